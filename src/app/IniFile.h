@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QString>
+#include <QTime>
+#include <stdexcept>
+
+// A Windows-style settings file: "[Section]" lines, each followed by "Key=Value" lines.
+//
+// Sections and keys are matched without regard to case; values come back exactly as written
+// (backslashes, commas, inner spaces and Arabic are never escaped). Every read looks at the file
+// as it is now and every write goes to the file at once, through a temporary file in the same
+// folder, keeping all other lines (other sections, keys, comments and their order).
+//
+// Text is written as UTF-8. A line that is not valid UTF-8 is read as Latin-1, so files written by
+// the previous version in the Windows code page still load. A missing or unreadable file reads as
+// empty; the first write creates it.
+class IniFile
+{
+public:
+    // A write that could not be done; the file is left as it was.
+    class Error : public std::runtime_error
+    {
+    public:
+        explicit Error(const QString &message)
+            : std::runtime_error(message.toStdString()), m_message(message) {}
+        QString message() const { return m_message; }
+
+    private:
+        QString m_message;
+    };
+
+    explicit IniFile(const QString &path);
+
+    QString path() const { return m_path; }
+
+    bool hasKey(const QString &section, const QString &key) const;
+
+    QString readString(const QString &section, const QString &key,
+                       const QString &defaultValue = {}) const;
+    // The default when the key is absent, empty or not a whole number.
+    int readInteger(const QString &section, const QString &key, int defaultValue = 0) const;
+    // A whole number, non-zero meaning true; the default for anything else.
+    bool readBool(const QString &section, const QString &key, bool defaultValue = false) const;
+    // "hh:mm" or "hh:mm:ss" (also "h:mm:ss AM"); the default for anything else.
+    QTime readTime(const QString &section, const QString &key,
+                   const QTime &defaultValue = QTime(0, 0)) const;
+
+    // The writers throw Error with the reason when the file cannot be written, or when a name or
+    // value cannot be stored on one line.
+    void writeString(const QString &section, const QString &key, const QString &value);
+    void writeInteger(const QString &section, const QString &key, int value);
+    void writeBool(const QString &section, const QString &key, bool value);
+    void writeTime(const QString &section, const QString &key, const QTime &value);
+
+private:
+    QString m_path;
+};

@@ -1,0 +1,12 @@
+#include "LoginContext.h"
+
+LoginContext &LoginContext::instance()
+{
+    static LoginContext context;
+    return context;
+}
+
+void LoginContext::reset()
+{
+    instance() = LoginContext();
+}
