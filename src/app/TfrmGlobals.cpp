@@ -1,0 +1,129 @@
+#include "TfrmGlobals.h"
+
+#include "db/SqlValue.h"
+#include "db/Statement.h"
+
+#include <QFileInfo>
+
+namespace {
+TfrmGlobals *g_instance = nullptr;
+const char *kPatientsSql = "Select * From Patients Order By Date Desc ";
+} // namespace
+
+TfrmGlobals *TfrmGlobals::instance()
+{
+    return g_instance;
+}
+
+TfrmGlobals::TfrmGlobals(QObject *parent)
+    : QObject(parent),
+      FDQueryPatients(&FDMyCN, QString::fromLatin1(kPatientsSql)),
+      FDQueryUsers(&FDMyCN, QStringLiteral("Select * From TblUsers")),
+      FDQueryUser(&FDMyCN, QStringLiteral("Select * From TblUser Where UserID=:ID")),
+      FDQueryClinic(&FDMyCN, QStringLiteral("Select * From Clinic")),
+      FDQuerySchool(&FDMyCN, QStringLiteral("Select * From TableSchool")),
+      FDQueryTasks(&FDMyCN, QStringLiteral("Select * From Tasks")),
+      FDQueryHelth(&FDMyCN, QStringLiteral("Select * From helth Where PatID=:PatID Order By Date"))
+{
+    FDQueryPatients.setCachedUpdates(true);
+    FDQueryPatients.setUpdateTable(QStringLiteral("Patients"), QStringLiteral("PatID"));
+    FDQuerySchool.setCachedUpdates(true);
+    FDQueryUser.setMaster(&FDQueryUsers, {{QStringLiteral("ID"), QStringLiteral("ID")}});
+    FDQueryHelth.setMaster(&FDQueryPatients, {{QStringLiteral("PatID"), QStringLiteral("PatID")}});
+    if (!g_instance)
+        g_instance = this;
+}
+
+TfrmGlobals::~TfrmGlobals()
+{
+    if (g_instance == this)
+        g_instance = nullptr;
+}
+
+QStringList TfrmGlobals::requiredTables()
+{
+    return {QStringLiteral("Patients"), QStringLiteral("TableSchool"), QStringLiteral("Clinic"),
+            QStringLiteral("TblUsers"), QStringLiteral("TblUser"),     QStringLiteral("Edit"),
+            QStringLiteral("Accounts"), QStringLiteral("PatSumBal")};
+}
+
+void TfrmGlobals::checkSchema(db::Connection &conn, const QString &path)
+{
+    QStringList missing;
+    for (const QString &table : requiredTables()) {
+        if (!conn.hasTable(table))
+            missing.append(table);
+    }
+    if (!missing.isEmpty()) {
+        throw db::DbError(QStringLiteral("%1 is not a database of this program: it lacks %2.")
+                              .arg(QFileInfo(path).absoluteFilePath(), missing.join(QStringLiteral(", "))));
+    }
+}
+
+void TfrmGlobals::connectTo(const QString &databasePath)
+{
+    FDMyCN.open(databasePath);
+    try {
+        checkSchema(FDMyCN, databasePath);
+        connectStep();
+    } catch (...) {
+        FDMyCN.close();
+        throw;
+    }
+}
+
+void TfrmGlobals::connectStep()
+{
+    FDQueryPatients.close();
+    FDQueryPatients.setSql(QString::fromLatin1(kPatientsSql));
+    FDQueryPatients.setUpdateTable(QStringLiteral("Patients"), QStringLiteral("PatID"));
+    FDQueryPatients.open();
+    FDQuerySchool.open();
+    FDQueryClinic.open();
+    FDQueryUser.open();
+}
+
+void TfrmGlobals::reconnect(const QString &databasePath)
+{
+    // Check the new file on a connection of its own first, so a wrong choice keeps the old one.
+    {
+        db::Connection probe;
+        probe.open(databasePath);
+        checkSchema(probe, databasePath);
+    }
+    const bool usersOpen = FDQueryUsers.isActive();
+    const QString oldPath = FDMyCN.path();
+    const auto reopen = [&](const QString &path) {
+        for (db::Dataset *ds : {&FDQueryPatients, &FDQueryUsers, &FDQueryUser, &FDQueryClinic, &FDQuerySchool,
+                                &FDQueryTasks, &FDQueryHelth})
+            ds->close();
+        FDMyCN.open(path);
+        if (usersOpen)
+            FDQueryUsers.open();
+        connectStep();
+    };
+    try {
+        reopen(databasePath);
+    } catch (...) {
+        if (!oldPath.isEmpty())
+            reopen(oldPath);
+        throw;
+    }
+    Q_EMIT reconnected();
+}
+
+bool TfrmGlobals::GetMonyName()
+{
+    try {
+        if (!FDQuerySchool.isActive() || FDQuerySchool.isEmpty())
+            return false;
+        const int row = FDQuerySchool.currentRow();
+        FDQuerySchool.first();
+        const QVariant flag = FDQuerySchool.value(QStringLiteral("ISCustSerial"));
+        if (row > 0)
+            FDQuerySchool.moveTo(row);
+        return db::SqlValue::toFlag(flag);
+    } catch (...) {
+        return false;
+    }
+}

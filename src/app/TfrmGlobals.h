@@ -1,0 +1,54 @@
+#pragma once
+
+#include "db/Connection.h"
+#include "db/Dataset.h"
+
+#include <QObject>
+#include <QStringList>
+#include <memory>
+
+// The shared data module: the program's one connection and the datasets several windows share.
+// Never shown. Created at start-up, released when the main window closes.
+class TfrmGlobals : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TfrmGlobals(QObject *parent = nullptr);
+    ~TfrmGlobals() override;
+
+    // Opens the database and runs the connect step. Throws db::DbError naming the file and the
+    // reason when the file is missing, unreadable or not a database of this program.
+    void connectTo(const QString &databasePath);
+    // Switches to another database file (Set Data Location): the shared datasets re-open from it,
+    // keeping the narrowed user, clinic and rights. On failure the old connection stays open.
+    void reconnect(const QString &databasePath);
+
+    // Reads the past-lines lock from the clinic record; false on any error.
+    bool GetMonyName();
+
+    // Tables the connect step needs; a file without them is not a database of this program.
+    static QStringList requiredTables();
+    // Throws when the open database lacks one of the required tables.
+    static void checkSchema(db::Connection &conn, const QString &path);
+
+    db::Connection FDMyCN;
+    db::Dataset FDQueryPatients;
+    db::Dataset FDQueryUsers;
+    db::Dataset FDQueryUser;
+    db::Dataset FDQueryClinic;
+    db::Dataset FDQuerySchool;
+    db::Dataset FDQueryTasks;
+    db::Dataset FDQueryHelth;
+
+    static TfrmGlobals *instance();
+
+Q_SIGNALS:
+    void reconnected();
+
+private:
+    void connectStep();
+};
+
+// The shared data module of the running program (null before start-up and in tests that do not
+// make one).
+#define frmGlobals (TfrmGlobals::instance())

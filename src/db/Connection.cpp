@@ -1,0 +1,272 @@
+#include "Connection.h"
+#include "SqlValue.h"
+#include "Statement.h"
+
+#include <sqlite3.h>
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QFileInfo>
+
+namespace db {
+
+namespace {
+
+// Year(date) and Month(date) over the stored ISO texts; Null for anything that is not a date.
+void dateFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv, bool year)
+{
+    if (argc != 1 || sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(argv[0]));
+    const QDate date = SqlValue::toDate(QString::fromUtf8(text));
+    if (!date.isValid()) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    sqlite3_result_int(ctx, year ? date.year() : date.month());
+}
+
+void yearFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    dateFunction(ctx, argc, argv, true);
+}
+
+void monthFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    dateFunction(ctx, argc, argv, false);
+}
+
+qint64 nowMs()
+{
+    static QElapsedTimer timer;
+    if (!timer.isValid())
+        timer.start();
+    return timer.elapsed();
+}
+
+} // namespace
+
+Connection::Connection(QObject *parent) : QObject(parent) {}
+
+Connection::~Connection()
+{
+    close();
+}
+
+void Connection::open(const QString &path)
+{
+    close();
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.exists())
+        throw DbError(QStringLiteral("The database file %1 does not exist.").arg(path), SQLITE_CANTOPEN);
+    if (!info.isFile())
+        throw DbError(QStringLiteral("%1 is not a file.").arg(path), SQLITE_CANTOPEN);
+
+    sqlite3 *handle = nullptr;
+    const QByteArray utf8 = path.toUtf8();
+    int rc = sqlite3_open_v2(utf8.constData(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX,
+                             nullptr);
+    if (rc != SQLITE_OK) {
+        const QString message = handle ? QString::fromUtf8(sqlite3_errmsg(handle))
+                                       : QStringLiteral("out of memory");
+        sqlite3_close(handle);
+        throw DbError(QStringLiteral("Cannot open %1: %2").arg(path, message), rc);
+    }
+    sqlite3_extended_result_codes(handle, 1);
+    // Other workstations share the file: wait for their locks instead of failing at once.
+    sqlite3_busy_timeout(handle, 5000);
+    m_db = handle;
+    m_path = path;
+    try {
+        // Opening succeeds on any file; the first read tells whether it is a database.
+        scalar(QStringLiteral("Select count(*) From sqlite_master"));
+        exec(QStringLiteral("PRAGMA foreign_keys = OFF"));
+    } catch (const DbError &e) {
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        m_path.clear();
+        throw DbError(QStringLiteral("%1 is not a usable database: %2").arg(path, e.message()), e.code());
+    }
+    registerFunctions();
+    sqlite3_progress_handler(m_db, 1000, &Connection::progressHandler, this);
+    Q_EMIT opened();
+}
+
+void Connection::close()
+{
+    if (!m_db)
+        return;
+    Q_EMIT aboutToClose();
+    sqlite3_close_v2(m_db);
+    m_db = nullptr;
+    m_path.clear();
+}
+
+void Connection::registerFunctions()
+{
+    const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
+    sqlite3_create_function_v2(m_db, "Year", 1, flags, nullptr, &yearFunction, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(m_db, "Month", 1, flags, nullptr, &monthFunction, nullptr, nullptr, nullptr);
+}
+
+int Connection::progressHandler(void *self)
+{
+    auto *conn = static_cast<Connection *>(self);
+    if (!conn->m_pump || conn->m_pumpDepth > 0)
+        return 0;
+    const qint64 now = nowMs();
+    if (now - conn->m_lastPumpMs < conn->m_pumpIntervalMs)
+        return 0;
+    conn->m_lastPumpMs = now;
+    ++conn->m_pumpDepth;
+    try {
+        conn->m_pump();
+    } catch (...) {
+    }
+    --conn->m_pumpDepth;
+    return 0;
+}
+
+void Connection::setPump(std::function<void()> pump, int intervalMs)
+{
+    m_pump = std::move(pump);
+    m_pumpIntervalMs = intervalMs;
+    m_lastPumpMs = nowMs();
+}
+
+void Connection::checkNotBusy() const
+{
+    if (m_pumpDepth > 0)
+        throw DbError(busyText());
+    if (!m_db)
+        throw DbError(QStringLiteral("The database is not connected."), SQLITE_MISUSE);
+}
+
+void Connection::raise(int rc, const QString &sql) const
+{
+    const QString message = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(rc));
+    throw DbError(message, rc, sql);
+}
+
+int Connection::exec(const QString &sql, const Params &params)
+{
+    Statement statement(*this, sql);
+    statement.bind(params);
+    return statement.execute();
+}
+
+void Connection::execScript(const QString &sql)
+{
+    checkNotBusy();
+    char *error = nullptr;
+    const QByteArray utf8 = sql.toUtf8();
+    const int rc = sqlite3_exec(m_db, utf8.constData(), nullptr, nullptr, &error);
+    if (rc != SQLITE_OK) {
+        const QString message = error ? QString::fromUtf8(error) : QString::fromUtf8(sqlite3_errstr(rc));
+        sqlite3_free(error);
+        throw DbError(message, rc);
+    }
+}
+
+QVariant Connection::scalar(const QString &sql, const Params &params)
+{
+    Statement statement(*this, sql);
+    statement.bind(params);
+    return statement.next() ? statement.value(0) : QVariant();
+}
+
+QVariantList Connection::column(const QString &sql, const Params &params)
+{
+    Statement statement(*this, sql);
+    statement.bind(params);
+    QVariantList values;
+    while (statement.next())
+        values.append(statement.value(0));
+    return values;
+}
+
+qlonglong Connection::lastInsertId() const
+{
+    return m_db ? sqlite3_last_insert_rowid(m_db) : 0;
+}
+
+int Connection::changes() const
+{
+    return m_db ? sqlite3_changes(m_db) : 0;
+}
+
+bool Connection::inTransaction() const
+{
+    return m_db && sqlite3_get_autocommit(m_db) == 0;
+}
+
+bool Connection::hasTable(const QString &name)
+{
+    return scalar(QStringLiteral("Select count(*) From sqlite_master Where type in ('table','view') "
+                                 "And name = :name Collate NoCase"),
+                  {{QStringLiteral("name"), name}})
+               .toLongLong()
+           > 0;
+}
+
+QStringList Connection::columnsOf(const QString &table)
+{
+    QStringList names;
+    Statement statement(*this, QStringLiteral("Select name From pragma_table_info(:t)"));
+    statement.bind({{QStringLiteral("t"), table}});
+    while (statement.next())
+        names.append(statement.value(0).toString());
+    return names;
+}
+
+QString Connection::primaryKeyOf(const QString &table)
+{
+    Statement statement(*this, QStringLiteral("Select name, type, pk From pragma_table_info(:t) Where pk > 0"));
+    statement.bind({{QStringLiteral("t"), table}});
+    QString key;
+    int count = 0;
+    while (statement.next()) {
+        key = statement.value(0).toString();
+        ++count;
+    }
+    return count == 1 ? key : QString();
+}
+
+void Connection::backupTo(const QString &destPath, int pagesPerStep,
+                          const std::function<void(int, int)> &onProgress)
+{
+    checkNotBusy();
+    sqlite3 *dest = nullptr;
+    const QByteArray utf8 = destPath.toUtf8();
+    int rc = sqlite3_open_v2(utf8.constData(), &dest, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString message = dest ? QString::fromUtf8(sqlite3_errmsg(dest)) : QString();
+        sqlite3_close(dest);
+        throw DbError(QStringLiteral("Cannot write %1: %2").arg(destPath, message), rc);
+    }
+    sqlite3_backup *backup = sqlite3_backup_init(dest, "main", m_db, "main");
+    if (!backup) {
+        const QString message = QString::fromUtf8(sqlite3_errmsg(dest));
+        rc = sqlite3_errcode(dest);
+        sqlite3_close(dest);
+        throw DbError(QStringLiteral("Cannot back up to %1: %2").arg(destPath, message), rc);
+    }
+    do {
+        rc = sqlite3_backup_step(backup, pagesPerStep);
+        if (onProgress)
+            onProgress(sqlite3_backup_remaining(backup), sqlite3_backup_pagecount(backup));
+        if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
+            sqlite3_sleep(20);
+    } while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
+    sqlite3_backup_finish(backup);
+    const QString message = QString::fromUtf8(sqlite3_errmsg(dest));
+    const int finalRc = sqlite3_errcode(dest);
+    sqlite3_close(dest);
+    if (rc != SQLITE_DONE)
+        throw DbError(QStringLiteral("Backup to %1 failed: %2").arg(destPath, message),
+                      finalRc != SQLITE_OK ? finalRc : rc);
+}
+
+} // namespace db

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "DbError.h"
+#include "Params.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <functional>
+
+struct sqlite3;
+
+namespace db {
+
+class Statement;
+
+// The program's one connection to its SQLite file.
+//
+// Statements run on the calling (main) thread. While a long statement runs, the connection may
+// pump paint and timer events through the pump callback; a statement started from inside that
+// pump is refused with busyMessage(), so handlers keep their steps in order.
+class Connection : public QObject
+{
+    Q_OBJECT
+public:
+    explicit Connection(QObject *parent = nullptr);
+    ~Connection() override;
+
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+
+    // Opens an existing database file; never creates one. Throws DbError with the reason.
+    void open(const QString &path);
+    void close();
+    bool isOpen() const { return m_db != nullptr; }
+    QString path() const { return m_path; }
+    sqlite3 *handle() const { return m_db; }
+
+    // Runs one statement and returns the number of rows it changed.
+    int exec(const QString &sql, const Params &params = {});
+    // Runs several statements without parameters (schema scripts).
+    void execScript(const QString &sql);
+    // First column of the first row, or a null QVariant when there is no row.
+    QVariant scalar(const QString &sql, const Params &params = {});
+    // All values of the first column.
+    QVariantList column(const QString &sql, const Params &params = {});
+
+    qlonglong lastInsertId() const;
+    int changes() const;
+    bool inTransaction() const;
+
+    bool hasTable(const QString &name);
+    QStringList columnsOf(const QString &table);
+    // The INTEGER PRIMARY KEY column of a table, or an empty text.
+    QString primaryKeyOf(const QString &table);
+
+    // Copies the open database into destPath with the engine's online backup. The copy is a
+    // consistent snapshot even while other connections write. onProgress(remaining, total) is
+    // called between steps; pagesPerStep < 0 copies in one step.
+    void backupTo(const QString &destPath, int pagesPerStep = -1,
+                  const std::function<void(int, int)> &onProgress = {});
+
+    // Called from time to time while a statement runs (to keep painting); may be empty.
+    void setPump(std::function<void()> pump, int intervalMs = 100);
+
+    // Used by Statement: throws the busy error when a statement is started from the pump.
+    void checkNotBusy() const;
+    [[noreturn]] void raise(int rc, const QString &sql = {}) const;
+
+    static QString busyText() { return QString::fromLatin1(busyMessage()); }
+
+Q_SIGNALS:
+    void aboutToClose();
+    void opened();
+
+private:
+    static int progressHandler(void *self);
+    void registerFunctions();
+
+    sqlite3 *m_db = nullptr;
+    QString m_path;
+    std::function<void()> m_pump;
+    int m_pumpIntervalMs = 100;
+    qint64 m_lastPumpMs = 0;
+    int m_pumpDepth = 0;
+    friend class Statement;
+};
+
+} // namespace db

@@ -1,0 +1,793 @@
+#include "Dataset.h"
+#include "SqlValue.h"
+#include "Statement.h"
+
+#include <sqlite3.h>
+
+#include <QRegularExpression>
+#include <cmath>
+
+namespace db {
+
+QVariant Dataset::RowView::value(const QString &field) const
+{
+    return value(m_ds.fieldIndex(field));
+}
+
+QVariant Dataset::RowView::value(int col) const
+{
+    if (col < 0 || m_index < 0 || m_index >= int(m_ds.m_rows.size()))
+        return {};
+    const auto &values = m_ds.m_rows[m_index].values;
+    return col < int(values.size()) ? values[col] : QVariant();
+}
+
+Dataset::Dataset(Connection *conn, QObject *parent) : QObject(parent), m_conn(conn) {}
+
+Dataset::Dataset(Connection *conn, const QString &sql, QObject *parent) : QObject(parent), m_conn(conn), m_sql(sql) {}
+
+Dataset::~Dataset() = default;
+
+std::unique_ptr<Dataset> Dataset::makeMemoryTable(const QStringList &fields, QObject *parent)
+{
+    auto ds = std::make_unique<Dataset>(nullptr, parent);
+    ds->m_memory = true;
+    ds->m_fields = fields;
+    ds->m_state = State::Browse;
+    return ds;
+}
+
+void Dataset::setSql(const QString &sql)
+{
+    close();
+    m_sql = sql;
+    m_updateTable.clear();
+    m_keyField.clear();
+    m_tableColumns.clear();
+}
+
+void Dataset::setParam(const QString &name, const QVariant &value)
+{
+    m_params.set(name, value);
+}
+
+void Dataset::open()
+{
+    if (m_memory)
+        return;
+    if (!m_conn)
+        throw DbError(QStringLiteral("The dataset has no connection."));
+    if (m_master)
+        bindMasterParams();
+    fetch();
+    m_state = State::Browse;
+    m_editRow = -1;
+    m_deleted.clear();
+    rebuildVisible();
+    Q_EMIT rowsReset();
+    Q_EMIT stateChanged();
+    setCurrent(m_visible.empty() ? -1 : 0, true);
+}
+
+void Dataset::fetch()
+{
+    Statement statement(*m_conn, m_sql);
+    statement.bind(m_params);
+    std::vector<Row> rows;
+    QStringList fields;
+    bool first = true;
+    int columns = 0;
+    while (statement.next()) {
+        if (first) {
+            columns = statement.columnCount();
+            for (int i = 0; i < columns; ++i)
+                fields.append(statement.columnName(i));
+            first = false;
+        }
+        Row row;
+        row.values.reserve(columns);
+        sqlite3_stmt *handle = statement.handle();
+        for (int i = 0; i < columns; ++i)
+            row.values.push_back(SqlValue::column(handle, i));
+        rows.push_back(std::move(row));
+    }
+    if (first) {
+        columns = statement.columnCount();
+        for (int i = 0; i < columns; ++i)
+            fields.append(statement.columnName(i));
+    }
+    m_fields = fields;
+    m_rows = std::move(rows);
+}
+
+void Dataset::close()
+{
+    if (m_state == State::Inactive && m_rows.empty())
+        return;
+    Q_EMIT beforeClose();
+    m_rows.clear();
+    m_visible.clear();
+    m_deleted.clear();
+    m_editRow = -1;
+    if (!m_memory)
+        m_state = State::Inactive;
+    m_current = -1;
+    m_bof = m_eof = true;
+    Q_EMIT rowsReset();
+    Q_EMIT stateChanged();
+    Q_EMIT currentChanged();
+}
+
+void Dataset::refresh()
+{
+    if (m_memory)
+        return;
+    if (!isActive()) {
+        open();
+        return;
+    }
+    if (m_state == State::Edit || m_state == State::Insert)
+        cancel();
+    ensureUpdateTarget();
+    const QVariant key = m_keyField.isEmpty() ? QVariant() : keyValue();
+    const int oldRow = m_current;
+    if (m_master)
+        bindMasterParams();
+    fetch();
+    m_deleted.clear();
+    rebuildVisible();
+    Q_EMIT rowsReset();
+    int row = -1;
+    if (!SqlValue::isNull(key))
+        row = find(m_keyField, key);
+    if (row < 0 && !m_visible.empty())
+        row = std::clamp(oldRow, 0, int(m_visible.size()) - 1);
+    setCurrent(row, true);
+}
+
+int Dataset::fieldIndex(const QString &name) const
+{
+    for (int i = 0; i < m_fields.size(); ++i) {
+        if (m_fields[i].compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+bool Dataset::passes(int index) const
+{
+    if (m_rows[index].status == RowStatus::Deleted)
+        return false;
+    return !m_filter || m_filter(RowView(*this, index));
+}
+
+void Dataset::rebuildVisible()
+{
+    m_visible.clear();
+    m_visible.reserve(m_rows.size());
+    for (int i = 0; i < int(m_rows.size()); ++i) {
+        if (passes(i))
+            m_visible.push_back(i);
+    }
+}
+
+void Dataset::setCurrent(int row, bool force)
+{
+    if (row >= int(m_visible.size()))
+        row = int(m_visible.size()) - 1;
+    if (row < 0 && !m_visible.empty())
+        row = 0;
+    const bool moved = row != m_current;
+    m_current = row;
+    if (moved || force)
+        Q_EMIT currentChanged();
+}
+
+bool Dataset::moveTo(int row)
+{
+    if (m_visible.empty() || row < 0 || row >= int(m_visible.size()))
+        return false;
+    if (row != m_current && (m_state == State::Edit || m_state == State::Insert))
+        post();
+    m_bof = m_eof = false;
+    setCurrent(row);
+    return true;
+}
+
+bool Dataset::first()
+{
+    const bool ok = moveTo(0);
+    m_bof = true;
+    m_eof = m_visible.empty();
+    return ok;
+}
+
+bool Dataset::last()
+{
+    const bool ok = moveTo(int(m_visible.size()) - 1);
+    m_eof = true;
+    m_bof = m_visible.empty();
+    return ok;
+}
+
+bool Dataset::next()
+{
+    if (m_current + 1 >= int(m_visible.size())) {
+        m_eof = true;
+        return false;
+    }
+    const bool ok = moveTo(m_current + 1);
+    m_bof = false;
+    return ok;
+}
+
+bool Dataset::prior()
+{
+    if (m_current <= 0) {
+        m_bof = true;
+        return false;
+    }
+    const bool ok = moveTo(m_current - 1);
+    m_eof = false;
+    return ok;
+}
+
+bool Dataset::valuesEqual(const QVariant &a, const QVariant &b, bool caseInsensitive)
+{
+    const bool an = SqlValue::isNull(a), bn = SqlValue::isNull(b);
+    if (an || bn)
+        return an && bn;
+    const auto isNumber = [](const QVariant &v) {
+        switch (v.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::UInt:
+        case QMetaType::ULongLong:
+        case QMetaType::Double:
+        case QMetaType::Bool:
+            return true;
+        default:
+            return false;
+        }
+    };
+    if (isNumber(a) || isNumber(b)) {
+        bool okA = false, okB = false;
+        const double da = SqlValue::toDouble(a.typeId() == QMetaType::Bool ? QVariant(a.toInt()) : a, &okA);
+        const double db = SqlValue::toDouble(b.typeId() == QMetaType::Bool ? QVariant(b.toInt()) : b, &okB);
+        if (okA && okB)
+            return da == db;
+    }
+    return a.toString().compare(b.toString(), caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive) == 0;
+}
+
+int Dataset::find(const QString &field, const QVariant &value, bool caseInsensitive) const
+{
+    const int col = fieldIndex(field);
+    if (col < 0)
+        return -1;
+    for (int row = 0; row < int(m_visible.size()); ++row) {
+        if (valuesEqual(m_rows[m_visible[row]].values[col], value, caseInsensitive))
+            return row;
+    }
+    return -1;
+}
+
+bool Dataset::locate(const QString &field, const QVariant &value, bool caseInsensitive)
+{
+    const int row = find(field, value, caseInsensitive);
+    return row >= 0 && moveTo(row);
+}
+
+QVariant Dataset::value(const QString &field) const
+{
+    return valueAt(m_current, fieldIndex(field));
+}
+
+QVariant Dataset::value(int col) const
+{
+    return valueAt(m_current, col);
+}
+
+QVariant Dataset::value(int row, const QString &field) const
+{
+    return valueAt(row, fieldIndex(field));
+}
+
+QVariant Dataset::valueAt(int row, int col) const
+{
+    const int index = storeIndex(row);
+    if (index < 0 || col < 0)
+        return {};
+    const auto &values = m_rows[index].values;
+    return col < int(values.size()) ? values[col] : QVariant();
+}
+
+QVariant Dataset::keyValue() const
+{
+    if (m_keyField.isEmpty())
+        const_cast<Dataset *>(this)->ensureUpdateTarget();
+    return m_keyField.isEmpty() ? QVariant() : value(m_keyField);
+}
+
+Dataset::RowStatus Dataset::rowStatus(int row) const
+{
+    const int index = storeIndex(row);
+    return index < 0 ? RowStatus::Unchanged : m_rows[index].status;
+}
+
+void Dataset::setFilter(Filter filter)
+{
+    QVariant key;
+    if (!m_keyField.isEmpty() || (!m_memory && m_conn && m_conn->isOpen()))
+        key = keyValue();
+    const int oldIndex = storeIndex(m_current);
+    m_filter = std::move(filter);
+    rebuildVisible();
+    Q_EMIT rowsReset();
+    int row = -1;
+    for (int i = 0; i < int(m_visible.size()); ++i) {
+        if (m_visible[i] == oldIndex) {
+            row = i;
+            break;
+        }
+    }
+    m_current = -2; // force the signal: the rows under the current index changed
+    setCurrent(row < 0 ? 0 : row, true);
+}
+
+void Dataset::clearFilter()
+{
+    setFilter({});
+}
+
+void Dataset::setMaster(Dataset *master, const std::vector<std::pair<QString, QString>> &links)
+{
+    if (m_master)
+        disconnect(m_masterConnection);
+    m_master = master;
+    m_links = links;
+    m_masterValues.clear();
+    if (master) {
+        m_masterConnection = connect(master, &Dataset::currentChanged, this, &Dataset::onMasterChanged);
+        if (master->isActive())
+            bindMasterParams();
+    }
+}
+
+bool Dataset::bindMasterParams()
+{
+    std::vector<QVariant> values;
+    values.reserve(m_links.size());
+    for (const auto &link : m_links) {
+        const QVariant v = m_master ? m_master->value(link.second) : QVariant();
+        values.push_back(v);
+        m_params.set(link.first, v);
+    }
+    bool changed = values.size() != m_masterValues.size();
+    for (size_t i = 0; !changed && i < values.size(); ++i) {
+        changed = !valuesEqual(values[i], m_masterValues[i], false)
+                  || SqlValue::isNull(values[i]) != SqlValue::isNull(m_masterValues[i]);
+    }
+    m_masterValues = std::move(values);
+    return changed;
+}
+
+void Dataset::onMasterChanged()
+{
+    if (!isActive() || m_memory)
+        return;
+    if (!bindMasterParams())
+        return;
+    // A pending edit belongs to the row it was made on: write it before following the master.
+    if (m_state == State::Edit || m_state == State::Insert)
+        post();
+    fetch();
+    m_deleted.clear();
+    rebuildVisible();
+    Q_EMIT rowsReset();
+    m_current = -2;
+    setCurrent(m_visible.empty() ? -1 : 0, true);
+}
+
+void Dataset::setUpdateTable(const QString &table, const QString &keyField)
+{
+    m_updateTable = table;
+    m_keyField = keyField;
+    m_tableColumns.clear();
+}
+
+QString Dataset::updateTable() const
+{
+    const_cast<Dataset *>(this)->ensureUpdateTarget();
+    return m_updateTable;
+}
+
+QString Dataset::keyField() const
+{
+    const_cast<Dataset *>(this)->ensureUpdateTarget();
+    return m_keyField;
+}
+
+void Dataset::ensureUpdateTarget()
+{
+    if (m_memory || !m_conn || !m_conn->isOpen())
+        return;
+    if (m_updateTable.isEmpty()) {
+        static const QRegularExpression fromTable(
+            QStringLiteral("\\bfrom\\s+[\\[\"`]?([A-Za-z_][A-Za-z0-9_]*)"),
+            QRegularExpression::CaseInsensitiveOption);
+        const auto match = fromTable.match(m_sql);
+        if (match.hasMatch())
+            m_updateTable = match.captured(1);
+    }
+    if (m_updateTable.isEmpty())
+        return;
+    if (m_tableColumns.isEmpty())
+        m_tableColumns = m_conn->columnsOf(m_updateTable);
+    if (m_keyField.isEmpty())
+        m_keyField = m_conn->primaryKeyOf(m_updateTable);
+}
+
+void Dataset::edit()
+{
+    if (m_readOnly)
+        throw DbError(QStringLiteral("The data cannot be changed here."));
+    if (m_state == State::Edit || m_state == State::Insert)
+        return;
+    const int index = storeIndex(m_current);
+    if (index < 0)
+        throw DbError(QStringLiteral("There is no row to edit."));
+    Row &row = m_rows[index];
+    if (row.original.empty())
+        row.original = row.values;
+    row.snapshot = row.values;
+    m_editRow = index;
+    m_state = State::Edit;
+    Q_EMIT stateChanged();
+}
+
+void Dataset::append()
+{
+    if (m_readOnly)
+        throw DbError(QStringLiteral("The data cannot be changed here."));
+    if (m_state == State::Edit || m_state == State::Insert)
+        post();
+    Row row;
+    row.values.resize(m_fields.size());
+    row.status = RowStatus::Inserted;
+    m_rows.push_back(std::move(row));
+    m_editRow = int(m_rows.size()) - 1;
+    m_visible.push_back(m_editRow);
+    m_state = State::Insert;
+    Q_EMIT rowInserted(int(m_visible.size()) - 1);
+    Q_EMIT stateChanged();
+    m_bof = m_eof = false;
+    setCurrent(int(m_visible.size()) - 1, true);
+}
+
+void Dataset::setValue(const QString &field, const QVariant &value)
+{
+    const int col = fieldIndex(field);
+    if (col < 0)
+        throw DbError(QStringLiteral("Field '%1' not found").arg(field));
+    setValue(col, value);
+}
+
+void Dataset::setValue(int col, const QVariant &value)
+{
+    if (col < 0 || col >= m_fields.size())
+        throw DbError(QStringLiteral("Field %1 not found").arg(col));
+    if (m_state == State::Browse)
+        edit();
+    if (m_state != State::Edit && m_state != State::Insert)
+        throw DbError(QStringLiteral("The dataset is not open."));
+    Row &row = m_rows[m_editRow];
+    row.values[col] = value.typeId() == QMetaType::Bool ? QVariant(value.toBool() ? 1 : 0) : value;
+    const int visibleRow = m_current;
+    Q_EMIT rowChanged(visibleRow);
+    Q_EMIT currentChanged();
+}
+
+bool Dataset::isModified() const
+{
+    if (m_state == State::Insert)
+        return true;
+    if (m_state != State::Edit || m_editRow < 0)
+        return false;
+    const Row &row = m_rows[m_editRow];
+    for (size_t i = 0; i < row.values.size(); ++i) {
+        if (!valuesEqual(row.values[i], row.snapshot[i], false)
+            || SqlValue::isNull(row.values[i]) != SqlValue::isNull(row.snapshot[i]))
+            return true;
+    }
+    return false;
+}
+
+void Dataset::post()
+{
+    if (m_state != State::Edit && m_state != State::Insert)
+        return;
+    Row &row = m_rows[m_editRow];
+    const bool inserting = m_state == State::Insert;
+    if (!inserting && !isModified()) {
+        if (row.status == RowStatus::Unchanged)
+            row.original.clear();
+        row.snapshot.clear();
+        m_state = State::Browse;
+        m_editRow = -1;
+        Q_EMIT stateChanged();
+        return;
+    }
+    if (m_memory || m_cached) {
+        if (inserting)
+            row.status = RowStatus::Inserted;
+        else if (row.status == RowStatus::Unchanged)
+            row.status = RowStatus::Modified;
+        if (m_memory)
+            row.status = RowStatus::Unchanged;
+    } else {
+        writeRow(row); // throws: the row stays in its edit state
+        row.status = RowStatus::Unchanged;
+        row.original.clear();
+    }
+    row.snapshot.clear();
+    m_state = State::Browse;
+    m_editRow = -1;
+    Q_EMIT stateChanged();
+    Q_EMIT rowChanged(m_current);
+    Q_EMIT currentChanged();
+}
+
+void Dataset::cancel()
+{
+    if (m_state == State::Insert) {
+        const int index = m_editRow;
+        m_rows.erase(m_rows.begin() + index);
+        m_state = State::Browse;
+        m_editRow = -1;
+        rebuildVisible();
+        Q_EMIT rowsReset();
+        Q_EMIT stateChanged();
+        m_current = -2;
+        setCurrent(int(m_visible.size()) - 1, true);
+        return;
+    }
+    if (m_state == State::Edit) {
+        Row &row = m_rows[m_editRow];
+        if (!row.snapshot.empty())
+            row.values = row.snapshot;
+        row.snapshot.clear();
+        if (row.status == RowStatus::Unchanged)
+            row.original.clear();
+        m_state = State::Browse;
+        m_editRow = -1;
+        Q_EMIT stateChanged();
+        Q_EMIT rowChanged(m_current);
+        Q_EMIT currentChanged();
+    }
+}
+
+void Dataset::remove()
+{
+    if (m_readOnly)
+        throw DbError(QStringLiteral("The data cannot be changed here."));
+    if (m_state == State::Insert) {
+        cancel();
+        return;
+    }
+    if (m_state == State::Edit)
+        cancel();
+    const int index = storeIndex(m_current);
+    if (index < 0)
+        return;
+    if (!m_memory) {
+        if (m_cached) {
+            if (m_rows[index].status != RowStatus::Inserted)
+                m_deleted.push_back(m_rows[index]);
+        } else {
+            deleteRow(m_rows[index]);
+        }
+    }
+    const int removed = m_current;
+    m_rows.erase(m_rows.begin() + index);
+    rebuildVisible();
+    Q_EMIT rowRemoved(removed);
+    Q_EMIT rowsReset();
+    m_current = -2;
+    setCurrent(std::min(removed, int(m_visible.size()) - 1), true);
+}
+
+void Dataset::writeRow(Row &row)
+{
+    ensureUpdateTarget();
+    if (m_updateTable.isEmpty())
+        throw DbError(QStringLiteral("This list cannot be saved: it has no table to write to."));
+    const int keyCol = m_keyField.isEmpty() ? -1 : fieldIndex(m_keyField);
+    const bool inserting = row.status == RowStatus::Inserted || (row.original.empty() && m_state == State::Insert);
+
+    QStringList columns;
+    std::vector<QVariant> values;
+    for (int col = 0; col < m_fields.size(); ++col) {
+        if (col == keyCol)
+            continue;
+        const QString &name = m_fields[col];
+        if (!m_tableColumns.contains(name, Qt::CaseInsensitive))
+            continue;
+        if (inserting) {
+            if (SqlValue::isNull(row.values[col]))
+                continue; // let the table's default apply
+        } else if (!row.original.empty() && valuesEqual(row.values[col], row.original[col], false)
+                   && SqlValue::isNull(row.values[col]) == SqlValue::isNull(row.original[col])) {
+            continue;
+        }
+        columns.append(name);
+        values.push_back(row.values[col]);
+    }
+
+    const auto quoted = [](const QString &name) { return QLatin1Char('"') + name + QLatin1Char('"'); };
+    if (inserting) {
+        QString sql;
+        if (columns.isEmpty()) {
+            sql = QStringLiteral("Insert Into %1 Default Values").arg(quoted(m_updateTable));
+        } else {
+            QStringList names, marks;
+            for (int i = 0; i < columns.size(); ++i) {
+                names.append(quoted(columns[i]));
+                marks.append(QStringLiteral("?%1").arg(i + 1));
+            }
+            sql = QStringLiteral("Insert Into %1 (%2) Values (%3)")
+                      .arg(quoted(m_updateTable), names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+        }
+        Statement statement(*m_conn, sql);
+        for (int i = 0; i < int(values.size()); ++i)
+            SqlValue::bind(statement.handle(), i + 1, values[i]);
+        statement.execute();
+        if (keyCol >= 0)
+            row.values[keyCol] = QVariant(m_conn->lastInsertId());
+        reReadRow(row);
+        return;
+    }
+
+    if (keyCol < 0)
+        throw DbError(QStringLiteral("This list cannot be saved: its table has no key."));
+    const QVariant key = row.original.empty() ? row.values[keyCol] : row.original[keyCol];
+    if (columns.isEmpty())
+        return;
+    QStringList sets;
+    for (int i = 0; i < columns.size(); ++i)
+        sets.append(QStringLiteral("%1=?%2").arg(quoted(columns[i])).arg(i + 1));
+    const QString sql = QStringLiteral("Update %1 Set %2 Where %3=?%4")
+                            .arg(quoted(m_updateTable), sets.join(QLatin1Char(',')), quoted(m_keyField))
+                            .arg(columns.size() + 1);
+    Statement statement(*m_conn, sql);
+    for (int i = 0; i < int(values.size()); ++i)
+        SqlValue::bind(statement.handle(), i + 1, values[i]);
+    SqlValue::bind(statement.handle(), int(values.size()) + 1, key);
+    if (statement.execute() == 0)
+        throw DbError(QStringLiteral("The row was not found: another user may have deleted it."));
+}
+
+void Dataset::reReadRow(Row &row)
+{
+    const int keyCol = m_keyField.isEmpty() ? -1 : fieldIndex(m_keyField);
+    if (keyCol < 0)
+        return;
+    Statement statement(*m_conn, QStringLiteral("Select * From \"%1\" Where \"%2\"=?1").arg(m_updateTable, m_keyField));
+    SqlValue::bind(statement.handle(), 1, row.values[keyCol]);
+    if (!statement.next())
+        return;
+    for (int i = 0; i < statement.columnCount(); ++i) {
+        const int col = fieldIndex(statement.columnName(i));
+        if (col >= 0)
+            row.values[col] = statement.value(i);
+    }
+}
+
+void Dataset::deleteRow(const Row &row)
+{
+    ensureUpdateTarget();
+    const int keyCol = m_keyField.isEmpty() ? -1 : fieldIndex(m_keyField);
+    if (m_updateTable.isEmpty() || keyCol < 0)
+        throw DbError(QStringLiteral("This row cannot be deleted here: its table has no key."));
+    const QVariant key = row.original.empty() ? row.values[keyCol] : row.original[keyCol];
+    m_conn->exec(QStringLiteral("Delete From \"%1\" Where \"%2\"=:key").arg(m_updateTable, m_keyField),
+                 {{QStringLiteral("key"), key}});
+}
+
+bool Dataset::hasPendingUpdates() const
+{
+    if (!m_deleted.empty())
+        return true;
+    for (const Row &row : m_rows) {
+        if (row.status != RowStatus::Unchanged)
+            return true;
+    }
+    return false;
+}
+
+void Dataset::applyUpdates()
+{
+    if (m_state == State::Edit || m_state == State::Insert)
+        post();
+    if (m_memory || !hasPendingUpdates())
+        return;
+    std::vector<Row> rows = m_rows; // written copies; kept only when everything succeeds
+    {
+        Transaction tx(*m_conn);
+        for (const Row &row : m_deleted)
+            deleteRow(row);
+        for (Row &row : rows) {
+            if (row.status == RowStatus::Modified || row.status == RowStatus::Inserted)
+                writeRow(row);
+        }
+        tx.commit();
+    }
+    for (Row &row : rows) {
+        row.status = RowStatus::Unchanged;
+        row.original.clear();
+    }
+    m_rows = std::move(rows);
+    m_deleted.clear();
+    rebuildVisible();
+    Q_EMIT rowsReset();
+    setCurrent(m_current, true);
+}
+
+void Dataset::cancelUpdates()
+{
+    if (m_state == State::Edit || m_state == State::Insert)
+        cancel();
+    std::vector<Row> kept;
+    for (Row &row : m_rows) {
+        if (row.status == RowStatus::Inserted)
+            continue;
+        if (row.status == RowStatus::Modified && !row.original.empty())
+            row.values = row.original;
+        row.status = RowStatus::Unchanged;
+        row.original.clear();
+        kept.push_back(std::move(row));
+    }
+    for (Row &row : m_deleted) {
+        if (!row.original.empty())
+            row.values = row.original;
+        row.status = RowStatus::Unchanged;
+        row.original.clear();
+        kept.push_back(std::move(row));
+    }
+    m_rows = std::move(kept);
+    m_deleted.clear();
+    rebuildVisible();
+    Q_EMIT rowsReset();
+    m_current = -2;
+    setCurrent(m_visible.empty() ? -1 : 0, true);
+}
+
+double Dataset::sum(const QString &field) const
+{
+    const int col = fieldIndex(field);
+    if (col < 0)
+        return 0.0;
+    double total = 0.0;
+    for (int index : m_visible) {
+        bool ok = false;
+        const double v = SqlValue::toDouble(m_rows[index].values[col], &ok);
+        if (ok)
+            total += v;
+    }
+    return total;
+}
+
+int Dataset::count(const QString &field) const
+{
+    const int col = fieldIndex(field);
+    if (col < 0)
+        return 0;
+    int n = 0;
+    for (int index : m_visible) {
+        if (!SqlValue::isNull(m_rows[index].values[col]))
+            ++n;
+    }
+    return n;
+}
+
+} // namespace db

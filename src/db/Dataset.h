@@ -1,0 +1,207 @@
+#pragma once
+
+#include "Connection.h"
+#include "Params.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace db {
+
+// The rows of one query, fetched whole when opened, with a current row that windows follow.
+//
+//  - SQL text with :params, changed and re-opened at will (setSql, setParam, open, refresh).
+//  - A current row (first/prior/next/last/locate/moveTo); currentChanged() is emitted whenever
+//    the current row moves or its values change: that is how windows follow the current patient.
+//  - Master-detail: setMaster(master, {{"PatID", "PatID"}}) re-queries this dataset with the
+//    master's current values whenever they change.
+//  - A client-side filter (predicate over a row); rowCount() and the current row follow it.
+//  - Editing (edit/append/setValue/post/cancel/remove) written back by key to the update table
+//    (inferred from "From <table>" and the table's primary key, or set with setUpdateTable).
+//    With cached updates, posts are held until applyUpdates().
+//  - An in-memory table (makeMemoryTable) with the same interface and no database.
+//
+// Rows are addressed by their visible index (after the filter), 0..rowCount()-1.
+class Dataset : public QObject
+{
+    Q_OBJECT
+public:
+    enum class State { Inactive, Browse, Edit, Insert };
+    enum class RowStatus { Unchanged, Modified, Inserted, Deleted };
+
+    // A row's values as the filter predicate sees them.
+    class RowView
+    {
+    public:
+        RowView(const Dataset &ds, int storeIndex) : m_ds(ds), m_index(storeIndex) {}
+        QVariant value(const QString &field) const;
+        QVariant value(int col) const;
+
+    private:
+        const Dataset &m_ds;
+        int m_index;
+    };
+    using Filter = std::function<bool(const RowView &)>;
+
+    explicit Dataset(Connection *conn, QObject *parent = nullptr);
+    Dataset(Connection *conn, const QString &sql, QObject *parent = nullptr);
+    ~Dataset() override;
+
+    // An in-memory table with the given fields and no database behind it.
+    static std::unique_ptr<Dataset> makeMemoryTable(const QStringList &fields, QObject *parent = nullptr);
+    bool isMemoryTable() const { return m_memory; }
+
+    Connection *connection() const { return m_conn; }
+
+    // --- query ---
+    void setSql(const QString &sql); // closes the dataset
+    QString sql() const { return m_sql; }
+    void setParam(const QString &name, const QVariant &value);
+    QVariant param(const QString &name) const { return m_params.value(name); }
+    const Params &params() const { return m_params; }
+
+    void open();    // runs the query; the first row becomes current
+    void close();   // drops the rows; pending cached updates are lost
+    bool isActive() const { return m_state != State::Inactive; }
+    // Re-runs the query and keeps the current row by its key (or position when there is none).
+    void refresh();
+
+    // --- fields ---
+    int fieldCount() const { return int(m_fields.size()); }
+    QStringList fieldNames() const { return m_fields; }
+    QString fieldName(int col) const { return m_fields.value(col); }
+    int fieldIndex(const QString &name) const; // without regard to case; -1 when absent
+    bool hasField(const QString &name) const { return fieldIndex(name) >= 0; }
+
+    // --- rows and navigation ---
+    int rowCount() const { return int(m_visible.size()); }
+    bool isEmpty() const { return m_visible.empty(); }
+    int currentRow() const { return m_current; } // -1 when there is no row
+    bool moveTo(int row);
+    bool first();
+    bool prior();
+    bool next();
+    bool last();
+    bool isBof() const { return m_bof; }
+    bool isEof() const { return m_eof; }
+    // Makes the first row whose field equals value current (numbers compare by value,
+    // texts without regard to case when caseInsensitive). False and no move when none.
+    bool locate(const QString &field, const QVariant &value, bool caseInsensitive = false);
+    int find(const QString &field, const QVariant &value, bool caseInsensitive = false) const;
+
+    // --- values ---
+    QVariant value(const QString &field) const; // of the current row; null when none
+    QVariant value(int col) const;
+    QVariant value(int row, const QString &field) const;
+    QVariant valueAt(int row, int col) const;
+    QVariant operator[](const QString &field) const { return value(field); }
+    QVariant keyValue() const; // key of the current row
+    RowStatus rowStatus(int row) const;
+
+    // --- filter ---
+    void setFilter(Filter filter);
+    void clearFilter();
+    bool isFiltered() const { return static_cast<bool>(m_filter); }
+
+    // --- master-detail ---
+    // links: pairs of (parameter of this dataset, field of the master).
+    void setMaster(Dataset *master, const std::vector<std::pair<QString, QString>> &links);
+    Dataset *master() const { return m_master; }
+
+    // --- editing ---
+    void setUpdateTable(const QString &table, const QString &keyField = {});
+    QString updateTable() const;
+    QString keyField() const;
+    void setReadOnly(bool readOnly) { m_readOnly = readOnly; }
+    bool isReadOnly() const { return m_readOnly; }
+    void setCachedUpdates(bool cached) { m_cached = cached; }
+    bool cachedUpdates() const { return m_cached; }
+
+    State state() const { return m_state; }
+    void edit();   // current row into Edit state
+    void append(); // a new empty row at the end, current, in Insert state
+    // Sets a field of the current row (starts Edit when browsing).
+    void setValue(const QString &field, const QVariant &value);
+    void setValue(int col, const QVariant &value);
+    // Writes the edited or inserted row (to the database unless cached); the new key is read
+    // back from the engine. On failure the row stays in its edit state and the error is thrown.
+    void post();
+    void cancel();
+    // Deletes the current row (from the database unless cached).
+    void remove();
+    bool isModified() const; // the current row has edits not yet posted
+
+    // Cached updates: write every held change in one transaction; on failure nothing is written
+    // and the changes stay held.
+    void applyUpdates();
+    void cancelUpdates();
+    bool hasPendingUpdates() const;
+
+    // --- sums for grid footers ---
+    double sum(const QString &field) const; // over visible rows, Nulls skipped
+    int count(const QString &field) const;  // non-Null values over visible rows
+
+Q_SIGNALS:
+    void currentChanged();         // moved to another row, or the current row's values changed
+    void rowsReset();              // opened, closed, refreshed, filter changed: all rows anew
+    void rowChanged(int row);      // values of one row changed
+    void rowInserted(int row);
+    void rowRemoved(int row);
+    void stateChanged();
+    void beforeClose();
+
+private:
+    struct Row {
+        std::vector<QVariant> values;
+        std::vector<QVariant> original; // values as read from the database, kept until written
+        std::vector<QVariant> snapshot; // values before the current edit, for cancel()
+        RowStatus status = RowStatus::Unchanged;
+    };
+
+    void fetch();
+    void rebuildVisible();
+    void setCurrent(int row, bool force = false);
+    void onMasterChanged();
+    bool bindMasterParams();
+    void ensureUpdateTarget();
+    void writeRow(Row &row);
+    void deleteRow(const Row &row);
+    void reReadRow(Row &row);
+    int storeIndex(int row) const { return row >= 0 && row < int(m_visible.size()) ? m_visible[row] : -1; }
+    bool passes(int storeIndex) const;
+    static bool valuesEqual(const QVariant &a, const QVariant &b, bool caseInsensitive);
+
+    Connection *m_conn = nullptr;
+    bool m_memory = false;
+    QString m_sql;
+    Params m_params;
+    QStringList m_fields;
+    std::vector<Row> m_rows;
+    std::vector<int> m_visible;
+    std::vector<Row> m_deleted; // held deletions under cached updates
+    int m_current = -1;
+    bool m_bof = true;
+    bool m_eof = true;
+    State m_state = State::Inactive;
+    Filter m_filter;
+
+    QPointer<Dataset> m_master;
+    std::vector<std::pair<QString, QString>> m_links;
+    std::vector<QVariant> m_masterValues;
+    QMetaObject::Connection m_masterConnection;
+
+    QString m_updateTable;
+    QString m_keyField;
+    QStringList m_tableColumns;
+    bool m_readOnly = false;
+    bool m_cached = false;
+    int m_editRow = -1; // store index of the row in Edit/Insert
+};
+
+} // namespace db

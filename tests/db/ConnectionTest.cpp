@@ -1,0 +1,171 @@
+#include "db/Connection.h"
+#include "db/SqlValue.h"
+#include "db/Statement.h"
+#include "support/TestDatabase.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using db::Connection;
+using db::DbError;
+
+TEST(Connection, OpensExistingFilesOnlyAndNamesTheReason)
+{
+    QTemporaryDir dir;
+    Connection conn;
+    const QString missing = dir.filePath(QStringLiteral("Data.db"));
+    try {
+        conn.open(missing);
+        FAIL() << "opened a missing file";
+    } catch (const DbError &e) {
+        EXPECT_TRUE(e.message().contains(missing));
+    }
+    EXPECT_FALSE(QFile::exists(missing)) << "opening must never create the file";
+
+    const QString foreign = dir.filePath(QStringLiteral("notes.txt"));
+    QFile file(foreign);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(4096, 'x'));
+    file.close();
+    EXPECT_THROW(conn.open(foreign), DbError);
+    EXPECT_FALSE(conn.isOpen());
+}
+
+TEST(Connection, BindsNamedParametersWithoutRegardToCaseAndTypes)
+{
+    TestDatabase tdb;
+    Connection &conn = tdb.conn();
+    conn.exec(QStringLiteral("Insert Into Notes (PatID, Date, Notes, Posted) Values (:patid, :DATE, :Notes, :posted)"),
+              {{QStringLiteral("PatID"), 7},
+               {QStringLiteral(":date"), QDate(2024, 5, 31)},
+               {QStringLiteral("notes"), QStringLiteral("ملاحظة 'quoted' %")},
+               {QStringLiteral("Posted"), true}});
+    const qlonglong id = conn.lastInsertId();
+    EXPECT_GT(id, 0);
+    db::Statement q(conn, QStringLiteral("Select PatID, Date, Notes, Posted, typeof(Posted) From Notes Where ID=:id"));
+    q.bind({{QStringLiteral("ID"), id}});
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toLongLong(), 7);
+    EXPECT_EQ(q.value(1).toString(), QStringLiteral("2024-05-31"));
+    EXPECT_EQ(q.value(2).toString(), QStringLiteral("ملاحظة 'quoted' %"));
+    EXPECT_EQ(q.value(3).toLongLong(), 1);
+    EXPECT_EQ(q.value(4).toString(), QStringLiteral("integer"));
+
+    // A parameter that is not given is bound Null; a date-time keeps its time part.
+    conn.exec(QStringLiteral("Update Notes Set Notes=:missing, Date=:d Where ID=:id"),
+              {{QStringLiteral("id"), id}, {QStringLiteral("d"), QDateTime(QDate(2024, 5, 31), QTime(9, 5, 1, 20))}});
+    EXPECT_TRUE(db::SqlValue::isNull(conn.scalar(QStringLiteral("Select Notes From Notes Where ID=:id"),
+                                                 {{QStringLiteral("id"), id}})));
+    EXPECT_EQ(conn.scalar(QStringLiteral("Select Date From Notes Where ID=:id"), {{QStringLiteral("id"), id}}).toString(),
+              QStringLiteral("2024-05-31 09:05:01.020"));
+}
+
+TEST(Connection, YearAndMonthFunctionsReadStoredDates)
+{
+    TestDatabase tdb;
+    struct Case {
+        const char *stored;
+        QVariant year, month;
+    } cases[] = {
+        {"2024-05-31", 2024, 5},
+        {"2023-12-01 23:59:59.999", 2023, 12},
+        {"not a date", QVariant(), QVariant()},
+    };
+    for (const Case &c : cases) {
+        const QVariant y = tdb.conn().scalar(QStringLiteral("Select Year(:d)"), {{QStringLiteral("d"), QString::fromUtf8(c.stored)}});
+        const QVariant m = tdb.conn().scalar(QStringLiteral("Select Month(:d)"), {{QStringLiteral("d"), QString::fromUtf8(c.stored)}});
+        EXPECT_EQ(db::SqlValue::isNull(y), db::SqlValue::isNull(c.year)) << c.stored;
+        if (!db::SqlValue::isNull(c.year)) {
+            EXPECT_EQ(y.toInt(), c.year.toInt()) << c.stored;
+            EXPECT_EQ(m.toInt(), c.month.toInt()) << c.stored;
+        }
+    }
+}
+
+TEST(Connection, TransactionRollsBackUnlessCommitted)
+{
+    TestDatabase tdb;
+    Connection &conn = tdb.conn();
+    const auto count = [&] { return conn.scalar(QStringLiteral("Select count(*) From Notes")).toInt(); };
+    const int before = count();
+    try {
+        db::Transaction tx(conn);
+        conn.exec(QStringLiteral("Insert Into Notes (PatID) Values (1)"));
+        {
+            db::Transaction inner(conn);
+            conn.exec(QStringLiteral("Insert Into Notes (PatID) Values (2)"));
+            inner.commit();
+        }
+        throw std::runtime_error("fails half way");
+    } catch (const std::runtime_error &) {
+    }
+    EXPECT_EQ(count(), before);
+    {
+        db::Transaction tx(conn);
+        conn.exec(QStringLiteral("Insert Into Notes (PatID) Values (1)"));
+        tx.commit();
+    }
+    EXPECT_EQ(count(), before + 1);
+    EXPECT_FALSE(conn.inTransaction());
+}
+
+TEST(Connection, ErrorsCarryTheEnginesMessageAndCode)
+{
+    TestDatabase tdb;
+    try {
+        tdb.conn().exec(QStringLiteral("Select NoSuchColumn From Patients"));
+        FAIL();
+    } catch (const DbError &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("NoSuchColumn")));
+        EXPECT_NE(e.code(), 0);
+        EXPECT_TRUE(e.displayText().contains(QString::number(e.code())));
+    }
+}
+
+TEST(Connection, StatementStartedFromThePumpIsRefusedWithTheBusyMessage)
+{
+    TestDatabase tdb;
+    Connection &conn = tdb.conn();
+    QString refusal;
+    bool pumped = false;
+    conn.setPump([&] {
+        pumped = true;
+        try {
+            conn.exec(QStringLiteral("Select 1"));
+        } catch (const DbError &e) {
+            refusal = e.message();
+        }
+    }, 0);
+    // A statement long enough for the progress handler to call the pump.
+    conn.scalar(QStringLiteral("With Recursive n(i) As (Select 1 Union All Select i+1 From n Where i<200000) "
+                               "Select count(*) From n"));
+    conn.setPump({});
+    ASSERT_TRUE(pumped);
+    EXPECT_EQ(refusal, QStringLiteral("Cannot perform nonblocking action, while other nonblocking action is in progress"));
+    EXPECT_EQ(conn.scalar(QStringLiteral("Select 2")).toInt(), 2) << "the connection works again afterwards";
+}
+
+TEST(Connection, BackupWhileAnotherConnectionWritesIsConsistent)
+{
+    TestDatabase tdb;
+    Connection &conn = tdb.conn();
+    for (int i = 0; i < 500; ++i)
+        conn.exec(QStringLiteral("Insert Into Notes (PatID, Notes) Values (:p, :n)"),
+                  {{QStringLiteral("p"), i}, {QStringLiteral("n"), QString(200, QLatin1Char('n'))}});
+    Connection writer;
+    writer.open(tdb.path());
+    const QString copy = tdb.filePath(QStringLiteral("copy.db"));
+    int steps = 0;
+    conn.backupTo(copy, 2, [&](int, int) {
+        if (++steps == 2)
+            writer.exec(QStringLiteral("Insert Into Notes (PatID) Values (9999)"));
+    });
+    Connection check;
+    check.open(copy);
+    const int copied = check.scalar(QStringLiteral("Select count(*) From Notes")).toInt();
+    const int now = conn.scalar(QStringLiteral("Select count(*) From Notes")).toInt();
+    EXPECT_EQ(check.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+    EXPECT_TRUE(copied == now || copied == now - 1) << copied << " of " << now;
+}

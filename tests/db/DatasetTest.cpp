@@ -1,0 +1,242 @@
+#include "db/Dataset.h"
+#include "db/DatasetModel.h"
+#include "db/SqlValue.h"
+#include "support/TestDatabase.h"
+
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+using db::Dataset;
+
+namespace {
+
+qlonglong addPatient(db::Connection &conn, const QString &first, const QString &date)
+{
+    conn.exec(QStringLiteral("Insert Into Patients (FirstName, LastName, Date) Values (:f, 'X', :d)"),
+              {{QStringLiteral("f"), first}, {QStringLiteral("d"), date}});
+    return conn.lastInsertId();
+}
+
+void addNote(db::Connection &conn, qlonglong patId, const QString &text)
+{
+    conn.exec(QStringLiteral("Insert Into Notes (PatID, Notes) Values (:p, :n)"),
+              {{QStringLiteral("p"), patId}, {QStringLiteral("n"), text}});
+}
+
+class DatasetTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ann = addPatient(conn(), QStringLiteral("Ann"), QStringLiteral("2024-01-03"));
+        bob = addPatient(conn(), QStringLiteral("Bob"), QStringLiteral("2024-01-02"));
+        cy = addPatient(conn(), QStringLiteral("Cy"), QStringLiteral("2024-01-01"));
+        addNote(conn(), ann, QStringLiteral("a1"));
+        addNote(conn(), ann, QStringLiteral("a2"));
+        addNote(conn(), bob, QStringLiteral("b1"));
+    }
+    db::Connection &conn() { return tdb.conn(); }
+
+    TestDatabase tdb;
+    qlonglong ann = 0, bob = 0, cy = 0;
+};
+
+} // namespace
+
+TEST_F(DatasetTest, DetailFollowsTheMastersCurrentRow)
+{
+    Dataset patients(&conn(), QStringLiteral("Select * From Patients Order By Date Desc"));
+    Dataset notes(&conn(), QStringLiteral("Select * From Notes Where PatID=:PatID Order By ID"));
+    notes.setMaster(&patients, {{QStringLiteral("PatID"), QStringLiteral("patid")}});
+    patients.open();
+    notes.open();
+    EXPECT_EQ(patients.value(QStringLiteral("FirstName")).toString(), QStringLiteral("Ann"));
+    EXPECT_EQ(notes.rowCount(), 2);
+
+    QSignalSpy followed(&notes, &Dataset::currentChanged);
+    patients.next();
+    EXPECT_EQ(notes.rowCount(), 1);
+    EXPECT_EQ(notes.value(QStringLiteral("Notes")).toString(), QStringLiteral("b1"));
+    EXPECT_GE(followed.count(), 1);
+    patients.next();
+    EXPECT_TRUE(notes.isEmpty());
+    EXPECT_EQ(notes.currentRow(), -1);
+    EXPECT_TRUE(db::SqlValue::isNull(notes.value(QStringLiteral("Notes"))));
+}
+
+TEST_F(DatasetTest, FilterKeepsTheCurrentRowWhenItStillPasses)
+{
+    Dataset patients(&conn(), QStringLiteral("Select * From Patients Order By Date Desc"));
+    patients.open();
+    patients.locate(QStringLiteral("FirstName"), QStringLiteral("bob"), true);
+    ASSERT_EQ(patients.value(QStringLiteral("PatID")).toLongLong(), bob);
+
+    patients.setFilter([](const Dataset::RowView &row) {
+        return row.value(QStringLiteral("FirstName")).toString() != QLatin1String("Ann");
+    });
+    EXPECT_EQ(patients.rowCount(), 2);
+    EXPECT_EQ(patients.value(QStringLiteral("PatID")).toLongLong(), bob);
+    EXPECT_EQ(patients.currentRow(), 0);
+
+    patients.setFilter([](const Dataset::RowView &row) {
+        return row.value(QStringLiteral("FirstName")).toString() == QLatin1String("Cy");
+    });
+    EXPECT_EQ(patients.rowCount(), 1);
+    EXPECT_EQ(patients.value(QStringLiteral("PatID")).toLongLong(), cy);
+
+    patients.clearFilter();
+    EXPECT_EQ(patients.rowCount(), 3);
+    EXPECT_EQ(patients.value(QStringLiteral("PatID")).toLongLong(), cy);
+}
+
+TEST_F(DatasetTest, EditsAreWrittenBackByKeyWhateverTheOtherColumnsHold)
+{
+    // Columns holding Null and a real that does not round-trip through text would defeat a
+    // write-back that compares every column.
+    conn().exec(QStringLiteral("Insert Into Accounts (PatID, Dep, Note) Values (:p, :dep, Null)"),
+                {{QStringLiteral("p"), ann}, {QStringLiteral("dep"), 0.1 + 0.2}});
+    conn().exec(QStringLiteral("Insert Into Accounts (PatID, Dep, Note) Values (:p, :dep, Null)"),
+                {{QStringLiteral("p"), ann}, {QStringLiteral("dep"), 0.1 + 0.2}});
+    Dataset ledger(&conn(), QStringLiteral("Select * From Accounts Where PatID=:p Order By ID"));
+    ledger.setParam(QStringLiteral("p"), ann);
+    ledger.open();
+    ASSERT_EQ(ledger.rowCount(), 2);
+    EXPECT_EQ(ledger.keyField(), QStringLiteral("ID"));
+
+    ledger.setValue(QStringLiteral("Note"), QStringLiteral("paid"));
+    ledger.setValue(QStringLiteral("Wit"), 2.5);
+    ledger.post();
+    EXPECT_EQ(conn().scalar(QStringLiteral("Select count(*) From Accounts Where Note='paid' And Wit=2.5")).toInt(), 1)
+        << "exactly the edited row";
+
+    // Setting a value back to Null writes Null.
+    ledger.setValue(QStringLiteral("Note"), QVariant());
+    ledger.post();
+    EXPECT_EQ(conn().scalar(QStringLiteral("Select count(*) From Accounts Where Note Is Null")).toInt(), 2);
+
+    // An insert takes its key from the engine and reads the table's defaults back.
+    ledger.append();
+    ledger.setValue(QStringLiteral("PatID"), ann);
+    ledger.setValue(QStringLiteral("Dep"), 7.5);
+    ledger.post();
+    const qlonglong newId = ledger.value(QStringLiteral("ID")).toLongLong();
+    EXPECT_EQ(newId, conn().scalar(QStringLiteral("Select max(ID) From Accounts")).toLongLong());
+    EXPECT_EQ(ledger.value(QStringLiteral("ClrIndx")).toInt(), 0);
+    EXPECT_EQ(ledger.rowCount(), 3);
+
+    ledger.remove();
+    EXPECT_EQ(conn().scalar(QStringLiteral("Select count(*) From Accounts Where ID=:id"), {{QStringLiteral("id"), newId}}).toInt(), 0);
+    EXPECT_EQ(ledger.rowCount(), 2);
+}
+
+TEST_F(DatasetTest, FailedPostKeepsTheEditAndReportsIt)
+{
+    Dataset notes(&conn(), QStringLiteral("Select * From Notes Order By ID"));
+    notes.open();
+    const qlonglong id = notes.value(QStringLiteral("ID")).toLongLong();
+    notes.setValue(QStringLiteral("Notes"), QStringLiteral("changed"));
+    conn().exec(QStringLiteral("Delete From Notes Where ID=:id"), {{QStringLiteral("id"), id}});
+    EXPECT_THROW(notes.post(), db::DbError);
+    EXPECT_EQ(notes.state(), Dataset::State::Edit);
+    EXPECT_EQ(notes.value(QStringLiteral("Notes")).toString(), QStringLiteral("changed"));
+    notes.cancel();
+    EXPECT_EQ(notes.value(QStringLiteral("Notes")).toString(), QStringLiteral("a1"));
+}
+
+TEST_F(DatasetTest, RefreshKeepsTheCurrentRowByKey)
+{
+    Dataset patients(&conn(), QStringLiteral("Select * From Patients Order By Date Desc"));
+    patients.open();
+    patients.locate(QStringLiteral("PatID"), bob);
+    addPatient(conn(), QStringLiteral("Dee"), QStringLiteral("2025-01-01")); // sorts first
+    patients.refresh();
+    EXPECT_EQ(patients.rowCount(), 4);
+    EXPECT_EQ(patients.value(QStringLiteral("PatID")).toLongLong(), bob);
+    EXPECT_EQ(patients.currentRow(), 2);
+
+    conn().exec(QStringLiteral("Delete From Patients Where PatID=:id"), {{QStringLiteral("id"), bob}});
+    patients.refresh();
+    EXPECT_EQ(patients.rowCount(), 3);
+    EXPECT_EQ(patients.currentRow(), 2) << "a vanished row leaves the position";
+}
+
+TEST_F(DatasetTest, CachedUpdatesAreHeldAndAppliedTogether)
+{
+    Dataset notes(&conn(), QStringLiteral("Select * From Notes Order By ID"));
+    notes.setCachedUpdates(true);
+    notes.open();
+    notes.setValue(QStringLiteral("Notes"), QStringLiteral("a1 changed"));
+    notes.post();
+    notes.next();
+    notes.remove();
+    notes.append();
+    notes.setValue(QStringLiteral("PatID"), cy);
+    notes.setValue(QStringLiteral("Notes"), QStringLiteral("c1"));
+    notes.post();
+    EXPECT_TRUE(notes.hasPendingUpdates());
+    EXPECT_EQ(conn().scalar(QStringLiteral("Select group_concat(Notes, ',') From (Select Notes From Notes Order By ID)")).toString(),
+              QStringLiteral("a1,a2,b1")) << "nothing written before applyUpdates";
+
+    // One failing row stops the whole apply: nothing is written and the changes stay held.
+    conn().exec(QStringLiteral("Delete From Notes Where Notes='a1'"));
+    EXPECT_THROW(notes.applyUpdates(), db::DbError);
+    EXPECT_TRUE(notes.hasPendingUpdates());
+    EXPECT_EQ(conn().scalar(QStringLiteral("Select group_concat(Notes, ',') From (Select Notes From Notes Order By ID)")).toString(),
+              QStringLiteral("a2,b1"));
+
+    notes.first();
+    notes.cancelUpdates();
+    notes.refresh();
+    EXPECT_FALSE(notes.hasPendingUpdates());
+    notes.locate(QStringLiteral("Notes"), QStringLiteral("b1"));
+    notes.setValue(QStringLiteral("Notes"), QStringLiteral("b1 changed"));
+    notes.post();
+    notes.applyUpdates();
+    EXPECT_FALSE(notes.hasPendingUpdates());
+    EXPECT_EQ(conn().scalar(QStringLiteral("Select count(*) From Notes Where Notes='b1 changed'")).toInt(), 1);
+}
+
+TEST_F(DatasetTest, PendingDetailEditIsWrittenForTheRowItWasMadeOn)
+{
+    Dataset patients(&conn(), QStringLiteral("Select * From Patients Order By Date Desc"));
+    Dataset notes(&conn(), QStringLiteral("Select * From Notes Where PatID=:PatID Order By ID"));
+    notes.setMaster(&patients, {{QStringLiteral("PatID"), QStringLiteral("PatID")}});
+    patients.open();
+    notes.open();
+    notes.setValue(QStringLiteral("Notes"), QStringLiteral("a1 edited"));
+    patients.next(); // the current patient changes while the note is being edited
+    EXPECT_EQ(conn().scalar(QStringLiteral("Select PatID From Notes Where Notes='a1 edited'")).toLongLong(), ann);
+}
+
+TEST(DatasetMemory, MemoryTableHoldsRowsAndSums)
+{
+    auto table = Dataset::makeMemoryTable({QStringLiteral("Name"), QStringLiteral("Amount")});
+    for (const auto &[name, amount] : {std::pair{"a", QVariant(10.1)}, {"b", QVariant(20.2)}, {"c", QVariant()}}) {
+        table->append();
+        table->setValue(QStringLiteral("Name"), QString::fromLatin1(name));
+        table->setValue(QStringLiteral("Amount"), amount);
+        table->post();
+    }
+    EXPECT_EQ(table->rowCount(), 3);
+    EXPECT_NEAR(table->sum(QStringLiteral("amount")), 30.3, 1e-9);
+    EXPECT_EQ(table->count(QStringLiteral("Amount")), 2);
+    table->first();
+    table->remove();
+    EXPECT_EQ(table->rowCount(), 2);
+    EXPECT_EQ(table->value(QStringLiteral("Name")).toString(), QStringLiteral("b"));
+}
+
+TEST(DatasetModelText, NumbersShowWithoutNoise)
+{
+    struct Case {
+        QVariant value;
+        const char *text;
+    } cases[] = {
+        {QVariant(200.0), "200"}, {QVariant(7.5), "7.5"}, {QVariant(0.1 + 0.2), "0.3"},
+        {QVariant(1234567.0), "1234567"}, {QVariant(qlonglong(42)), "42"}, {QVariant(), ""},
+        {QVariant(-0.0), "0"},
+    };
+    QLocale::setDefault(QLocale::c());
+    for (const Case &c : cases)
+        EXPECT_EQ(db::DatasetModel::displayText(c.value), QString::fromLatin1(c.text)) << c.text;
+}
