@@ -135,6 +135,11 @@ TEST(Schema, EveryTableKeysOnAnIntegerGivenByTheDatabase)
     }
 }
 
+static std::string shown(const QVariant &value)
+{
+    return value.isNull() ? std::string("Null") : value.toString().toStdString();
+}
+
 // Filters such as "ClrIndx=0", "Not Flg" and "Posted=:P2" drop a row whose flag is Null, so a
 // flag written as Null (or left out) must come back as 0.
 TEST(Schema, FlagsTestedByStatementsAreZeroWhenLeftOutOrWrittenNull)
@@ -166,8 +171,8 @@ TEST(Schema, FlagsTestedByStatementsAreZeroWhenLeftOutOrWrittenNull)
 
         const QString read =
             QStringLiteral("Select %1 From %2 Where %3 = :id").arg(flag, table, key);
-        EXPECT_EQ(db.conn().scalar(read, {{"id", written}}), QVariant(0ll));
-        EXPECT_EQ(db.conn().scalar(read, {{"id", updated}}), QVariant(0ll));
+        EXPECT_EQ(shown(db.conn().scalar(read, {{"id", written}})), "0");
+        EXPECT_EQ(shown(db.conn().scalar(read, {{"id", updated}})), "0");
     }
 }
 

@@ -56,7 +56,7 @@ struct Names
 {
     std::vector<QString> arabicMale, arabicFemale, arabicFamily;
     std::vector<QString> englishMale, englishFemale, englishFamily;
-    std::vector<QString> doctors, cities, notes, kinds, countries, receiptNotes;
+    std::vector<QString> doctors, arabicCities, englishCities, notes, kinds, receiptNotes;
 
     Names()
     {
@@ -73,15 +73,15 @@ struct Names
         list({"Smith", "Johnson", "Brown", "Taylor", "Wilson", "Clark", "Walker", "Hall", "Young",
               "King", "Wright", "Green"}, englishFamily);
         list({"Dr. Ahmed Karim", "Dr. Sarah Lewis", "د. علي حسن", "Dr. Omar Said"}, doctors);
-        list({"Baghdad", "Basra", "Erbil", "London", "Manchester", "Amman", "بغداد", "النجف"},
-             cities);
+        list({"بغداد", "البصرة", "النجف", "أربيل", "الموصل", "كربلاء", "Baghdad", "Basra"},
+             arabicCities);
+        list({"London", "Manchester", "Leeds", "Bristol", "Glasgow", "Cardiff"}, englishCities);
         list({"Patient prefers morning appointments.", "Anxious patient; explain each step.",
               "Allergic to penicillin.", "Asked for a written estimate.",
               "Called to confirm the next visit.", "يرجى الاتصال قبل الموعد بيوم.",
               "المريض يعاني من حساسية في الأسنان.", "Brought previous X-rays.",
               "Payment by instalments agreed.", "Review in six months."}, notes);
         list({"Regular", "Insurance", "Staff", "VIP", "عادي"}, kinds);
-        list({"Iraq", "Jordan", "United Kingdom", "العراق"}, countries);
         list({"", "", "Cash", "Card", "Instalment", "نقدا"}, receiptNotes);
     }
 };
@@ -142,8 +142,7 @@ qlonglong penColour(int state)
 
 QString phone(Random &random, const char *prefix)
 {
-    return QString::fromLatin1(prefix)
-        + QString::number(1000000 + random.below(9000000));
+    return QString::fromLatin1(prefix) + QString::number(100000000 + random.below(900000000));
 }
 
 QDate dateBetween(Random &random, const QDate &from, const QDate &to)
@@ -227,10 +226,11 @@ SampleData::Counts SampleData::fill(db::Connection &conn, const Options &options
              random.chance(70) ? QStringLiteral("Street %1").arg(random.between(1, 120))
                                : QString(),
              male ? QStringLiteral("Male") : QStringLiteral("FeMale"),
-             random.pick(names.countries),
+             arabic ? QStringLiteral("العراق") : QStringLiteral("United Kingdom"),
              random.chance(20) ? random.pick(names.doctors) : QString(), doctor,
              random.pick(names.kinds), birthDay, firstVisit, lastVisit,
-             random.chance(15) ? 1 : 0, selected, random.pick(names.cities)});
+             random.chance(15) ? 1 : 0, selected,
+             random.pick(arabic ? names.arabicCities : names.englishCities)});
         const qlonglong patId = conn.lastInsertId();
         ++counts.patients;
         if (options.tasks > 0)
@@ -239,7 +239,8 @@ SampleData::Counts SampleData::fill(db::Connection &conn, const Options &options
         // Some patients have had a period closed: what came before it is old.
         const QDate closedUntil = random.chance(40) ? dateBetween(random, firstVisit, lastVisit)
                                                     : QDate();
-        double owed = 0;
+        double owedNew = 0;
+        double owedOld = 0;
         for (int l = 0; l < options.linesPerPatient; ++l) {
             const CatalogueItem &item = random.pick(catalogue);
             const QDate date = dateBetween(random, firstVisit, lastVisit);
@@ -261,8 +262,10 @@ SampleData::Counts SampleData::fill(db::Connection &conn, const Options &options
                 mask = 1 << random.below(5) | (random.chance(40) ? 1 << random.below(5) : 0);
             const double discount = random.chance(10) ? 5.0 : 0.0;
             const double total = std::max(0.0, teeth * item.price - discount);
-            if (state == 0 || state == 3)
-                owed += total;
+            if (state == 0)
+                owedNew += total;
+            else if (state == 3)
+                owedOld += total;
             const QString objectName = item.code + QLatin1Char('_')
                                        + date.toString(QStringLiteral("dd/MM/yy"))
                                        + QLatin1Char('_') + item.sub1 + QLatin1Char(' ');
@@ -275,14 +278,25 @@ SampleData::Counts SampleData::fill(db::Connection &conn, const Options &options
             ++counts.lines;
         }
 
-        // Payments cover most of what is owed, in a few instalments.
-        const int instalments = std::max(1, options.ledgerPerPatient);
-        const double share = owed * random.between(50, 100) / 100.0 / instalments;
+        // Payments cover most of what is owed, in a few instalments per period; those of a
+        // closed period are posted.
+        const int oldPayments = owedOld <= 0 ? 0
+                                : owedNew > 0 ? (options.ledgerPerPatient + 1) / 2
+                                              : options.ledgerPerPatient;
+        const int newPayments = options.ledgerPerPatient - oldPayments;
+        const double oldShare = oldPayments ? owedOld * random.between(70, 100) / 100.0
+                                                  / oldPayments : 0;
+        const double newShare = newPayments ? owedNew * random.between(40, 100) / 100.0
+                                                  / newPayments : 0;
         for (int a = 0; a < options.ledgerPerPatient; ++a) {
-            const QDate date = dateBetween(random, firstVisit, lastVisit);
+            const bool posted = a < oldPayments;
+            const QDate date = posted ? dateBetween(random, firstVisit, closedUntil)
+                               : closedUntil.isValid()
+                                   ? dateBetween(random, closedUntil.addDays(1), lastVisit)
+                                   : dateBetween(random, firstVisit, lastVisit);
+            const double share = posted ? oldShare : newShare;
             const double amount = std::max(5.0, std::round(share / 5.0) * 5.0);
             const double discount = random.chance(10) ? 10.0 : 0.0;
-            const bool posted = closedUntil.isValid() && date <= closedUntil;
             run(insertPayment,
                 {date, amount, discount, patId, fullName, fullName,
                  random.pick(names.receiptNotes), doctor, posted ? 1 : 0, userId, clinicId,
