@@ -1,8 +1,14 @@
 #include "TfrmGlobals.h"
 
+#include "AppSettings.h"
+#include "ErrorReporter.h"
+#include "LoginContext.h"
+
 #include "db/SqlValue.h"
+#include "widgets/Prompts.h"
 #include "db/Statement.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace {
@@ -126,4 +132,73 @@ bool TfrmGlobals::GetMonyName()
     } catch (...) {
         return false;
     }
+}
+
+void TfrmGlobals::Backup(QWidget *parent)
+{
+    const QString source = FDMyCN.path();
+    const QString chosen = Prompts::instance().saveFileName(
+        parent, QStringLiteral("Backup Data"),
+        QDir(LoginContext::instance().AppFolder).filePath(QStringLiteral("Data.bk")),
+        QStringLiteral("HTML files (*.htm);;All files (*)"));
+    if (chosen.isEmpty())
+        return;
+    try {
+        DatabaseBackup::copy(source, chosen);
+    } catch (const std::exception &error) {
+        Prompts::instance().message(parent, QStringLiteral("The backup was not made.\n%1").arg(ErrorReporter::textOf(error)),
+                                    QStringLiteral("Backup Data"), Prompts::Icon::Critical);
+        return;
+    }
+    Prompts::instance().message(parent, QStringLiteral("تم حفظ نسخة احتياطية عن البيانات في المسار ") + chosen);
+}
+
+bool TfrmGlobals::BackupDaily(const QDate &today)
+{
+    if (!FDMyCN.isOpen())
+        return false;
+    m_hourly.wait();
+    try {
+        DatabaseBackup::copy(FDMyCN.path(), DatabaseBackup::dailySlot(LoginContext::instance().AppFolder, today));
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool TfrmGlobals::BackupHour(const QTime &now)
+{
+    if (!FDMyCN.isOpen())
+        return false;
+    return m_hourly.start(FDMyCN.path(), DatabaseBackup::hourlySlot(LoginContext::instance().AppFolder, now));
+}
+
+bool TfrmGlobals::SetDataLocation(QWidget *parent)
+{
+    LoginContext &context = LoginContext::instance();
+    const QString chosen = Prompts::instance().openFileName(
+        parent, QStringLiteral("Set Data Location"), QDir(context.AppFolder).filePath(QStringLiteral("Data.db")));
+    if (chosen.isEmpty())
+        return false;
+    try {
+        m_hourly.wait();
+        reconnect(chosen);
+    } catch (const std::exception &error) {
+        Prompts::instance().message(parent,
+                                    QStringLiteral("%1 cannot be used; the program goes on with %2.\n%3")
+                                        .arg(chosen, FDMyCN.path(), ErrorReporter::textOf(error)),
+                                    QStringLiteral("Set Data Location"), Prompts::Icon::Warning);
+        return false;
+    }
+    context.DatabasePath = chosen;
+    try {
+        AppSettings(context.AppFolder).writeDatabase(chosen);
+    } catch (const std::exception &error) {
+        Prompts::instance().message(parent,
+                                    QStringLiteral("The program now uses %1, but the choice could not be kept for the "
+                                                   "next start.\n%2")
+                                        .arg(chosen, ErrorReporter::textOf(error)),
+                                    QStringLiteral("Set Data Location"), Prompts::Icon::Warning);
+    }
+    return true;
 }

@@ -2,13 +2,18 @@
 
 #include "db/Connection.h"
 #include "db/Dataset.h"
+#include "DatabaseBackup.h"
 
+#include <QDate>
 #include <QObject>
+#include <QTime>
 #include <QStringList>
 #include <memory>
 
 // The shared data module: the program's one connection and the datasets several windows share.
 // Never shown. Created at start-up, released when the main window closes.
+class QWidget;
+
 class TfrmGlobals : public QObject
 {
     Q_OBJECT
@@ -25,6 +30,17 @@ public:
 
     // Reads the past-lines lock from the clinic record; false on any error.
     bool GetMonyName();
+
+    // Copies of the database in use (see DatabaseBackup). Backup asks for the file and says
+    // where the copy went or why it failed; the rolling copies fail without a message and
+    // return false. The hourly copy runs in the background.
+    void Backup(QWidget *parent);
+    bool BackupDaily(const QDate &today = QDate::currentDate());
+    bool BackupHour(const QTime &now = QTime::currentTime());
+    // Asks for another database file and switches to it when it is a database of the program;
+    // otherwise keeps the current one and says why. True when switched.
+    bool SetDataLocation(QWidget *parent);
+    BackgroundBackup &hourlyBackup() { return m_hourly; }
 
     // Tables the connect step needs; a file without them is not a database of this program.
     static QStringList requiredTables();
@@ -47,6 +63,8 @@ Q_SIGNALS:
 
 private:
     void connectStep();
+
+    BackgroundBackup m_hourly;
 };
 
 // The shared data module of the running program (null before start-up and in tests that do not
