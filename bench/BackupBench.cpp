@@ -1,0 +1,76 @@
+// The rolling backup of a clinic database of about 100 MB: the copy itself (on the worker
+// thread) and the time the user's thread is held when the hourly copy starts.
+#include "DatabaseBackup.h"
+#include "DatabaseCreator.h"
+#include "SampleData.h"
+#include "app/LoginContext.h"
+#include "app/TfrmGlobals.h"
+#include "db/Connection.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+namespace {
+
+QTemporaryDir &folder()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+QString sampleDatabase()
+{
+    static QString path;
+    if (path.isEmpty()) {
+        path = folder().filePath(QStringLiteral("Data.db"));
+        DatabaseCreator::create(path);
+        db::Connection conn;
+        conn.open(path);
+        SampleData::Options options;
+        options.patients = 60000;
+        options.linesPerPatient = 6;
+        options.ledgerPerPatient = 6;
+        options.notesPerPatient = 2;
+        options.tasks = 50000;
+        SampleData::fill(conn, options);
+    }
+    return path;
+}
+
+void CopyToSlot(benchmark::State &state)
+{
+    const QString source = sampleDatabase();
+    const QString slot = DatabaseBackup::hourlySlot(folder().path(), QTime(9, 0));
+    for (auto _ : state)
+        DatabaseBackup::copy(source, slot);
+    state.counters["MB"] = double(QFileInfo(source).size()) / (1024.0 * 1024.0);
+}
+BENCHMARK(CopyToSlot)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void HourlyBackupStartOnUserThread(benchmark::State &state)
+{
+    LoginContext::instance().AppFolder = folder().path() + QLatin1Char('/');
+    TfrmGlobals globals;
+    globals.connectTo(sampleDatabase());
+    for (auto _ : state) {
+        globals.BackupHour(QTime(10, 0));
+        state.PauseTiming();
+        globals.hourlyBackup().wait();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(HourlyBackupStartOnUserThread)->Unit(benchmark::kMicrosecond)->Iterations(3);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
