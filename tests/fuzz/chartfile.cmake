@@ -26,6 +26,8 @@ if(CLINIC_LIBFUZZER AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     target_compile_options(fuzz_chartfile PRIVATE -fsanitize=fuzzer)
     target_link_options(fuzz_chartfile PRIVATE -fsanitize=fuzzer)
     target_link_libraries(fuzz_chartfile PRIVATE clinic_chartfile)
+    # Coverage feedback from the library under test, not only from the harness.
+    target_compile_options(clinic_chartfile PRIVATE -fsanitize=fuzzer-no-link)
     set_target_properties(fuzz_chartfile PROPERTIES
         RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
 endif()
