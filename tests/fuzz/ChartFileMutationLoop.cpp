@@ -100,7 +100,8 @@ QByteArray mutate(QByteArray input, const QList<QByteArray> &pool, std::mt19937_
         }
         default: {
             const QByteArray &other = pool[qsizetype(random() % quint64(pool.size()))];
-            const qsizetype from = other.isEmpty() ? 0 : qsizetype(random() % quint64(other.size()));
+            const qsizetype from =
+                other.isEmpty() ? 0 : qsizetype(random() % quint64(other.size()));
             input = input.left(at) + other.mid(from);
             break;
         }

@@ -250,7 +250,8 @@ void ChartDrawing::readFrom(QByteArrayView bytes)
         const QString className = in.readFixedText(16, "a shape class name");
         std::unique_ptr<TMyShape> shape = CreateShapeByClassName(className);
         if (!shape)
-            in.fail(QStringLiteral("Unknown shape class \"%1\" at offset %2.").arg(className).arg(at));
+            in.fail(QStringLiteral("Unknown shape class \"%1\" at offset %2.")
+                        .arg(className).arg(at));
         shape->LoadFromStream(in, version);
         if (!isValidShapeName(shape->Name))
             in.fail(QStringLiteral("Shape %1 at offset %2 has the invalid name \"%3\".")
@@ -275,8 +276,9 @@ void ChartDrawing::readFrom(QByteArrayView bytes)
 QByteArray ChartDrawing::writeBytes() const
 {
     if (MyLayers.size() > 255)
-        throw ChartFileError(QStringLiteral("The drawing has %1 layers; the file holds at most 255.")
-                                 .arg(MyLayers.size()));
+        throw ChartFileError(
+            QStringLiteral("The drawing has %1 layers; the file holds at most 255.")
+                .arg(MyLayers.size()));
     if (!(Zoom > 0) || !std::isfinite(Zoom))
         throw ChartFileError(QStringLiteral("The zoom %1 is not a positive number.").arg(Zoom));
     QSet<QString> names;

@@ -44,7 +44,8 @@ QList<TMyPoint> readPoints(ByteReader &in, const FormatVersion &version, const c
 void writeCoordinate(ByteWriter &out, float value, const char *what)
 {
     if (!std::isfinite(value))
-        throw ChartFileError(QStringLiteral("%1 is not a finite number.").arg(QLatin1String(what)));
+        throw ChartFileError(
+            QStringLiteral("%1 is not a finite number.").arg(QLatin1String(what)));
     out.writeFloat32(value);
 }
 

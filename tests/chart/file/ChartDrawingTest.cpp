@@ -358,12 +358,18 @@ TEST(ChartDrawingSave, RefusesWhatItsReaderWouldRejectOrCouldNotKeep)
         {"layer name of 256 characters",
          [](ChartDrawing &d) { d.MyLayers[0].LayerName = QString(256, 'x'); }},
         {"text line of 256 characters",
-         [](ChartDrawing &d) { dynamic_cast<TMyText &>(*d.shape(4)).Lines[0] = QString(256, 'x'); }},
+         [](ChartDrawing &d) {
+             dynamic_cast<TMyText &>(*d.shape(4)).Lines[0] = QString(256, 'x');
+         }},
         {"256 layers", [](ChartDrawing &d) { d.MyLayers.resize(256); }},
         {"NaN point", [](ChartDrawing &d) { d.shape(0)->ThePoints[0].X = std::nanf(""); }},
         {"infinite angle", [](ChartDrawing &d) { d.shape(2)->Angle = INFINITY; }},
         {"zero zoom", [](ChartDrawing &d) { d.Zoom = 0; }},
-        {"width out of range at zoom", [](ChartDrawing &d) { d.Width = 2147483647, d.Zoom = 0.5; }},
+        {"width out of range at zoom",
+         [](ChartDrawing &d) {
+             d.Width = 2147483647;
+             d.Zoom = 0.5;
+         }},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);

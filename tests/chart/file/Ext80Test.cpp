@@ -109,7 +109,8 @@ TEST(Ext80, ConvertsRandomPatternsLikeTheX87Unit)
         const auto result = sameFloat(reference(bytes), Ext80::toFloat(bytes));
         if (!result) {
             ++mismatches;
-            ADD_FAILURE() << std::hex << p.signExp << ":" << p.significand << " " << result.message();
+            ADD_FAILURE() << std::hex << p.signExp << ":" << p.significand << " "
+                          << result.message();
         }
     }
 }
