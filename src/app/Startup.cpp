@@ -5,15 +5,11 @@
 #include "LoginContext.h"
 #include "TMainForm.h"
 #include "TfrmGlobals.h"
+#include "TfrmLogin.h"
 
 #include "widgets/Prompts.h"
 
 #include <QApplication>
-
-namespace {
-// The messaging web service the program would reach; nothing in the user interface calls it.
-const char *kSiteUrl = "https://sms.example.invalid/api";
-} // namespace
 
 bool Startup::connectDatabase(TfrmGlobals &globals)
 {
@@ -34,14 +30,20 @@ int Startup::run(QApplication &app, const QString &programFolder)
 {
     const QString folder = programFolder.isEmpty() ? QApplication::applicationDirPath() : programFolder;
     TMainForm mainForm;
-    const AppSettings::StartupResult settings = AppSettings::readAtStartup(folder, QString::fromLatin1(kSiteUrl));
-    if (!settings.writeError.isEmpty()) {
-        Prompts::instance().message(nullptr, settings.writeError, QStringLiteral("Dental Clinic"),
+    // The login window's creation reads the settings files: folders, database path, skin and
+    // the remembered login.
+    TfrmLogin login(folder);
+    if (!login.settingsWriteError().isEmpty()) {
+        Prompts::instance().message(nullptr, login.settingsWriteError(), QStringLiteral("Dental Clinic"),
                                     Prompts::Icon::Warning);
     }
     TfrmGlobals globals;
     if (!connectDatabase(globals))
         return 2;
-    mainForm.show();
+    mainForm.setLoginWindow(&login);
+    // "Close" on the login ends the program once the first show has run to its end.
+    QObject::connect(&login, &TfrmLogin::programEndRequested, &app, &QCoreApplication::quit,
+                     Qt::QueuedConnection);
+    mainForm.showMaximized();
     return app.exec();
 }

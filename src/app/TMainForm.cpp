@@ -1,21 +1,532 @@
 #include "TMainForm.h"
 
+#include "AppSettings.h"
+#include "ErrorReporter.h"
+#include "LoginContext.h"
+#include "TfrmGlobals.h"
+#include "TfrmLogin.h"
+#include "WindowIds.h"
+
+#include "db/SqlValue.h"
+#include "widgets/Prompts.h"
+#include "widgets/Skins.h"
+#include "widgets/TabHost.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QStatusBar>
-#include <QTime>
+#include <QStyle>
+#include <QToolBar>
+#include <QToolButton>
+
+using Right = PermissionGate::Right;
+
+struct TMainForm::CommandInfo
+{
+    Command command;
+    int formId;       // WindowIds::None: not through the gate
+    bool busyGuard;   // a toolbar opener that must not run twice before its tab is added
+    bool asTab;
+    PermissionGate::ButtonMapping mapping;
+};
+
+namespace {
+
+TMainForm *g_mainForm = nullptr;
+
+// Keeps the Busy flag for the length of a toolbar command, cleared also after an error.
+class BusyScope
+{
+public:
+    BusyScope() { LoginContext::instance().Busy = true; }
+    ~BusyScope() { LoginContext::instance().Busy = false; }
+    BusyScope(const BusyScope &) = delete;
+    BusyScope &operator=(const BusyScope &) = delete;
+};
+
+} // namespace
+
+const TMainForm::CommandInfo &TMainForm::info(Command command)
+{
+    static const std::vector<CommandInfo> table = {
+        {Command::PatientCard, WindowIds::None, false, false, {}},
+        {Command::Treatments, WindowIds::TfrmDent, true, true,
+         {{Right::Edit, QStringLiteral("Save")},
+          {Right::Print, QStringLiteral("Design")},
+          {Right::Print, QStringLiteral("Print")},
+          {Right::Delete, QStringLiteral("Delete")}}},
+        {Command::PatientAcc, WindowIds::TfrmPatAcc, true, true,
+         {{Right::Print, QStringLiteral("Repor Design ")},
+          {Right::Print, QStringLiteral("Print Report")}}},
+        {Command::Schedule, WindowIds::TfrmAppointment, true, true,
+         {{Right::Print, QStringLiteral("تصميم الطباعة")},
+          {Right::Print, QStringLiteral("طباعة")}}},
+        {Command::Photos, WindowIds::None, true, false, {}},
+        {Command::Recipe, WindowIds::TfrmMed, true, true,
+         {{Right::Add, QStringLiteral("Add New recipe")},
+          {Right::Print, QStringLiteral("Report Design")},
+          {Right::Print, QStringLiteral("Report Print")},
+          {Right::Delete, QStringLiteral("Delete  recipe")}}},
+        {Command::Distributors, WindowIds::TfrmMatAcc, true, true,
+         {{Right::Add, QStringLiteral("Add Ditributer")},
+          {Right::Print, QStringLiteral("Design")},
+          {Right::Print, QStringLiteral("Print")},
+          {Right::Delete, QStringLiteral("Delete Ditributer")}}},
+        {Command::OralCam, WindowIds::None, true, false, {}},
+        {Command::Laboratories, WindowIds::TfrmLabAcc, true, true,
+         {{Right::Add, QStringLiteral("Add Labrotary")},
+          {Right::Print, QStringLiteral("Report Design")},
+          {Right::Print, QStringLiteral("Report Print")},
+          {Right::Delete, QStringLiteral("Delete Labrotary")}}},
+        {Command::ClinicAcc, WindowIds::TfrmClinicAcc, true, true, {}},
+        {Command::Statistics, WindowIds::None, false, false, {}},
+        {Command::Exit, WindowIds::None, false, false, {}},
+        {Command::SetDataLocation, WindowIds::None, false, false, {}},
+        {Command::BackupData, WindowIds::TfrmMatAcc, false, false, {}},
+        {Command::ImportData, WindowIds::TfrmImport, false, false, {}},
+        {Command::UsersPermissions, WindowIds::TfrmUserPer, false, true, {}},
+        {Command::FileExit, WindowIds::None, false, false, {}},
+        {Command::TreatmentsSetup, WindowIds::TfrmMainEdt, false, true, {}},
+        {Command::LaboratoriesSetup, WindowIds::TfrmLabEdit, false, true, {}},
+        {Command::ClinicInfo, WindowIds::Tfrminfo, false, false, {}},
+    };
+    for (const CommandInfo &entry : table) {
+        if (entry.command == command)
+            return entry;
+    }
+    Q_UNREACHABLE();
+}
+
+int TMainForm::formIdOf(Command command)
+{
+    return info(command).formId;
+}
+
+PermissionGate::ButtonMapping TMainForm::buttonMappingOf(Command command)
+{
+    return info(command).mapping;
+}
+
+TMainForm *TMainForm::instance()
+{
+    return g_mainForm;
+}
 
 TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
 {
-    setWindowTitle(QStringLiteral("Dental Clinic"));
+    setObjectName(QStringLiteral("MainForm"));
+    setWindowTitle(QStringLiteral("Molarix Dental Ver 9.5.2"));
+    setLayoutDirection(Qt::LeftToRight);
     resize(1200, 800);
+
+    m_now = [] { return QTime::currentTime(); };
+    m_quit = [] { QCoreApplication::quit(); };
+
+    m_tabs = new TabHost(this);
+    m_tabs->setKeepOpen([](const QWidget *window) {
+        return window->objectName() == u"frmSumPat";
+    });
+    connect(m_tabs, &TabHost::windowAdded, this, &TMainForm::onTabAdded);
+    setCentralWidget(m_tabs);
+
+    buildToolbar();
+    buildMenus();
+    statusBar()->setObjectName(QStringLiteral("StatusBar"));
+    statusBar()->setSizeGripEnabled(true);
+    updateAvailability();
+    setToolsEnabled(false);
+    showTime();
+
     m_clock.setInterval(1000);
-    connect(&m_clock, &QTimer::timeout, this, &TMainForm::ClockTick);
+    connect(&m_clock, &QTimer::timeout, this, &TMainForm::tick);
     m_clock.start();
+
+    if (!g_mainForm)
+        g_mainForm = this;
 }
 
-TMainForm::~TMainForm() = default;
-
-void TMainForm::ClockTick()
+TMainForm::~TMainForm()
 {
-    statusBar()->showMessage(QTime::currentTime().toString(QStringLiteral("hh:mm:ss")));
+    if (g_mainForm == this)
+        g_mainForm = nullptr;
+}
+
+QAction *TMainForm::makeAction(Command command, const QString &caption)
+{
+    auto *action = new QAction(caption, this);
+    m_actions[command] = action;
+    connect(action, &QAction::triggered, this, [this, command] { run(command); });
+    return action;
+}
+
+void TMainForm::buildToolbar()
+{
+    m_toolbar = addToolBar(QStringLiteral("RzToolbar1"));
+    m_toolbar->setObjectName(QStringLiteral("RzToolbar1"));
+    m_toolbar->setMovable(false);
+    m_toolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    m_toolbar->setIconSize(QSize(32, 32));
+
+    const auto add = [this](Command command, const QString &caption, QStyle::StandardPixmap icon) {
+        QAction *action = makeAction(command, caption);
+        action->setIcon(style()->standardIcon(icon));
+        m_toolbar->addAction(action);
+        return action;
+    };
+    add(Command::PatientCard, QStringLiteral("Patient Card"), QStyle::SP_FileDialogContentsView);
+    add(Command::Treatments, QStringLiteral("Treatments"), QStyle::SP_FileDialogDetailedView);
+    add(Command::PatientAcc, QStringLiteral("Patient Acc"), QStyle::SP_FileDialogInfoView);
+    add(Command::Schedule, QStringLiteral("schedule"), QStyle::SP_FileDialogListView);
+    add(Command::Photos, QStringLiteral("Photos"), QStyle::SP_DirOpenIcon);
+    m_toolbar->addSeparator();
+    add(Command::Recipe, QStringLiteral("the recipe"), QStyle::SP_FileIcon);
+    add(Command::Distributors, QStringLiteral("Distriputers"), QStyle::SP_DriveNetIcon);
+    m_toolbar->addSeparator();
+    add(Command::OralCam, QStringLiteral("Oral Cam"), QStyle::SP_ComputerIcon);
+    add(Command::Laboratories, QStringLiteral("Labrotaries"), QStyle::SP_DriveHDIcon);
+    add(Command::ClinicAcc, QStringLiteral("Clinic Acc"), QStyle::SP_DialogSaveButton);
+
+    // "Statistics" is a drop-down with nothing in it.
+    QAction *statistics = add(Command::Statistics, QStringLiteral("Statistics"),
+                              QStyle::SP_FileDialogStart);
+    statistics->setMenu(new QMenu(this));
+    if (auto *button = qobject_cast<QToolButton *>(m_toolbar->widgetForAction(statistics)))
+        button->setPopupMode(QToolButton::InstantPopup);
+
+    m_skinsMenu = new QMenu(QStringLiteral("Skins"), this);
+    m_skinsMenu->setObjectName(QStringLiteral("SkinsMenu"));
+    for (const QString &name : Skins::toolbarNames()) {
+        m_skinsMenu->addAction(name, this, [this, name] { applySkin(name); });
+    }
+    QAction *skins = m_skinsMenu->menuAction();
+    skins->setIcon(style()->standardIcon(QStyle::SP_DesktopIcon));
+    m_toolbar->addAction(skins);
+    if (auto *button = qobject_cast<QToolButton *>(m_toolbar->widgetForAction(skins)))
+        button->setPopupMode(QToolButton::InstantPopup);
+
+    add(Command::Exit, QStringLiteral("Exit"), QStyle::SP_DialogCloseButton);
+
+    // The clock stands beside the toolbar, so it keeps its look while the toolbar is disabled.
+    m_clockBar = addToolBar(QStringLiteral("Clock"));
+    m_clockBar->setObjectName(QStringLiteral("ClockBar"));
+    m_clockBar->setMovable(false);
+    m_clockLabel = new QLabel(m_clockBar);
+    m_clockLabel->setObjectName(QStringLiteral("cxClock1"));
+    m_clockLabel->setAlignment(Qt::AlignCenter);
+    m_clockLabel->setMinimumWidth(120);
+    QFont font = m_clockLabel->font();
+    font.setPointSizeF(font.pointSizeF() * 1.8);
+    font.setBold(true);
+    m_clockLabel->setFont(font);
+    m_clockBar->addWidget(m_clockLabel);
+}
+
+void TMainForm::buildMenus()
+{
+    QMenu *file = menuBar()->addMenu(QStringLiteral("&File"));
+    file->setObjectName(QStringLiteral("FileMenu"));
+    file->addAction(makeAction(Command::SetDataLocation, QStringLiteral("Set Data Location")));
+    file->addAction(makeAction(Command::BackupData, QStringLiteral("Backup Data")));
+    file->addSeparator();
+    file->addAction(makeAction(Command::ImportData, QStringLiteral("Import Data")));
+    file->addAction(makeAction(Command::UsersPermissions, QStringLiteral("Users Permissions")));
+    file->addAction(makeAction(Command::FileExit, QStringLiteral("E&xit")));
+
+    m_editMenu = menuBar()->addMenu(QStringLiteral("&Edit"));
+    m_editMenu->setObjectName(QStringLiteral("EditMenu"));
+    m_editMenu->addAction(makeAction(Command::TreatmentsSetup, QStringLiteral("Treatments Setup")));
+    m_editMenu->addAction(
+        makeAction(Command::LaboratoriesSetup, QStringLiteral("Laboratories Setup")));
+    m_editMenu->addAction(makeAction(Command::ClinicInfo, QStringLiteral("Clinic Info")));
+
+    m_viewMenu = menuBar()->addMenu(QStringLiteral("&View"));
+    m_viewMenu->setObjectName(QStringLiteral("ViewMenu"));
+    for (const QString &name : Skins::viewMenuNames())
+        m_viewMenu->addAction(name, this, [this, name] { applySkin(name); });
+}
+
+QAction *TMainForm::action(Command command) const
+{
+    const auto found = m_actions.find(command);
+    return found == m_actions.end() ? nullptr : found->second;
+}
+
+void TMainForm::setOpener(Command command, Factory factory)
+{
+    m_openers[command] = std::move(factory);
+    updateAvailability();
+}
+
+bool TMainForm::hasOpener(Command command) const
+{
+    const auto found = m_openers.find(command);
+    return found != m_openers.end() && found->second;
+}
+
+void TMainForm::setPatientCardFactory(Factory factory)
+{
+    m_patientCardFactory = std::move(factory);
+    updateAvailability();
+}
+
+void TMainForm::setManualBackup(std::function<void()> backup)
+{
+    m_manualBackup = std::move(backup);
+    updateAvailability();
+}
+
+void TMainForm::setDataLocation(std::function<void()> choose)
+{
+    m_dataLocation = std::move(choose);
+    updateAvailability();
+}
+
+// A command whose window or service is not there yet is disabled rather than faked.
+void TMainForm::updateAvailability()
+{
+    for (const auto &[command, action] : m_actions) {
+        bool available = true;
+        switch (command) {
+        case Command::PatientCard:
+            available = bool(m_patientCardFactory);
+            break;
+        case Command::SetDataLocation:
+            available = bool(m_dataLocation);
+            break;
+        case Command::BackupData:
+            available = bool(m_manualBackup);
+            break;
+        case Command::Photos:
+        case Command::Statistics:
+        case Command::Exit:
+        case Command::FileExit:
+            break;
+        default:
+            available = hasOpener(command);
+            break;
+        }
+        action->setEnabled(available);
+    }
+}
+
+void TMainForm::setToolsEnabled(bool enabled)
+{
+    m_toolbar->setEnabled(enabled);
+    m_editMenu->setEnabled(enabled);
+    m_editMenu->menuAction()->setEnabled(enabled);
+}
+
+void TMainForm::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (m_firstShowStarted)
+        return;
+    m_firstShowStarted = true;
+    // After the window has painted, so the login shows over a drawn main window.
+    QTimer::singleShot(0, this, &TMainForm::FormShow);
+}
+
+void TMainForm::FormShow()
+{
+    if (m_firstShowDone)
+        return;
+    m_firstShowDone = true;
+    m_firstShowStarted = true;
+
+    LoginContext &context = LoginContext::instance();
+    try {
+        Skins::apply(context.CurrentSkin);
+        showTime();
+
+        if (m_loginRunner)
+            m_loginRunner();
+        else if (m_login)
+            m_login->exec();
+
+        TfrmGlobals *globals = TfrmGlobals::instance();
+        if (globals)
+            globals->FDQueryTasks.close();
+        BusyScope busy;
+        context.ShowDentSetting = AppSettings(context.AppFolder).showDent();
+        if (m_patientCardFactory) {
+            try {
+                m_patientCard = m_patientCardFactory();
+                if (m_patientCard)
+                    m_patientCard->show();
+            } catch (...) {
+                // The card is optional at start-up; "Patient Card" then has nothing to show.
+            }
+        }
+        context.LockAfter24Hours = globals && globals->GetMonyName();
+        setToolsEnabled(context.ToolsEnabled);
+        if (!context.ToolsEnabled && m_patientCard)
+            m_patientCard->hide();
+    } catch (const std::exception &error) {
+        Prompts::instance().message(this, ErrorReporter::textOf(error), QString(),
+                                    Prompts::Icon::Critical);
+    }
+}
+
+void TMainForm::tick()
+{
+    LoginContext &context = LoginContext::instance();
+    if (context.StopClockTimer) {
+        m_clock.stop();
+        return;
+    }
+    if (++context.HourCounter > 3600) {
+        try {
+            if (m_hourlyBackup)
+                m_hourlyBackup();
+        } catch (...) {
+            // A missed hourly copy is made again at the next hour.
+        }
+        context.HourCounter = 0;
+    }
+    showTime();
+}
+
+void TMainForm::showTime()
+{
+    m_clockLabel->setText(m_now().toString(QStringLiteral("hh:mm:ss")));
+}
+
+void TMainForm::run(Command command)
+{
+    QAction *commandAction = action(command);
+    if (commandAction && !commandAction->isEnabled())
+        return;
+    const CommandInfo &entry = info(command);
+    if (entry.busyGuard) {
+        if (LoginContext::instance().Busy)
+            return;
+        BusyScope busy;
+        ErrorReporter::guard(this, [&] { openWindow(command); });
+        return;
+    }
+    ErrorReporter::guard(this, [&] { openWindow(command); });
+}
+
+void TMainForm::openWindow(Command command)
+{
+    switch (command) {
+    case Command::PatientCard:
+        showPatientCard();
+        return;
+    case Command::Photos:
+        openPhotos();
+        return;
+    case Command::Statistics:
+        return;
+    case Command::Exit:
+        exitWithBackup();
+        return;
+    case Command::FileExit:
+        close();
+        return;
+    case Command::SetDataLocation:
+        if (m_dataLocation)
+            m_dataLocation();
+        return;
+    case Command::BackupData:
+        backupData();
+        return;
+    case Command::OralCam:
+        if (hasOpener(command)) {
+            try {
+                if (QWidget *camera = m_openers[command]())
+                    camera->show();
+            } catch (...) {
+                // The camera is optional; a failure to start it leaves the program as it was.
+            }
+        }
+        return;
+    default:
+        break;
+    }
+    if (!hasOpener(command))
+        return;
+    const CommandInfo &entry = info(command);
+    PermissionGate::open(entry.formId, m_openers[command], entry.mapping,
+                         entry.asTab ? m_tabs : nullptr, this);
+}
+
+void TMainForm::showPatientCard()
+{
+    if (!m_patientCard)
+        return;
+    m_patientCard->show();
+    m_patientCard->raise();
+    m_patientCard->activateWindow();
+}
+
+void TMainForm::openPhotos()
+{
+    const LoginContext &context = LoginContext::instance();
+    QString patId;
+    if (TfrmGlobals *globals = TfrmGlobals::instance()) {
+        if (globals->FDQueryPatients.isActive()) {
+            const QVariant value = globals->FDQueryPatients.value(QStringLiteral("PatID"));
+            if (!db::SqlValue::isNull(value))
+                patId = QString::number(db::SqlValue::toInt(value));
+        }
+    }
+    const QString folder = context.PictureRoot + QStringLiteral("Lib/") + patId;
+    if (!QDir(folder).exists())
+        QDir().mkdir(folder);
+    // A viewer that is missing or not set is not worth a message.
+    Prompts::instance().startProgram(context.AppFolder + context.ViewerProgram, {folder});
+}
+
+void TMainForm::exitWithBackup()
+{
+    try {
+        if (m_dailyBackup)
+            m_dailyBackup();
+    } catch (...) {
+        // The question still comes: a failed daily copy must not keep the user in.
+    }
+    if (Prompts::instance().confirm(this, QStringLiteral(" Exit Program ...\r\n")))
+        close();
+}
+
+void TMainForm::backupData()
+{
+    if (!m_manualBackup)
+        return;
+    if (PermissionGate::mayView(WindowIds::TfrmMatAcc, this))
+        m_manualBackup();
+}
+
+void TMainForm::applySkin(const QString &name)
+{
+    LoginContext::instance().CurrentSkin = name;
+    Skins::apply(name);
+    try {
+        AppSettings(LoginContext::instance().AppFolder).writeSkinName(name);
+    } catch (const IniFile::Error &) {
+        // The skin applies now; it is only not remembered for the next start.
+    }
+    Q_EMIT skinChanged(name);
+}
+
+void TMainForm::onTabAdded()
+{
+    if (m_patientCard)
+        m_patientCard->hide();
+    LoginContext::instance().Busy = false;
+}
+
+void TMainForm::closeEvent(QCloseEvent *event)
+{
+    if (m_login)
+        m_login->close();
+    m_clock.stop();
+    event->accept();
+    if (m_quit)
+        m_quit();
 }

@@ -1,20 +1,136 @@
 #pragma once
 
-#include <QMainWindow>
-#include <QTimer>
+#include "PermissionGate.h"
 
-// The main window: toolbar, menus, clock and the tab host of the child windows.
+#include <QMainWindow>
+#include <QPointer>
+#include <QTime>
+#include <QTimer>
+#include <functional>
+#include <map>
+
+class QLabel;
+class QMenu;
+class QToolBar;
+class QToolButton;
+class TabHost;
+class TfrmLogin;
+
+// The main window: toolbar, menus, clock and the tab host of the child windows. Its first show
+// finishes the start-up (skin, login, patient card, past-lines lock, toolbar).
+//
+// Windows built later plug in with setOpener: the command's identifier and button mapping are
+// fixed here, so a command runs its window through the permission gate as soon as it has a
+// factory. A command without one stays disabled.
 class TMainForm : public QMainWindow
 {
     Q_OBJECT
 public:
+    enum class Command {
+        PatientCard, Treatments, PatientAcc, Schedule, Photos, Recipe, Distributors, OralCam,
+        Laboratories, ClinicAcc, Statistics, Exit,
+        SetDataLocation, BackupData, ImportData, UsersPermissions, FileExit,
+        TreatmentsSetup, LaboratoriesSetup, ClinicInfo
+    };
+    using Factory = std::function<QWidget *()>;
+
     explicit TMainForm(QWidget *parent = nullptr);
     ~TMainForm() override;
 
+    // The running program's main window (the first one made); null when there is none.
+    static TMainForm *instance();
+
+    // --- what later windows and services plug in ---
+    // The window a command opens: made by the factory, passed through the gate with the
+    // command's identifier and button mapping, and added as a tab (or shown on its own).
+    void setOpener(Command command, Factory factory);
+    bool hasOpener(Command command) const;
+    // The patient card made at the first show and shown by "Patient Card".
+    void setPatientCardFactory(Factory factory);
+    QWidget *patientCard() const { return m_patientCard; }
+    void setHourlyBackup(std::function<void()> backup) { m_hourlyBackup = std::move(backup); }
+    void setDailyBackup(std::function<void()> backup) { m_dailyBackup = std::move(backup); }
+    void setManualBackup(std::function<void()> backup);
+    void setDataLocation(std::function<void()> choose);
+
+    // The login window shown modally at the first show.
+    void setLoginWindow(TfrmLogin *login) { m_login = login; }
+    // Replaces the modal showing of the login window (tests).
+    void setLoginRunner(std::function<void()> run) { m_loginRunner = std::move(run); }
+    // Where the clock reads the time (tests give a fixed one).
+    void setTimeSource(std::function<QTime()> now) { m_now = std::move(now); }
+    // What ending the program does; by default the application quits.
+    void setQuit(std::function<void()> quit) { m_quit = std::move(quit); }
+
+    // The command's fixed window identifier and the buttons its rights enable.
+    static int formIdOf(Command command);
+    static PermissionGate::ButtonMapping buttonMappingOf(Command command);
+
+    // --- the window's parts ---
+    QAction *action(Command command) const;
+    QToolBar *toolbar() const { return m_toolbar; }
+    QMenu *editMenu() const { return m_editMenu; }
+    QMenu *viewMenu() const { return m_viewMenu; }
+    QMenu *skinsMenu() const { return m_skinsMenu; }
+    QLabel *clock() const { return m_clockLabel; }
+    TabHost *tabHost() const { return m_tabs; }
     QTimer *clockTimer() { return &m_clock; }
 
+    // --- behaviour ---
+    // The first show's steps; runs once.
+    void FormShow();
+    // One clock tick (the timer calls it every second).
+    void tick();
+    // Runs a command as its toolbar button or menu item does.
+    void run(Command command);
+    // A skin command: applies the skin to every window and remembers it in Main.ini.
+    void applySkin(const QString &name);
+
+Q_SIGNALS:
+    void skinChanged(const QString &name);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
 private:
-    void ClockTick();
+    struct CommandInfo;
+    static const CommandInfo &info(Command command);
+
+    void buildToolbar();
+    void buildMenus();
+    QAction *makeAction(Command command, const QString &caption);
+    void updateAvailability();
+    void setToolsEnabled(bool enabled);
+    void openWindow(Command command);
+    void showPatientCard();
+    void openPhotos();
+    void exitWithBackup();
+    void backupData();
+    void showTime();
+    void onTabAdded();
 
     QTimer m_clock;
+    QToolBar *m_toolbar = nullptr;
+    QToolBar *m_clockBar = nullptr;
+    QLabel *m_clockLabel = nullptr;
+    QMenu *m_editMenu = nullptr;
+    QMenu *m_viewMenu = nullptr;
+    QMenu *m_skinsMenu = nullptr;
+    TabHost *m_tabs = nullptr;
+    std::map<Command, QAction *> m_actions;
+    std::map<Command, Factory> m_openers;
+
+    Factory m_patientCardFactory;
+    QPointer<QWidget> m_patientCard;
+    QPointer<TfrmLogin> m_login;
+    std::function<void()> m_loginRunner;
+    std::function<void()> m_hourlyBackup;
+    std::function<void()> m_dailyBackup;
+    std::function<void()> m_manualBackup;
+    std::function<void()> m_dataLocation;
+    std::function<QTime()> m_now;
+    std::function<void()> m_quit;
+    bool m_firstShowStarted = false;
+    bool m_firstShowDone = false;
 };

@@ -1,0 +1,133 @@
+#include "PermissionGate.h"
+
+#include "ErrorReporter.h"
+#include "LoginContext.h"
+#include "TfrmGlobals.h"
+
+#include "db/Dataset.h"
+#include "db/SqlValue.h"
+#include "widgets/Prompts.h"
+#include "widgets/TabHost.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QPointer>
+#include <QWidget>
+
+namespace {
+
+QString plainCaption(QString text)
+{
+    text.remove(u'&');
+    return text.trimmed();
+}
+
+bool names(const QObject *object, const QString &text, const QString &button)
+{
+    return object->objectName() == button || plainCaption(text) == plainCaption(button);
+}
+
+} // namespace
+
+bool PermissionGate::Rights::has(Right right) const
+{
+    switch (right) {
+    case Right::View:
+        return CanView;
+    case Right::Add:
+        return CanAdd;
+    case Right::Edit:
+        return CanEdit;
+    case Right::Delete:
+        return CanDelete;
+    case Right::Print:
+        return CanPrint;
+    }
+    return false;
+}
+
+QString PermissionGate::noPermissionText()
+{
+    return QStringLiteral("No Permission To view This Form ");
+}
+
+PermissionGate::Rights PermissionGate::rights(int formId)
+{
+    TfrmGlobals *globals = TfrmGlobals::instance();
+    if (!globals)
+        return {};
+    return rights(globals->FDQueryUser, LoginContext::instance().CurrentUserID, formId);
+}
+
+PermissionGate::Rights PermissionGate::rights(db::Dataset &userRights, int userId, int formId)
+{
+    if (!userRights.isActive() || userId == 0)
+        return {};
+    // A filter left on the shared rights would hide rows; the gate reads them all.
+    if (userRights.isFiltered())
+        userRights.clearFilter();
+    for (int row = 0; row < userRights.rowCount(); ++row) {
+        if (db::SqlValue::toInt(userRights.value(row, QStringLiteral("UserID"))) != userId
+            || db::SqlValue::toInt(userRights.value(row, QStringLiteral("FormID"))) != formId)
+            continue;
+        const auto flag = [&](const char *field) {
+            return db::SqlValue::toFlag(userRights.value(row, QLatin1String(field)));
+        };
+        Rights result;
+        result.CanView = flag("CanView");
+        result.CanAdd = flag("CanAdd");
+        result.CanEdit = flag("CanEdit");
+        result.CanDelete = flag("CanDelete");
+        result.CanPrint = flag("CanPrint");
+        return result;
+    }
+    return {};
+}
+
+bool PermissionGate::mayView(int formId, QWidget *parent)
+{
+    if (rights(formId).CanView)
+        return true;
+    Prompts::instance().message(parent, noPermissionText());
+    return false;
+}
+
+QWidget *PermissionGate::open(int formId, const std::function<QWidget *()> &create,
+                              const ButtonMapping &mapping, TabHost *host, QWidget *parent)
+{
+    const Rights granted = rights(formId);
+    if (!granted.CanView) {
+        Prompts::instance().message(parent, noPermissionText());
+        return nullptr;
+    }
+    QPointer<QWidget> window;
+    const bool made = ErrorReporter::guard(parent, [&] { window = create(); });
+    if (!made || !window)
+        return nullptr;
+    enableButtons(window, granted, mapping);
+    if (host)
+        host->addWindow(window);
+    else
+        window->show();
+    return window;
+}
+
+void PermissionGate::enableButtons(QWidget *window, const Rights &granted,
+                                   const ButtonMapping &mapping)
+{
+    if (!window)
+        return;
+    const QList<QAbstractButton *> buttons = window->findChildren<QAbstractButton *>();
+    const QList<QAction *> actions = window->findChildren<QAction *>();
+    for (const ButtonRule &rule : mapping) {
+        const bool enabled = granted.has(rule.right);
+        for (QAbstractButton *button : buttons) {
+            if (names(button, button->text(), rule.button))
+                button->setEnabled(enabled);
+        }
+        for (QAction *action : actions) {
+            if (names(action, action->text(), rule.button))
+                action->setEnabled(enabled);
+        }
+    }
+}

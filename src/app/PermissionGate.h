@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <vector>
+
+class QWidget;
+class TabHost;
+
+namespace db {
+class Dataset;
+}
+
+// The one check between a command and the window it opens: the logged-in user's rights row
+// for the window's identifier (FormID) decides whether the window may be seen and which of its
+// buttons work. The rights are read before the window is made, so a refused window never
+// exists, never loads its data and never closes the tab that is open.
+//
+//     PermissionGate::open<TfrmDent>(WindowIds::TfrmDent,
+//         [] { return new TfrmDent; },
+//         {{PermissionGate::Right::Edit, "Save"}, {PermissionGate::Right::Print, "Print"}},
+//         mainForm->tabHost(), mainForm);
+class PermissionGate
+{
+public:
+    enum class Right { View, Add, Edit, Delete, Print };
+
+    struct Rights
+    {
+        bool CanView = false;
+        bool CanAdd = false;
+        bool CanEdit = false;
+        bool CanDelete = false;
+        bool CanPrint = false;
+
+        bool has(Right right) const;
+    };
+
+    // A button of the window and the right that enables it. The button is named by its object
+    // name or by its caption (accelerator marks and outer blanks ignored); it may be a push or
+    // tool button or an action.
+    struct ButtonRule
+    {
+        Right right;
+        QString button;
+    };
+    using ButtonMapping = std::vector<ButtonRule>;
+
+    static QString noPermissionText();
+
+    // The logged-in user's rights for the window, from the shared rights dataset. A user with no
+    // rights row for the window has no rights to it.
+    static Rights rights(int formId);
+    // The same from any dataset of TblUser rows.
+    static Rights rights(db::Dataset &userRights, int userId, int formId);
+
+    // True when the user may view the window; otherwise says so and returns false.
+    static bool mayView(int formId, QWidget *parent);
+
+    // Opens a window through the gate: refuses with the message when viewing is not allowed;
+    // otherwise creates the window, sets the mapped buttons from the rights, and adds it as a tab
+    // of host (or shows it as a window of its own when host is null). A window whose creation
+    // throws is not shown: the error is reported and null returned.
+    static QWidget *open(int formId, const std::function<QWidget *()> &create,
+                         const ButtonMapping &mapping, TabHost *host, QWidget *parent);
+
+    template <class T>
+    static T *open(int formId, const std::function<T *()> &create, const ButtonMapping &mapping,
+                   TabHost *host, QWidget *parent)
+    {
+        T *made = nullptr;
+        open(formId, [&]() -> QWidget * { return made = create(); }, mapping, host, parent);
+        return made;
+    }
+
+    // Enables or disables each mapped button of the window from the rights.
+    static void enableButtons(QWidget *window, const Rights &rights, const ButtonMapping &mapping);
+};

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class TfrmGlobals;
+
+namespace db {
+class Dataset;
+}
+
+// The login window: who works and in which clinic. Its creation reads the settings files (the
+// start-up values of the login context) and fills its boxes with the remembered login; a
+// successful login narrows the shared user, rights and clinic datasets to that user and clinic.
+class TfrmLogin : public QDialog
+{
+    Q_OBJECT
+public:
+    // programFolder: where the settings files are (the program's own folder).
+    explicit TfrmLogin(const QString &programFolder, QWidget *parent = nullptr);
+    ~TfrmLogin() override;
+
+    // Why FDConnectionDefs.ini could not be written at creation; empty when it was fine.
+    QString settingsWriteError() const { return m_settingsWriteError; }
+
+    // The data module the login works on; by default the running program's.
+    void setGlobals(TfrmGlobals *globals) { m_globals = globals; }
+
+    // Each show: the skin, and the clinic box filled from the database.
+    void FormShow();
+    // "Login": checks the typed user and password against the users table.
+    void Button1Click();
+    // "Close": ends the program.
+    void Button2Click();
+
+    // The key of the clinic the box shows, or 0 when it shows none.
+    int clinicKey() const;
+    // "Close" (or Esc) was chosen: the program is to end.
+    bool closeRequested() const { return m_closeRequested; }
+
+    // Esc presses "Close".
+    void reject() override;
+
+    static QString selectClinicText();
+    static QString loginFailedText();
+
+    QLineEdit *txtUserName = nullptr;
+    QLineEdit *txtPassWord = nullptr;
+    QComboBox *CmbClinic = nullptr;
+    QCheckBox *ChkSavePassword = nullptr;
+    QPushButton *Button1 = nullptr; // "Login"
+    QPushButton *Button2 = nullptr; // "Close"
+    QLineEdit *txtSite = nullptr;
+
+Q_SIGNALS:
+    // "Close" was chosen; the program ends once the message loop runs again.
+    void programEndRequested();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    TfrmGlobals &globals();
+
+    TfrmGlobals *m_globals = nullptr;
+    std::unique_ptr<db::Dataset> m_clinics;
+    int m_preselectedClinic = 0;
+    bool m_closeRequested = false;
+    QString m_settingsWriteError;
+};

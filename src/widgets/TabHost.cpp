@@ -1,0 +1,49 @@
+#include "TabHost.h"
+
+#include <QTabBar>
+
+TabHost::TabHost(QWidget *parent) : QTabWidget(parent)
+{
+    setObjectName(QStringLiteral("dxTabbedMDIManager1"));
+    setTabsClosable(false);
+    setMovable(false);
+    setDocumentMode(true);
+}
+
+void TabHost::setKeepOpen(std::function<bool(const QWidget *)> keep)
+{
+    m_keep = std::move(keep);
+}
+
+void TabHost::addWindow(QWidget *window)
+{
+    if (!window)
+        return;
+    window->setWindowFlags(Qt::Widget);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    const int index = addTab(window, window->windowTitle());
+    connect(window, &QWidget::windowTitleChanged, this, [this, window](const QString &title) {
+        const int at = indexOf(window);
+        if (at >= 0)
+            setTabText(at, title);
+    });
+    setCurrentIndex(index);
+
+    for (int i = count() - 1; i >= 0; --i) {
+        QWidget *other = widget(i);
+        if (other == window || (m_keep && m_keep(other)))
+            continue;
+        removeTab(i);
+        other->hide();
+        other->deleteLater();
+    }
+    Q_EMIT windowAdded(window);
+}
+
+QList<QWidget *> TabHost::windows() const
+{
+    QList<QWidget *> result;
+    for (int i = 0; i < count(); ++i)
+        result.append(widget(i));
+    return result;
+}

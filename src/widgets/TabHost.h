@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QTabWidget>
+#include <functional>
+
+// The main window's working area: child windows open in it as tabs, one at a time.
+//
+// Adding a tab takes every other tab's window out and destroys it, except the windows that the
+// keep-open rule spares. The windows are destroyed with deleteLater, so a window whose own
+// command opened the new tab finishes that command first. Tabs have no close button and a middle
+// click does nothing: a window leaves by its own "Close" (it is deleted on close) or when the
+// next tab opens.
+class TabHost : public QTabWidget
+{
+    Q_OBJECT
+public:
+    explicit TabHost(QWidget *parent = nullptr);
+
+    // Windows for which keep(window) is true survive the opening of other tabs.
+    void setKeepOpen(std::function<bool(const QWidget *)> keep);
+
+    // Adds the window as the current tab, titled with its window title, and closes the others.
+    void addWindow(QWidget *window);
+
+    QList<QWidget *> windows() const;
+
+Q_SIGNALS:
+    void windowAdded(QWidget *window);
+
+private:
+    std::function<bool(const QWidget *)> m_keep;
+};
