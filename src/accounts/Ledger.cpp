@@ -1,0 +1,166 @@
+#include "Ledger.h"
+
+#include "db/Connection.h"
+#include "db/DbError.h"
+#include "db/Statement.h"
+#include "db/SqlValue.h"
+
+namespace {
+
+const char *kInsertPatientOrClinic =
+    "Insert Into Accounts (Date,Wit,Dep,Del,PatID,MainID,AccName,PatName,Note,DrNo,Posted,"
+    "Checked,DrID,ClinicID,No) Values (:Date,:Wit,:Dep,:Del,:PatID,:MainID,:AccName,:PatName,"
+    ":Note,:DrNo,:Posted,:Checked,:DrID,:ClinicID,:No)";
+
+const char *kInsertLaboratoryOrDistributor =
+    "Insert Into Accounts (Date,Date1,Wit,Dep,Del,PatID,MainID,AccName,PatName,Note,DrNo,"
+    "Posted,Checked,DrID,ClinicID,No) Values (:Date,:Date1,:Wit,:Dep,:Del,:PatID,:MainID,"
+    ":AccName,:PatName,:Note,:DrNo,:Posted,:Checked,:DrID,:ClinicID,:No)";
+
+// The owner is not in the Set list: it names the row in the Where clause instead.
+const char *kUpdatePatientOrClinic =
+    "Update Accounts Set Date=:Date,Wit=:Wit,Dep=:Dep,Del=:Del,AccName=:AccName,"
+    "PatName=:PatName,Note=:Note,DrNo=:DrNo,Posted=:Posted,Checked=:Checked,DrID=:DrID,"
+    "ClinicID=:ClinicID,No=:No";
+
+const char *kUpdateLaboratoryOrDistributor =
+    "Update Accounts Set Date=:Date,Date1=:Date1,Wit=:Wit,Dep=:Dep,Del=:Del,AccName=:AccName,"
+    "PatName=:PatName,Note=:Note,DrNo=:DrNo,Posted=:Posted,Checked=:Checked,DrID=:DrID,"
+    "ClinicID=:ClinicID,No=:No";
+
+bool keepsEntryDate(LedgerKind kind)
+{
+    return kind == LedgerKind::Laboratory || kind == LedgerKind::Distributor;
+}
+
+QString text(const QString &value)
+{
+    // An empty box is written as an empty text, not as Null.
+    return value.isNull() ? QStringLiteral("") : value;
+}
+
+QDate orToday(const QDate &date)
+{
+    return date.isValid() ? date : QDate::currentDate();
+}
+
+db::Params valuesOf(const LedgerEntry &entry, const LedgerWriter &writer)
+{
+    db::Params params{
+        {QStringLiteral("Date"), orToday(entry.date)},
+        {QStringLiteral("Wit"), entry.withdrawal.toStored()},
+        {QStringLiteral("Dep"), entry.deposit.toStored()},
+        {QStringLiteral("Del"), entry.discount.toStored()},
+        {QStringLiteral("PatID"), entry.owner.id},
+        {QStringLiteral("MainID"), int(entry.owner.kind)},
+        {QStringLiteral("AccName"), text(entry.accountName)},
+        {QStringLiteral("PatName"), text(entry.ownerName)},
+        {QStringLiteral("Note"), text(entry.note)},
+        {QStringLiteral("DrNo"), text(entry.doctor)},
+        {QStringLiteral("Posted"), entry.posted ? 1 : 0},
+        {QStringLiteral("Checked"), 0},
+        {QStringLiteral("DrID"), writer.userId},
+        {QStringLiteral("ClinicID"), writer.clinicId},
+        {QStringLiteral("No"), text(entry.receiptNo)},
+    };
+    if (keepsEntryDate(entry.owner.kind))
+        params.set(QStringLiteral("Date1"), orToday(entry.entryDate));
+    return params;
+}
+
+} // namespace
+
+Ledger::Ledger(db::Connection &conn, LedgerWriter writer)
+    : m_conn(conn), m_writer(std::move(writer))
+{
+}
+
+qlonglong Ledger::insert(const LedgerEntry &entry) const
+{
+    const char *sql = keepsEntryDate(entry.owner.kind) ? kInsertLaboratoryOrDistributor
+                                                       : kInsertPatientOrClinic;
+    db::Statement statement(m_conn, QString::fromLatin1(sql));
+    statement.bind(valuesOf(entry, m_writer));
+    statement.execute();
+    return m_conn.lastInsertId();
+}
+
+void Ledger::update(const LedgerEntry &entry) const
+{
+    const char *sql = keepsEntryDate(entry.owner.kind) ? kUpdateLaboratoryOrDistributor
+                                                       : kUpdatePatientOrClinic;
+    changeOne(QString::fromLatin1(sql), valuesOf(entry, m_writer), entry.id, entry.owner);
+}
+
+void Ledger::remove(qlonglong id, const LedgerOwner &owner) const
+{
+    changeOne(QStringLiteral("Delete From Accounts"), {}, id, owner);
+}
+
+void Ledger::setPosted(qlonglong id, const LedgerOwner &owner, bool posted) const
+{
+    changeOne(QStringLiteral("Update Accounts Set Posted=:Posted"),
+              {{QStringLiteral("Posted"), posted ? 1 : 0}}, id, owner);
+}
+
+void Ledger::changeOne(const QString &sql, const db::Params &params, qlonglong id,
+                       const LedgerOwner &owner) const
+{
+    SqlWhere where;
+    where.addEquals(QStringLiteral("ID"), id);
+    LedgerFilter::addOwner(where, owner);
+    db::Params all = params;
+    for (const auto &item : where.params().items())
+        all.set(item.first, item.second);
+    db::Statement statement(m_conn, sql + where.clause());
+    statement.bind(all);
+    if (statement.execute() != 1) {
+        throw db::DbError(
+            QStringLiteral("The ledger row %1 was not found in this account; nothing was written.")
+                .arg(id));
+    }
+}
+
+SqlQuery Ledger::listQuery(const LedgerFilter &filter)
+{
+    SqlWhere where;
+    filter.addTo(where);
+    return where.query(QStringLiteral("Select * From Accounts"), QStringLiteral("Order By Date, ID"));
+}
+
+std::vector<LedgerEntry> Ledger::entries(const LedgerFilter &filter) const
+{
+    const SqlQuery query = listQuery(filter);
+    db::Statement statement(m_conn, query.sql);
+    statement.bind(query.params);
+    std::vector<LedgerEntry> result;
+    while (statement.next())
+        result.push_back(LedgerEntry::read([&](const QString &c) { return statement.value(c); }));
+    return result;
+}
+
+LedgerTotals Ledger::totals(const LedgerFilter &filter) const
+{
+    SqlWhere where;
+    filter.addTo(where);
+    const SqlQuery query = where.query(QStringLiteral("Select %1, %2, %3 From Accounts")
+                                           .arg(minorSum(QStringLiteral("Dep")),
+                                                minorSum(QStringLiteral("Wit")),
+                                                minorSum(QStringLiteral("Del"))));
+    db::Statement statement(m_conn, query.sql);
+    statement.bind(query.params);
+    LedgerTotals totals;
+    if (statement.next()) {
+        totals.deposit = Money::fromMinor(statement.value(0).toLongLong());
+        totals.withdrawal = Money::fromMinor(statement.value(1).toLongLong());
+        totals.discount = Money::fromMinor(statement.value(2).toLongLong());
+    }
+    return totals;
+}
+
+QString Ledger::minorSum(const QString &column)
+{
+    return QStringLiteral("coalesce(sum(cast(round(coalesce(%1,0)*%2) As Integer)),0)")
+        .arg(column)
+        .arg(Money::Scale);
+}

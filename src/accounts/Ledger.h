@@ -1,0 +1,73 @@
+#pragma once
+
+#include "LedgerEntry.h"
+#include "LedgerFilter.h"
+#include "LedgerWriter.h"
+#include "Money.h"
+
+#include <QVariant>
+#include <vector>
+
+namespace db {
+class Connection;
+}
+
+// The sums of Dep, Wit and Del over the rows of a filter.
+struct LedgerTotals
+{
+    Money deposit;
+    Money withdrawal;
+    Money discount;
+
+    // What an owner has paid: a patient's deposits; for laboratories and distributors what the
+    // clinic paid out to them.
+    Money paid(LedgerKind kind) const
+    {
+        return kind == LedgerKind::PatientOrClinic ? deposit : withdrawal;
+    }
+};
+
+// The cash ledger: writes, lists and sums of table Accounts, shared by every account window.
+//
+//     Ledger ledger(conn, LedgerWriter::current());
+//     entry.id = ledger.insert(entry);          // the key the engine gave
+//     ledger.update(entry);                      // by key and owner
+//     const LedgerTotals t = ledger.totals({LedgerOwner::laboratory(labId), PostState::New, range});
+//
+// Writes name the row by its key and its owner: a row of another owner is never changed, and a
+// write that finds no such row throws db::DbError instead of passing for done.
+class Ledger
+{
+public:
+    explicit Ledger(db::Connection &conn, LedgerWriter writer = {});
+
+    // Writes a new row and returns the key the engine gave it. Laboratory and distributor rows
+    // carry Date1 as well. An empty date is written as today, Checked as 0; ClrIndx and Flg keep
+    // the table's defaults.
+    qlonglong insert(const LedgerEntry &entry) const;
+    // Rewrites every column of row entry.id except its owner, which must be entry.owner.
+    void update(const LedgerEntry &entry) const;
+    // Deletes row id of this owner.
+    void remove(qlonglong id, const LedgerOwner &owner) const;
+    // Moves row id of this owner into the closed (true) or open (false) period.
+    void setPosted(qlonglong id, const LedgerOwner &owner, bool posted) const;
+
+    // "Select * From Accounts" with the filter, oldest first.
+    static SqlQuery listQuery(const LedgerFilter &filter);
+    std::vector<LedgerEntry> entries(const LedgerFilter &filter) const;
+    LedgerTotals totals(const LedgerFilter &filter) const;
+
+    // What is still owed: what was charged less the discount and the payments.
+    static Money balance(Money owed, Money paid, Money discount) { return owed - (discount + paid); }
+
+    // The SQL sum of a money column in thousandths, exact and 0 over no rows; read the result
+    // with Money::fromMinor. Null and non-numeric values count as 0.
+    static QString minorSum(const QString &column);
+
+private:
+    void changeOne(const QString &sql, const db::Params &params, qlonglong id,
+                   const LedgerOwner &owner) const;
+
+    db::Connection &m_conn;
+    LedgerWriter m_writer;
+};
