@@ -1,0 +1,162 @@
+#include "PatientStatement.h"
+
+#include "Ledger.h"
+
+#include "db/Connection.h"
+#include "db/SqlValue.h"
+#include "db/Statement.h"
+
+#include <algorithm>
+
+PatientStatement::PatientStatement(db::Connection &conn, qlonglong patId)
+    : m_conn(conn), m_patId(patId)
+{
+}
+
+LedgerFilter PatientStatement::paymentsFilter(const StatementView &view) const
+{
+    LedgerFilter filter;
+    filter.owner = LedgerOwner::patient(m_patId);
+    if (!view.isAll()) {
+        filter.period = *view.state == TreatState::Old ? PostState::Old : PostState::New;
+        filter.range = view.range;
+        filter.doctor = view.doctor;
+    }
+    return filter;
+}
+
+SqlQuery PatientStatement::paymentsQuery(const StatementView &view) const
+{
+    return Ledger::listQuery(paymentsFilter(view));
+}
+
+std::vector<LedgerEntry> PatientStatement::payments(const StatementView &view) const
+{
+    return Ledger(m_conn).entries(paymentsFilter(view));
+}
+
+void PatientStatement::addLineConditions(SqlWhere &where, const QString &doctor,
+                                         const DateRange &range) const
+{
+    where.addDateRange(QStringLiteral("Date"), range);
+    where.addContains(QStringLiteral("Plan"), doctor);
+}
+
+SqlQuery PatientStatement::linesQuery(const StatementView &view) const
+{
+    SqlWhere where;
+    where.addEquals(QStringLiteral("PatID"), m_patId);
+    if (!view.isAll()) {
+        addLineConditions(where, view.doctor, view.range);
+        where.addEquals(QStringLiteral("ClrNDX"), int(*view.state));
+    }
+    return where.query(QStringLiteral("Select * From Edit"), QStringLiteral("Order By Date, ID"));
+}
+
+QStringList PatientStatement::doctors() const
+{
+    db::Statement statement(m_conn, QStringLiteral(
+        "Select Plan From Edit Where PatID=:PatID And coalesce(Plan,'')<>'' Group By Plan"));
+    statement.bind(QStringLiteral("PatID"), m_patId);
+    QStringList result;
+    while (statement.next())
+        result.append(statement.value(0).toString());
+    return result;
+}
+
+Money PatientStatement::linesTotal(const SqlWhere &where) const
+{
+    const SqlQuery query = where.query(
+        QStringLiteral("Select %1 From Edit").arg(Ledger::minorSum(QStringLiteral("TotalPrice"))));
+    db::Statement statement(m_conn, query.sql);
+    statement.bind(query.params);
+    return statement.next() ? Money::fromMinor(statement.value(0).toLongLong()) : Money();
+}
+
+StatementTotals PatientStatement::totals(const QString &doctor, const DateRange &range) const
+{
+    const Ledger ledger(m_conn);
+    StatementTotals totals;
+
+    LedgerFilter payments;
+    payments.owner = LedgerOwner::patient(m_patId);
+    payments.range = range;
+    payments.doctor = doctor;
+
+    payments.period = PostState::New;
+    payments.plainRowsOnly = true;
+    const LedgerTotals open = ledger.totals(payments);
+    totals.payments = open.deposit;
+    totals.discount = open.discount;
+
+    payments.period = PostState::Old;
+    payments.plainRowsOnly = false;
+    const LedgerTotals closed = ledger.totals(payments);
+    totals.oldPayments = closed.deposit;
+    totals.oldDiscount = closed.discount;
+
+    for (const TreatState state : {TreatState::Owner, TreatState::Old}) {
+        SqlWhere lines;
+        lines.addEquals(QStringLiteral("PatID"), m_patId);
+        lines.addEquals(QStringLiteral("ClrNDX"), int(state));
+        addLineConditions(lines, doctor, range);
+        (state == TreatState::Owner ? totals.treatments : totals.oldTreatments) = linesTotal(lines);
+    }
+    return totals;
+}
+
+StatementTotals PatientStatement::fullTotals() const
+{
+    const Ledger ledger(m_conn);
+    StatementTotals totals;
+
+    LedgerFilter payments;
+    payments.owner = LedgerOwner::patient(m_patId);
+    payments.period = PostState::New;
+    const LedgerTotals open = ledger.totals(payments);
+    totals.payments = open.deposit;
+    totals.discount = open.discount;
+    payments.period = PostState::Old;
+    const LedgerTotals closed = ledger.totals(payments);
+    totals.oldPayments = closed.deposit;
+    totals.oldDiscount = closed.discount;
+
+    for (const bool posted : {false, true}) {
+        SqlWhere lines;
+        lines.addEquals(QStringLiteral("PatID"), m_patId);
+        lines.addFlag(QStringLiteral("Posted"), posted);
+        lines.add(QStringLiteral("ClrNDX<>") + lines.bind(int(TreatState::Other)));
+        (posted ? totals.oldTreatments : totals.treatments) = linesTotal(lines);
+    }
+    return totals;
+}
+
+DateRange PatientStatement::fullRange(const QDate &today) const
+{
+    DateRange range{today, today};
+    const auto widen = [&](const QString &sql, const db::Params &params) {
+        db::Statement statement(m_conn, sql);
+        statement.bind(params);
+        if (!statement.next())
+            return;
+        const QDate first = db::SqlValue::toDate(statement.value(0));
+        const QDate last = db::SqlValue::toDate(statement.value(1));
+        if (first.isValid())
+            range.from = std::min(range.from, first);
+        if (last.isValid())
+            range.to = std::max(range.to, last);
+    };
+
+    SqlWhere payments;
+    LedgerFilter::addOwner(payments, LedgerOwner::patient(m_patId));
+    payments.add(QStringLiteral("Date<>''"));
+    const SqlQuery ledgerDates = payments.query(QStringLiteral("Select min(Date), max(Date) From Accounts"));
+    widen(ledgerDates.sql, ledgerDates.params);
+
+    SqlWhere lines;
+    lines.addEquals(QStringLiteral("PatID"), m_patId);
+    lines.add(QStringLiteral("Date<>''"));
+    const SqlQuery lineDates = lines.query(QStringLiteral("Select min(Date), max(Date) From Edit"));
+    widen(lineDates.sql, lineDates.params);
+    return range;
+}

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "LedgerEntry.h"
+#include "LedgerFilter.h"
+#include "Money.h"
+#include "SqlWhere.h"
+
+#include <QStringList>
+#include <optional>
+#include <vector>
+
+namespace db {
+class Connection;
+}
+
+// The state of a treatment line (Edit.ClrNDX), as the statement's state buttons choose it.
+enum class TreatState : int {
+    Owner = 0,
+    Other = 1,
+    FuturePlan1 = 2,
+    Old = 3,
+    FuturePlan2 = 4,
+    FuturePlan3 = 5,
+};
+
+// What the statement lists: one treatment state with its period's payments, or everything.
+struct StatementView
+{
+    std::optional<TreatState> state; // none: "View All", every line and payment, unfiltered
+    QString doctor;                  // the "Treat Dr." text; empty filters nothing out
+    DateRange range;                 // "From Date" and "To", both included
+
+    static StatementView all() { return {}; }
+    bool isAll() const { return !state.has_value(); }
+};
+
+// The eight boxes of the statement: new-period totals and balance beside the old-period ones.
+struct StatementTotals
+{
+    Money treatments;
+    Money payments;
+    Money discount;
+    Money oldTreatments;
+    Money oldPayments;
+    Money oldDiscount;
+
+    Money balance() const { return treatments - (discount + payments); }
+    Money oldBalance() const { return oldTreatments - (oldDiscount + oldPayments); }
+};
+
+// The patient statement's lists and totals for one patient, without a window. Payments are the
+// patient's own ledger rows only: laboratories, distributors and clinic entries that share the
+// patient's number never enter them.
+//
+//     PatientStatement statement(conn, patId);
+//     const DateRange range = statement.fullRange(QDate::currentDate());
+//     StatementView view{TreatState::Owner, doctorBox->currentText(), range};
+//     statement.paymentsQuery(view).applyTo(FDQueryDep);
+//     statement.linesQuery(view).applyTo(FDQueryEdit);
+//     const StatementTotals totals = statement.totals(view.doctor, view.range);
+//     txtBalance->setText(totals.balance().toString());
+class PatientStatement
+{
+public:
+    PatientStatement(db::Connection &conn, qlonglong patId);
+
+    qlonglong patientId() const { return m_patId; }
+
+    // The payments listed: with a state, those of its period (posted for "Old", open for the
+    // others) within the range and of the doctor; for View All, all of the patient's rows.
+    SqlQuery paymentsQuery(const StatementView &view) const;
+    // The treatment lines listed: with a state, the lines of that state within the range and
+    // of the doctor; for View All, all of the patient's lines.
+    SqlQuery linesQuery(const StatementView &view) const;
+    std::vector<LedgerEntry> payments(const StatementView &view) const;
+
+    // The doctor texts of the patient's treatment lines, for the "Treat Dr." list (no empty).
+    QStringList doctors() const;
+
+    // The totals of the filtered views, whatever state is chosen: open-period payments against
+    // the lines of state Owner, posted payments against the lines of state Old, all within the
+    // range and of the doctor. Lines of the other states never count.
+    StatementTotals totals(const QString &doctor, const DateRange &range) const;
+    // The totals of View All: payments and lines split by their Posted flag, lines of state
+    // Other left out, no range and no doctor.
+    StatementTotals fullTotals() const;
+
+    // The range View All shows: today, widened to the first and the last dated payment or line.
+    DateRange fullRange(const QDate &today) const;
+
+private:
+    void addLineConditions(SqlWhere &where, const QString &doctor, const DateRange &range) const;
+    Money linesTotal(const SqlWhere &where) const;
+    LedgerFilter paymentsFilter(const StatementView &view) const;
+
+    db::Connection &m_conn;
+    qlonglong m_patId;
+};
