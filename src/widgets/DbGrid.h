@@ -1,0 +1,128 @@
+#pragma once
+
+#include "GridColumn.h"
+
+#include "db/Dataset.h"
+#include "db/DatasetModel.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <vector>
+
+class QSortFilterProxyModel;
+class QTableView;
+class GridView;
+class GridDelegate;
+class GridFooter;
+
+// The program's data grid: a table over a dataset whose selected row is the dataset's current
+// row (both ways), with typed editors, a footer of sums, client-side sorting, user-arranged
+// columns and row-wise editing:
+//  - a row is posted when the user leaves it, when the focus leaves the grid, and by Enter or
+//    Tab past its last editable cell; rowPosted() follows each successful post;
+//  - Esc cancels the row's edit; a failed post shows its error and keeps the row in edit.
+class DbGrid : public QWidget
+{
+    Q_OBJECT
+public:
+    // A column's place in the user's arrangement (visual order).
+    struct ColumnState
+    {
+        QString field;
+        int width = 0;
+        bool visible = true;
+        bool operator==(const ColumnState &) const = default;
+    };
+
+    explicit DbGrid(QWidget *parent = nullptr);
+    ~DbGrid() override;
+
+    void setDataset(db::Dataset *dataset);
+    db::Dataset *dataset() const { return m_dataset; }
+    // The defined columns, in their defined order; also the layout resetLayout() returns to.
+    void setColumns(const std::vector<GridColumn> &columns);
+    const std::vector<GridColumn> &columns() const { return m_columns; }
+    const GridColumn *column(int modelColumn) const;
+    int columnOf(const QString &field) const;
+
+    QTableView *view() const;
+    db::DatasetModel *model() const { return m_model; }
+
+    // Text shown over an empty grid.
+    void setEmptyText(const QString &text);
+    QString emptyText() const { return m_emptyText; }
+
+    // Enter or Tab past the last cell of the last row appends a row (when condition, if given,
+    // says yes), so rows can be typed one after another.
+    void setAppendOnLastRow(bool on, std::function<bool()> condition = {});
+    void setMultiSelect(bool on);
+    // Dataset rows of the selected grid rows, ascending.
+    QList<int> selectedRows() const;
+
+    // --- editing ---
+    // Writes an open cell editor into the row and posts it. False (after showing the error)
+    // when the post failed; the row then stays in edit.
+    bool post();
+    // Drops an open cell editor and cancels the row's edit.
+    void cancel();
+    // Posts the row being edited, then appends a new one; rowAppended() lets the window fill
+    // its defaults. False when the post failed.
+    bool appendRow();
+    bool isEditing() const;
+
+    // --- what is shown ---
+    QString displayText(int row, const QString &field) const; // dataset row
+    QString footerText(const QString &field) const;
+    static QString formatValue(const GridColumn &column, const QVariant &value);
+
+    // --- layout ---
+    std::vector<ColumnState> columnStates() const;
+    // Columns named here take this order, width and visibility; the others follow in their
+    // defined order. Unknown fields are skipped.
+    void applyColumnStates(const std::vector<ColumnState> &states);
+    QString sortField() const; // empty when the rows are in the dataset's order
+    Qt::SortOrder sortOrder() const;
+    void sortBy(const QString &field, Qt::SortOrder order = Qt::AscendingOrder);
+    void resetLayout();
+    // The column chooser "اعداد شكل الجدول"; true when the user changed the columns.
+    bool chooseColumns();
+
+Q_SIGNALS:
+    void rowPosted(int row);
+    void rowAppended(int row);
+
+private:
+    friend class GridView;
+    friend class GridDelegate;
+    friend class GridFooter;
+
+    int sourceRow(const QModelIndex &viewIndex) const;
+    QModelIndex viewIndex(int row, int modelColumn) const;
+    QList<int> editableColumns() const; // model columns in visual order
+    void syncFromDataset();
+    void onViewCurrentChanged(const QModelIndex &current, const QModelIndex &previous);
+    void onFocusChanged(QWidget *old, QWidget *now);
+    void advance(bool forward, bool fromEditor);
+    void focusCell(int viewRow, int modelColumn, bool edit);
+    bool tryPost(QString *error);
+    void showError(const QString &text);
+    // Writes a cell's new value into the row; false after showing the error.
+    bool setCellValue(const QModelIndex &viewIndex, const QVariant &value);
+    void applyColumns();
+
+    QPointer<db::Dataset> m_dataset;
+    db::DatasetModel *m_model = nullptr;
+    QSortFilterProxyModel *m_proxy = nullptr;
+    GridView *m_view = nullptr;
+    GridDelegate *m_delegate = nullptr;
+    GridFooter *m_footer = nullptr;
+    std::vector<GridColumn> m_columns;
+    QHash<int, int> m_hiddenWidths; // widths of hidden columns, by model column
+    std::vector<QMetaObject::Connection> m_datasetConnections;
+    QString m_emptyText;
+    bool m_appendOnLastRow = false;
+    std::function<bool()> m_appendCondition;
+    bool m_syncing = false;
+};

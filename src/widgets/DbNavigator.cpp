@@ -1,0 +1,204 @@
+#include "DbNavigator.h"
+
+#include "DbGrid.h"
+#include "Prompts.h"
+
+#include <QHBoxLayout>
+#include <QStyle>
+#include <QToolButton>
+
+using db::Dataset;
+
+namespace {
+
+struct ButtonLook
+{
+    DbNavigator::Button button;
+    QStyle::StandardPixmap icon;
+    const char *text; // shown when the style has no icon
+    const char *hint;
+};
+
+const ButtonLook looks[] = {
+    {DbNavigator::First, QStyle::SP_MediaSkipBackward, "|<", "First"},
+    {DbNavigator::Prior, QStyle::SP_MediaSeekBackward, "<", "Prior"},
+    {DbNavigator::Next, QStyle::SP_MediaSeekForward, ">", ">"},
+    {DbNavigator::Last, QStyle::SP_MediaSkipForward, ">|", "Last"},
+    {DbNavigator::Insert, QStyle::SP_FileDialogNewFolder, "+", "Insert"},
+    {DbNavigator::Delete, QStyle::SP_TrashIcon, "-", "Delete"},
+    {DbNavigator::Edit, QStyle::SP_FileDialogDetailedView, "Edit", "Edit"},
+    {DbNavigator::Post, QStyle::SP_DialogApplyButton, "Post", "Post"},
+    {DbNavigator::Cancel, QStyle::SP_DialogCancelButton, "Cancel", "Cancel"},
+    {DbNavigator::Refresh, QStyle::SP_BrowserReload, "Refresh", "Refresh"},
+};
+
+} // namespace
+
+DbNavigator::DbNavigator(QWidget *parent) : QWidget(parent)
+{
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(1);
+    for (const ButtonLook &look : looks) {
+        auto *button = new QToolButton(this);
+        const QIcon icon = style()->standardIcon(look.icon, nullptr, this);
+        if (icon.isNull())
+            button->setText(QString::fromUtf8(look.text));
+        else
+            button->setIcon(icon);
+        button->setToolTip(QString::fromUtf8(look.hint));
+        button->setAutoRaise(true);
+        button->setFocusPolicy(Qt::NoFocus);
+        const Button which = look.button;
+        connect(button, &QToolButton::clicked, this, [this, which] { trigger(which); });
+        layout->addWidget(button);
+        m_buttons[which] = button;
+    }
+    m_buttons[Next]->setToolTip(QStringLiteral("Next"));
+    layout->addStretch();
+    updateButtons();
+}
+
+void DbNavigator::setDataset(Dataset *dataset)
+{
+    for (const auto &connection : m_connections)
+        disconnect(connection);
+    m_connections.clear();
+    m_dataset = dataset;
+    if (dataset) {
+        m_connections = {
+            connect(dataset, &Dataset::currentChanged, this, &DbNavigator::updateButtons),
+            connect(dataset, &Dataset::stateChanged, this, &DbNavigator::updateButtons),
+            connect(dataset, &Dataset::rowsReset, this, &DbNavigator::updateButtons),
+        };
+    }
+    updateButtons();
+}
+
+void DbNavigator::setGrid(DbGrid *grid)
+{
+    m_grid = grid;
+    if (grid && grid->dataset() != m_dataset)
+        setDataset(grid->dataset());
+}
+
+void DbNavigator::setButtons(Buttons buttons)
+{
+    for (auto &[which, button] : m_buttons)
+        button->setVisible(buttons.testFlag(which));
+}
+
+QToolButton *DbNavigator::button(Button which) const
+{
+    const auto found = m_buttons.find(which);
+    return found == m_buttons.end() ? nullptr : found->second;
+}
+
+void DbNavigator::updateButtons()
+{
+    const Dataset *ds = m_dataset;
+    const bool active = ds && ds->isActive();
+    const bool editing = active
+                         && (ds->state() == Dataset::State::Edit || ds->state() == Dataset::State::Insert);
+    const bool hasRow = active && ds->currentRow() >= 0;
+    const bool writable = active && !ds->isReadOnly();
+    const int row = active ? ds->currentRow() : -1;
+    const int rows = active ? ds->rowCount() : 0;
+    m_buttons[First]->setEnabled(hasRow && row > 0);
+    m_buttons[Prior]->setEnabled(hasRow && row > 0);
+    m_buttons[Next]->setEnabled(hasRow && row < rows - 1);
+    m_buttons[Last]->setEnabled(hasRow && row < rows - 1);
+    m_buttons[Insert]->setEnabled(writable);
+    m_buttons[Delete]->setEnabled(writable && hasRow);
+    m_buttons[Edit]->setEnabled(writable && hasRow && !editing);
+    m_buttons[Post]->setEnabled(editing);
+    m_buttons[Cancel]->setEnabled(editing);
+    m_buttons[Refresh]->setEnabled(active && !ds->isMemoryTable());
+}
+
+bool DbNavigator::post()
+{
+    if (m_grid)
+        return m_grid->post();
+    try {
+        m_dataset->post();
+    } catch (const db::DbError &e) {
+        showError(e.displayText());
+        return false;
+    }
+    return true;
+}
+
+bool DbNavigator::trigger(Button which)
+{
+    if (!m_dataset || !m_buttons[which]->isEnabled())
+        return false;
+    Dataset *ds = m_dataset;
+    bool done = false;
+    try {
+        switch (which) {
+        case First:
+        case Prior:
+        case Next:
+        case Last:
+            if (!post())
+                return false;
+            done = which == First ? ds->first()
+                   : which == Prior ? ds->prior()
+                   : which == Next  ? ds->next()
+                                    : ds->last();
+            break;
+        case Insert:
+            if (m_grid) {
+                done = m_grid->appendRow();
+            } else if (post()) {
+                ds->append();
+                done = true;
+            }
+            if (done)
+                Q_EMIT rowAppended(ds->currentRow());
+            break;
+        case Delete:
+            if (!Prompts::instance().confirm(this, QStringLiteral("Delete the record?")))
+                return false;
+            if (m_grid)
+                m_grid->cancel();
+            ds->remove();
+            Q_EMIT rowDeleted();
+            done = true;
+            break;
+        case Edit:
+            ds->edit();
+            done = true;
+            break;
+        case Post:
+            done = post();
+            break;
+        case Cancel:
+            if (m_grid)
+                m_grid->cancel();
+            else
+                ds->cancel();
+            done = true;
+            break;
+        case Refresh:
+            if (m_grid)
+                m_grid->cancel();
+            ds->refresh();
+            done = true;
+            break;
+        default:
+            break;
+        }
+    } catch (const db::DbError &e) {
+        showError(e.displayText());
+        done = false;
+    }
+    updateButtons();
+    return done;
+}
+
+void DbNavigator::showError(const QString &text)
+{
+    Prompts::instance().message(this, text, {}, Prompts::Icon::Critical);
+}

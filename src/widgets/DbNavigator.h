@@ -1,0 +1,63 @@
+#pragma once
+
+#include "db/Dataset.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <map>
+
+class QToolButton;
+class DbGrid;
+
+// A row of buttons that move through and edit a dataset: first, prior, next, last, insert,
+// delete, edit, post, cancel, refresh. Each is enabled only when it can act. Delete asks first.
+// Bound to a grid as well, it posts through the grid so an open cell editor is written first
+// and the grid's rowPosted() is emitted.
+class DbNavigator : public QWidget
+{
+    Q_OBJECT
+public:
+    enum Button {
+        First = 0x001,
+        Prior = 0x002,
+        Next = 0x004,
+        Last = 0x008,
+        Insert = 0x010,
+        Delete = 0x020,
+        Edit = 0x040,
+        Post = 0x080,
+        Cancel = 0x100,
+        Refresh = 0x200,
+        AllButtons = 0x3ff
+    };
+    Q_DECLARE_FLAGS(Buttons, Button)
+
+    explicit DbNavigator(QWidget *parent = nullptr);
+
+    void setDataset(db::Dataset *dataset);
+    db::Dataset *dataset() const { return m_dataset; }
+    void setGrid(DbGrid *grid);
+    // Which buttons are shown.
+    void setButtons(Buttons buttons);
+    QToolButton *button(Button which) const;
+
+    // What each button does; false when it did nothing or failed (after the message).
+    bool trigger(Button which);
+
+    void updateButtons();
+
+Q_SIGNALS:
+    void rowAppended(int row); // after Insert: the window fills its defaults
+    void rowDeleted();
+
+private:
+    bool post();
+    void showError(const QString &text);
+
+    QPointer<db::Dataset> m_dataset;
+    QPointer<DbGrid> m_grid;
+    std::map<Button, QToolButton *> m_buttons;
+    std::vector<QMetaObject::Connection> m_connections;
+};
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(DbNavigator::Buttons)

@@ -1,0 +1,181 @@
+#include "GridDelegate.h"
+
+#include "DateEdit.h"
+#include "DbGrid.h"
+#include "FieldCombo.h"
+#include "GridView.h"
+#include "LookupCombo.h"
+#include "MoneyEdit.h"
+
+#include "db/SqlValue.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QRegularExpressionValidator>
+
+using Editor = GridColumn::Editor;
+
+GridDelegate::GridDelegate(DbGrid *grid) : QStyledItemDelegate(grid), m_grid(grid) {}
+
+void GridDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    const GridColumn *column = m_grid->column(index.column());
+    if (!column)
+        return;
+    const QVariant value = index.data(Qt::EditRole);
+    if (column->editor == Editor::Check) {
+        option->features |= QStyleOptionViewItem::HasCheckIndicator;
+        option->checkState = db::SqlValue::toFlag(value) ? Qt::Checked : Qt::Unchecked;
+        option->text.clear();
+        return;
+    }
+    option->text = DbGrid::formatValue(*column, value);
+    if (column->editor == Editor::Money || column->editor == Editor::Integer)
+        option->displayAlignment = Qt::AlignRight | Qt::AlignVCenter;
+}
+
+QWidget *GridDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                                    const QModelIndex &index) const
+{
+    const GridColumn *column = m_grid->column(index.column());
+    if (!column || column->editor == Editor::Check)
+        return nullptr;
+    QWidget *editor = nullptr;
+    switch (column->editor) {
+    case Editor::Integer: {
+        auto *edit = new QLineEdit(parent);
+        edit->setValidator(new QRegularExpressionValidator(
+            QRegularExpression(QStringLiteral("-?[0-9]*")), edit));
+        edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        editor = edit;
+        break;
+    }
+    case Editor::Money:
+        editor = new MoneyEdit(parent);
+        break;
+    case Editor::Date:
+        editor = new DateEdit(parent);
+        break;
+    case Editor::Combo:
+        editor = new FieldCombo(column->items, column->itemsEditable, parent);
+        break;
+    case Editor::Lookup:
+        editor = new LookupCombo(column->lookup, column->lookupKey, column->lookupList, parent);
+        break;
+    default:
+        editor = new QLineEdit(parent);
+        break;
+    }
+    editor->setAutoFillBackground(true);
+    m_grid->m_view->setOpenEditor(editor);
+    return editor;
+}
+
+void GridDelegate::destroyEditor(QWidget *editor, const QModelIndex &index) const
+{
+    if (m_grid->m_view->openEditor() == editor)
+        m_grid->m_view->setOpenEditor(nullptr);
+    QStyledItemDelegate::destroyEditor(editor, index);
+}
+
+void GridDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
+{
+    const QVariant value = index.data(Qt::EditRole);
+    if (auto *money = qobject_cast<MoneyEdit *>(editor)) {
+        money->setValue(value);
+    } else if (auto *date = qobject_cast<DateEdit *>(editor)) {
+        date->setValue(value);
+    } else if (auto *lookup = qobject_cast<LookupCombo *>(editor)) {
+        lookup->setValue(value);
+    } else if (auto *combo = qobject_cast<FieldCombo *>(editor)) {
+        combo->setValue(value);
+    } else if (auto *line = qobject_cast<QLineEdit *>(editor)) {
+        line->setText(db::SqlValue::isNull(value) ? QString() : value.toString());
+    }
+}
+
+void GridDelegate::setModelData(QWidget *editor, QAbstractItemModel *, const QModelIndex &index) const
+{
+    const GridColumn *column = m_grid->column(index.column());
+    if (!column)
+        return;
+    QVariant value;
+    if (auto *money = qobject_cast<MoneyEdit *>(editor)) {
+        value = money->value();
+    } else if (auto *date = qobject_cast<DateEdit *>(editor)) {
+        // A stored date with a time part keeps it unless the day itself was changed.
+        const QVariant old = index.data(Qt::EditRole);
+        if (date->value().toDate() == db::SqlValue::toDate(old) && !date->isNull())
+            return;
+        value = date->isNull() ? QVariant() : QVariant(db::SqlValue::dateText(date->date()));
+    } else if (auto *lookup = qobject_cast<LookupCombo *>(editor)) {
+        value = lookup->value();
+    } else if (auto *combo = qobject_cast<FieldCombo *>(editor)) {
+        value = combo->value();
+    } else if (auto *line = qobject_cast<QLineEdit *>(editor)) {
+        const QString text = line->text();
+        if (column->editor == Editor::Integer) {
+            bool ok = false;
+            const qlonglong number = text.toLongLong(&ok);
+            value = ok ? QVariant(number) : QVariant();
+        } else {
+            value = text;
+        }
+    }
+    m_grid->setCellValue(index, value);
+}
+
+bool GridDelegate::editorEvent(QEvent *event, QAbstractItemModel *model,
+                               const QStyleOptionViewItem &option, const QModelIndex &index)
+{
+    const GridColumn *column = m_grid->column(index.column());
+    if (!column || column->editor != Editor::Check)
+        return QStyledItemDelegate::editorEvent(event, model, option, index);
+    if (!(index.flags() & Qt::ItemIsEditable))
+        return false;
+    bool toggle = false;
+    if (event->type() == QEvent::MouseButtonRelease) {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        toggle = mouse->button() == Qt::LeftButton && option.rect.contains(mouse->position().toPoint());
+    } else if (event->type() == QEvent::MouseButtonDblClick) {
+        return true; // the release already toggled it
+    } else if (event->type() == QEvent::KeyPress) {
+        toggle = static_cast<QKeyEvent *>(event)->key() == Qt::Key_Space;
+    }
+    if (!toggle)
+        return false;
+    const bool on = db::SqlValue::toFlag(index.data(Qt::EditRole));
+    m_grid->setCellValue(index, qlonglong(on ? 0 : 1));
+    return true;
+}
+
+bool GridDelegate::eventFilter(QObject *object, QEvent *event)
+{
+    auto *editor = qobject_cast<QWidget *>(object);
+    if (editor && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        switch (key->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab: {
+            const bool forward = key->key() != Qt::Key_Backtab
+                                 && !(key->key() == Qt::Key_Tab && (key->modifiers() & Qt::ShiftModifier));
+            Q_EMIT commitData(editor);
+            Q_EMIT closeEditor(editor, NoHint);
+            m_grid->advance(forward, true);
+            return true;
+        }
+        case Qt::Key_Escape:
+            Q_EMIT closeEditor(editor, RevertModelCache);
+            m_grid->cancel();
+            return true;
+        default:
+            break;
+        }
+    }
+    return QStyledItemDelegate::eventFilter(object, event);
+}

@@ -1,0 +1,47 @@
+#include "GridFooter.h"
+
+#include "DbGrid.h"
+#include "GridView.h"
+
+#include <QHeaderView>
+#include <QPainter>
+#include <QScrollBar>
+
+GridFooter::GridFooter(DbGrid *grid) : QWidget(grid), m_grid(grid)
+{
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+QSize GridFooter::sizeHint() const
+{
+    return {100, fontMetrics().height() + 8};
+}
+
+void GridFooter::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), palette().color(QPalette::Button));
+    painter.setPen(palette().color(QPalette::Mid));
+    painter.drawLine(rect().topLeft(), rect().topRight());
+
+    const GridView *view = m_grid->m_view;
+    const QHeaderView *header = view->horizontalHeader();
+    const int offset = view->viewport()->mapTo(m_grid, QPoint(0, 0)).x() - x();
+    QFont bold = font();
+    bold.setBold(true);
+    painter.setFont(bold);
+    painter.setPen(palette().color(QPalette::ButtonText));
+    painter.setClipRect(QRect(offset, 0, view->viewport()->width(), height()));
+    for (int col = 0; col < int(m_grid->columns().size()); ++col) {
+        const GridColumn &column = m_grid->columns()[col];
+        if (column.footer == GridColumn::Footer::None || header->isSectionHidden(col))
+            continue;
+        const QRect cell(offset + header->sectionViewportPosition(col), 0, header->sectionSize(col),
+                         height());
+        painter.setPen(palette().color(QPalette::Mid));
+        painter.drawRect(cell.adjusted(1, 2, -2, -2));
+        painter.setPen(palette().color(QPalette::ButtonText));
+        painter.drawText(cell.adjusted(4, 0, -5, 0), Qt::AlignRight | Qt::AlignVCenter,
+                         m_grid->footerText(column.field));
+    }
+}

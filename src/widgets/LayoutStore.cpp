@@ -1,0 +1,383 @@
+#include "LayoutStore.h"
+
+#include "ColumnChooser.h"
+#include "DbGrid.h"
+#include "LayoutFile.h"
+#include "Prompts.h"
+
+#include <QBoxLayout>
+#include <QDir>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QSplitter>
+#include <QStyle>
+#include <QToolButton>
+
+namespace {
+
+const QString gridSection = QStringLiteral("Grid");
+const QString formatVersion = QStringLiteral("1");
+
+QString damaged(const QString &path, const QString &what)
+{
+    return QStringLiteral("The layout file %1 is damaged: %2").arg(path, what);
+}
+
+} // namespace
+
+LayoutStore::LayoutStore(const QString &appFolder, int identifier, QWidget *window)
+    : QObject(window), m_appFolder(appFolder), m_identifier(identifier), m_window(window)
+{
+}
+
+void LayoutStore::setGrid(DbGrid *grid, GridFileName name)
+{
+    m_grid = grid;
+    m_gridFileName = name;
+}
+
+void LayoutStore::setContainer(QWidget *container)
+{
+    m_container = container;
+    if (auto *splitter = qobject_cast<QSplitter *>(container))
+        addSplitter(splitter);
+}
+
+void LayoutStore::addGroup(QWidget *group)
+{
+    m_groups.push_back(group);
+}
+
+void LayoutStore::addSplitter(QSplitter *splitter)
+{
+    for (const auto &known : m_splitters) {
+        if (known == splitter)
+            return;
+    }
+    m_splitters.push_back(splitter);
+}
+
+QString LayoutStore::gridFilePath() const
+{
+    const QString name = section()
+                         + (m_gridFileName == GridFileName::Bare ? QString() : QStringLiteral(".lt1"));
+    return QDir(m_appFolder).filePath(name);
+}
+
+QString LayoutStore::formFilePath() const
+{
+    return QDir(m_appFolder).filePath(section() + QStringLiteral(".lt2"));
+}
+
+// ---------------------------------------------------------------- grid
+
+bool LayoutStore::saveGrid(QString *error) const
+{
+    if (!m_grid)
+        return true;
+    LayoutFile::Entries entries;
+    entries.append({QStringLiteral("Version"), formatVersion});
+    entries.append({QStringLiteral("Sort"), m_grid->sortField()});
+    entries.append({QStringLiteral("SortOrder"), m_grid->sortOrder() == Qt::DescendingOrder
+                                                     ? QStringLiteral("Descending")
+                                                     : QStringLiteral("Ascending")});
+    for (const DbGrid::ColumnState &state : m_grid->columnStates()) {
+        entries.append({QStringLiteral("Column"), QStringLiteral("%1,%2,%3")
+                                                      .arg(state.field)
+                                                      .arg(state.width)
+                                                      .arg(state.visible ? 1 : 0)});
+    }
+    LayoutFile file;
+    file.setSection(gridSection, entries);
+    return file.write(gridFilePath(), error);
+}
+
+bool LayoutStore::restoreGrid(QString *error)
+{
+    const QString path = gridFilePath();
+    if (!m_grid || !QFileInfo::exists(path))
+        return true;
+    LayoutFile file;
+    if (!file.read(path, error))
+        return false;
+    if (!file.hasSection(gridSection) || file.value(gridSection, QStringLiteral("Version")) != formatVersion) {
+        *error = damaged(path, QStringLiteral("it is not a grid layout of this program."));
+        return false;
+    }
+    std::vector<DbGrid::ColumnState> states;
+    QString sortField;
+    Qt::SortOrder order = Qt::AscendingOrder;
+    for (const auto &[key, value] : file.section(gridSection)) {
+        if (key == QLatin1String("Sort")) {
+            sortField = value;
+        } else if (key == QLatin1String("SortOrder")) {
+            if (value != QLatin1String("Ascending") && value != QLatin1String("Descending")) {
+                *error = damaged(path, QStringLiteral("the sort order \"%1\" is unknown.").arg(value));
+                return false;
+            }
+            order = value == QLatin1String("Descending") ? Qt::DescendingOrder : Qt::AscendingOrder;
+        } else if (key == QLatin1String("Column")) {
+            const QStringList parts = value.split(u',');
+            bool widthOk = false;
+            const int width = parts.value(1).toInt(&widthOk);
+            if (parts.size() != 3 || parts[0].isEmpty() || !widthOk || width < 0
+                || (parts[2] != QLatin1String("0") && parts[2] != QLatin1String("1"))) {
+                *error = damaged(path, QStringLiteral("the column \"%1\" cannot be read.").arg(value));
+                return false;
+            }
+            states.push_back({parts[0], width, parts[2] == QLatin1String("1")});
+        }
+    }
+    m_grid->applyColumnStates(states);
+    m_grid->sortBy(sortField, order);
+    return true;
+}
+
+// ---------------------------------------------------------------- form
+
+QList<QWidget *> LayoutStore::containerItems() const
+{
+    QList<QWidget *> items;
+    if (auto *splitter = qobject_cast<QSplitter *>(m_container.data())) {
+        for (int i = 0; i < splitter->count(); ++i)
+            items.append(splitter->widget(i));
+    } else if (m_container && m_container->layout()) {
+        QLayout *layout = m_container->layout();
+        for (int i = 0; i < layout->count(); ++i)
+            items.append(layout->itemAt(i)->widget()); // null for spacers and nested layouts
+    }
+    return items;
+}
+
+void LayoutStore::placeGroups(const QList<QWidget *> &order)
+{
+    // The groups take the container's slots that groups held before, in the new order;
+    // everything else in the container stays where it is.
+    QList<QWidget *> items = containerItems();
+    QList<QWidget *> wanted = items;
+    int next = 0;
+    for (int i = 0; i < wanted.size(); ++i) {
+        if (wanted[i] && order.contains(wanted[i]))
+            wanted[i] = order[next++];
+    }
+    auto *splitter = qobject_cast<QSplitter *>(m_container.data());
+    auto *box = m_container ? qobject_cast<QBoxLayout *>(m_container->layout()) : nullptr;
+    for (int i = 0; i < wanted.size(); ++i) {
+        QWidget *widget = wanted[i];
+        items = containerItems();
+        if (!widget || items.value(i) == widget)
+            continue;
+        if (splitter) {
+            splitter->insertWidget(i, widget);
+        } else if (box) {
+            const int stretch = box->stretch(box->indexOf(widget));
+            const Qt::Alignment alignment = box->itemAt(box->indexOf(widget))->alignment();
+            box->removeWidget(widget);
+            box->insertWidget(i, widget, stretch, alignment);
+        }
+    }
+}
+
+bool LayoutStore::saveForm(QString *error) const
+{
+    if (m_groups.empty() && m_splitters.empty())
+        return true;
+    LayoutFile::Entries entries;
+    entries.append({QStringLiteral("Version"), formatVersion});
+    QStringList order, hidden;
+    const QList<QWidget *> items = containerItems();
+    for (QWidget *item : items) {
+        for (const auto &group : m_groups) {
+            if (group && group == item)
+                order.append(group->objectName());
+        }
+    }
+    for (const auto &group : m_groups) {
+        if (group && group->isHidden())
+            hidden.append(group->objectName());
+    }
+    entries.append({QStringLiteral("Order"), order.join(u',')});
+    entries.append({QStringLiteral("Hidden"), hidden.join(u',')});
+    for (const auto &splitter : m_splitters) {
+        if (!splitter)
+            continue;
+        QStringList sizes;
+        for (int size : splitter->sizes())
+            sizes.append(QString::number(size));
+        entries.append({QStringLiteral("Splitter.") + splitter->objectName(), sizes.join(u',')});
+    }
+    // Other windows' sections in a shared file stay; a damaged file is replaced.
+    LayoutFile file;
+    QString ignored;
+    if (QFileInfo::exists(formFilePath()) && !file.read(formFilePath(), &ignored))
+        file = LayoutFile();
+    file.setSection(section(), entries);
+    return file.write(formFilePath(), error);
+}
+
+bool LayoutStore::restoreForm(QString *error)
+{
+    const QString path = formFilePath();
+    if ((m_groups.empty() && m_splitters.empty()) || !QFileInfo::exists(path))
+        return true;
+    LayoutFile file;
+    if (!file.read(path, error))
+        return false;
+    if (!file.hasSection(section()))
+        return true;
+    if (file.value(section(), QStringLiteral("Version")) != formatVersion) {
+        *error = damaged(path, QStringLiteral("it is not a window layout of this program."));
+        return false;
+    }
+    const auto groupNamed = [this](const QString &name) -> QWidget * {
+        for (const auto &group : m_groups) {
+            if (group && group->objectName() == name)
+                return group;
+        }
+        return nullptr;
+    };
+    // Read everything first: a damaged value must leave the window as it was defined.
+    std::vector<std::pair<QSplitter *, QList<int>>> sizes;
+    for (const auto &[key, value] : file.section(section())) {
+        if (!key.startsWith(QLatin1String("Splitter.")))
+            continue;
+        QList<int> numbers;
+        for (const QString &part : value.split(u',', Qt::SkipEmptyParts)) {
+            bool ok = false;
+            numbers.append(part.toInt(&ok));
+            if (!ok || numbers.last() < 0) {
+                *error = damaged(path, QStringLiteral("the sizes \"%1\" cannot be read.").arg(value));
+                return false;
+            }
+        }
+        for (const auto &splitter : m_splitters) {
+            if (splitter && QStringLiteral("Splitter.") + splitter->objectName() == key
+                && numbers.size() == splitter->count())
+                sizes.push_back({splitter, numbers});
+        }
+    }
+    const QStringList hidden = file.value(section(), QStringLiteral("Hidden")).split(u',', Qt::SkipEmptyParts);
+    QList<QWidget *> order;
+    for (const QString &name : file.value(section(), QStringLiteral("Order")).split(u',', Qt::SkipEmptyParts)) {
+        QWidget *group = groupNamed(name);
+        if (group && !order.contains(group) && containerItems().contains(group))
+            order.append(group);
+    }
+    for (QWidget *item : containerItems()) {
+        for (const auto &group : m_groups) {
+            if (group && group == item && !order.contains(item))
+                order.append(item);
+        }
+    }
+
+    placeGroups(order);
+    for (const auto &group : m_groups) {
+        if (group)
+            group->setVisible(!hidden.contains(group->objectName()));
+    }
+    for (const auto &[splitter, numbers] : sizes)
+        splitter->setSizes(numbers);
+    return true;
+}
+
+// ---------------------------------------------------------------- commands
+
+void LayoutStore::report(const QString &error)
+{
+    Prompts::instance().message(m_window, error, {}, Prompts::Icon::Warning);
+}
+
+void LayoutStore::restore()
+{
+    QString error;
+    if (!restoreGrid(&error))
+        report(error);
+    error.clear();
+    if (!restoreForm(&error))
+        report(error);
+}
+
+bool LayoutStore::save()
+{
+    QString error;
+    if (!saveGrid(&error) || !saveForm(&error)) {
+        report(error);
+        return false;
+    }
+    return true;
+}
+
+void LayoutStore::customize()
+{
+    if (m_grid)
+        m_grid->chooseColumns();
+    else
+        customizeForm();
+}
+
+bool LayoutStore::customizeForm()
+{
+    std::vector<ColumnChooser::Item> items;
+    QList<QWidget *> groups;
+    for (QWidget *item : containerItems()) {
+        for (const auto &group : m_groups) {
+            if (group && group == item)
+                groups.append(item);
+        }
+    }
+    for (const auto &group : m_groups) {
+        if (group && !groups.contains(group))
+            groups.append(group);
+    }
+    for (QWidget *group : groups) {
+        const auto *box = qobject_cast<QGroupBox *>(group);
+        QString caption = box && !box->title().isEmpty() ? box->title() : group->objectName();
+        items.push_back({group->objectName(), caption, !group->isHidden()});
+    }
+    ColumnChooser chooser(m_window);
+    chooser.setItems(items);
+    if (chooser.exec() != QDialog::Accepted)
+        return false;
+    QList<QWidget *> order;
+    for (const ColumnChooser::Item &item : chooser.items()) {
+        for (QWidget *group : groups) {
+            if (group->objectName() == item.key) {
+                group->setVisible(item.visible);
+                if (containerItems().contains(group))
+                    order.append(group);
+            }
+        }
+    }
+    placeGroups(order);
+    return true;
+}
+
+QToolButton *LayoutStore::makeSetupButton(QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setIcon(button->style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    button->setToolTip(QStringLiteral("اعداد شكل الجدول"));
+    connect(button, &QToolButton::clicked, this, &LayoutStore::customize);
+    return button;
+}
+
+QToolButton *LayoutStore::makeSaveButton(QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setIcon(button->style()->standardIcon(QStyle::SP_DialogSaveButton));
+    button->setToolTip(QStringLiteral("حفظ اعداد الجدول"));
+    connect(button, &QToolButton::clicked, this, &LayoutStore::save);
+    return button;
+}
+
+QWidget *LayoutStore::makeButtons(QWidget *parent)
+{
+    auto *box = new QWidget(parent);
+    auto *layout = new QHBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    layout->addWidget(makeSetupButton(box));
+    layout->addWidget(makeSaveButton(box));
+    return box;
+}

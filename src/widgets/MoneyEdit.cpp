@@ -1,0 +1,103 @@
+#include "MoneyEdit.h"
+
+#include "db/SqlValue.h"
+
+#include <QLocale>
+#include <QValidator>
+
+namespace {
+
+// ASCII form of a typed number: locale digits to 0-9, the decimal separator to '.'.
+// Empty when a character does not belong in a number.
+QString normalised(const QString &text, bool *ok)
+{
+    const QString point = QLocale().decimalPoint();
+    QString out;
+    bool seenPoint = false;
+    *ok = true;
+    const QString trimmed = text.trimmed();
+    for (int i = 0; i < trimmed.size(); ++i) {
+        const QChar c = trimmed.at(i);
+        if (c.isDigit()) {
+            out.append(QChar(u'0' + c.digitValue()));
+        } else if ((c == u'-' || c == QLocale().negativeSign().at(0)) && i == 0) {
+            out.append(u'-');
+        } else if ((c == u'.' || point.contains(c)) && !seenPoint) {
+            seenPoint = true;
+            out.append(u'.');
+        } else {
+            *ok = false;
+            return {};
+        }
+    }
+    return out;
+}
+
+class NumberValidator : public QValidator
+{
+public:
+    using QValidator::QValidator;
+
+    State validate(QString &input, int &) const override
+    {
+        bool ok = false;
+        const QString text = normalised(input, &ok);
+        if (!ok)
+            return Invalid;
+        if (text.isEmpty() || text == QLatin1String("-") || text == QLatin1String(".")
+            || text == QLatin1String("-."))
+            return Intermediate;
+        return Acceptable;
+    }
+};
+
+} // namespace
+
+MoneyEdit::MoneyEdit(QWidget *parent) : QLineEdit(parent)
+{
+    setValidator(new NumberValidator(this));
+    setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+}
+
+std::optional<double> MoneyEdit::parse(const QString &text)
+{
+    bool ok = false;
+    const QString ascii = normalised(text, &ok);
+    if (!ok || ascii.isEmpty())
+        return std::nullopt;
+    const double value = ascii.toDouble(&ok);
+    return ok ? std::optional<double>(value) : std::nullopt;
+}
+
+QVariant MoneyEdit::value() const
+{
+    const auto number = parse(text());
+    return number ? QVariant(*number) : QVariant();
+}
+
+void MoneyEdit::setValue(const QVariant &value)
+{
+    if (db::SqlValue::isNull(value)) {
+        clear();
+        return;
+    }
+    bool ok = false;
+    const double number = db::SqlValue::toDouble(value, &ok);
+    setText(ok ? toText(number) : QString());
+}
+
+QString MoneyEdit::toText(double number)
+{
+    // No group separators: the box must read back what it shows.
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    QString text = locale.toString(number, 'f', 10);
+    const QString point = locale.decimalPoint();
+    if (text.contains(point)) {
+        while (text.endsWith(u'0'))
+            text.chop(1);
+        if (text.endsWith(point))
+            text.chop(point.size());
+    }
+    return text == QLatin1String("-0") ? QStringLiteral("0") : text;
+}

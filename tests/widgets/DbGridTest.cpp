@@ -1,0 +1,281 @@
+#include "RecordingPrompts.h"
+
+#include "widgets/DateEdit.h"
+#include "widgets/DbGrid.h"
+
+#include "db/Dataset.h"
+#include "support/TestDatabase.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using db::Dataset;
+using Editor = GridColumn::Editor;
+
+namespace {
+
+class DbGridTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        for (const auto &[date, text, verNo] :
+             {std::tuple{"2024-05-01", "b", 3}, {"2024-05-02 14:05:09.120", "c", 1}, {"2024-05-03", "a", 2}}) {
+            tdb.conn().exec(QStringLiteral("Insert Into Notes (PatID, Date, Notes, VerNo) Values (7, :d, :n, :v)"),
+                            {{QStringLiteral("d"), QString::fromLatin1(date)},
+                             {QStringLiteral("n"), QString::fromLatin1(text)},
+                             {QStringLiteral("v"), verNo}});
+        }
+        notes.setSql(QStringLiteral("Select * From Notes Order By ID"));
+        notes.open();
+        grid.setColumns({
+            {.field = QStringLiteral("ID"), .caption = QStringLiteral("ID"), .visible = false},
+            {.field = QStringLiteral("Date"), .caption = QStringLiteral("Date"), .editor = Editor::Date},
+            {.field = QStringLiteral("PatName"), .caption = QStringLiteral("Name"), .readOnly = true},
+            {.field = QStringLiteral("Notes"), .caption = QStringLiteral("Note")},
+            {.field = QStringLiteral("VerNo"), .caption = QStringLiteral("No"), .editor = Editor::Integer,
+             .footer = GridColumn::Footer::Sum},
+            {.field = QStringLiteral("Posted"), .caption = QStringLiteral("Posted"), .editor = Editor::Check},
+        });
+        grid.setDataset(&notes);
+        grid.resize(600, 300);
+        grid.show();
+    }
+
+    QTableView *view() { return grid.view(); }
+    int column(const char *field) { return grid.columnOf(QString::fromLatin1(field)); }
+    QString stored(qlonglong id, const char *field)
+    {
+        return tdb.conn()
+            .scalar(QStringLiteral("Select %1 From Notes Where ID=:id").arg(QLatin1String(field)),
+                    {{QStringLiteral("id"), id}})
+            .toString();
+    }
+    // The dataset row shown in the view's current row.
+    int datasetRowOfView()
+    {
+        const QModelIndex current = view()->currentIndex();
+        const qlonglong id = current.siblingAtColumn(column("ID")).data(Qt::EditRole).toLongLong();
+        return notes.find(QStringLiteral("ID"), id);
+    }
+    QLineEdit *openEditor(int viewRow, const char *field)
+    {
+        const QModelIndex index = view()->model()->index(viewRow, column(field));
+        view()->setCurrentIndex(index);
+        view()->edit(index);
+        for (QLineEdit *edit : view()->viewport()->findChildren<QLineEdit *>()) {
+            if (edit->isVisible() && !qobject_cast<QAbstractSpinBox *>(edit->parentWidget()))
+                return edit;
+        }
+        return nullptr;
+    }
+
+    TestDatabase tdb;
+    Dataset notes{&tdb.conn()};
+    DbGrid grid;
+};
+
+} // namespace
+
+TEST_F(DbGridTest, SelectionFollowsTheDatasetBothWaysEvenWhenSorted)
+{
+    grid.sortBy(QStringLiteral("Notes"), Qt::AscendingOrder); // a, b, c: view order differs
+    for (int row : {2, 0, 1}) {
+        notes.moveTo(row);
+        EXPECT_EQ(datasetRowOfView(), row);
+        EXPECT_EQ(view()->selectionModel()->selectedRows().size(), 1);
+    }
+    for (int viewRow : {0, 2, 1}) {
+        view()->setCurrentIndex(view()->model()->index(viewRow, column("Notes")));
+        EXPECT_EQ(notes.value(QStringLiteral("Notes")).toString(),
+                  view()->currentIndex().data().toString());
+    }
+    // Sorting is the grid's own: the dataset keeps its order.
+    EXPECT_EQ(notes.value(0, QStringLiteral("Notes")).toString(), QStringLiteral("b"));
+    EXPECT_EQ(grid.sortField(), QStringLiteral("Notes"));
+}
+
+TEST_F(DbGridTest, EditIsPostedWhenTheRowIsLeftAndWrittenToTheTable)
+{
+    QSignalSpy posted(&grid, &DbGrid::rowPosted);
+    const qlonglong id = notes.value(0, QStringLiteral("ID")).toLongLong();
+    QLineEdit *editor = openEditor(0, "Notes");
+    ASSERT_TRUE(editor);
+    editor->setText(QStringLiteral("changed"));
+    QTest::keyClick(editor, Qt::Key_Return); // into the row, on to the next cell
+    EXPECT_EQ(notes.state(), Dataset::State::Edit);
+    EXPECT_EQ(stored(id, "Notes"), QStringLiteral("b"));
+
+    view()->setCurrentIndex(view()->model()->index(1, column("Notes")));
+    EXPECT_EQ(notes.state(), Dataset::State::Browse);
+    EXPECT_EQ(notes.currentRow(), 1);
+    EXPECT_EQ(stored(id, "Notes"), QStringLiteral("changed"));
+    ASSERT_EQ(posted.size(), 1);
+    EXPECT_EQ(posted[0][0].toInt(), 0);
+}
+
+TEST_F(DbGridTest, FocusLeavingTheGridPostsTheRow)
+{
+    QLineEdit other(&grid);
+    other.show();
+    QApplication::setActiveWindow(&grid);
+    const qlonglong id = notes.value(0, QStringLiteral("ID")).toLongLong();
+    QLineEdit *editor = openEditor(0, "Notes");
+    ASSERT_TRUE(editor);
+    editor->setFocus();
+    editor->setText(QStringLiteral("by focus"));
+    other.setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), &other) << "the platform gave no focus";
+    EXPECT_EQ(stored(id, "Notes"), QStringLiteral("by focus"));
+    EXPECT_EQ(notes.state(), Dataset::State::Browse);
+}
+
+TEST_F(DbGridTest, EscCancelsTheRowsEdit)
+{
+    const qlonglong id = notes.value(0, QStringLiteral("ID")).toLongLong();
+    QLineEdit *editor = openEditor(0, "Notes");
+    ASSERT_TRUE(editor);
+    editor->setText(QStringLiteral("first"));
+    QTest::keyClick(editor, Qt::Key_Tab);
+    QTest::keyClick(view(), Qt::Key_Escape);
+    EXPECT_EQ(notes.state(), Dataset::State::Browse);
+    EXPECT_EQ(notes.value(QStringLiteral("Notes")).toString(), QStringLiteral("b"));
+
+    editor = openEditor(0, "Notes"); // and inside an open editor
+    ASSERT_TRUE(editor);
+    editor->setText(QStringLiteral("second"));
+    QTest::keyClick(editor, Qt::Key_Escape);
+    EXPECT_EQ(notes.state(), Dataset::State::Browse);
+    EXPECT_EQ(notes.value(QStringLiteral("Notes")).toString(), QStringLiteral("b"));
+    EXPECT_EQ(stored(id, "Notes"), QStringLiteral("b"));
+}
+
+TEST_F(DbGridTest, EnterAndTabMoveThroughEditableCellsAndPostAtTheRowsEnd)
+{
+    // Editable cells in order: Date, Notes, VerNo, Posted (ID hidden, PatName read-only).
+    struct Case {
+        const char *from;
+        Qt::Key key;
+        int expectRowDelta;
+        const char *expectField;
+    };
+    const Case cases[] = {
+        {"Date", Qt::Key_Return, 0, "Notes"},
+        {"Notes", Qt::Key_Tab, 0, "VerNo"},
+        {"VerNo", Qt::Key_Return, 0, "Posted"},
+        {"Posted", Qt::Key_Tab, 1, "Date"},
+        {"Notes", Qt::Key_Backtab, 0, "Date"},
+    };
+    for (const Case &c : cases) {
+        view()->setCurrentIndex(view()->model()->index(0, column(c.from)));
+        QTest::keyClick(view(), c.key, c.key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+        EXPECT_EQ(view()->currentIndex().row(), c.expectRowDelta) << c.from;
+        EXPECT_EQ(view()->currentIndex().column(), column(c.expectField)) << c.from;
+        EXPECT_EQ(notes.currentRow(), c.expectRowDelta) << c.from;
+    }
+
+    // Past the last cell of an edited row: posted, then the next row.
+    QLineEdit *editor = openEditor(1, "VerNo");
+    ASSERT_TRUE(editor);
+    editor->setText(QStringLiteral("42"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTest::keyClick(view(), Qt::Key_Tab);
+    EXPECT_EQ(notes.currentRow(), 2);
+    EXPECT_EQ(stored(notes.value(1, QStringLiteral("ID")).toLongLong(), "VerNo"), QStringLiteral("42"));
+}
+
+TEST_F(DbGridTest, AppendOnLastRowOnlyWhenTheConditionAllows)
+{
+    QSignalSpy appended(&grid, &DbGrid::rowAppended);
+    for (bool allowed : {false, true}) {
+        grid.setAppendOnLastRow(true, [&] { return allowed; });
+        view()->setCurrentIndex(view()->model()->index(2, column("Posted")));
+        QTest::keyClick(view(), Qt::Key_Return);
+        EXPECT_EQ(notes.rowCount(), allowed ? 4 : 3);
+    }
+    ASSERT_EQ(appended.size(), 1);
+    EXPECT_EQ(notes.state(), Dataset::State::Insert);
+    EXPECT_EQ(view()->currentIndex().row(), 3);
+    EXPECT_EQ(view()->currentIndex().column(), column("Date"));
+}
+
+TEST_F(DbGridTest, CheckBoxStoresZeroAndOne)
+{
+    const qlonglong id = notes.value(0, QStringLiteral("ID")).toLongLong();
+    view()->setCurrentIndex(view()->model()->index(0, column("Posted")));
+    for (int expected : {1, 0, 1}) {
+        QTest::keyClick(view(), Qt::Key_Space);
+        const QVariant value = notes.value(QStringLiteral("Posted"));
+        EXPECT_EQ(value.typeId(), QMetaType::LongLong);
+        EXPECT_EQ(value.toLongLong(), expected);
+    }
+    ASSERT_TRUE(grid.post());
+    EXPECT_EQ(tdb.conn().scalar(QStringLiteral("Select typeof(Posted) || ':' || Posted From Notes Where ID=:id"),
+                                {{QStringLiteral("id"), id}}).toString(),
+              QStringLiteral("integer:1"));
+}
+
+TEST_F(DbGridTest, FooterSumFollowsFilterAndEdits)
+{
+    EXPECT_EQ(grid.footerText(QStringLiteral("VerNo")), QStringLiteral("6"));
+    notes.setFilter([](const Dataset::RowView &row) { return row.value(QStringLiteral("VerNo")).toInt() > 1; });
+    EXPECT_EQ(grid.footerText(QStringLiteral("VerNo")), QStringLiteral("5"));
+    notes.setValue(QStringLiteral("VerNo"), 10);
+    EXPECT_EQ(grid.footerText(QStringLiteral("VerNo")), QStringLiteral("12"));
+    EXPECT_TRUE(grid.footerText(QStringLiteral("Notes")).isEmpty());
+}
+
+TEST_F(DbGridTest, FailedPostShowsTheErrorAndKeepsTheRowInEdit)
+{
+    RecordingPrompts prompts;
+    const qlonglong id = notes.value(0, QStringLiteral("ID")).toLongLong();
+    QLineEdit *editor = openEditor(0, "Notes");
+    ASSERT_TRUE(editor);
+    editor->setText(QStringLiteral("kept"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    tdb.conn().exec(QStringLiteral("Delete From Notes Where ID=:id"), {{QStringLiteral("id"), id}});
+
+    view()->setCurrentIndex(view()->model()->index(2, column("Notes")));
+    QApplication::processEvents();
+    ASSERT_EQ(prompts.messages.size(), 1);
+    EXPECT_TRUE(prompts.messages[0].contains(QStringLiteral("not found"))) << prompts.messages[0].toStdString();
+    EXPECT_EQ(notes.state(), Dataset::State::Edit);
+    EXPECT_EQ(notes.currentRow(), 0);
+    EXPECT_EQ(datasetRowOfView(), 0);
+    EXPECT_EQ(notes.value(QStringLiteral("Notes")).toString(), QStringLiteral("kept"));
+
+    EXPECT_FALSE(grid.post()); // an explicit post says so too
+    EXPECT_EQ(prompts.messages.size(), 2);
+}
+
+TEST_F(DbGridTest, DatesShowInTheLocalesShortFormatAndKeepTheirTimeWhenUnchanged)
+{
+    const QString expected = QLocale().toString(QDate(2024, 5, 2), DateEdit::shortFormat());
+    EXPECT_EQ(grid.displayText(1, QStringLiteral("Date")), expected);
+    EXPECT_TRUE(DateEdit::shortFormat().contains(QStringLiteral("yyyy")));
+
+    const QModelIndex index = view()->model()->index(1, column("Date"));
+    view()->setCurrentIndex(index);
+    view()->edit(index);
+    auto *editor = view()->viewport()->findChild<DateEdit *>();
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->date(), QDate(2024, 5, 2));
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_EQ(notes.value(1, QStringLiteral("Date")).toString(), QStringLiteral("2024-05-02 14:05:09.120"));
+    EXPECT_EQ(notes.state(), Dataset::State::Browse);
+}
+
+TEST_F(DbGridTest, EmptyGridStillFollowsAndShowsItsText)
+{
+    grid.setEmptyText(QStringLiteral("No notes"));
+    notes.setFilter([](const Dataset::RowView &) { return false; });
+    EXPECT_EQ(view()->model()->rowCount(), 0);
+    EXPECT_EQ(grid.footerText(QStringLiteral("VerNo")), QStringLiteral("0"));
+    notes.clearFilter();
+    EXPECT_EQ(datasetRowOfView(), notes.currentRow());
+}
