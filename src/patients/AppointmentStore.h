@@ -1,0 +1,42 @@
+#pragma once
+
+#include "AppointmentRecord.h"
+#include "widgets/SchedulerEvent.h"
+
+#include <QDate>
+#include <optional>
+#include <vector>
+
+namespace db {
+class Connection;
+}
+
+// Reads and writes the appointments of Tasks. Only the days asked for are read, so a clinic with
+// years of appointments opens as fast as a new one; each write touches the one row of its ID.
+class AppointmentStore
+{
+public:
+    explicit AppointmentStore(db::Connection &conn);
+
+    QStringList columns() const { return m_columns; }
+
+    // The appointments that touch the days from first up to (not including) end, by start.
+    std::vector<AppointmentRecord> load(const QDate &first, const QDate &end) const;
+    std::optional<AppointmentRecord> read(qlonglong id) const;
+
+    // Writes a new row with every column of the record and returns its ID.
+    qlonglong insert(const AppointmentRecord &record);
+    // Writes every column of the record to the row of its ID. Throws db::DbError when that row
+    // is gone.
+    void update(const AppointmentRecord &record);
+    void remove(qlonglong id);
+
+    static SchedulerEvent toEvent(const AppointmentRecord &record);
+    static SchedulerEvents toEvents(const std::vector<AppointmentRecord> &records);
+
+private:
+    QStringList writtenColumns() const; // every column but the key
+
+    db::Connection &m_conn;
+    QStringList m_columns;
+};

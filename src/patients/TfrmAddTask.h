@@ -1,0 +1,61 @@
+#pragma once
+
+#include "AppointmentRecord.h"
+#include "db/Dataset.h"
+
+#include <QDialog>
+#include <QVariant>
+
+class QComboBox;
+class QDateTimeEdit;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTableView;
+namespace db {
+class DatasetModel;
+}
+
+// The appointment editor, run modally for each new or edited appointment. It attaches a patient
+// from its patient list (whose name becomes the caption) and sets the times, note, location and
+// label colour. "Save" accepts the appointment as shown; "Close" leaves it unchanged.
+class TfrmAddTask : public QDialog
+{
+    Q_OBJECT
+public:
+    static constexpr int FormID = 2005;
+
+    // currentPatId: the patient current on the card, attached to an appointment without caption.
+    TfrmAddTask(db::Connection &conn, const AppointmentRecord &event, const QVariant &currentPatId,
+                QWidget *parent = nullptr);
+
+    // The appointment as edited so far.
+    const AppointmentRecord &record() const { return m_event; }
+
+    db::Dataset FDQueryPatients;
+    QLineEdit *txtPaName;
+    QLineEdit *txtFirstName;   // the patient list's filter row
+    QLineEdit *txtLastName;
+    QLineEdit *txtFatherName;
+    QTableView *cxGrid1DBTableView1;
+    QDateTimeEdit *dtStart;
+    QDateTimeEdit *dtFinish;
+    QLineEdit *txtLocation;
+    QComboBox *cmbLabel;
+    QPlainTextEdit *txtMessage;
+    QPushButton *Button2; // "Save"
+    QPushButton *Button1; // "Close"
+
+    void cxGrid1DBTableView1CellClick(int row);
+    void txtPaNameChange(const QString &text);
+    void Button2Click();
+    void Button1Click();
+
+private:
+    void FormShow(const QVariant &currentPatId);
+    void applyFilter();
+    void followCurrentRow();
+
+    AppointmentRecord m_event;
+    db::DatasetModel *m_model;
+};

@@ -1,0 +1,260 @@
+#include "TfrmAppointment.h"
+
+#include "TfrmAddTask.h"
+#include "app/AppSettings.h"
+#include "app/IniFile.h"
+#include "app/LoginContext.h"
+#include "app/TfrmGlobals.h"
+#include "db/Dataset.h"
+#include "db/DbError.h"
+#include "widgets/Prompts.h"
+#include "widgets/Scheduler.h"
+#include "widgets/SchedulerDayView.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimeEdit>
+#include <QVBoxLayout>
+
+namespace {
+
+TfrmAppointment::Context sharedContext()
+{
+    TfrmAppointment::Context context;
+    if (TfrmGlobals *globals = TfrmGlobals::instance()) {
+        context.conn = &globals->FDMyCN;
+        context.patients = &globals->FDQueryPatients;
+    }
+    context.appFolder = LoginContext::instance().AppFolder;
+    return context;
+}
+
+} // namespace
+
+TfrmAppointment::TfrmAppointment(QWidget *parent) : TfrmAppointment(sharedContext(), parent)
+{
+}
+
+TfrmAppointment::TfrmAppointment(const Context &context, QWidget *parent)
+    : QWidget(parent),
+      Scheduler1(new Scheduler(this)),
+      CmbOpen(new QTimeEdit(this)),
+      cmbClose(new QTimeEdit(this)),
+      ChkViewW(new QCheckBox(QStringLiteral("View Work Time Only"), this)),
+      CmdClose(new QPushButton(QStringLiteral("Close"), this)),
+      m_context(context)
+{
+    setWindowTitle(QStringLiteral("Scheduler"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    CmbOpen->setDisplayFormat(QStringLiteral("HH:mm"));
+    cmbClose->setDisplayFormat(QStringLiteral("HH:mm"));
+
+    auto *bar = new QHBoxLayout;
+    bar->addWidget(new QLabel(QStringLiteral("Open Hour"), this));
+    bar->addWidget(CmbOpen);
+    bar->addSpacing(12);
+    bar->addWidget(new QLabel(QStringLiteral("Close Hour"), this));
+    bar->addWidget(cmbClose);
+    bar->addSpacing(12);
+    bar->addWidget(ChkViewW);
+    bar->addStretch(1);
+    bar->addWidget(CmdClose);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(Scheduler1, 1);
+    layout->addLayout(bar);
+
+    SchedulerDayView *view = Scheduler1->dayView();
+    connect(view, &SchedulerDayView::createRequested, this, &TfrmAppointment::createAppointment);
+    connect(view, &SchedulerDayView::editRequested, this, &TfrmAppointment::editAppointment);
+    connect(view, &SchedulerDayView::changeRequested, this,
+            &TfrmAppointment::changeAppointmentTimes);
+    connect(view, &SchedulerDayView::deleteRequested, this, &TfrmAppointment::deleteAppointment);
+    connect(CmdClose, &QPushButton::clicked, this, &TfrmAppointment::CmdCloseClick);
+
+    FormCreate(context.today);
+}
+
+TfrmAppointment::~TfrmAppointment() = default;
+
+void TfrmAppointment::FormCreate(const QDate &today)
+{
+    // The settings first: the days are laid out in the time scale and hours they give.
+    try {
+        readSettings();
+    } catch (const std::exception &error) {
+        showError(QString::fromStdString(error.what()));
+    }
+    try {
+        if (!m_context.conn)
+            throw db::DbError(QStringLiteral("The database is not open."));
+        m_store = std::make_unique<AppointmentStore>(*m_context.conn);
+        SchedulerDayView *view = Scheduler1->dayView();
+        Scheduler1->setDays(today, openingDays);
+        const int start = view->workHours().start;
+        const QDateTime slot(today, QTime(start / 60, start % 60));
+        view->selectSlots(slot, slot.addSecs(view->timeScale() * 60));
+        connect(Scheduler1, &Scheduler::daysChanged, this, &TfrmAppointment::refresh);
+        refresh();
+    } catch (const std::exception &error) {
+        showError(QString::fromStdString(error.what()) + QStringLiteral("      ن"));
+    }
+}
+
+void TfrmAppointment::readSettings()
+{
+    const AppSettings settings(m_context.appFolder);
+    CmbOpen->setTime(settings.openHour());
+    cmbClose->setTime(settings.closeHour());
+    ChkViewW->setChecked(settings.workTime());
+    SchedulerDayView *view = Scheduler1->dayView();
+    view->setTimeScale(settings.timeScal() != 0 ? settings.appLingth()
+                                                : SchedulerGeometry::defaultTimeScale);
+    view->setWorkHours(CmbOpen->time(), cmbClose->time());
+    view->setWorkTimeOnly(ChkViewW->isChecked());
+}
+
+void TfrmAppointment::refresh()
+{
+    if (!m_store)
+        return;
+    try {
+        const QDate first = Scheduler1->firstDay();
+        const auto records = m_store->load(first, first.addDays(Scheduler1->dayCount()));
+        Scheduler1->dayView()->setEvents(AppointmentStore::toEvents(records));
+    } catch (const std::exception &error) {
+        showError(QString::fromStdString(error.what()));
+    }
+}
+
+QVariant TfrmAppointment::currentPatId() const
+{
+    const db::Dataset *patients = m_context.patients;
+    if (!patients || !patients->isActive() || patients->currentRow() < 0)
+        return {};
+    return patients->value(QStringLiteral("PatID"));
+}
+
+bool TfrmAppointment::runEditor(AppointmentRecord &record)
+{
+    TfrmAddTask editor(*m_context.conn, record, currentPatId(), this);
+    const bool accepted = m_runEditor ? m_runEditor(editor) : editor.exec() == QDialog::Accepted;
+    if (accepted)
+        record = editor.record();
+    return accepted;
+}
+
+bool TfrmAppointment::createAppointment(const QDateTime &start, const QDateTime &finish)
+{
+    if (!m_store)
+        return false;
+    try {
+        AppointmentRecord record = AppointmentRecord::newAppointment(m_store->columns(), start, finish);
+        LoginContext::instance().EditedEvent = 0;
+        if (!runEditor(record))
+            return false;
+        const qlonglong id = m_store->insert(record);
+        refresh();
+        Scheduler1->dayView()->selectEvent(id);
+        return true;
+    } catch (const std::exception &error) {
+        showError(QString::fromStdString(error.what()));
+        refresh();
+        return false;
+    }
+}
+
+bool TfrmAppointment::editAppointment(qlonglong id)
+{
+    if (!m_store)
+        return false;
+    try {
+        std::optional<AppointmentRecord> record = m_store->read(id);
+        if (!record) {
+            refresh();
+            return false;
+        }
+        LoginContext::instance().EditedEvent = id;
+        if (!runEditor(*record))
+            return false;
+        m_store->update(*record);
+        refresh();
+        Scheduler1->dayView()->selectEvent(id);
+        return true;
+    } catch (const std::exception &error) {
+        showError(QString::fromStdString(error.what()));
+        refresh();
+        return false;
+    }
+}
+
+bool TfrmAppointment::changeAppointmentTimes(qlonglong id, const QDateTime &start,
+                                             const QDateTime &finish)
+{
+    if (!m_store)
+        return false;
+    try {
+        std::optional<AppointmentRecord> record = m_store->read(id);
+        if (!record || !start.isValid() || !(finish > start)) {
+            refresh();
+            return false;
+        }
+        record->setStart(start);
+        record->setFinish(finish);
+        m_store->update(*record);
+        refresh();
+        Scheduler1->dayView()->selectEvent(id);
+        return true;
+    } catch (const std::exception &error) {
+        showError(QString::fromStdString(error.what()));
+        refresh();
+        return false;
+    }
+}
+
+bool TfrmAppointment::deleteAppointment(qlonglong id)
+{
+    if (!m_store)
+        return false;
+    try {
+        const std::optional<AppointmentRecord> record = m_store->read(id);
+        if (!record) {
+            refresh();
+            return false;
+        }
+        if (!Prompts::instance().confirm(this, QStringLiteral("Delete this appointment?"),
+                                         windowTitle()))
+            return false;
+        m_store->remove(id);
+        refresh();
+        return true;
+    } catch (const std::exception &error) {
+        showError(QString::fromStdString(error.what()));
+        refresh();
+        return false;
+    }
+}
+
+void TfrmAppointment::CmdCloseClick()
+{
+    try {
+        AppSettings settings(m_context.appFolder);
+        const int scale = Scheduler1->dayView()->timeScale();
+        settings.writeLoginTimeScal(scale);
+        settings.writeTimeScal(scale);
+        settings.writeAppLingth(scale);
+        settings.writeOpenHour(CmbOpen->time());
+        settings.writeCloseHour(cmbClose->time());
+        settings.writeWorkTime(ChkViewW->isChecked());
+    } catch (const std::exception &) {
+        // The window closes all the same; the settings keep their old values.
+    }
+    deleteLater();
+}
+
+void TfrmAppointment::showError(const QString &text)
+{
+    Prompts::instance().message(this, text, windowTitle(), Prompts::Icon::Critical);
+}

@@ -1,0 +1,118 @@
+#include "SchedulerGeometry.h"
+
+#include <algorithm>
+#include <numeric>
+
+const std::vector<int> &SchedulerGeometry::timeScales()
+{
+    static const std::vector<int> scales = {5, 6, 10, 15, 20, 30, 60};
+    return scales;
+}
+
+int SchedulerGeometry::validTimeScale(int minutes)
+{
+    const auto &scales = timeScales();
+    return std::find(scales.begin(), scales.end(), minutes) != scales.end() ? minutes
+                                                                            : defaultTimeScale;
+}
+
+SchedulerGeometry::Span SchedulerGeometry::workHours(const QTime &open, const QTime &close)
+{
+    const int start = open.isValid() ? open.hour() * 60 + open.minute() : 0;
+    int end = close.isValid() ? close.hour() * 60 + close.minute() : 0;
+    if (end == 0)
+        end = minutesPerDay;
+    if (end <= start)
+        return {};
+    return {start, end};
+}
+
+bool SchedulerGeometry::isWorkingDay(const QDate &date)
+{
+    return date.dayOfWeek() != Qt::Friday;
+}
+
+SchedulerGeometry::SchedulerGeometry(int timeScale, const Span &shown, int slotHeight)
+    : m_scale(validTimeScale(timeScale)), m_slotHeight(std::max(1, slotHeight))
+{
+    // Whole slots only: the first slot starts on a multiple of the scale.
+    m_shown.start = std::clamp(shown.start, 0, minutesPerDay - m_scale) / m_scale * m_scale;
+    const int end = std::clamp(shown.end, m_shown.start + 1, minutesPerDay);
+    m_shown.end = std::min(minutesPerDay, (end + m_scale - 1) / m_scale * m_scale);
+}
+
+int SchedulerGeometry::slotAt(int y) const
+{
+    return std::clamp(y < 0 ? 0 : y / m_slotHeight, 0, slotCount() - 1);
+}
+
+int SchedulerGeometry::slotOf(int minute) const
+{
+    return std::clamp((minute - m_shown.start) / m_scale, 0, slotCount() - 1);
+}
+
+int SchedulerGeometry::yOf(int minute) const
+{
+    const int clamped = std::clamp(minute, m_shown.start, m_shown.end);
+    return int((qint64(clamped - m_shown.start) * m_slotHeight + m_scale / 2) / m_scale);
+}
+
+bool SchedulerGeometry::partOnDay(const QDateTime &start, const QDateTime &finish, const QDate &day,
+                                  Span *part)
+{
+    if (!start.isValid())
+        return false;
+    const QDateTime dayStart(day, QTime(0, 0));
+    const QDateTime dayEnd(day.addDays(1), QTime(0, 0));
+    const QDateTime end = finish.isValid() && finish > start ? finish : start;
+    const bool touches = end > start ? start < dayEnd && end > dayStart
+                                     : start >= dayStart && start < dayEnd;
+    if (!touches)
+        return false;
+    part->start = start <= dayStart ? 0 : int(dayStart.secsTo(start) / 60);
+    part->end = end >= dayEnd ? minutesPerDay : int((dayStart.secsTo(end) + 59) / 60);
+    return true;
+}
+
+std::vector<SchedulerGeometry::Placement> SchedulerGeometry::layOut(const std::vector<Span> &events)
+{
+    std::vector<Placement> placements(events.size());
+    std::vector<size_t> order(events.size());
+    std::iota(order.begin(), order.end(), size_t(0));
+    // Earlier first, and the longer of two that start together, so that it takes the left lane.
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        if (events[a].start != events[b].start)
+            return events[a].start < events[b].start;
+        return events[a].end > events[b].end;
+    });
+
+    // A group is a run of events linked by overlaps; its lanes are shared by all its events.
+    std::vector<size_t> group;
+    std::vector<int> laneEnds;
+    int groupEnd = -1;
+    const auto closeGroup = [&] {
+        for (size_t index : group)
+            placements[index].lanes = int(laneEnds.size());
+        group.clear();
+        laneEnds.clear();
+    };
+    for (size_t index : order) {
+        const Span &span = events[index];
+        // An event of no length still takes room on screen, as if it lasted a minute.
+        const int end = std::max(span.end, span.start + 1);
+        if (!group.empty() && span.start >= groupEnd)
+            closeGroup();
+        int lane = 0;
+        while (lane < int(laneEnds.size()) && laneEnds[size_t(lane)] > span.start)
+            ++lane;
+        if (lane == int(laneEnds.size()))
+            laneEnds.push_back(end);
+        else
+            laneEnds[size_t(lane)] = end;
+        placements[index].lane = lane;
+        group.push_back(index);
+        groupEnd = group.size() == 1 ? end : std::max(groupEnd, end);
+    }
+    closeGroup();
+    return placements;
+}

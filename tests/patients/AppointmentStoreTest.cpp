@@ -1,0 +1,93 @@
+#include "AppointmentFixture.h"
+#include "patients/AppointmentStore.h"
+
+namespace {
+
+class AppointmentStoreTest : public AppointmentFixture
+{
+};
+
+TEST_F(AppointmentStoreTest, RoundTrip_KeepsColumnsTheProgramDoesNotInterpret)
+{
+    const QByteArray recurrence("\x01\x02\x00\xffrule", 8);
+    db.conn().exec(
+        QStringLiteral(
+            "Insert Into Tasks (Caption, Location, Message, Type, State, Options, LabelColor, "
+            "ParentID, RecurrenceIndex, ReminderMinutes, Start, Finish, ActualStart, ActualFinish, "
+            "ReminderDate, RecurrenceInfo, ResourceID, SyncIDField, PatID) Values ('Old', NULL, "
+            "'note', 1, 2, 5, 16711680, 7, 3, 15, '2024-06-01T09:00:00', '2024-06-01T09:30:00', "
+            "'2024-06-01 09:05:00', '2024-06-01 09:40:00', '2024-06-01 08:45:00', :Rec, 4, 'sync', "
+            "12)"),
+        {{QStringLiteral("Rec"), recurrence}});
+    const auto before = tasks();
+
+    AppointmentStore store(db.conn());
+    auto records = store.load(today, today.addDays(1));
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_TRUE(records[0].hasRecurrence());
+    EXPECT_EQ(records[0].labelColor(), QColor(255, 0, 0));
+    // Setting the values it already has changes nothing stored, not even the form of the times.
+    records[0].setStart(QDateTime(today, QTime(9, 0)));
+    records[0].setFinish(QDateTime(today, QTime(9, 30)));
+    records[0].setLocation(QString());
+    records[0].setLabelColor(QColor(255, 0, 0));
+    store.update(records[0]);
+    EXPECT_EQ(tasks(), before);
+
+    records[0].setCaption(QStringLiteral("New"));
+    records[0].setFinish(QDateTime(today, QTime(10, 0)));
+    store.update(records[0]);
+    const auto after = tasks();
+    const QStringList columns = db.conn().columnsOf(QStringLiteral("Tasks"));
+    for (int c = 0; c < columns.size(); ++c) {
+        if (columns[c] == QLatin1String("Caption") || columns[c] == QLatin1String("Finish"))
+            continue;
+        EXPECT_EQ(after[0][c], before[0][c]) << columns[c].toStdString();
+    }
+    EXPECT_EQ(after[0][columns.indexOf(QLatin1String("Caption"))].toString(), QStringLiteral("New"));
+    EXPECT_EQ(db.conn().scalar(QStringLiteral("Select typeof(RecurrenceInfo) From Tasks")).toString(),
+              QStringLiteral("blob"));
+}
+
+TEST_F(AppointmentStoreTest, Load_ReadsOnlyTheDaysAsked)
+{
+    const qlonglong before = addTask(QDateTime(today.addDays(-1), QTime(9, 0)), 30, "day before");
+    const qlonglong overnight = addTask(QDateTime(today.addDays(-1), QTime(23, 0)), 120, "overnight");
+    const qlonglong endsAtMidnight = addTask(QDateTime(today.addDays(-1), QTime(22, 0)), 120, "to 0:00");
+    const qlonglong first = addTask(QDateTime(today, QTime(0, 0)), 30, "first");
+    const qlonglong last = addTask(QDateTime(today.addDays(4), QTime(23, 30)), 30, "last");
+    const qlonglong after = addTask(QDateTime(today.addDays(5), QTime(0, 0)), 30, "after");
+    db.conn().exec(QStringLiteral("Insert Into Tasks (Caption, Start, Finish) Values "
+                                  "('iso T', '2024-06-02T10:00', '2024-06-02T10:30')"));
+    const qlonglong isoT = db.conn().lastInsertId();
+
+    AppointmentStore store(db.conn());
+    std::vector<qlonglong> ids;
+    for (const auto &record : store.load(today, today.addDays(5)))
+        ids.push_back(record.id());
+    // The one ending exactly at midnight is read too; the day view shows it on no day.
+    EXPECT_EQ(ids, (std::vector<qlonglong>{endsAtMidnight, overnight, first, isoT, last}));
+    Q_UNUSED(before);
+    Q_UNUSED(after);
+}
+
+TEST_F(AppointmentStoreTest, Writes_TouchOnlyTheRowOfTheirId)
+{
+    const qlonglong a = addTask(QDateTime(today, QTime(9, 0)), 30, "A", 5);
+    addTask(QDateTime(today, QTime(9, 0)), 30, "A", 5); // the same values, another row
+    AppointmentStore store(db.conn());
+    auto before = tasks();
+    auto record = store.read(a);
+    ASSERT_TRUE(record);
+    record->setCaption(QStringLiteral("B"));
+    store.update(*record);
+    EXPECT_EQ(rowsChanged(before, tasks()), 1);
+
+    before = tasks();
+    store.remove(a);
+    EXPECT_EQ(rowsChanged(before, tasks()), 1);
+    EXPECT_FALSE(store.read(a));
+    EXPECT_THROW(store.update(*record), db::DbError);
+}
+
+} // namespace

@@ -1,0 +1,240 @@
+#include "AppointmentFixture.h"
+#include "app/AppSettings.h"
+#include "app/LoginContext.h"
+#include "patients/TfrmAddTask.h"
+#include "patients/TfrmAppointment.h"
+#include "widgets/Scheduler.h"
+#include "widgets/SchedulerDayView.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTimeEdit>
+#include <memory>
+
+namespace {
+
+class TfrmAppointmentTest : public AppointmentFixture
+{
+protected:
+    void SetUp() override
+    {
+        AppointmentFixture::SetUp();
+        LoginContext::reset();
+    }
+    void TearDown() override { LoginContext::reset(); }
+
+    std::unique_ptr<TfrmAppointment> open()
+    {
+        TfrmAppointment::Context context;
+        context.conn = &db.conn();
+        context.patients = &patients;
+        context.appFolder = folder.path();
+        context.today = today;
+        auto window = std::make_unique<TfrmAppointment>(context);
+        window->setEditorRunner([this](TfrmAddTask &editor) {
+            editedEvents.push_back(LoginContext::instance().EditedEvent);
+            return editorStep ? editorStep(editor) : false;
+        });
+        return window;
+    }
+
+    QString mainIni() const
+    {
+        QFile file(folder.filePath(QStringLiteral("Main.ini")));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
+    static std::vector<qlonglong> shownIds(TfrmAppointment &window)
+    {
+        std::vector<qlonglong> ids;
+        for (const SchedulerEvent &event : window.Scheduler1->dayView()->events())
+            ids.push_back(event.id);
+        return ids;
+    }
+
+    QTemporaryDir folder;
+    std::function<bool(TfrmAddTask &)> editorStep;
+    std::vector<qlonglong> editedEvents;
+};
+
+TEST_F(TfrmAppointmentTest, FirstOpening_WithoutSettingsShowsTheWholeDayInQuarters)
+{
+    auto window = open();
+    SchedulerDayView *view = window->Scheduler1->dayView();
+    EXPECT_EQ(view->timeScale(), 15);
+    EXPECT_EQ(view->workHours(), (SchedulerGeometry::Span{0, 1440}));
+    EXPECT_FALSE(view->workTimeOnly());
+    EXPECT_EQ(view->firstDay(), today);
+    EXPECT_EQ(view->dayCount(), 5);
+    EXPECT_EQ(view->selectionStart(), QDateTime(today, QTime(0, 0)));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Scheduler"));
+    EXPECT_TRUE(prompts.messages.isEmpty());
+}
+
+TEST_F(TfrmAppointmentTest, Close_WritesTheTimeScaleAndHoursForTheNextOpening)
+{
+    {
+        QPointer<TfrmAppointment> window = open().release();
+        window->Scheduler1->dayView()->setTimeScale(30);
+        window->CmbOpen->setTime(QTime(8, 0));
+        window->cmbClose->setTime(QTime(20, 0));
+        window->ChkViewW->setChecked(true);
+        window->CmdCloseClick();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(window.isNull());
+    }
+    AppSettings settings(folder.path());
+    EXPECT_EQ(settings.timeScal(), 30);
+    EXPECT_EQ(settings.appLingth(), 30);
+    EXPECT_EQ(settings.openHour(), QTime(8, 0));
+    EXPECT_EQ(settings.closeHour(), QTime(20, 0));
+    EXPECT_TRUE(settings.workTime());
+    EXPECT_TRUE(mainIni().contains(QStringLiteral("[Login]")));
+    EXPECT_EQ(settings.mainIni().readInteger(QStringLiteral("Login"), QStringLiteral("TimeScal")), 30);
+
+    auto window = open();
+    SchedulerDayView *view = window->Scheduler1->dayView();
+    EXPECT_EQ(view->timeScale(), 30);
+    EXPECT_EQ(view->workHours(), (SchedulerGeometry::Span{8 * 60, 20 * 60}));
+    EXPECT_TRUE(view->workTimeOnly());
+    EXPECT_TRUE(window->ChkViewW->isChecked());
+    // It opens on today with the start of the working day selected.
+    EXPECT_EQ(view->selectionStart(), QDateTime(today, QTime(8, 0)));
+    EXPECT_EQ(view->selectionFinish(), QDateTime(today, QTime(8, 30)));
+}
+
+TEST_F(TfrmAppointmentTest, Settings_ScaleFlagOffOrUnusableScaleMeansFifteen)
+{
+    AppSettings settings(folder.path());
+    settings.writeTimeScal(0);
+    settings.writeAppLingth(30);
+    EXPECT_EQ(open()->Scheduler1->dayView()->timeScale(), 15);
+    settings.writeTimeScal(1);
+    settings.writeAppLingth(0);
+    EXPECT_EQ(open()->Scheduler1->dayView()->timeScale(), 15);
+    settings.writeAppLingth(60);
+    EXPECT_EQ(open()->Scheduler1->dayView()->timeScale(), 60);
+}
+
+TEST_F(TfrmAppointmentTest, Opening_ShowsOnlyTheFiveDaysAndNavigationReadsOthers)
+{
+    const qlonglong inside = addTask(QDateTime(today.addDays(2), QTime(9, 0)), 30, "in");
+    const qlonglong later = addTask(QDateTime(today.addDays(8), QTime(9, 0)), 30, "next week");
+    auto window = open();
+    EXPECT_EQ(shownIds(*window), (std::vector<qlonglong>{inside}));
+    window->Scheduler1->stepForward();
+    EXPECT_EQ(window->Scheduler1->firstDay(), today.addDays(7));
+    EXPECT_EQ(shownIds(*window), (std::vector<qlonglong>{later}));
+}
+
+TEST_F(TfrmAppointmentTest, EachCommand_ChangesExactlyOneRow)
+{
+    patients.locate(QStringLiteral("PatID"), 12);
+    for (int i = 0; i < 3; ++i)
+        addTask(QDateTime(today, QTime(9, 0)), 30, QStringLiteral("Same"), 5);
+    const qlonglong target = addTask(QDateTime(today, QTime(9, 0)), 30, QStringLiteral("Same"), 5);
+    auto window = open();
+    editorStep = [](TfrmAddTask &editor) {
+        editor.Button2Click();
+        return editor.result() == QDialog::Accepted;
+    };
+
+    auto before = tasks();
+    ASSERT_TRUE(window->createAppointment(QDateTime(today, QTime(11, 0)),
+                                          QDateTime(today, QTime(11, 30))));
+    EXPECT_EQ(rowsChanged(before, tasks()), 1);
+    const qlonglong created = db.conn().lastInsertId();
+    EXPECT_EQ(window->Scheduler1->dayView()->selectedEvent(), created);
+
+    before = tasks();
+    ASSERT_TRUE(window->changeAppointmentTimes(target, QDateTime(today, QTime(10, 0)),
+                                               QDateTime(today, QTime(10, 30))));
+    EXPECT_EQ(rowsChanged(before, tasks()), 1);
+    EXPECT_EQ(window->store().read(target)->start(), QDateTime(today, QTime(10, 0)));
+
+    before = tasks();
+    ASSERT_TRUE(window->changeAppointmentTimes(target, QDateTime(today, QTime(10, 0)),
+                                               QDateTime(today, QTime(11, 15))));
+    EXPECT_EQ(rowsChanged(before, tasks()), 1);
+    EXPECT_EQ(window->store().read(target)->finish(), QDateTime(today, QTime(11, 15)));
+
+    before = tasks();
+    editorStep = [](TfrmAddTask &editor) {
+        editor.txtMessage->setPlainText(QStringLiteral("bring x-rays"));
+        editor.Button2Click();
+        return true;
+    };
+    ASSERT_TRUE(window->editAppointment(target));
+    EXPECT_EQ(rowsChanged(before, tasks()), 1);
+    EXPECT_EQ(window->store().read(target)->message(), QStringLiteral("bring x-rays"));
+    EXPECT_EQ(editedEvents.back(), target);
+    // The edited one stays selected after the re-read.
+    EXPECT_EQ(window->Scheduler1->dayView()->selectedEvent(), target);
+
+    before = tasks();
+    prompts.confirmAnswers = {false, true};
+    EXPECT_FALSE(window->deleteAppointment(target));
+    EXPECT_EQ(rowsChanged(before, tasks()), 0);
+    ASSERT_TRUE(window->deleteAppointment(target));
+    EXPECT_EQ(rowsChanged(before, tasks()), 1);
+    EXPECT_FALSE(window->store().read(target));
+    EXPECT_EQ(prompts.questions.size(), 2);
+}
+
+TEST_F(TfrmAppointmentTest, ClosingTheEditor_WritesNothing)
+{
+    addTask(QDateTime(today, QTime(9, 0)), 30, QStringLiteral("A"), 5);
+    auto window = open();
+    const auto before = tasks();
+    editorStep = [](TfrmAddTask &editor) {
+        editor.txtPaName->setText(QStringLiteral("changed"));
+        editor.Button1Click();
+        return editor.result() == QDialog::Accepted;
+    };
+    EXPECT_FALSE(window->createAppointment(QDateTime(today, QTime(11, 0)),
+                                           QDateTime(today, QTime(11, 30))));
+    EXPECT_FALSE(window->editAppointment(before[0][0].toLongLong()));
+    EXPECT_EQ(tasks(), before);
+    EXPECT_EQ(editedEvents, (std::vector<qlonglong>{0, before[0][0].toLongLong()}));
+}
+
+TEST_F(TfrmAppointmentTest, Create_TakesTheCurrentPatient)
+{
+    ASSERT_TRUE(patients.locate(QStringLiteral("PatID"), 12));
+    auto window = open();
+    QString shownName;
+    editorStep = [&](TfrmAddTask &editor) {
+        shownName = editor.txtPaName->text();
+        editor.Button2Click();
+        return true;
+    };
+    ASSERT_TRUE(window->createAppointment(QDateTime(today, QTime(11, 0)),
+                                          QDateTime(today, QTime(11, 30))));
+    EXPECT_EQ(shownName, QStringLiteral("Ahmad Khalil"));
+    const auto record = window->store().read(db.conn().lastInsertId());
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->caption(), QStringLiteral("Ahmad Khalil"));
+    EXPECT_EQ(record->patId().toLongLong(), 12);
+    EXPECT_EQ(record->start(), QDateTime(today, QTime(11, 0)));
+    EXPECT_EQ(record->finish(), QDateTime(today, QTime(11, 30)));
+}
+
+TEST_F(TfrmAppointmentTest, RecurringRow_IsShownAtItsOwnTimes)
+{
+    db.conn().exec(QStringLiteral(
+        "Insert Into Tasks (Caption, Type, Start, Finish, RecurrenceInfo, RecurrenceIndex) "
+        "Values ('weekly', 1, '2024-06-03 10:00:00.000', '2024-06-03 10:45:00.000', X'0102', -1)"));
+    auto window = open();
+    const auto &events = window->Scheduler1->dayView()->events();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].start, QDateTime(QDate(2024, 6, 3), QTime(10, 0)));
+    EXPECT_EQ(events[0].finish, QDateTime(QDate(2024, 6, 3), QTime(10, 45)));
+}
+
+} // namespace

@@ -1,0 +1,135 @@
+#include "widgets/SchedulerDayView.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QDate kDay(2024, 6, 1); // a Saturday
+
+SchedulerEvent event(qlonglong id, int hour, int minute, int minutes, const QString &caption)
+{
+    const QDateTime start(kDay, QTime(hour, minute));
+    return {id, start, start.addSecs(minutes * 60), caption, {}, QColor(0x4080FF)};
+}
+
+class SchedulerDayViewTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        view.resize(900, 700);
+        view.setDays(kDay, 3);
+        view.setWorkHours(QTime(8, 0), QTime(20, 0));
+        view.setWorkTimeOnly(true);
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    }
+
+    QWidget *port() { return view.viewport(); }
+
+    SchedulerDayView view;
+};
+
+TEST_F(SchedulerDayViewTest, Overlapping_AreSideBySideAndBackToBackFullWidth)
+{
+    view.setEvents({event(1, 9, 0, 60, "A"), event(2, 9, 15, 30, "B"), event(3, 9, 30, 60, "C"),
+                    event(4, 11, 0, 30, "D"), event(5, 11, 30, 30, "E")});
+    const QRect a = view.eventRect(1), b = view.eventRect(2), c = view.eventRect(3);
+    ASSERT_FALSE(a.isEmpty());
+    EXPECT_FALSE(a.intersects(b));
+    EXPECT_FALSE(b.intersects(c));
+    EXPECT_FALSE(a.intersects(c));
+    EXPECT_LT(a.left(), b.left());
+    EXPECT_LT(b.left(), c.left());
+    const QRect d = view.eventRect(4), e = view.eventRect(5);
+    EXPECT_EQ(d.left(), e.left());
+    EXPECT_EQ(d.width(), e.width());
+    EXPECT_GT(d.width(), 2 * a.width());
+    EXPECT_LE(d.bottom(), e.top());
+}
+
+TEST_F(SchedulerDayViewTest, NewEvents_KeepTheSelectedOneSelected)
+{
+    view.setEvents({event(1, 9, 0, 60, "A"), event(2, 10, 0, 30, "B")});
+    view.selectEvent(2);
+    view.setEvents({event(2, 10, 30, 30, "B moved"), event(1, 9, 0, 60, "A")});
+    EXPECT_EQ(view.selectedEvent(), 2);
+    view.setEvents({event(1, 9, 0, 60, "A")});
+    EXPECT_EQ(view.selectedEvent(), 0);
+}
+
+TEST_F(SchedulerDayViewTest, Dragging_MovesAndResizesBySlots)
+{
+    view.setEvents({event(1, 9, 0, 30, "A")});
+    QSignalSpy changes(&view, &SchedulerDayView::changeRequested);
+    const int slot = view.slotRect(kDay, QTime(9, 0)).height();
+
+    // The middle moves it an hour later and a day on.
+    QRect rect = view.eventRect(1);
+    QPoint from = rect.center();
+    QTest::mousePress(port(), Qt::LeftButton, {}, from);
+    QTest::mouseMove(port(), from + QPoint(rect.width() / 2, 0));
+    const QPoint to = from + QPoint(view.slotRect(kDay.addDays(1), QTime(9, 0)).left()
+                                        - view.slotRect(kDay, QTime(9, 0)).left(),
+                                    4 * slot);
+    QTest::mouseMove(port(), to);
+    QTest::mouseRelease(port(), Qt::LeftButton, {}, to);
+    ASSERT_EQ(changes.count(), 1);
+    EXPECT_EQ(changes[0][0].toLongLong(), 1);
+    EXPECT_EQ(changes[0][1].toDateTime(), QDateTime(kDay.addDays(1), QTime(10, 0)));
+    EXPECT_EQ(changes[0][2].toDateTime(), QDateTime(kDay.addDays(1), QTime(10, 30)));
+
+    // The bottom edge makes it longer, the start staying.
+    rect = view.eventRect(1);
+    from = QPoint(rect.center().x(), rect.bottom() - 1);
+    QTest::mousePress(port(), Qt::LeftButton, {}, from);
+    QTest::mouseMove(port(), from + QPoint(0, slot));
+    QTest::mouseMove(port(), from + QPoint(0, 2 * slot));
+    QTest::mouseRelease(port(), Qt::LeftButton, {}, from + QPoint(0, 2 * slot));
+    ASSERT_EQ(changes.count(), 2);
+    EXPECT_EQ(changes[1][1].toDateTime(), QDateTime(kDay, QTime(9, 0)));
+    EXPECT_EQ(changes[1][2].toDateTime(), QDateTime(kDay, QTime(10, 0)));
+
+    // A click without a drag changes nothing.
+    QTest::mouseClick(port(), Qt::LeftButton, {}, rect.center());
+    EXPECT_EQ(changes.count(), 2);
+    EXPECT_EQ(view.selectedEvent(), 1);
+}
+
+TEST_F(SchedulerDayViewTest, SelectedSlots_CreateOnEnterOrDoubleClick)
+{
+    QSignalSpy creates(&view, &SchedulerDayView::createRequested);
+    const QRect first = view.slotRect(kDay, QTime(10, 0));
+    const QRect last = view.slotRect(kDay, QTime(10, 45));
+    QTest::mousePress(port(), Qt::LeftButton, {}, first.center());
+    QTest::mouseMove(port(), last.center());
+    QTest::mouseRelease(port(), Qt::LeftButton, {}, last.center());
+    QTest::keyClick(&view, Qt::Key_Return);
+    ASSERT_EQ(creates.count(), 1);
+    EXPECT_EQ(creates[0][0].toDateTime(), QDateTime(kDay, QTime(10, 0)));
+    EXPECT_EQ(creates[0][1].toDateTime(), QDateTime(kDay, QTime(11, 0)));
+
+    const QRect other = view.slotRect(kDay.addDays(2), QTime(15, 30));
+    QTest::mouseDClick(port(), Qt::LeftButton, {}, other.center());
+    ASSERT_EQ(creates.count(), 2);
+    EXPECT_EQ(creates[1][0].toDateTime(), QDateTime(kDay.addDays(2), QTime(15, 30)));
+    EXPECT_EQ(creates[1][1].toDateTime(), QDateTime(kDay.addDays(2), QTime(15, 45)));
+}
+
+TEST_F(SchedulerDayViewTest, SelectedEvent_EditsOnEnterAndDeletesOnDelete)
+{
+    view.setEvents({event(7, 9, 0, 30, "A")});
+    QSignalSpy edits(&view, &SchedulerDayView::editRequested);
+    QSignalSpy deletes(&view, &SchedulerDayView::deleteRequested);
+    QTest::mouseDClick(port(), Qt::LeftButton, {}, view.eventRect(7).center());
+    QTest::keyClick(&view, Qt::Key_Return);
+    QTest::keyClick(&view, Qt::Key_Delete);
+    ASSERT_EQ(edits.count(), 2);
+    EXPECT_EQ(edits[0][0].toLongLong(), 7);
+    ASSERT_EQ(deletes.count(), 1);
+    EXPECT_EQ(deletes[0][0].toLongLong(), 7);
+}
+
+} // namespace
