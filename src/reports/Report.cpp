@@ -1,0 +1,120 @@
+#include "Report.h"
+
+#include "ReportDesigner.h"
+#include "ReportEngine.h"
+#include "ReportPreview.h"
+#include "db/Dataset.h"
+
+#include <QFileInfo>
+#include <QPrintDialog>
+#include <QPrinter>
+
+namespace reports {
+
+Report::Report(QObject *parent) : QObject(parent) {}
+
+bool Report::loadFromFile(const QString &path, QString *error)
+{
+    clear();
+    m_fileName = path;
+    if (!QFileInfo::exists(path))
+        return false;
+    return m_template.loadFromFile(path, error);
+}
+
+bool Report::saveToFile(const QString &path, QString *error)
+{
+    if (!m_template.saveToFile(path, error))
+        return false;
+    m_fileName = path;
+    return true;
+}
+
+void Report::clear()
+{
+    m_template.clear();
+}
+
+void Report::setDataset(const QString &name, db::Dataset *dataset)
+{
+    m_datasets.insert(name, dataset);
+}
+
+QHash<QString, db::Dataset *> Report::datasets() const
+{
+    QHash<QString, db::Dataset *> out;
+    for (auto it = m_datasets.cbegin(); it != m_datasets.cend(); ++it) {
+        if (it.value())
+            out.insert(it.key(), it.value().data());
+    }
+    return out;
+}
+
+bool Report::setPicture(const QString &objectName, const QImage &image)
+{
+    ReportObject *o = m_template.findObject(objectName);
+    if (!o || o->kind != ObjectKind::Picture || image.isNull())
+        return false;
+    o->image = image;
+    return true;
+}
+
+bool Report::setPicture(const QString &objectName, const QString &filePath)
+{
+    ReportObject *o = m_template.findObject(objectName);
+    if (!o || o->kind != ObjectKind::Picture)
+        return false;
+    return setPicture(objectName, QImage(filePath));
+}
+
+bool Report::setMemoText(const QString &objectName, const QString &text)
+{
+    ReportObject *o = m_template.findObject(objectName);
+    if (!o || o->kind != ObjectKind::Text)
+        return false;
+    o->text = text;
+    return true;
+}
+
+PreparedReport Report::prepare() const
+{
+    const QString baseDir = m_fileName.isEmpty() ? QString() : QFileInfo(m_fileName).absolutePath();
+    return ReportEngine(m_template, datasets(), baseDir).run();
+}
+
+void Report::preview(QWidget *parent)
+{
+    ReportPreview window(prepare(), parent);
+    window.exec();
+}
+
+bool Report::print(QWidget *parent)
+{
+    const PreparedReport prepared = prepare();
+    QPrinter printer(QPrinter::HighResolution);
+    QPrintDialog dialog(&printer, parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    int from = 0, to = 0;
+    if (dialog.printRange() == QAbstractPrintDialog::PageRange) {
+        from = dialog.fromPage();
+        to = dialog.toPage();
+    }
+    return prepared.print(printer, from, to);
+}
+
+void Report::design(QWidget *parent)
+{
+    ReportDesigner designer(parent);
+    designer.setDatasets(datasets());
+    designer.setReportTemplate(m_template, m_fileName);
+    designer.exec();
+    m_template = designer.reportTemplate();
+}
+
+bool Report::exportPdf(const QString &path, QString *error) const
+{
+    return prepare().exportPdf(path, error);
+}
+
+} // namespace reports

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "PreparedReport.h"
+#include "ReportTemplate.h"
+
+#include <QHash>
+#include <QImage>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+class QWidget;
+
+namespace db {
+class Dataset;
+}
+
+namespace reports {
+
+// A window's report: load the template by its path, bind the window's datasets by name, fill
+// the named pictures and memo texts, then preview, print, export or design it.
+//
+//     Report report;
+//     report.loadFromFile(reportRoot + "/Rep/1007.fr3"); // missing: empty report, no message
+//     report.setDataset("frxDBDatasetClinic", shared.FDQuerySchool);
+//     report.setPicture("Picture2", logoPath);            // skipped when absent or unreadable
+//     report.preview(this);
+class Report : public QObject
+{
+    Q_OBJECT
+public:
+    explicit Report(QObject *parent = nullptr);
+
+    // Clears the report, then reads the template. A missing file leaves the report empty and
+    // returns false without *error; a damaged one returns false with *error.
+    bool loadFromFile(const QString &path, QString *error = nullptr);
+    bool saveToFile(const QString &path, QString *error = nullptr);
+    void clear();
+    QString fileName() const { return m_fileName; }
+
+    ReportTemplate &reportTemplate() { return m_template; }
+    const ReportTemplate &reportTemplate() const { return m_template; }
+    void setReportTemplate(const ReportTemplate &reportTemplate) { m_template = reportTemplate; }
+
+    void setDataset(const QString &name, db::Dataset *dataset);
+    QHash<QString, db::Dataset *> datasets() const;
+
+    // False, and nothing changed, when the template has no such object or the image is empty
+    // or the file cannot be read.
+    bool setPicture(const QString &objectName, const QImage &image);
+    bool setPicture(const QString &objectName, const QString &filePath);
+    // False when the template has no text object of that name.
+    bool setMemoText(const QString &objectName, const QString &text);
+
+    // The pages as the datasets stand now.
+    PreparedReport prepare() const;
+
+    // Modal preview of the prepared pages.
+    void preview(QWidget *parent = nullptr);
+    // The print dialog (default printer preselected), then printing. False when cancelled.
+    bool print(QWidget *parent = nullptr);
+    // Modal designer on the template; saving there writes the template file.
+    void design(QWidget *parent = nullptr);
+    bool exportPdf(const QString &path, QString *error = nullptr) const;
+
+private:
+    ReportTemplate m_template;
+    QString m_fileName;
+    QHash<QString, QPointer<db::Dataset>> m_datasets;
+};
+
+} // namespace reports

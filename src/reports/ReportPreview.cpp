@@ -1,0 +1,217 @@
+#include "ReportPreview.h"
+
+#include "ReportPageView.h"
+#include "widgets/Prompts.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPageSetupDialog>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QScrollArea>
+#include <QSpinBox>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace reports {
+
+namespace {
+const char *const kPreparedFilter = "Prepared reports (*.rpp)";
+}
+
+ReportPreview::ReportPreview(const PreparedReport &report, QWidget *parent)
+    : QDialog(parent), m_report(report), m_printer(std::make_unique<QPrinter>(QPrinter::HighResolution))
+{
+    setWindowTitle(tr("Preview"));
+    setWindowFlag(Qt::WindowMaximizeButtonHint);
+    resize(900, 760);
+
+    auto *toolbar = new QToolBar(this);
+    toolbar->addAction(tr("Print"), this, &ReportPreview::printWithDialog);
+    toolbar->addAction(tr("Page Setup"), this, &ReportPreview::pageSetup);
+    toolbar->addAction(tr("Export PDF"), this, &ReportPreview::exportPdfWithDialog);
+    toolbar->addAction(tr("Save"), this, &ReportPreview::savePreparedWithDialog);
+    toolbar->addAction(tr("Open"), this, &ReportPreview::loadPreparedWithDialog);
+    toolbar->addSeparator();
+    toolbar->addAction(tr("Zoom In"), this, [this] { setZoom(zoom() * 1.25); });
+    toolbar->addAction(tr("Zoom Out"), this, [this] { setZoom(zoom() / 1.25); });
+    toolbar->addAction(tr("Page Width"), this, [this] {
+        if (m_report.isEmpty())
+            return;
+        const double mm = m_report.pages[size_t(currentPage())].size.width();
+        const double available = m_scroll->viewport()->width() - 30;
+        setZoom(available / (mm * logicalDpiX() / 25.4));
+    });
+    toolbar->addSeparator();
+    toolbar->addAction(tr("First"), this, [this] { setCurrentPage(0); });
+    toolbar->addAction(tr("Prior"), this, [this] { setCurrentPage(currentPage() - 1); });
+    m_pageBox = new QSpinBox(this);
+    m_pageBox->setRange(1, qMax(1, m_report.pageCount()));
+    toolbar->addWidget(m_pageBox);
+    m_pageCount = new QLabel(this);
+    toolbar->addWidget(m_pageCount);
+    toolbar->addAction(tr("Next"), this, [this] { setCurrentPage(currentPage() + 1); });
+    toolbar->addAction(tr("Last"), this, [this] { setCurrentPage(m_report.pageCount() - 1); });
+    toolbar->addSeparator();
+    m_search = new QLineEdit(this);
+    m_search->setPlaceholderText(tr("Find"));
+    m_search->setMaximumWidth(180);
+    toolbar->addWidget(m_search);
+    toolbar->addAction(tr("Find Next"), this, &ReportPreview::onFind);
+    connect(m_search, &QLineEdit::returnPressed, this, &ReportPreview::onFind);
+    connect(m_pageBox, &QSpinBox::valueChanged, this, [this](int v) { setCurrentPage(v - 1); });
+
+    m_view = new ReportPageView(this);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setBackgroundRole(QPalette::Dark);
+    m_scroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    m_scroll->setWidget(m_view);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(toolbar);
+    layout->addWidget(m_scroll);
+
+    m_view->setReport(&m_report);
+    showPage();
+}
+
+ReportPreview::~ReportPreview() = default;
+
+int ReportPreview::currentPage() const
+{
+    return m_view->page();
+}
+
+void ReportPreview::setCurrentPage(int page)
+{
+    if (m_report.isEmpty())
+        return;
+    page = qBound(0, page, m_report.pageCount() - 1);
+    if (page != m_view->page())
+        m_view->setPage(page);
+    showPage();
+}
+
+double ReportPreview::zoom() const
+{
+    return m_view->zoom();
+}
+
+void ReportPreview::setZoom(double zoom)
+{
+    m_view->setZoom(zoom);
+}
+
+void ReportPreview::showPage()
+{
+    const QSignalBlocker block(m_pageBox);
+    m_pageBox->setRange(1, qMax(1, m_report.pageCount()));
+    m_pageBox->setValue(m_view->page() + 1);
+    m_pageCount->setText(tr(" of %1 ").arg(m_report.pageCount()));
+    if (m_hit.isValid() && m_hit.page == m_view->page())
+        m_view->setHighlight(m_hit.object);
+}
+
+bool ReportPreview::findText(const QString &text)
+{
+    PreparedReport::Hit hit = m_report.find(text, m_hit);
+    if (!hit.isValid())
+        hit = m_report.find(text); // wrap to the start
+    m_hit = hit;
+    if (!hit.isValid()) {
+        m_view->setHighlight(-1);
+        return false;
+    }
+    setCurrentPage(hit.page);
+    m_view->setHighlight(hit.object);
+    const QRectF r = m_report.pages[size_t(hit.page)].objects[size_t(hit.object)].rect;
+    const double scale = m_view->logicalDpiX() / 25.4 * zoom();
+    m_scroll->ensureVisible(int(r.center().x() * scale), int(r.center().y() * scale), 50, 80);
+    return true;
+}
+
+void ReportPreview::onFind()
+{
+    if (!findText(m_search->text()))
+        Prompts::instance().message(this, tr("The text was not found."), windowTitle());
+}
+
+bool ReportPreview::savePrepared(const QString &path, QString *error) const
+{
+    return m_report.save(path, error);
+}
+
+bool ReportPreview::loadPrepared(const QString &path, QString *error)
+{
+    PreparedReport loaded;
+    if (!loaded.load(path, error))
+        return false;
+    m_report = std::move(loaded);
+    m_hit = {};
+    m_view->setReport(&m_report);
+    showPage();
+    return true;
+}
+
+void ReportPreview::printWithDialog()
+{
+    if (m_report.isEmpty())
+        return;
+    QPrintDialog dialog(m_printer.get(), this);
+    dialog.setMinMax(1, m_report.pageCount());
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    int from = 0, to = 0;
+    if (dialog.printRange() == QAbstractPrintDialog::PageRange) {
+        from = dialog.fromPage();
+        to = dialog.toPage();
+    } else if (dialog.printRange() == QAbstractPrintDialog::CurrentPage) {
+        from = to = currentPage() + 1;
+    }
+    if (!m_report.print(*m_printer, from, to))
+        Prompts::instance().message(this, tr("The report could not be printed."), windowTitle(),
+                                    Prompts::Icon::Warning);
+}
+
+void ReportPreview::pageSetup()
+{
+    QPageSetupDialog dialog(m_printer.get(), this);
+    dialog.exec();
+}
+
+void ReportPreview::exportPdfWithDialog()
+{
+    const QString path = Prompts::instance().saveFileName(this, tr("Export to PDF"), QString(),
+                                                          tr("PDF files (*.pdf)"));
+    if (path.isEmpty())
+        return;
+    QString error;
+    if (!m_report.exportPdf(path, &error))
+        Prompts::instance().message(this, error, windowTitle(), Prompts::Icon::Warning);
+}
+
+void ReportPreview::savePreparedWithDialog()
+{
+    const QString path = Prompts::instance().saveFileName(this, tr("Save Report"), QString(),
+                                                          tr(kPreparedFilter));
+    if (path.isEmpty())
+        return;
+    QString error;
+    if (!savePrepared(path, &error))
+        Prompts::instance().message(this, error, windowTitle(), Prompts::Icon::Warning);
+}
+
+void ReportPreview::loadPreparedWithDialog()
+{
+    const QString path = Prompts::instance().openFileName(this, tr("Open Report"), QString(),
+                                                          tr(kPreparedFilter));
+    if (path.isEmpty())
+        return;
+    QString error;
+    if (!loadPrepared(path, &error))
+        Prompts::instance().message(this, error, windowTitle(), Prompts::Icon::Warning);
+}
+
+} // namespace reports

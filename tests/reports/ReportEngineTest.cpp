@@ -1,0 +1,153 @@
+#include "ReportTestSupport.h"
+
+#include "reports/Report.h"
+#include "reports/ReportEngine.h"
+#include "reports/ReportExpression.h"
+
+#include <QLocale>
+#include <gtest/gtest.h>
+
+using namespace reports;
+using namespace reportstest;
+
+namespace {
+
+// Page 297 mm, margins 10, header 10 and footer 8 leave 259 mm: 43 rows of 6 mm a page.
+const char *const kListTemplate = R"(<?xml version="1.0"?>
+<report version="1">
+  <page width="210" height="297" leftMargin="10" topMargin="10" rightMargin="10" bottomMargin="10"/>
+  <band type="PageHeader" height="10">
+    <text name="Title" left="0" top="0" width="100" height="8">Treatments</text>
+  </band>
+  <band type="MasterData" dataset="frxDBDatasetEdit" height="6">
+    <text name="Line" left="0" top="0" width="20" height="6">[Line#]</text>
+    <text name="Name" left="20" top="0" width="100" height="6">[frxDBDatasetEdit.Name]</text>
+    <text name="Price" left="120" top="0" width="40" height="6">[frxDBDatasetEdit.TotalPrice|F2]</text>
+  </band>
+  <band type="Summary" height="10">
+    <text name="Total" left="0" top="0" width="160" height="8">Total: [SUM(&lt;frxDBDatasetEdit.TotalPrice&gt;)|F2] in [COUNT(frxDBDatasetEdit.Name)] lines</text>
+  </band>
+  <band type="PageFooter" height="8">
+    <text name="Page" left="0" top="0" width="100" height="6">Page [Page#] of [TotalPages#]</text>
+    <text name="PageSum" left="100" top="0" width="80" height="6">[SUM(frxDBDatasetEdit.TotalPrice)|F2]</text>
+  </band>
+</report>)";
+
+class ReportEngineTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+    void TearDown() override { QLocale::setDefault(QLocale::system()); }
+
+    static std::unique_ptr<db::Dataset> treatments(int count)
+    {
+        std::vector<QVariantList> rows;
+        for (int i = 1; i <= count; ++i)
+            rows.push_back({QStringLiteral("Row %1").arg(i), i * 1.5});
+        return table({QStringLiteral("Name"), QStringLiteral("TotalPrice")}, rows);
+    }
+};
+
+TEST_F(ReportEngineTest, MasterDataOver250Rows_BreaksPagesWithSumsAndPageNumbers)
+{
+    ReportTemplate t;
+    ASSERT_TRUE(t.loadFromXml(kListTemplate));
+    auto edit = treatments(250);
+    edit->moveTo(100); // the window's current row must neither matter nor move
+    const PreparedReport prepared = ReportEngine(t, {{"frxDBDatasetEdit", edit.get()}}).run();
+
+    ASSERT_EQ(prepared.pageCount(), 6);
+    EXPECT_EQ(edit->currentRow(), 100);
+    const QStringList first = prepared.pageTexts(0);
+    EXPECT_EQ(first.first(), "Treatments");
+    EXPECT_TRUE(first.contains("Row 1"));
+    EXPECT_TRUE(first.contains("Row 43"));
+    EXPECT_FALSE(first.contains("Row 44"));
+    EXPECT_TRUE(first.contains("Page 1 of 6"));
+    // The page footer sums the rows printed on its page: 1.5 * (1 + ... + 43).
+    EXPECT_TRUE(first.contains("1419.00"));
+    EXPECT_TRUE(prepared.pageTexts(1).contains("Row 44"));
+
+    const QStringList last = prepared.pageTexts(5);
+    EXPECT_EQ(last.first(), "Treatments");
+    EXPECT_TRUE(last.contains("Row 250"));
+    EXPECT_TRUE(last.contains("250"));
+    EXPECT_TRUE(last.contains("375.00"));
+    EXPECT_TRUE(last.contains("Total: 47062.50 in 250 lines"));
+    EXPECT_TRUE(last.contains("Page 6 of 6"));
+    for (const PreparedPage &page : prepared.pages) {
+        for (const ReportObject &o : page.objects)
+            EXPECT_LE(o.rect.bottom(), 297 - 10 + 1e-6) << qPrintable(o.text);
+    }
+}
+
+TEST_F(ReportEngineTest, GroupsAndLinkedDetails_PrintInOrderWithGroupSums)
+{
+    ReportTemplate t;
+    ASSERT_TRUE(t.loadFromXml(R"(<report>
+      <band type="GroupHeader" height="5" condition="[Pat.Doctor]">
+        <text left="0" top="0" width="80" height="5">Doctor [Pat.Doctor]</text></band>
+      <band type="MasterData" dataset="Pat" height="5">
+        <text left="0" top="0" width="80" height="5">Patient [Pat.Name]</text></band>
+      <band type="DetailData" dataset="Lines" masterField="PatID" detailField="PatID" height="5">
+        <text left="0" top="0" width="80" height="5">- [Lines.Work] [Lines.Price]</text></band>
+      <band type="GroupFooter" height="5">
+        <text left="0" top="0" width="80" height="5">[Pat.Doctor] total [SUM(Pat.Paid)]</text></band>
+    </report>)"));
+    auto patients = table({"PatID", "Name", "Doctor", "Paid"}, {{1, "Ann", "Hani", 10},
+                                                                 {2, "Bob", "Hani", 5},
+                                                                 {3, "Cai", "Rami", 7}});
+    auto lines = table({"PatID", "Work", "Price"}, {{2, "Crown", 300}, {1, "Filling", 40},
+                                                     {"1", "Scaling", 25}, {9, "Orphan", 1}});
+    const PreparedReport prepared =
+        ReportEngine(t, {{"pat", patients.get()}, {"LINES", lines.get()}}).run();
+
+    ASSERT_EQ(prepared.pageCount(), 1);
+    const QStringList expected = {"Doctor Hani",      "Patient Ann",   "- Filling 40",
+                                  "- Scaling 25",     "Patient Bob",   "- Crown 300",
+                                  "Hani total 15",    "Doctor Rami",   "Patient Cai",
+                                  "Rami total 7"};
+    EXPECT_EQ(prepared.pageTexts(0), expected);
+}
+
+TEST_F(ReportEngineTest, UnboundDatasetOrUnknownField_PrintsNothingForIt)
+{
+    ReportTemplate t;
+    ASSERT_TRUE(t.loadFromXml(R"(<report>
+      <band type="ReportTitle" height="5">
+        <text left="0" top="0" width="80" height="5">[Clinic.SchoolName]|[Clinic.Nope]|[no bracket</text>
+      </band>
+      <band type="MasterData" dataset="Missing" height="5">
+        <text left="0" top="0" width="80" height="5">row</text></band>
+    </report>)"));
+    auto clinic = table({"SchoolName"}, {{"Smile"}});
+    const PreparedReport prepared = ReportEngine(t, {{"Clinic", clinic.get()}}).run();
+    EXPECT_EQ(prepared.pageTexts(0), QStringList{"Smile||[no bracket"});
+}
+
+struct FormatCase {
+    QVariant value;
+    const char *format;
+    const char *expected;
+};
+
+TEST_F(ReportEngineTest, Formats_ShowNumbersAndDatesAsAsked)
+{
+    const FormatCase cases[] = {
+        {1234.5, "N2", "1,234.50"},
+        {1234.5, "F0", "1235"},
+        {QString("17.26"), "F1", "17.3"},
+        {QString("2024-05-31"), "D:dd/MM/yyyy", "31/05/2024"},
+        {QString("2024-05-31 14:05:09.120"), "T:yyyy-MM-dd hh:mm", "2024-05-31 14:05"},
+        {QVariant(), "N2", ""},
+        {QString("n/a"), "N2", "n/a"},
+        {2.50, "", "2.5"},
+        {qlonglong(12000), "", "12000"},
+    };
+    for (const FormatCase &c : cases) {
+        EXPECT_EQ(ReportExpression::format(c.value, c.format), c.expected)
+            << c.format << " " << qPrintable(c.value.toString());
+    }
+}
+
+} // namespace

@@ -1,0 +1,121 @@
+#include "ReportTestSupport.h"
+
+#include "reports/Report.h"
+#include "reports/ReportPreview.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace reports;
+using namespace reportstest;
+
+namespace {
+
+QString pdfText(const QString &pdf)
+{
+    QProcess process;
+    process.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    if (!process.waitForFinished(30000) || process.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+std::unique_ptr<db::Dataset> clinic()
+{
+    return table({"SchoolName", "SchoolManager", "City", "Address", "Phone", "Mobile", "Email",
+                  "Facebook", "SchoolLogo"},
+                 {{QString::fromUtf8("عيادة الابتسامة لطب الأسنان"),
+                   QString::fromUtf8("الدكتور سامي الحلبي"), "Aleppo",
+                   "12 Baron Street, next to the old cinema, Aleppo", "+963 21 222 3344",
+                   "+963 944 123 456", "info@smile-clinic.example", "facebook.com/smileclinic",
+                   QString()}});
+}
+
+TEST(ReportExportTest, Pdf_HoldsTheDataAsText)
+{
+    QTemporaryDir dir;
+    Report report;
+    ASSERT_TRUE(report.loadFromFile(sourcePath("resources/rep/00.fr3")));
+    auto data = clinic();
+    report.setDataset("frxDBDatasetClinic", data.get());
+    QImage logo(200, 200, QImage::Format_RGB32);
+    logo.fill(QColor(31, 78, 121));
+    ASSERT_TRUE(report.setPicture("Picture2", logo));
+
+    const QString pdf = dir.filePath("clinic.pdf");
+    ASSERT_TRUE(report.exportPdf(pdf));
+    const QString text = pdfText(pdf);
+    ASSERT_FALSE(text.isEmpty()) << "pdftotext (poppler-utils) gave nothing";
+    for (const char *expected : {"Address", "12 Baron Street", "+963 944 123 456",
+                                 "info@smile-clinic.example", "facebook.com/smileclinic",
+                                 "Aleppo"})
+        EXPECT_TRUE(text.contains(QLatin1String(expected))) << expected;
+    EXPECT_TRUE(text.contains(QRegularExpression("1\\s*/\\s*1"))) << "page numbers";
+    if (qEnvironmentVariableIsSet("REPORT_SAMPLE_DIR"))
+        QFile::copy(pdf, QDir(qEnvironmentVariable("REPORT_SAMPLE_DIR")).filePath("00.pdf"));
+}
+
+TEST(ReportExportTest, PreparedReport_SavesAndLoadsWithTheSamePages)
+{
+    QTemporaryDir dir;
+    Report report;
+    ASSERT_TRUE(report.loadFromFile(sourcePath("resources/rep/00.fr3")));
+    auto data = clinic();
+    report.setDataset("frxDBDatasetClinic", data.get());
+    QImage logo(16, 16, QImage::Format_ARGB32);
+    logo.fill(Qt::green);
+    report.setPicture("Picture2", logo);
+    const PreparedReport prepared = report.prepare();
+
+    ReportPreview preview(prepared);
+    const QString path = dir.filePath("clinic.rpp");
+    ASSERT_TRUE(preview.savePrepared(path));
+
+    ReportPreview other(PreparedReport{});
+    ASSERT_TRUE(other.loadPrepared(path));
+    const PreparedReport &loaded = other.preparedReport();
+    ASSERT_EQ(loaded.pageCount(), prepared.pageCount());
+    EXPECT_EQ(loaded.pageTexts(0), prepared.pageTexts(0));
+    EXPECT_EQ(loaded.renderPage(0, 50), prepared.renderPage(0, 50));
+
+    QFile garbage(dir.filePath("garbage.rpp"));
+    ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
+    garbage.write(QByteArray(64, 'x'));
+    garbage.close();
+    QString error;
+    EXPECT_FALSE(other.loadPrepared(garbage.fileName(), &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(other.preparedReport().pageCount(), prepared.pageCount());
+}
+
+TEST(ReportExportTest, PreviewSearch_GoesToThePageAndHighlightsTheObject)
+{
+    ReportTemplate t;
+    ASSERT_TRUE(t.loadFromXml(R"(<report>
+      <band type="MasterData" dataset="Pat" height="60">
+        <text name="Name" left="0" top="0" width="80" height="5">[Pat.Name]</text></band>
+    </report>)"));
+    auto patients = table({"Name"}, {{"Ann"}, {"Bob"}, {"Cai"}, {"Dan"}, {"Bobby"}});
+    Report report;
+    report.setReportTemplate(t);
+    report.setDataset("Pat", patients.get());
+    ReportPreview preview(report.prepare());
+    preview.show();
+    ASSERT_EQ(preview.preparedReport().pageCount(), 2);
+
+    ASSERT_TRUE(preview.findText("bob"));
+    EXPECT_EQ(preview.currentPage(), 0);
+    EXPECT_EQ(preview.highlighted().object, 1);
+    ASSERT_TRUE(preview.findText("bob"));
+    EXPECT_EQ(preview.currentPage(), 1);
+    EXPECT_EQ(preview.highlighted().object, 0);
+    ASSERT_TRUE(preview.findText("bob")); // wraps to the start
+    EXPECT_EQ(preview.currentPage(), 0);
+    EXPECT_FALSE(preview.findText("zed"));
+    preview.setZoom(2.0);
+    EXPECT_DOUBLE_EQ(preview.zoom(), 2.0);
+}
+
+} // namespace

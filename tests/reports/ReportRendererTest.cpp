@@ -1,0 +1,106 @@
+#include "ReportTestSupport.h"
+
+#include "reports/PreparedReport.h"
+#include "reports/ReportRenderer.h"
+
+#include <gtest/gtest.h>
+
+using namespace reports;
+using namespace reportstest;
+
+namespace {
+
+enum class Side { Left, Right, Middle };
+
+struct DirectionCase {
+    const char *name;
+    const char *text;
+    bool rightToLeft;
+    HAlign align;
+    Side ink;
+};
+
+PreparedReport onePage(const ReportObject &object, QSizeF page = {120, 20})
+{
+    PreparedReport report;
+    PreparedPage p;
+    p.size = page;
+    p.objects.push_back(object);
+    report.pages.push_back(p);
+    return report;
+}
+
+TEST(ReportRendererTest, TextDirection_PutsTheGlyphRunOnTheRightSide)
+{
+    const DirectionCase cases[] = {
+        {"arabic rtl, auto alignment", "عيادة الأسنان", true, HAlign::Auto, Side::Right},
+        {"arabic rtl, right", "الدكتور سامي", true, HAlign::Right, Side::Right},
+        {"arabic rtl, left", "الدكتور سامي", true, HAlign::Left, Side::Left},
+        {"arabic rtl, center", "الدكتور سامي", true, HAlign::Center, Side::Middle},
+        {"latin ltr, auto alignment", "Dental clinic", false, HAlign::Auto, Side::Left},
+        {"latin ltr, right", "Dental clinic", false, HAlign::Right, Side::Right},
+    };
+    for (const DirectionCase &c : cases) {
+        ReportObject o;
+        o.text = QString::fromUtf8(c.text);
+        o.rect = QRectF(0, 0, 120, 20);
+        o.style.fontSize = 14;
+        o.style.rightToLeft = c.rightToLeft;
+        o.style.hAlign = c.align;
+        const QImage image = onePage(o).renderPage(0, 100);
+        const auto [first, last] = inkColumns(image);
+        ASSERT_GE(first, 0) << c.name;
+        const int width = image.width();
+        const int edge = qRound(2.0 * 100 / 25.4); // 2 mm from the page edge
+        switch (c.ink) {
+        case Side::Right:
+            EXPECT_GE(last, width - edge) << c.name;
+            EXPECT_GT(first, width / 2) << c.name;
+            break;
+        case Side::Left:
+            EXPECT_LE(first, edge) << c.name;
+            EXPECT_LT(last, width / 2) << c.name;
+            break;
+        case Side::Middle:
+            EXPECT_NEAR((first + last) / 2.0, width / 2.0, width * 0.03) << c.name;
+            break;
+        }
+    }
+}
+
+TEST(ReportRendererTest, ArabicWordsWrap_FirstWordAtTheRightOfTheFirstLine)
+{
+    // Two words on two lines: in right-to-left text the first line holds the first word,
+    // which then must start at the right edge; both lines end up right-aligned.
+    ReportObject o;
+    o.text = QString::fromUtf8("سامي\nعلي");
+    o.rect = QRectF(0, 0, 80, 20);
+    o.style.fontSize = 16;
+    o.style.rightToLeft = true;
+    const QImage image = onePage(o, {80, 20}).renderPage(0, 100);
+    const QImage top = image.copy(0, 0, image.width(), image.height() / 2);
+    const QImage bottom = image.copy(0, image.height() / 2, image.width(), image.height() / 2);
+    const auto topInk = inkColumns(top);
+    const auto bottomInk = inkColumns(bottom);
+    ASSERT_GE(topInk.first, 0);
+    ASSERT_GE(bottomInk.first, 0);
+    EXPECT_NEAR(topInk.second, bottomInk.second, 4);
+    EXPECT_GT(topInk.first, image.width() / 2);
+}
+
+TEST(ReportRendererTest, AutoHeight_GrowsWithTheText)
+{
+    ReportObject o;
+    o.rect = QRectF(0, 0, 40, 5);
+    o.text = QStringLiteral("short");
+    const double one = ReportRenderer::textHeight(o);
+    o.text = QString("a long remark that wraps over several lines of this narrow box ").repeated(3);
+    const double many = ReportRenderer::textHeight(o);
+    EXPECT_GT(one, 3.0);
+    EXPECT_LT(one, 6.0);
+    EXPECT_GT(many, 4 * one);
+    o.style.wordWrap = false;
+    EXPECT_DOUBLE_EQ(ReportRenderer::textHeight(o), one);
+}
+
+} // namespace
