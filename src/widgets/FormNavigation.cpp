@@ -41,7 +41,13 @@ bool FormNavigation::eventFilter(QObject *watched, QEvent *event)
         if (w->inherits("QAbstractItemView"))
             return false;
     }
-    QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
-    QCoreApplication::sendEvent(from, &tab);
+    // The next control in tab order. Not a Tab key: a date box would take Tab to its next part.
+    for (QWidget *next = from->nextInFocusChain(); next && next != from; next = next->nextInFocusChain()) {
+        if ((next->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && next->isVisible() && next->isEnabled()
+            && !next->focusProxy() && m_window->isAncestorOf(next)) {
+            next->setFocus(Qt::TabFocusReason);
+            break;
+        }
+    }
     return true;
 }

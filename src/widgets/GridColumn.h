@@ -6,10 +6,10 @@
 #include <QString>
 #include <QStringList>
 
-// One column of a DbGrid as the window defines it. Windows list them with designated
-// initialisers:
-//     {.field = "Dep", .caption = "Paid", .width = 90, .editor = GridColumn::Editor::Money,
-//      .footer = GridColumn::Footer::Sum}
+// One column of a DbGrid as the window defines it:
+//     GridColumn::of("Dep", "Paid", 90).money().sum()
+//     GridColumn::of("Posted", "Posted", 50).check()
+//     GridColumn::of("ID").hidden()
 struct GridColumn
 {
     enum class Editor {
@@ -35,4 +35,36 @@ struct GridColumn
     QString lookupKey;
     QString lookupList;
     Footer footer = Footer::None;
+
+    static GridColumn of(const QString &field, const QString &caption = {}, int width = 100)
+    {
+        GridColumn column;
+        column.field = field;
+        column.caption = caption.isEmpty() ? field : caption;
+        column.width = width;
+        return column;
+    }
+    GridColumn &integer() { editor = Editor::Integer; return *this; }
+    GridColumn &money() { editor = Editor::Money; return *this; }
+    GridColumn &date() { editor = Editor::Date; return *this; }
+    GridColumn &check() { editor = Editor::Check; return *this; }
+    GridColumn &combo(const QStringList &list, bool editable = false)
+    {
+        editor = Editor::Combo;
+        items = list;
+        itemsEditable = editable;
+        return *this;
+    }
+    GridColumn &lookupIn(db::Dataset *rows, const QString &keyField, const QString &listField)
+    {
+        editor = Editor::Lookup;
+        lookup = rows;
+        lookupKey = keyField;
+        lookupList = listField;
+        return *this;
+    }
+    GridColumn &hidden() { visible = false; return *this; }
+    GridColumn &locked() { readOnly = true; return *this; }
+    GridColumn &sum() { footer = Footer::Sum; return *this; }
+    GridColumn &counted() { footer = Footer::Count; return *this; }
 };

@@ -15,7 +15,6 @@
 #include <gtest/gtest.h>
 
 using db::Dataset;
-using Editor = GridColumn::Editor;
 
 namespace {
 
@@ -34,13 +33,12 @@ protected:
         notes.setSql(QStringLiteral("Select * From Notes Order By ID"));
         notes.open();
         grid.setColumns({
-            {.field = QStringLiteral("ID"), .caption = QStringLiteral("ID"), .visible = false},
-            {.field = QStringLiteral("Date"), .caption = QStringLiteral("Date"), .editor = Editor::Date},
-            {.field = QStringLiteral("PatName"), .caption = QStringLiteral("Name"), .readOnly = true},
-            {.field = QStringLiteral("Notes"), .caption = QStringLiteral("Note")},
-            {.field = QStringLiteral("VerNo"), .caption = QStringLiteral("No"), .editor = Editor::Integer,
-             .footer = GridColumn::Footer::Sum},
-            {.field = QStringLiteral("Posted"), .caption = QStringLiteral("Posted"), .editor = Editor::Check},
+            GridColumn::of(QStringLiteral("ID")).hidden(),
+            GridColumn::of(QStringLiteral("Date")).date(),
+            GridColumn::of(QStringLiteral("PatName"), QStringLiteral("Name")).locked(),
+            GridColumn::of(QStringLiteral("Notes"), QStringLiteral("Note")),
+            GridColumn::of(QStringLiteral("VerNo"), QStringLiteral("No")).integer().sum(),
+            GridColumn::of(QStringLiteral("Posted")).check(),
         });
         grid.setDataset(&notes);
         grid.resize(600, 300);

@@ -1,0 +1,230 @@
+#include "RecordingPrompts.h"
+
+#include "widgets/DbGrid.h"
+#include "widgets/LayoutStore.h"
+
+#include <QFile>
+#include <QGroupBox>
+#include <QSplitter>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+const int windowId = 1007;
+
+// A window as the notes window builds it: a grid and three groups, two of them in a splitter.
+struct Window
+{
+    Window()
+    {
+        rows = db::Dataset::makeMemoryTable({QStringLiteral("Date"), QStringLiteral("Notes"),
+                                             QStringLiteral("Dep")});
+        grid = new DbGrid(&widget);
+        grid->setColumns({GridColumn::of(QStringLiteral("Date"), {}, 90),
+                          GridColumn::of(QStringLiteral("Notes"), {}, 200),
+                          GridColumn::of(QStringLiteral("Dep"), {}, 70).hidden()});
+        grid->setDataset(rows.get());
+        auto *layout = new QVBoxLayout(&widget);
+        for (const char *name : {"grpTop", "grpGrid", "grpEdit"}) {
+            auto *group = new QGroupBox(QString::fromLatin1(name), &widget);
+            group->setObjectName(QString::fromLatin1(name));
+            groups.append(group);
+        }
+        splitter = new QSplitter(Qt::Vertical, &widget);
+        splitter->setObjectName(QStringLiteral("split"));
+        splitter->addWidget(groups[1]);
+        splitter->addWidget(groups[2]);
+        layout->addWidget(groups[0]);
+        layout->addWidget(splitter, 1);
+        widget.resize(400, 600);
+        widget.show();
+    }
+    QStringList splitterOrder() const
+    {
+        return {splitter->widget(0)->objectName(), splitter->widget(1)->objectName()};
+    }
+    LayoutStore *store(const QString &folder)
+    {
+        auto *s = new LayoutStore(folder, windowId, &widget);
+        s->setGrid(grid);
+        s->setContainer(splitter);
+        for (QWidget *group : groups)
+            s->addGroup(group);
+        return s;
+    }
+
+    QWidget widget;
+    std::unique_ptr<db::Dataset> rows;
+    DbGrid *grid;
+    QList<QWidget *> groups;
+    QSplitter *splitter;
+};
+
+std::vector<DbGrid::ColumnState> defined()
+{
+    return {{QStringLiteral("Date"), 90, true}, {QStringLiteral("Notes"), 200, true},
+            {QStringLiteral("Dep"), 70, false}};
+}
+
+} // namespace
+
+TEST(LayoutStoreTest, SavedLayoutOpensInTheNextWindowOfTheClass)
+{
+    QTemporaryDir dir;
+    RecordingPrompts prompts;
+    const std::vector<DbGrid::ColumnState> arranged = {
+        {QStringLiteral("Dep"), 55, true}, {QStringLiteral("Date"), 120, false}, {QStringLiteral("Notes"), 150, true}};
+    QList<int> sizes;
+    {
+        Window first;
+        first.grid->applyColumnStates(arranged);
+        first.grid->sortBy(QStringLiteral("Notes"), Qt::DescendingOrder);
+        first.groups[0]->hide();
+        first.splitter->insertWidget(0, first.groups[2]);
+        first.splitter->setSizes({300, 200});
+        sizes = first.splitter->sizes();
+        EXPECT_TRUE(first.store(dir.path())->save());
+    }
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("1007.lt1"))));
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("1007.lt2"))));
+
+    Window second;
+    EXPECT_EQ(second.grid->columnStates(), defined());
+    second.store(dir.path())->restore();
+    EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join(u'\n').toStdString();
+    EXPECT_EQ(second.grid->columnStates(), arranged);
+    EXPECT_EQ(second.grid->sortField(), QStringLiteral("Notes"));
+    EXPECT_EQ(second.grid->sortOrder(), Qt::DescendingOrder);
+    EXPECT_TRUE(second.groups[0]->isHidden());
+    EXPECT_FALSE(second.groups[2]->isHidden());
+    EXPECT_EQ(second.splitterOrder(), (QStringList{QStringLiteral("grpEdit"), QStringLiteral("grpGrid")}));
+    EXPECT_EQ(second.splitter->sizes(), sizes);
+    EXPECT_GT(sizes[0], sizes[1]);
+}
+
+TEST(LayoutStoreTest, MissingOrDamagedFilesLeaveTheDefinedLayout)
+{
+    struct Case {
+        const char *name;
+        QByteArray lt1; // empty: no file
+        QByteArray lt2;
+        int messages;
+    };
+    const Case cases[] = {
+        {"no files", {}, {}, 0},
+        {"grid file not ini", "garbage without equals\n", {}, 1},
+        {"bad column", "[Grid]\nVersion=1\nColumn=Date,wide,1\n", {}, 1},
+        {"other program's file", "[Other]\nx=1\n", {}, 1},
+        {"bad sizes", {}, "[1007]\nVersion=1\nOrder=grpEdit,grpGrid\nSplitter.split=a,b\n", 1},
+        {"both damaged", "[Grid]\nVersion=2\n", "\xff\xfe\x00junk", 2},
+        {"other window's section only", {}, "[1004]\nVersion=1\nHidden=grpTop\n", 0},
+    };
+    for (const Case &c : cases) {
+        QTemporaryDir dir;
+        RecordingPrompts prompts;
+        const auto put = [&](const char *name, const QByteArray &data) {
+            if (data.isEmpty())
+                return;
+            QFile file(dir.filePath(QString::fromLatin1(name)));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(data);
+        };
+        put("1007.lt1", c.lt1);
+        put("1007.lt2", c.lt2);
+        Window window;
+        window.store(dir.path())->restore();
+        EXPECT_EQ(prompts.messages.size(), c.messages) << c.name;
+        EXPECT_EQ(window.grid->columnStates(), defined()) << c.name;
+        EXPECT_TRUE(window.grid->sortField().isEmpty()) << c.name;
+        EXPECT_FALSE(window.groups[0]->isHidden()) << c.name;
+        EXPECT_EQ(window.splitterOrder(), (QStringList{QStringLiteral("grpGrid"), QStringLiteral("grpEdit")}))
+            << c.name;
+    }
+}
+
+TEST(LayoutStoreTest, DeletingTheGridFileKeepsTheFormLayoutAndBareNamesAreHonoured)
+{
+    QTemporaryDir dir;
+    RecordingPrompts prompts;
+    {
+        Window first;
+        first.grid->applyColumnStates({{QStringLiteral("Notes"), 100, true}});
+        first.groups[0]->hide();
+        first.store(dir.path())->save();
+    }
+    QFile::remove(dir.filePath(QStringLiteral("1007.lt1")));
+    Window second;
+    second.store(dir.path())->restore();
+    EXPECT_EQ(second.grid->columnStates(), defined());
+    EXPECT_TRUE(second.groups[0]->isHidden());
+
+    LayoutStore bare(dir.path(), 1001, &second.widget);
+    bare.setGrid(second.grid, LayoutStore::GridFileName::Bare);
+    EXPECT_EQ(bare.gridFilePath(), dir.filePath(QStringLiteral("1001")));
+    EXPECT_EQ(bare.formFilePath(), dir.filePath(QStringLiteral("1001.lt2")));
+    EXPECT_TRUE(prompts.messages.isEmpty());
+}
+
+TEST(LayoutStoreTest, SavingIntoAnUnwritableFolderSaysSo)
+{
+    RecordingPrompts prompts;
+    Window window;
+    EXPECT_FALSE(window.store(QStringLiteral("/nonexistent/folder"))->save());
+    ASSERT_EQ(prompts.messages.size(), 1);
+    EXPECT_TRUE(prompts.messages[0].contains(QStringLiteral("1007.lt1")));
+}
+
+TEST(LayoutStoreTest, GroupsInABoxLayoutTakeTheirSavedOrderAroundOtherControls)
+{
+    QTemporaryDir dir;
+    RecordingPrompts prompts;
+    const auto build = [](QWidget &window, QList<QWidget *> &groups, QWidget *&fixed) {
+        auto *layout = new QVBoxLayout(&window);
+        fixed = new QWidget(&window);
+        for (const char *name : {"a", "b", "c"}) {
+            auto *group = new QGroupBox(&window);
+            group->setObjectName(QString::fromLatin1(name));
+            groups.append(group);
+        }
+        layout->addWidget(groups[0]);
+        layout->addWidget(fixed); // not a group: stays second
+        layout->addWidget(groups[1], 3);
+        layout->addWidget(groups[2]);
+    };
+    const auto order = [](QWidget &window) {
+        QStringList names;
+        for (int i = 0; i < window.layout()->count(); ++i)
+            names.append(window.layout()->itemAt(i)->widget()->objectName());
+        return names;
+    };
+    {
+        QWidget window;
+        QList<QWidget *> groups;
+        QWidget *fixed = nullptr;
+        build(window, groups, fixed);
+        LayoutStore store(dir.path(), 2001, &window);
+        store.setContainer(&window);
+        for (QWidget *group : groups)
+            store.addGroup(group);
+        auto *box = static_cast<QVBoxLayout *>(window.layout());
+        box->removeWidget(groups[2]);
+        box->insertWidget(0, groups[2]);
+        ASSERT_TRUE(store.save());
+    }
+    QWidget window;
+    QList<QWidget *> groups;
+    QWidget *fixed = nullptr;
+    build(window, groups, fixed);
+    LayoutStore store(dir.path(), 2001, &window);
+    store.setContainer(&window);
+    for (QWidget *group : groups)
+        store.addGroup(group);
+    store.restore();
+    EXPECT_TRUE(prompts.messages.isEmpty());
+    EXPECT_EQ(order(window), (QStringList{QStringLiteral("c"), QString(), QStringLiteral("a"), QStringLiteral("b")}));
+    auto *box = static_cast<QVBoxLayout *>(window.layout());
+    EXPECT_EQ(box->stretch(box->indexOf(groups[1])), 3);
+}
