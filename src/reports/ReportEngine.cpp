@@ -97,8 +97,6 @@ void ReportEngine::runPass()
     m_scope.clear();
     m_line = 0;
     startPage();
-    for (const ReportBand *band : m_titles)
-        printBand(*band);
     for (const Section &section : m_sections)
         printSection(section);
     for (const ReportBand *band : m_summaries)
@@ -135,6 +133,11 @@ void ReportEngine::startPage()
     m_y = m_template.page.topMargin;
     m_pageRows.clear();
     m_pageHasBody = false;
+    // The report title tops the first page, above the page header.
+    if (m_result.pageCount() == 1) {
+        for (const ReportBand *band : m_titles)
+            printBand(*band);
+    }
     for (const ReportBand *band : m_pageHeaders)
         printBand(*band);
     m_pageHasBody = false;

@@ -12,10 +12,14 @@ using namespace reportstest;
 
 namespace {
 
-// Page 297 mm, margins 10, header 10 and footer 8 leave 259 mm: 43 rows of 6 mm a page.
+// Page 297 mm, margins 10, header 10 and footer 8 leave 259 mm: 43 rows of 6 mm a page, and
+// 41 under the 12 mm title of the first page.
 const char *const kListTemplate = R"(<?xml version="1.0"?>
 <report version="1">
   <page width="210" height="297" leftMargin="10" topMargin="10" rightMargin="10" bottomMargin="10"/>
+  <band type="ReportTitle" height="12">
+    <text name="Clinic" left="0" top="0" width="100" height="8">Smile Clinic</text>
+  </band>
   <band type="PageHeader" height="10">
     <text name="Title" left="0" top="0" width="100" height="8">Treatments</text>
   </band>
@@ -59,14 +63,15 @@ TEST_F(ReportEngineTest, MasterDataOver250Rows_BreaksPagesWithSumsAndPageNumbers
     ASSERT_EQ(prepared.pageCount(), 6);
     EXPECT_EQ(edit->currentRow(), 100);
     const QStringList first = prepared.pageTexts(0);
-    EXPECT_EQ(first.first(), "Treatments");
+    EXPECT_EQ(first.mid(0, 2), (QStringList{"Smile Clinic", "Treatments"}));
     EXPECT_TRUE(first.contains("Row 1"));
-    EXPECT_TRUE(first.contains("Row 43"));
-    EXPECT_FALSE(first.contains("Row 44"));
+    EXPECT_TRUE(first.contains("Row 41"));
+    EXPECT_FALSE(first.contains("Row 42"));
     EXPECT_TRUE(first.contains("Page 1 of 6"));
-    // The page footer sums the rows printed on its page: 1.5 * (1 + ... + 43).
-    EXPECT_TRUE(first.contains("1419.00"));
-    EXPECT_TRUE(prepared.pageTexts(1).contains("Row 44"));
+    // The page footer sums the rows printed on its page: 1.5 * (1 + ... + 41).
+    EXPECT_TRUE(first.contains("1291.50"));
+    // Later pages start with the page header and carry on the line numbers.
+    EXPECT_EQ(prepared.pageTexts(1).mid(0, 3), (QStringList{"Treatments", "42", "Row 42"}));
 
     const QStringList last = prepared.pageTexts(5);
     EXPECT_EQ(last.first(), "Treatments");
