@@ -142,7 +142,8 @@ void DesignerCanvas::paintEvent(QPaintEvent *)
         painter.setPen(QPen(QColor(0, 110, 220), 1, Qt::DashLine));
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(r);
-        painter.fillRect(QRectF(r.bottomRight() - QPointF(kHandle, kHandle), QSizeF(kHandle, kHandle)),
+        const QSizeF handle(kHandle, kHandle);
+        painter.fillRect(QRectF(r.bottomRight() - QPointF(kHandle, kHandle), handle),
                          QColor(0, 110, 220));
     }
 }

@@ -221,7 +221,8 @@ bool PreparedReport::save(const QString &path, QString *error) const
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(toBytes()) < 0 || !file.commit()) {
         if (error)
-            *error = QStringLiteral("The file %1 cannot be written: %2").arg(path, file.errorString());
+            *error = QStringLiteral("The file %1 cannot be written: %2")
+                         .arg(path, file.errorString());
         return false;
     }
     return true;

@@ -202,8 +202,9 @@ void ReportDesigner::setReportTemplate(const ReportTemplate &reportTemplate,
     m_selected = {};
     m_selectedBand = -1;
     m_modified = false;
+    const QString shortName = QFileInfo(fileName).fileName();
     setWindowTitle(fileName.isEmpty() ? tr("Report Designer")
-                                      : tr("Report Designer - %1").arg(QFileInfo(fileName).fileName()));
+                                      : tr("Report Designer - %1").arg(shortName));
     refreshPanel();
     Q_EMIT templateChanged();
 }

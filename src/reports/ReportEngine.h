@@ -26,8 +26,8 @@ class ReportEngine : private ExpressionContext
 public:
     // Dataset names are matched without regard to case. baseDir resolves picture files given
     // with a relative path.
-    ReportEngine(const ReportTemplate &reportTemplate, const QHash<QString, db::Dataset *> &datasets,
-                 const QString &baseDir = {});
+    ReportEngine(const ReportTemplate &reportTemplate,
+                 const QHash<QString, db::Dataset *> &datasets, const QString &baseDir = {});
 
     PreparedReport run();
 

@@ -20,7 +20,8 @@ const char *const kPreparedFilter = "Prepared reports (*.rpp)";
 }
 
 ReportPreview::ReportPreview(const PreparedReport &report, QWidget *parent)
-    : QDialog(parent), m_report(report), m_printer(std::make_unique<QPrinter>(QPrinter::HighResolution))
+    : QDialog(parent), m_report(report),
+      m_printer(std::make_unique<QPrinter>(QPrinter::HighResolution))
 {
     setWindowTitle(tr("Preview"));
     setWindowFlag(Qt::WindowMaximizeButtonHint);
