@@ -6,6 +6,7 @@
 #include "TMainForm.h"
 #include "TfrmGlobals.h"
 #include "TfrmLogin.h"
+#include "WindowOpeners.h"
 
 #include "widgets/Prompts.h"
 
@@ -41,6 +42,11 @@ int Startup::run(QApplication &app, const QString &programFolder)
     if (!connectDatabase(globals))
         return 2;
     mainForm.setLoginWindow(&login);
+    WindowOpeners::plugInto(mainForm, globals);
+    mainForm.setHourlyBackup([&globals] { globals.BackupHour(); });
+    mainForm.setDailyBackup([&globals] { globals.BackupDaily(); });
+    mainForm.setManualBackup([&globals, &mainForm] { globals.Backup(&mainForm); });
+    mainForm.setDataLocation([&globals, &mainForm] { globals.SetDataLocation(&mainForm); });
     // "Close" on the login ends the program once the first show has run to its end.
     QObject::connect(&login, &TfrmLogin::programEndRequested, &app, &QCoreApplication::quit,
                      Qt::QueuedConnection);

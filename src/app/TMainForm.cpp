@@ -12,6 +12,7 @@
 #include "widgets/Skins.h"
 #include "widgets/TabHost.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
@@ -47,6 +48,17 @@ public:
     BusyScope(const BusyScope &) = delete;
     BusyScope &operator=(const BusyScope &) = delete;
 };
+
+// The style's picture at the toolbar's size; pictures that come only small are scaled up so that
+// every button has the same size.
+QIcon toolbarIcon(QStyle::StandardPixmap which)
+{
+    const QIcon icon = QApplication::style()->standardIcon(which);
+    const QPixmap pixmap = icon.pixmap(QSize(32, 32));
+    if (pixmap.isNull() || pixmap.width() >= 32)
+        return icon;
+    return QIcon(pixmap.scaled(32, 32, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+}
 
 } // namespace
 
@@ -173,7 +185,7 @@ void TMainForm::buildToolbar()
 
     const auto add = [this](Command command, const QString &caption, QStyle::StandardPixmap icon) {
         QAction *action = makeAction(command, caption);
-        action->setIcon(style()->standardIcon(icon));
+        action->setIcon(toolbarIcon(icon));
         m_toolbar->addAction(action);
         return action;
     };
@@ -203,7 +215,7 @@ void TMainForm::buildToolbar()
         m_skinsMenu->addAction(name, this, [this, name] { applySkin(name); });
     }
     QAction *skins = m_skinsMenu->menuAction();
-    skins->setIcon(style()->standardIcon(QStyle::SP_DesktopIcon));
+    skins->setIcon(toolbarIcon(QStyle::SP_DesktopIcon));
     m_toolbar->addAction(skins);
     if (auto *button = qobject_cast<QToolButton *>(m_toolbar->widgetForAction(skins)))
         button->setPopupMode(QToolButton::InstantPopup);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PermissionGate.h"
+#include "TfrmLogin.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -14,7 +15,6 @@ class QMenu;
 class QToolBar;
 class QToolButton;
 class TabHost;
-class TfrmLogin;
 
 // The main window: toolbar, menus, clock and the tab host of the child windows. Its first show
 // finishes the start-up (skin, login, patient card, past-lines lock, toolbar).

@@ -1,0 +1,24 @@
+#include "WindowOpeners.h"
+
+#include "TMainForm.h"
+#include "TfrmGlobals.h"
+
+#include "patients/TfrmAppointment.h"
+#include "patients/TfrmCamera.h"
+
+#include <QPointer>
+
+void WindowOpeners::plugInto(TMainForm &mainForm, TfrmGlobals &globals)
+{
+    using Command = TMainForm::Command;
+
+    mainForm.setOpener(Command::Schedule, [] { return new TfrmAppointment(nullptr); });
+
+    // One camera window for the run: its close button only hides it.
+    mainForm.setOpener(Command::OralCam, [&mainForm, &globals,
+                                          camera = QPointer<TfrmCamera>()]() mutable -> QWidget * {
+        if (!camera)
+            camera = new TfrmCamera(globals.FDQueryPatients, {}, &mainForm);
+        return camera;
+    });
+}

@@ -1,0 +1,304 @@
+#include "ClinicSession.h"
+
+#include "app/AppSettings.h"
+#include "app/TMainForm.h"
+#include "app/WindowIds.h"
+#include "support/ScriptedPrompts.h"
+#include "widgets/Skins.h"
+#include "widgets/TabHost.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QStyle>
+#include <QTabBar>
+#include <QTest>
+#include <QToolBar>
+#include <gtest/gtest.h>
+
+namespace {
+
+using Command = TMainForm::Command;
+
+void processDeferredDeletes()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+QStringList captions(const QList<QAction *> &actions)
+{
+    QStringList result;
+    for (const QAction *action : actions)
+        result.append(action->isSeparator() ? QStringLiteral("|") : action->text());
+    return result;
+}
+
+class MainFormTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        form.clockTimer()->stop();
+        form.setQuit([this] { ++quits; });
+    }
+
+    // The first show with a login that logs the admin in (or is left with "Close").
+    void firstShow(bool logIn)
+    {
+        form.setLoginRunner([this, logIn] {
+            if (logIn)
+                session.logInAs(session.adminId());
+        });
+        form.FormShow();
+    }
+
+    ClinicSession session;
+    ScriptedPrompts prompts;
+    TMainForm form;
+    int quits = 0;
+};
+
+TEST_F(MainFormTest, Window_ShowsItsCaptionToolbarAndMenusInOrder)
+{
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Molarix Dental Ver 9.5.2"));
+    EXPECT_EQ(captions(form.toolbar()->actions()),
+              (QStringList{"Patient Card", "Treatments", "Patient Acc", "schedule", "Photos", "|",
+                           "the recipe", "Distriputers", "|", "Oral Cam", "Labrotaries",
+                           "Clinic Acc", "Statistics", "Skins", "Exit"}));
+    QStringList menus;
+    for (QAction *menu : form.menuBar()->actions())
+        menus.append(menu->text() + u':' + captions(menu->menu()->actions()).join(u','));
+    EXPECT_EQ(menus.mid(0, 2),
+              (QStringList{"&File:Set Data Location,Backup Data,|,Import Data,Users Permissions,E&xit",
+                           "&Edit:Treatments Setup,Laboratories Setup,Clinic Info"}));
+    EXPECT_EQ(captions(form.viewMenu()->actions()), Skins::viewMenuNames());
+    EXPECT_EQ(captions(form.skinsMenu()->actions()), Skins::toolbarNames());
+}
+
+TEST_F(MainFormTest, FirstShow_EnablesToolsOnlyAfterLogin_AndReadsPastLinesLock)
+{
+    session.db.conn().exec(QStringLiteral("Update TableSchool Set ISCustSerial = 1"));
+    session.globals.FDQuerySchool.refresh();
+    form.setTimeSource([] { return QTime(9, 41, 7); });
+    QPointer<QWidget> card;
+    form.setPatientCardFactory([&] { return card = new QWidget; });
+
+    firstShow(true);
+
+    EXPECT_TRUE(form.toolbar()->isEnabled());
+    EXPECT_TRUE(form.editMenu()->menuAction()->isEnabled());
+    EXPECT_TRUE(LoginContext::instance().LockAfter24Hours);
+    EXPECT_FALSE(LoginContext::instance().Busy);
+    EXPECT_EQ(form.clock()->text(), QStringLiteral("09:41:07"));
+    ASSERT_TRUE(card);
+    EXPECT_TRUE(card->isVisible());
+    delete card;
+}
+
+TEST_F(MainFormTest, FirstShow_WithoutLogin_KeepsToolsDisabledAndHidesCard)
+{
+    QPointer<QWidget> card;
+    form.setPatientCardFactory([&] { return card = new QWidget; });
+
+    firstShow(false);
+
+    EXPECT_FALSE(form.toolbar()->isEnabled());
+    EXPECT_FALSE(form.editMenu()->menuAction()->isEnabled());
+    ASSERT_TRUE(card);
+    EXPECT_FALSE(card->isVisible());
+    delete card;
+}
+
+TEST_F(MainFormTest, CommandWithoutWindow_IsDisabled_UntilItsOpenerIsPlugged)
+{
+    const Command commands[] = {Command::Treatments, Command::PatientAcc, Command::Schedule,
+                                Command::Recipe, Command::Distributors, Command::OralCam,
+                                Command::Laboratories, Command::ClinicAcc, Command::ImportData,
+                                Command::UsersPermissions, Command::TreatmentsSetup,
+                                Command::LaboratoriesSetup, Command::ClinicInfo,
+                                Command::PatientCard, Command::BackupData,
+                                Command::SetDataLocation};
+    for (const Command command : commands)
+        EXPECT_FALSE(form.action(command)->isEnabled()) << form.action(command)->text().toStdString();
+    EXPECT_TRUE(form.action(Command::Photos)->isEnabled());
+    EXPECT_TRUE(form.action(Command::Exit)->isEnabled());
+
+    form.setOpener(Command::Treatments, [] { return new QWidget; });
+    EXPECT_TRUE(form.action(Command::Treatments)->isEnabled());
+}
+
+TEST_F(MainFormTest, ToolbarOpener_DoesNothingWhileBusy_AndClearsBusyWhenDone)
+{
+    firstShow(true);
+    int made = 0;
+    form.setOpener(Command::Treatments, [&] { ++made; return new QWidget; });
+
+    LoginContext::instance().Busy = true;
+    form.run(Command::Treatments);
+    EXPECT_EQ(made, 0);
+
+    LoginContext::instance().Busy = false;
+    form.run(Command::Treatments);
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(form.tabHost()->count(), 1);
+    EXPECT_FALSE(LoginContext::instance().Busy);
+
+    // Also after an error.
+    form.setOpener(Command::Schedule, []() -> QWidget * { throw std::runtime_error("broken"); });
+    form.run(Command::Schedule);
+    EXPECT_FALSE(LoginContext::instance().Busy);
+    EXPECT_EQ(prompts.messages, QStringList{QStringLiteral("broken")});
+}
+
+TEST_F(MainFormTest, OpeningATab_DestroysOtherTabsExceptBalanceSummary_AfterTheirCommandEnds)
+{
+    firstShow(true);
+    QPointer<QWidget> summary;
+    QPointer<QWidget> chart;
+    QPointer<QWidget> statement;
+    QPointer<QWidget> scheduler;
+    bool chartAliveDuringItsCommand = false;
+
+    form.setOpener(Command::ClinicAcc, [&] {
+        summary = new QWidget;
+        summary->setObjectName(QStringLiteral("frmSumPat"));
+        return summary.data();
+    });
+    form.setOpener(Command::Treatments, [&] { return chart = new QWidget; });
+    form.setOpener(Command::Schedule, [&] { return scheduler = new QWidget; });
+    // The chart's own command opens the statement: the chart lives until that command ends.
+    form.setOpener(Command::PatientAcc, [&] { return statement = new QWidget; });
+
+    form.run(Command::ClinicAcc);
+    form.run(Command::Treatments);
+    EXPECT_EQ(form.tabHost()->count(), 2);
+
+    LoginContext::instance().Busy = false;
+    form.run(Command::PatientAcc);
+    chartAliveDuringItsCommand = bool(chart);
+    processDeferredDeletes();
+    EXPECT_TRUE(chartAliveDuringItsCommand);
+    EXPECT_FALSE(chart);
+    EXPECT_TRUE(summary);
+    EXPECT_EQ(form.tabHost()->windows(), (QList<QWidget *>{summary.data(), statement.data()}));
+    EXPECT_EQ(form.tabHost()->currentWidget(), statement.data());
+
+    form.run(Command::Schedule);
+    processDeferredDeletes();
+    EXPECT_FALSE(statement);
+    EXPECT_EQ(form.tabHost()->windows(), (QList<QWidget *>{summary.data(), scheduler.data()}));
+
+    // Tabs have no close button, and a middle click leaves the tab open.
+    EXPECT_FALSE(form.tabHost()->tabsClosable());
+    QTabBar *bar = form.tabHost()->tabBar();
+    QTest::mouseClick(bar, Qt::MiddleButton, {}, bar->tabRect(1).center());
+    processDeferredDeletes();
+    EXPECT_TRUE(scheduler);
+    EXPECT_EQ(form.tabHost()->count(), 2);
+
+    // The window's own "Close" takes its tab away.
+    scheduler->close();
+    processDeferredDeletes();
+    EXPECT_FALSE(scheduler);
+    EXPECT_EQ(form.tabHost()->count(), 1);
+}
+
+TEST_F(MainFormTest, Clock_RunsHourlyBackupOnTick3601_ThenCountsAgain)
+{
+    int backups = 0;
+    form.setHourlyBackup([&] { ++backups; throw std::runtime_error("disk full"); });
+    form.setTimeSource([] { return QTime(23, 59, 58); });
+
+    for (int i = 0; i < 3600; ++i)
+        form.tick();
+    EXPECT_EQ(backups, 0);
+    EXPECT_EQ(LoginContext::instance().HourCounter, 3600);
+
+    form.tick();
+    EXPECT_EQ(backups, 1);
+    EXPECT_EQ(LoginContext::instance().HourCounter, 0);
+    EXPECT_EQ(form.clock()->text(), QStringLiteral("23:59:58"));
+    EXPECT_TRUE(prompts.messages.isEmpty());
+
+    form.clockTimer()->start();
+    LoginContext::instance().StopClockTimer = true;
+    form.tick();
+    EXPECT_FALSE(form.clockTimer()->isActive());
+    EXPECT_EQ(LoginContext::instance().HourCounter, 0);
+}
+
+TEST_F(MainFormTest, Exits_ToolbarExitBacksUpThenAsks_FileExitEndsAtOnce)
+{
+    const struct {
+        const char *label;
+        Command command;
+        bool answer;
+        int backups;
+        int questions;
+        int quits;
+    } cases[] = {
+        {"Exit answered No", Command::Exit, false, 1, 1, 0},
+        {"Exit answered Yes", Command::Exit, true, 1, 1, 1},
+        {"File Exit", Command::FileExit, false, 0, 0, 1},
+    };
+    firstShow(true);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        quits = 0;
+        prompts.questions.clear();
+        prompts.confirmAnswers = {c.answer};
+        int backups = 0;
+        bool backupBeforeQuestion = true;
+        form.setDailyBackup([&] {
+            ++backups;
+            backupBeforeQuestion = prompts.questions.isEmpty();
+        });
+
+        form.run(c.command);
+
+        EXPECT_EQ(backups, c.backups);
+        EXPECT_TRUE(backupBeforeQuestion);
+        EXPECT_EQ(prompts.questions.size(), c.questions);
+        if (c.questions)
+            EXPECT_EQ(prompts.questions.first(), QStringLiteral(" Exit Program ...\r\n"));
+        EXPECT_EQ(quits, c.quits);
+    }
+}
+
+TEST_F(MainFormTest, Photos_StartsViewerOnPatientsPictureFolder_WithoutShell)
+{
+    session.db.conn().exec(QStringLiteral("Insert Into Patients (FirstName, Date) Values ('Ann', '2030-01-01')"));
+    const qlonglong patId = session.db.conn().lastInsertId();
+    session.globals.FDQueryPatients.close();
+    session.globals.FDQueryPatients.open();
+    LoginContext &context = LoginContext::instance();
+    context.ViewerProgram = QStringLiteral("viewer; rm -rf x");
+    QDir(context.PictureRoot).mkdir(QStringLiteral("Lib"));
+    firstShow(true);
+
+    form.run(Command::Photos);
+
+    const QString folder = context.PictureRoot + QStringLiteral("Lib/") + QString::number(patId);
+    EXPECT_TRUE(QDir(folder).exists());
+    ASSERT_EQ(prompts.launches.size(), 1u);
+    EXPECT_EQ(prompts.launches[0].program, context.AppFolder + QStringLiteral("viewer; rm -rf x"));
+    EXPECT_EQ(prompts.launches[0].arguments, QStringList{folder});
+    EXPECT_FALSE(context.Busy);
+}
+
+TEST_F(MainFormTest, SkinCommand_AppliesToEveryWindowAndIsRemembered)
+{
+    form.applySkin(QStringLiteral("Whiteprint"));
+
+    EXPECT_EQ(LoginContext::instance().CurrentSkin, QStringLiteral("Whiteprint"));
+    EXPECT_EQ(AppSettings(LoginContext::instance().AppFolder).skinName(), QStringLiteral("Whiteprint"));
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window),
+              Skins::palette(QStringLiteral("Whiteprint")).color(QPalette::Window));
+    EXPECT_EQ(QApplication::style()->name().toLower(), QStringLiteral("fusion"));
+    Skins::apply(QString());
+}
+
+} // namespace
