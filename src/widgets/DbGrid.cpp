@@ -50,7 +50,7 @@ DbGrid::DbGrid(QWidget *parent) : QWidget(parent)
                             | QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
     m_view->setAlternatingRowColors(true);
     m_view->verticalHeader()->setDefaultSectionSize(m_view->fontMetrics().height() + 8);
-    m_view->verticalHeader()->setFixedWidth(14);
+    m_view->verticalHeader()->hide(); // the highlighted row marks the current one
     QHeaderView *header = m_view->horizontalHeader();
     header->setSectionsMovable(true);
     header->setHighlightSections(false);

@@ -26,7 +26,7 @@ const ButtonLook looks[] = {
     {DbNavigator::Last, QStyle::SP_MediaSkipForward, ">|", "Last"},
     {DbNavigator::Insert, QStyle::SP_FileDialogNewFolder, "+", "Insert"},
     {DbNavigator::Delete, QStyle::SP_TrashIcon, "-", "Delete"},
-    {DbNavigator::Edit, QStyle::SP_FileDialogDetailedView, "Edit", "Edit"},
+    {DbNavigator::Edit, QStyle::SP_FileDialogContentsView, "Edit", "Edit"},
     {DbNavigator::Post, QStyle::SP_DialogApplyButton, "Post", "Post"},
     {DbNavigator::Cancel, QStyle::SP_DialogCancelButton, "Cancel", "Cancel"},
     {DbNavigator::Refresh, QStyle::SP_BrowserReload, "Refresh", "Refresh"},

@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLocale>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QRegularExpressionValidator>
@@ -33,8 +34,14 @@ void GridDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelInd
         return;
     }
     option->text = DbGrid::formatValue(*column, value);
-    if (column->editor == Editor::Money || column->editor == Editor::Integer)
+    const bool number = column->editor == Editor::Money || column->editor == Editor::Integer;
+    if (number)
         option->displayAlignment = Qt::AlignRight | Qt::AlignVCenter;
+    // In a right-to-left window a left-to-right locale's dates and signed numbers keep their
+    // own order ("10 May 2024", "-5"), not the window's.
+    if ((number || column->editor == Editor::Date) && option->direction == Qt::RightToLeft
+        && QLocale().textDirection() == Qt::LeftToRight && !option->text.isEmpty())
+        option->text = QChar(0x202A) + option->text + QChar(0x202C);
 }
 
 QWidget *GridDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &option,

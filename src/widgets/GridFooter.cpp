@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyle>
 
 GridFooter::GridFooter(DbGrid *grid) : QWidget(grid), m_grid(grid)
 {
@@ -41,7 +42,9 @@ void GridFooter::paintEvent(QPaintEvent *)
         painter.setPen(palette().color(QPalette::Mid));
         painter.drawRect(cell.adjusted(1, 2, -2, -2));
         painter.setPen(palette().color(QPalette::ButtonText));
-        painter.drawText(cell.adjusted(4, 0, -5, 0), Qt::AlignRight | Qt::AlignVCenter,
+        // Lined up as the column's numbers are, mirrored in a right-to-left window.
+        painter.drawText(cell.adjusted(4, 0, -5, 0),
+                         QStyle::visualAlignment(layoutDirection(), Qt::AlignRight | Qt::AlignVCenter),
                          m_grid->footerText(column.field));
     }
 }

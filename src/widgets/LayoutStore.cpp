@@ -356,7 +356,7 @@ bool LayoutStore::customizeForm()
 QToolButton *LayoutStore::makeSetupButton(QWidget *parent)
 {
     auto *button = new QToolButton(parent);
-    button->setIcon(button->style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    button->setIcon(button->style()->standardIcon(QStyle::SP_FileDialogListView));
     button->setToolTip(QStringLiteral("اعداد شكل الجدول"));
     connect(button, &QToolButton::clicked, this, &LayoutStore::customize);
     return button;
