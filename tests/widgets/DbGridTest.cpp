@@ -1,5 +1,6 @@
 #include "RecordingPrompts.h"
 
+#include "widgets/ColumnChooser.h"
 #include "widgets/DateEdit.h"
 #include "widgets/DbGrid.h"
 
@@ -9,6 +10,8 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QTimer>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
@@ -93,6 +96,12 @@ TEST_F(DbGridTest, SelectionFollowsTheDatasetBothWaysEvenWhenSorted)
         EXPECT_EQ(notes.value(QStringLiteral("Notes")).toString(),
                   view()->currentIndex().data().toString());
     }
+    grid.setMultiSelect(true);
+    view()->selectAll();
+    view()->selectionModel()->select(view()->model()->index(1, 0),
+                                     QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+    EXPECT_EQ(grid.selectedRows(), (QList<int>{1, 2})); // view rows a and c
+
     // Sorting is the grid's own: the dataset keeps its order.
     EXPECT_EQ(notes.value(0, QStringLiteral("Notes")).toString(), QStringLiteral("b"));
     EXPECT_EQ(grid.sortField(), QStringLiteral("Notes"));
@@ -238,13 +247,15 @@ TEST_F(DbGridTest, FailedPostShowsTheErrorAndKeepsTheRowInEdit)
     QTest::keyClick(editor, Qt::Key_Return);
     tdb.conn().exec(QStringLiteral("Delete From Notes Where ID=:id"), {{QStringLiteral("id"), id}});
 
-    view()->setCurrentIndex(view()->model()->index(2, column("Notes")));
+    const QRect other = view()->visualRect(view()->model()->index(2, column("Notes")));
+    QTest::mouseClick(view()->viewport(), Qt::LeftButton, {}, other.center());
     QApplication::processEvents();
     ASSERT_EQ(prompts.messages.size(), 1);
     EXPECT_TRUE(prompts.messages[0].contains(QStringLiteral("not found"))) << prompts.messages[0].toStdString();
     EXPECT_EQ(notes.state(), Dataset::State::Edit);
     EXPECT_EQ(notes.currentRow(), 0);
     EXPECT_EQ(datasetRowOfView(), 0);
+    EXPECT_EQ(grid.selectedRows(), QList<int>{0});
     EXPECT_EQ(notes.value(QStringLiteral("Notes")).toString(), QStringLiteral("kept"));
 
     EXPECT_FALSE(grid.post()); // an explicit post says so too
@@ -276,4 +287,27 @@ TEST_F(DbGridTest, EmptyGridStillFollowsAndShowsItsText)
     EXPECT_EQ(grid.footerText(QStringLiteral("VerNo")), QStringLiteral("0"));
     notes.clearFilter();
     EXPECT_EQ(datasetRowOfView(), notes.currentRow());
+}
+
+TEST_F(DbGridTest, ColumnChooserHidesAndOrdersColumns)
+{
+    QTimer::singleShot(0, [] {
+        auto *chooser = qobject_cast<ColumnChooser *>(QApplication::activeModalWidget());
+        ASSERT_TRUE(chooser);
+        EXPECT_EQ(chooser->windowTitle(), QStringLiteral("اعداد شكل الجدول"));
+        chooser->list()->item(1)->setCheckState(Qt::Unchecked); // Date
+        chooser->list()->setCurrentRow(3);                      // Notes up front
+        chooser->moveCurrent(-1);
+        chooser->moveCurrent(-1);
+        chooser->moveCurrent(-1);
+        chooser->accept();
+    });
+    ASSERT_TRUE(grid.chooseColumns());
+    const auto states = grid.columnStates();
+    ASSERT_EQ(states.size(), 6u);
+    EXPECT_EQ(states[0].field, QStringLiteral("Notes"));
+    EXPECT_EQ(states[2].field, QStringLiteral("Date"));
+    EXPECT_FALSE(states[2].visible);
+    EXPECT_EQ(states[2].width, 100);
+    EXPECT_TRUE(view()->isColumnHidden(column("Date")));
 }
