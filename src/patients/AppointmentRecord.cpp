@@ -50,12 +50,49 @@ qlonglong AppointmentRecord::id() const
 
 QDateTime AppointmentRecord::start() const
 {
-    return db::SqlValue::toDateTime(value(QStringLiteral("Start")));
+    return dateTimeOf(value(QStringLiteral("Start")));
 }
 
 QDateTime AppointmentRecord::finish() const
 {
-    return db::SqlValue::toDateTime(value(QStringLiteral("Finish")));
+    return dateTimeOf(value(QStringLiteral("Finish")));
+}
+
+QDateTime AppointmentRecord::dateTimeOf(const QVariant &stored)
+{
+    // The program's own form, "yyyy-MM-dd hh:mm:ss.zzz" (or 'T', or shorter), read by hand: a
+    // week of a busy clinic has thousands of these. Anything else goes the general way.
+    if (stored.typeId() == QMetaType::QString) {
+        const QString text = stored.toString();
+        const auto digits = [&text](int at, int count, int *out) {
+            if (at + count > text.size())
+                return false;
+            int value = 0;
+            for (int i = at; i < at + count; ++i) {
+                const char16_t c = text[i].unicode();
+                if (c < u'0' || c > u'9')
+                    return false;
+                value = value * 10 + (c - u'0');
+            }
+            *out = value;
+            return true;
+        };
+        int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0, ms = 0;
+        const int size = int(text.size());
+        const bool dateOk = size >= 10 && digits(0, 4, &y) && text[4] == u'-' && digits(5, 2, &mo)
+                            && text[7] == u'-' && digits(8, 2, &d);
+        bool ok = dateOk && (size == 10 || (size >= 16 && (text[10] == u' ' || text[10] == u'T')
+                                             && digits(11, 2, &h) && text[13] == u':'
+                                             && digits(14, 2, &mi)));
+        if (ok && size > 16)
+            ok = size >= 19 && text[16] == u':' && digits(17, 2, &s)
+                 && (size == 19 || (size == 23 && text[19] == u'.' && digits(20, 3, &ms)));
+        const QDate date(y, mo, d);
+        const QTime time(h, mi, s, ms);
+        if (ok && date.isValid() && time.isValid())
+            return QDateTime(date, time);
+    }
+    return db::SqlValue::toDateTime(stored);
 }
 
 QString AppointmentRecord::caption() const

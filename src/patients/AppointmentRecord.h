@@ -48,6 +48,9 @@ public:
     static QVariant storedColor(const QColor &color);
     static QColor colorOf(const QVariant &stored);
 
+    // A stored date-time, as the database layer reads it.
+    static QDateTime dateTimeOf(const QVariant &stored);
+
 private:
     int indexOf(const QString &column) const;
 

@@ -5,12 +5,19 @@
 #include "db/SqlValue.h"
 #include "db/Statement.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 // Start and Finish are ISO texts, so comparing them with day texts picks the same rows whatever
-// the time part looks like, and the range on Start can use its index.
-const char *kRangeSql = "Select * From Tasks Where Start < :End And Coalesce(Finish, Start) >= :First "
-                        "Order By Start, ID";
+// the time part looks like. An appointment cannot start before the days shown by more than the
+// longest one lasts, which bounds the range on Start from below: the index then reads only the
+// appointments of those days and not every earlier one.
+const char *kRangeSql = "Select * From Tasks Where Start >= :Earliest And Start < :End "
+                        "And Coalesce(Finish, Start) >= :First Order By Start, ID";
+const char *kLongestSql = "Select Max(julianday(Coalesce(Finish, Start)) - julianday(Start)) "
+                          "From Tasks";
 
 QString quoted(const QString &column)
 {
@@ -25,6 +32,14 @@ AppointmentRecord recordOf(const db::Statement &statement, const QStringList &co
     for (const QString &column : columns)
         values.push_back(statement.value(column));
     return AppointmentRecord(columns, values);
+}
+
+// Whole days that an appointment spans, rounded up.
+int daysSpanned(const QVariant &days)
+{
+    bool ok = false;
+    const double value = days.toDouble(&ok);
+    return ok && value > 0 ? int(std::min(std::ceil(value), 1e6)) : 0;
 }
 
 } // namespace
@@ -46,12 +61,22 @@ QStringList AppointmentStore::writtenColumns() const
 
 std::vector<AppointmentRecord> AppointmentStore::load(const QDate &first, const QDate &end) const
 {
+    if (m_longestDays < 0)
+        m_longestDays = daysSpanned(m_conn.scalar(QString::fromLatin1(kLongestSql)));
     db::Statement statement(m_conn, QString::fromLatin1(kRangeSql));
-    statement.bind({{QStringLiteral("First"), db::SqlValue::dateText(first)},
+    // A day more than the longest, so that a start on the earliest day counts whatever its time.
+    const QDate earliest = first.addDays(-qint64(m_longestDays) - 1);
+    statement.bind({{QStringLiteral("Earliest"), db::SqlValue::dateText(earliest)},
+                    {QStringLiteral("First"), db::SqlValue::dateText(first)},
                     {QStringLiteral("End"), db::SqlValue::dateText(end)}});
+    // Select * gives the columns in the table's order.
     std::vector<AppointmentRecord> records;
-    while (statement.next())
-        records.push_back(recordOf(statement, m_columns));
+    std::vector<QVariant> values(size_t(m_columns.size()));
+    while (statement.next()) {
+        for (int c = 0; c < int(values.size()); ++c)
+            values[size_t(c)] = statement.value(c);
+        records.emplace_back(m_columns, values);
+    }
     return records;
 }
 
@@ -75,6 +100,7 @@ qlonglong AppointmentStore::insert(const AppointmentRecord &record)
         params.append(QStringLiteral(":p%1").arg(i));
         values.set(QStringLiteral("p%1").arg(i), record.value(columns[i]));
     }
+    noteSpan(record);
     m_conn.exec(QStringLiteral("Insert Into Tasks (%1) Values (%2)")
                     .arg(names.join(QStringLiteral(", ")), params.join(QStringLiteral(", "))),
                 values);
@@ -91,6 +117,7 @@ void AppointmentStore::update(const AppointmentRecord &record)
         values.set(QStringLiteral("p%1").arg(i), record.value(columns[i]));
     }
     values.set(QStringLiteral("ID"), record.id());
+    noteSpan(record);
     const int changed = m_conn.exec(QStringLiteral("Update Tasks Set %1 Where ID = :ID")
                                         .arg(assignments.join(QStringLiteral(", "))),
                                     values);
@@ -101,6 +128,16 @@ void AppointmentStore::update(const AppointmentRecord &record)
 void AppointmentStore::remove(qlonglong id)
 {
     m_conn.exec(QStringLiteral("Delete From Tasks Where ID = :ID"), {{QStringLiteral("ID"), id}});
+}
+
+void AppointmentStore::noteSpan(const AppointmentRecord &record)
+{
+    if (m_longestDays < 0)
+        return; // read with the first load
+    const QDateTime start = record.start();
+    const QDateTime finish = record.finish();
+    if (start.isValid() && finish.isValid() && finish > start)
+        m_longestDays = std::max(m_longestDays, int((start.secsTo(finish) + 86399) / 86400));
 }
 
 SchedulerEvent AppointmentStore::toEvent(const AppointmentRecord &record)

@@ -13,6 +13,9 @@ class Connection;
 
 // Reads and writes the appointments of Tasks. Only the days asked for are read, so a clinic with
 // years of appointments opens as fast as a new one; each write touches the one row of its ID.
+//
+// To read a few days through the index on Start, the store learns how long the longest
+// appointment lasts at its first load and widens that with each appointment it writes.
 class AppointmentStore
 {
 public:
@@ -36,7 +39,9 @@ public:
 
 private:
     QStringList writtenColumns() const; // every column but the key
+    void noteSpan(const AppointmentRecord &record);
 
     db::Connection &m_conn;
     QStringList m_columns;
+    mutable int m_longestDays = -1; // whole days; -1 until the first load
 };

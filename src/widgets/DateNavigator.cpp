@@ -31,7 +31,13 @@ void DateNavigator::setShownDays(const QDate &first, int count)
 
 int DateNavigator::cellWidth() const
 {
-    return fontMetrics().horizontalAdvance(QStringLiteral("000")) + 6;
+    const QLocale locale;
+    int widest = fontMetrics().horizontalAdvance(QStringLiteral("00"));
+    for (int day = Qt::Monday; day <= Qt::Sunday; ++day) {
+        const QString name = locale.dayName(day, QLocale::ShortFormat);
+        widest = std::max(widest, fontMetrics().horizontalAdvance(name));
+    }
+    return widest + 8;
 }
 
 int DateNavigator::cellHeight() const
@@ -125,7 +131,7 @@ void DateNavigator::paintEvent(QPaintEvent *)
             const int dayOfWeek = (Qt::Saturday - 1 + c) % 7 + 1;
             const QRect cell(left + c * cellWidth(), top + titleHeight(), cellWidth(), cellHeight());
             p.setPen(pal.color(QPalette::PlaceholderText));
-            p.drawText(cell, Qt::AlignCenter, locale.dayName(dayOfWeek, QLocale::NarrowFormat));
+            p.drawText(cell, Qt::AlignCenter, locale.dayName(dayOfWeek, QLocale::ShortFormat));
         }
         p.setPen(pal.color(QPalette::Mid));
         const int lineY = top + titleHeight() + cellHeight() - 1;

@@ -68,7 +68,7 @@ void SchedulerDayView::setTimeScale(int minutes)
         return;
     const QDateTime selStart = selectionStart();
     const QDateTime selFinish = selectionFinish();
-    const int topMinute = minuteAt(bodyTop());
+    const int topMinute = minuteAt(headerHeight());
     m_scale = minutes;
     if (selStart.isValid()) {
         clearSlotSelection();
@@ -254,20 +254,32 @@ const SchedulerEvent *SchedulerDayView::findEvent(qlonglong id) const
 void SchedulerDayView::relayout()
 {
     m_boxes.clear();
-    for (int day = 0; day < m_dayCount; ++day) {
-        const QDate date = m_firstDay.addDays(day);
-        std::vector<SchedulerGeometry::Span> parts;
-        std::vector<size_t> owners;
-        for (size_t i = 0; i < m_events.size(); ++i) {
+    // Each event goes to the days it touches, then each day is laid out on its own.
+    auto parts = std::vector<std::vector<SchedulerGeometry::Span>>(size_t(m_dayCount));
+    auto owners = std::vector<std::vector<size_t>>(size_t(m_dayCount));
+    for (size_t i = 0; i < m_events.size(); ++i) {
+        const SchedulerEvent &event = m_events[i];
+        if (!event.start.isValid())
+            continue;
+        // Dates only: comparing the date-times themselves would go through the time zone.
+        const QDate last = event.finish.isValid() ? std::max(event.finish.date(), event.start.date())
+                                                  : event.start.date();
+        const qint64 from = std::max<qint64>(0, m_firstDay.daysTo(event.start.date()));
+        const qint64 to = std::min<qint64>(m_dayCount - 1, m_firstDay.daysTo(last));
+        for (qint64 day = from; day <= to; ++day) {
             SchedulerGeometry::Span part;
-            if (SchedulerGeometry::partOnDay(m_events[i].start, m_events[i].finish, date, &part)) {
-                parts.push_back(part);
-                owners.push_back(i);
+            if (SchedulerGeometry::partOnDay(event.start, event.finish, m_firstDay.addDays(day),
+                                             &part)) {
+                parts[size_t(day)].push_back(part);
+                owners[size_t(day)].push_back(i);
             }
         }
-        const auto placements = SchedulerGeometry::layOut(parts);
-        for (size_t i = 0; i < parts.size(); ++i)
-            m_boxes.push_back({owners[i], day, parts[i], placements[i]});
+    }
+    for (int day = 0; day < m_dayCount; ++day) {
+        const auto &dayParts = parts[size_t(day)];
+        const auto placements = SchedulerGeometry::layOut(dayParts);
+        for (size_t i = 0; i < dayParts.size(); ++i)
+            m_boxes.push_back({owners[size_t(day)][i], day, dayParts[i], placements[i]});
     }
     updateScrollBar();
     viewport()->update();
@@ -454,9 +466,12 @@ void SchedulerDayView::paintEventBox(QPainter &p, const QRect &rect, const Sched
 
     p.setClipRect(rect.adjusted(6, 1, -2, -1), Qt::IntersectClip);
     p.setPen(text);
-    const QString times = timeText(start) + QStringLiteral("-") + timeText(finish);
     const QRect inner = rect.adjusted(8, 2, -3, -2);
     const QFontMetrics fm(font());
+    // A narrow lane shows the start alone rather than half of both times.
+    QString times = timeText(start) + QStringLiteral("-") + timeText(finish);
+    if (fm.horizontalAdvance(times) > inner.width())
+        times = timeText(start);
     if (inner.height() < 2 * fm.height()) {
         // A short event: times and caption on one line.
         QFont bold = font();

@@ -62,15 +62,24 @@ bool SchedulerGeometry::partOnDay(const QDateTime &start, const QDateTime &finis
 {
     if (!start.isValid())
         return false;
-    const QDateTime dayStart(day, QTime(0, 0));
-    const QDateTime dayEnd(day.addDays(1), QTime(0, 0));
-    const QDateTime end = finish.isValid() && finish > start ? finish : start;
-    const bool touches = end > start ? start < dayEnd && end > dayStart
-                                     : start >= dayStart && start < dayEnd;
+    // Whole minutes on a scale of days, from the dates and times as they read: no time zone
+    // arithmetic, which is slow and which an appointment book has no use for.
+    const auto minuteOf = [](const QDate &date, const QTime &time, bool roundUp) {
+        const int seconds = time.hour() * 3600 + time.minute() * 60 + time.second();
+        return date.toJulianDay() * minutesPerDay + (seconds + (roundUp ? 59 : 0)) / 60;
+    };
+    const qint64 from = minuteOf(start.date(), start.time(), false);
+    qint64 to = finish.isValid() ? minuteOf(finish.date(), finish.time(), true) : from;
+    if (to < from)
+        to = from;
+    const qint64 dayStart = day.toJulianDay() * minutesPerDay;
+    const qint64 dayEnd = dayStart + minutesPerDay;
+    const bool touches = to > from ? from < dayEnd && to > dayStart
+                                   : from >= dayStart && from < dayEnd;
     if (!touches)
         return false;
-    part->start = start <= dayStart ? 0 : int(dayStart.secsTo(start) / 60);
-    part->end = end >= dayEnd ? minutesPerDay : int((dayStart.secsTo(end) + 59) / 60);
+    part->start = int(std::max(from, dayStart) - dayStart);
+    part->end = int(std::min(to, dayEnd) - dayStart);
     return true;
 }
 

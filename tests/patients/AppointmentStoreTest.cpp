@@ -71,6 +71,46 @@ TEST_F(AppointmentStoreTest, Load_ReadsOnlyTheDaysAsked)
     Q_UNUSED(after);
 }
 
+TEST_F(AppointmentStoreTest, Load_FindsLongAppointmentsStartedDaysBefore)
+{
+    const qlonglong long3 = addTask(QDateTime(today.addDays(-3), QTime(10, 0)), 3 * 1440, "3 days");
+    addTask(QDateTime(today.addDays(-3), QTime(8, 0)), 60, "short");
+    AppointmentStore store(db.conn());
+    std::vector<qlonglong> ids;
+    for (const auto &record : store.load(today, today.addDays(1)))
+        ids.push_back(record.id());
+    EXPECT_EQ(ids, (std::vector<qlonglong>{long3}));
+
+    // An appointment the store writes that lasts longer than any it has seen is found too.
+    AppointmentRecord record = AppointmentRecord::newAppointment(
+        store.columns(), QDateTime(today.addDays(-30), QTime(9, 0)), QDateTime(today, QTime(12, 0)));
+    const qlonglong month = store.insert(record);
+    ids.clear();
+    for (const auto &record : store.load(today, today.addDays(1)))
+        ids.push_back(record.id());
+    EXPECT_EQ(ids, (std::vector<qlonglong>{month, long3}));
+}
+
+TEST(AppointmentRecordTest, DateTimeOf_ReadsEveryStoredForm)
+{
+    const QDateTime nine(QDate(2024, 6, 1), QTime(9, 0));
+    const struct {
+        QVariant stored;
+        QDateTime expected;
+    } cases[] = {
+        {QStringLiteral("2024-06-01 09:00:00.000"), nine},
+        {QStringLiteral("2024-06-01T09:00:00"), nine},
+        {QStringLiteral("2024-06-01 09:00"), nine},
+        {QStringLiteral("2024-06-01 09:00:30.250"), nine.addMSecs(30250)},
+        {QStringLiteral("2024-06-01"), QDateTime(QDate(2024, 6, 1), QTime(0, 0))},
+        {QStringLiteral("2024-02-30 09:00"), QDateTime()},
+        {QStringLiteral("tomorrow"), QDateTime()},
+        {QVariant(), QDateTime()},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(AppointmentRecord::dateTimeOf(c.stored), c.expected) << c.stored.toString().toStdString();
+}
+
 TEST_F(AppointmentStoreTest, Writes_TouchOnlyTheRowOfTheirId)
 {
     const qlonglong a = addTask(QDateTime(today, QTime(9, 0)), 30, "A", 5);

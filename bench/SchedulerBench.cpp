@@ -1,0 +1,125 @@
+// The scheduler on a clinic with 100,000 appointments: opening the window on today's five days,
+// and stepping a week forward and back, each reading only the days shown.
+#include "DatabaseCreator.h"
+#include "SampleData.h"
+#include "db/Connection.h"
+#include "db/Dataset.h"
+#include "patients/TfrmAppointment.h"
+#include "widgets/Prompts.h"
+#include "widgets/Scheduler.h"
+#include "widgets/SchedulerDayView.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QTemporaryDir>
+
+namespace {
+
+// The newest day of the sample appointments, which run from half a year before it to a month
+// after; the window opens a month before it, where the clinic is as busy as anywhere.
+const QDate kEndDate(2024, 6, 30);
+const QDate kToday = kEndDate.addDays(-30);
+
+QTemporaryDir &folder()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+QString sampleDatabase()
+{
+    static QString path;
+    if (path.isEmpty()) {
+        path = folder().filePath(QStringLiteral("Data.db"));
+        DatabaseCreator::create(path);
+        db::Connection conn;
+        conn.open(path);
+        SampleData::Options options;
+        options.patients = 2000;
+        options.linesPerPatient = 0;
+        options.ledgerPerPatient = 0;
+        options.notesPerPatient = 0;
+        options.tasks = 100000;
+        options.endDate = kEndDate;
+        SampleData::fill(conn, options);
+    }
+    return path;
+}
+
+TfrmAppointment::Context context(db::Connection &conn, db::Dataset &patients)
+{
+    TfrmAppointment::Context context;
+    context.conn = &conn;
+    context.patients = &patients;
+    context.appFolder = folder().path();
+    context.today = kToday;
+    return context;
+}
+
+void OpenScheduler(benchmark::State &state)
+{
+    db::Connection conn;
+    conn.open(sampleDatabase());
+    db::Dataset patients(&conn, QStringLiteral("Select * From Patients Where PatID = 1"));
+    patients.open();
+    size_t shown = 0;
+    for (auto _ : state) {
+        TfrmAppointment window(context(conn, patients));
+        shown = window.Scheduler1->dayView()->events().size();
+        benchmark::DoNotOptimize(shown);
+    }
+    state.counters["appointments shown"] = double(shown);
+    state.counters["rows"] = conn.scalar(QStringLiteral("Select Count(*) From Tasks")).toDouble();
+}
+BENCHMARK(OpenScheduler)->Unit(benchmark::kMillisecond);
+
+void StepWeek(benchmark::State &state)
+{
+    db::Connection conn;
+    conn.open(sampleDatabase());
+    db::Dataset patients(&conn, QStringLiteral("Select * From Patients Where PatID = 1"));
+    TfrmAppointment window(context(conn, patients));
+    bool forward = true;
+    for (auto _ : state) {
+        if (forward)
+            window.Scheduler1->stepForward();
+        else
+            window.Scheduler1->stepBack();
+        forward = !forward;
+        benchmark::DoNotOptimize(window.Scheduler1->dayView()->events().size());
+    }
+    state.counters["appointments shown"] = double(window.Scheduler1->dayView()->events().size());
+}
+BENCHMARK(StepWeek)->Unit(benchmark::kMillisecond);
+
+// Stepping back half a year, where every earlier appointment lies before the days shown.
+void StepWeekInThePast(benchmark::State &state)
+{
+    db::Connection conn;
+    conn.open(sampleDatabase());
+    db::Dataset patients(&conn, QStringLiteral("Select * From Patients Where PatID = 1"));
+    TfrmAppointment window(context(conn, patients));
+    window.Scheduler1->setDays(kEndDate.addDays(-180), TfrmAppointment::openingDays);
+    bool forward = true;
+    for (auto _ : state) {
+        if (forward)
+            window.Scheduler1->stepForward();
+        else
+            window.Scheduler1->stepBack();
+        forward = !forward;
+    }
+}
+BENCHMARK(StepWeekInThePast)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::benchmark::Initialize(&argc, argv);
+    ::benchmark::RunSpecifiedBenchmarks();
+    ::benchmark::Shutdown();
+    return 0;
+}
