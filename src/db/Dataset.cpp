@@ -187,6 +187,8 @@ bool Dataset::moveTo(int row)
 {
     if (m_visible.empty() || row < 0 || row >= int(m_visible.size()))
         return false;
+    if (row != m_current)
+        Q_EMIT aboutToMove();
     if (row != m_current && (m_state == State::Edit || m_state == State::Insert))
         post();
     m_bof = m_eof = false;

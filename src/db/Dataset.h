@@ -149,6 +149,7 @@ public:
 
 Q_SIGNALS:
     void currentChanged();         // moved to another row, or the current row's values changed
+    void aboutToMove();            // the current row is about to change (editors write back now)
     void rowsReset();              // opened, closed, refreshed, filter changed: all rows anew
     void rowChanged(int row);      // values of one row changed
     void rowInserted(int row);

@@ -72,8 +72,10 @@ QString DatasetModel::displayText(const QVariant &value)
             return QString::number(d);
         // Shortest text that reads back as the same number, then trimmed to 10 decimals so
         // sums such as 10.1 + 20.2 show as 30.3.
-        QString text = QLocale().toString(d, 'f', 10);
-        const QChar point = QLocale().decimalPoint().at(0);
+        QLocale locale;
+        locale.setNumberOptions(QLocale::OmitGroupSeparator);
+        QString text = locale.toString(d, 'f', 10);
+        const QChar point = locale.decimalPoint().at(0);
         if (text.contains(point)) {
             while (text.endsWith(QLatin1Char('0')))
                 text.chop(1);

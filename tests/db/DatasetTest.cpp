@@ -234,9 +234,13 @@ TEST(DatasetModelText, NumbersShowWithoutNoise)
     } cases[] = {
         {QVariant(200.0), "200"}, {QVariant(7.5), "7.5"}, {QVariant(0.1 + 0.2), "0.3"},
         {QVariant(1234567.0), "1234567"}, {QVariant(qlonglong(42)), "42"}, {QVariant(), ""},
+        {QVariant(1234567.25), "1234567.25"},
         {QVariant(-0.0), "0"},
     };
-    QLocale::setDefault(QLocale::c());
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); // groups thousands
     for (const Case &c : cases)
         EXPECT_EQ(db::DatasetModel::displayText(c.value), QString::fromLatin1(c.text)) << c.text;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    EXPECT_EQ(db::DatasetModel::displayText(QVariant(7.5)), QStringLiteral("7,5"));
+    QLocale::setDefault(QLocale::c());
 }
