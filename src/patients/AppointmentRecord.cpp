@@ -2,7 +2,8 @@
 
 #include "db/SqlValue.h"
 
-AppointmentRecord::AppointmentRecord(const QStringList &columns, const std::vector<QVariant> &values)
+AppointmentRecord::AppointmentRecord(const QStringList &columns,
+                                     const std::vector<QVariant> &values)
     : m_columns(columns), m_values(values)
 {
     m_values.resize(size_t(m_columns.size()));

@@ -63,9 +63,10 @@ TfrmAddTask::TfrmAddTask(db::Connection &conn, const AppointmentRecord &event,
     setWindowTitle(QStringLiteral("Add Task "));
     FDQueryPatients.setReadOnly(true);
 
-    m_model->setColumns({{QStringLiteral("FirstName"), QStringLiteral("First Name"), true, true},
-                         {QStringLiteral("LastName"), QStringLiteral("Last Name"), true, true},
-                         {QStringLiteral("FatherName"), QStringLiteral("Father Name"), true, true}});
+    m_model->setColumns(
+        {{QStringLiteral("FirstName"), QStringLiteral("First Name"), true, true},
+         {QStringLiteral("LastName"), QStringLiteral("Last Name"), true, true},
+         {QStringLiteral("FatherName"), QStringLiteral("Father Name"), true, true}});
     cxGrid1DBTableView1->setModel(m_model);
     cxGrid1DBTableView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     cxGrid1DBTableView1->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -88,7 +89,8 @@ TfrmAddTask::TfrmAddTask(db::Connection &conn, const AppointmentRecord &event,
     }
     cmbLabel->addItem(QStringLiteral("None"), QColor());
     for (const Label &label : kLabels)
-        cmbLabel->addItem(swatch(QColor(label.rgb)), QString::fromLatin1(label.name), QColor(label.rgb));
+        cmbLabel->addItem(swatch(QColor(label.rgb)), QString::fromLatin1(label.name),
+                          QColor(label.rgb));
 
     auto *filters = new QHBoxLayout;
     filters->setSpacing(2);
@@ -132,7 +134,8 @@ TfrmAddTask::TfrmAddTask(db::Connection &conn, const AppointmentRecord &event,
     try {
         FDQueryPatients.open();
     } catch (const db::DbError &error) {
-        Prompts::instance().message(this, error.displayText(), windowTitle(), Prompts::Icon::Critical);
+        Prompts::instance().message(this, error.displayText(), windowTitle(),
+                                    Prompts::Icon::Critical);
     }
     dtStart->setDateTime(m_event.start());
     dtFinish->setDateTime(m_event.finish().isValid() ? m_event.finish() : m_event.start());
@@ -188,7 +191,9 @@ void TfrmAddTask::applyFilter()
     FDQueryPatients.setFilter([first, last, father](const db::Dataset::RowView &row) {
         const auto matches = [&row](const char *field, const QString &text) {
             return text.isEmpty()
-                   || row.value(QLatin1String(field)).toString().contains(text, Qt::CaseInsensitive);
+                   || row.value(QLatin1String(field))
+                          .toString()
+                          .contains(text, Qt::CaseInsensitive);
         };
         return matches("FirstName", first) && matches("LastName", last)
                && matches("FatherName", father);
@@ -207,8 +212,9 @@ void TfrmAddTask::cxGrid1DBTableView1CellClick(int row)
 void TfrmAddTask::txtPaNameChange(const QString &text)
 {
     m_event.setCaption(text);
-    m_event.setPatId(FDQueryPatients.currentRow() >= 0 ? FDQueryPatients.value(QStringLiteral("PatID"))
-                                                       : QVariant());
+    m_event.setPatId(FDQueryPatients.currentRow() >= 0
+                         ? FDQueryPatients.value(QStringLiteral("PatID"))
+                         : QVariant());
 }
 
 void TfrmAddTask::Button2Click()

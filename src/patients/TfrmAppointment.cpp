@@ -151,7 +151,8 @@ bool TfrmAppointment::createAppointment(const QDateTime &start, const QDateTime 
     if (!m_store)
         return false;
     try {
-        AppointmentRecord record = AppointmentRecord::newAppointment(m_store->columns(), start, finish);
+        AppointmentRecord record =
+            AppointmentRecord::newAppointment(m_store->columns(), start, finish);
         LoginContext::instance().EditedEvent = 0;
         if (!runEditor(record))
             return false;

@@ -129,7 +129,8 @@ void DateNavigator::paintEvent(QPaintEvent *)
         const int left = (width() - 7 * cellWidth()) / 2;
         for (int c = 0; c < 7; ++c) {
             const int dayOfWeek = (Qt::Saturday - 1 + c) % 7 + 1;
-            const QRect cell(left + c * cellWidth(), top + titleHeight(), cellWidth(), cellHeight());
+            const QRect cell(left + c * cellWidth(), top + titleHeight(), cellWidth(),
+                             cellHeight());
             p.setPen(pal.color(QPalette::PlaceholderText));
             p.drawText(cell, Qt::AlignCenter, locale.dayName(dayOfWeek, QLocale::ShortFormat));
         }

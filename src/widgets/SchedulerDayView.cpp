@@ -262,8 +262,9 @@ void SchedulerDayView::relayout()
         if (!event.start.isValid())
             continue;
         // Dates only: comparing the date-times themselves would go through the time zone.
-        const QDate last = event.finish.isValid() ? std::max(event.finish.date(), event.start.date())
-                                                  : event.start.date();
+        const QDate last = event.finish.isValid()
+                               ? std::max(event.finish.date(), event.start.date())
+                               : event.start.date();
         const qint64 from = std::max<qint64>(0, m_firstDay.daysTo(event.start.date()));
         const qint64 to = std::min<qint64>(m_dayCount - 1, m_firstDay.daysTo(last));
         for (qint64 day = from; day <= to; ++day) {
@@ -407,8 +408,9 @@ void SchedulerDayView::paintEvent(QPaintEvent *)
         const bool onHour = minute % 60 == 0;
         p.setPen(pal.color(QPalette::ButtonText));
         p.setFont(onHour ? hourFont : minuteFont);
-        const QString text = onHour ? QStringLiteral("%1:00").arg(minute / 60, 2, 10, QLatin1Char('0'))
-                                    : QStringLiteral(":%1").arg(minute % 60, 2, 10, QLatin1Char('0'));
+        const QString text = onHour
+                                 ? QStringLiteral("%1:00").arg(minute / 60, 2, 10, QLatin1Char('0'))
+                                 : QStringLiteral(":%1").arg(minute % 60, 2, 10, QLatin1Char('0'));
         p.drawText(cell.adjusted(2, 1, 0, 0), Qt::AlignRight | Qt::AlignTop, text);
         p.setPen(blend(pal.color(QPalette::Button), pal.color(QPalette::ButtonText),
                        (minute + m_scale) % 60 == 0 ? 0.5 : 0.2));
@@ -522,7 +524,8 @@ void SchedulerDayView::mousePressEvent(QMouseEvent *event)
         m_dragFinish = m_origFinish;
         m_pressMinute = minuteAt(pos.y());
         m_pressDay = box.day;
-        const bool startsHere = box.part.start > 0 || ev.start.date() == m_firstDay.addDays(box.day);
+        const bool startsHere =
+            box.part.start > 0 || ev.start.date() == m_firstDay.addDays(box.day);
         const bool endsHere = box.part.end < SchedulerGeometry::minutesPerDay
                               || m_origFinish.date() == m_firstDay.addDays(box.day);
         if (pos.y() >= rect.bottom() - kEdgeGrip && endsHere)

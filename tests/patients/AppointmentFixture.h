@@ -20,10 +20,12 @@ protected:
     {
         auto &conn = db.conn();
         const auto patient = [&](int id, const QVariant &first, const QVariant &last) {
-            conn.exec(QStringLiteral("Insert Into Patients (PatID, FirstName, LastName, FatherName) "
-                                     "Values (:ID, :First, :Last, 'Omar')"),
-                      {{QStringLiteral("ID"), id}, {QStringLiteral("First"), first},
-                       {QStringLiteral("Last"), last}});
+            conn.exec(
+                QStringLiteral("Insert Into Patients (PatID, FirstName, LastName, FatherName) "
+                               "Values (:ID, :First, :Last, 'Omar')"),
+                {{QStringLiteral("ID"), id},
+                 {QStringLiteral("First"), first},
+                 {QStringLiteral("Last"), last}});
         };
         patient(5, QStringLiteral("Sara"), QStringLiteral("Haddad"));
         patient(12, QStringLiteral("Ahmad"), QStringLiteral("Khalil"));
@@ -49,7 +51,8 @@ protected:
     {
         std::vector<QVariantList> rows;
         const QStringList columns = db.conn().columnsOf(QStringLiteral("Tasks"));
-        const QVariantList ids = db.conn().column(QStringLiteral("Select ID From Tasks Order By ID"));
+        const QVariantList ids =
+            db.conn().column(QStringLiteral("Select ID From Tasks Order By ID"));
         for (const QVariant &id : ids) {
             QVariantList row;
             for (const QString &column : columns)

@@ -44,16 +44,20 @@ TEST_F(AppointmentStoreTest, RoundTrip_KeepsColumnsTheProgramDoesNotInterpret)
             continue;
         EXPECT_EQ(after[0][c], before[0][c]) << columns[c].toStdString();
     }
-    EXPECT_EQ(after[0][columns.indexOf(QLatin1String("Caption"))].toString(), QStringLiteral("New"));
-    EXPECT_EQ(db.conn().scalar(QStringLiteral("Select typeof(RecurrenceInfo) From Tasks")).toString(),
-              QStringLiteral("blob"));
+    EXPECT_EQ(after[0][columns.indexOf(QLatin1String("Caption"))].toString(),
+              QStringLiteral("New"));
+    EXPECT_EQ(
+        db.conn().scalar(QStringLiteral("Select typeof(RecurrenceInfo) From Tasks")).toString(),
+        QStringLiteral("blob"));
 }
 
 TEST_F(AppointmentStoreTest, Load_ReadsOnlyTheDaysAsked)
 {
     const qlonglong before = addTask(QDateTime(today.addDays(-1), QTime(9, 0)), 30, "day before");
-    const qlonglong overnight = addTask(QDateTime(today.addDays(-1), QTime(23, 0)), 120, "overnight");
-    const qlonglong endsAtMidnight = addTask(QDateTime(today.addDays(-1), QTime(22, 0)), 120, "to 0:00");
+    const qlonglong overnight =
+        addTask(QDateTime(today.addDays(-1), QTime(23, 0)), 120, "overnight");
+    const qlonglong endsAtMidnight =
+        addTask(QDateTime(today.addDays(-1), QTime(22, 0)), 120, "to 0:00");
     const qlonglong first = addTask(QDateTime(today, QTime(0, 0)), 30, "first");
     const qlonglong last = addTask(QDateTime(today.addDays(4), QTime(23, 30)), 30, "last");
     const qlonglong after = addTask(QDateTime(today.addDays(5), QTime(0, 0)), 30, "after");
@@ -83,7 +87,8 @@ TEST_F(AppointmentStoreTest, Load_FindsLongAppointmentsStartedDaysBefore)
 
     // An appointment the store writes that lasts longer than any it has seen is found too.
     AppointmentRecord record = AppointmentRecord::newAppointment(
-        store.columns(), QDateTime(today.addDays(-30), QTime(9, 0)), QDateTime(today, QTime(12, 0)));
+        store.columns(), QDateTime(today.addDays(-30), QTime(9, 0)),
+        QDateTime(today, QTime(12, 0)));
     const qlonglong month = store.insert(record);
     ids.clear();
     for (const auto &record : store.load(today, today.addDays(1)))
@@ -108,7 +113,8 @@ TEST(AppointmentRecordTest, DateTimeOf_ReadsEveryStoredForm)
         {QVariant(), QDateTime()},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(AppointmentRecord::dateTimeOf(c.stored), c.expected) << c.stored.toString().toStdString();
+        EXPECT_EQ(AppointmentRecord::dateTimeOf(c.stored), c.expected)
+            << c.stored.toString().toStdString();
 }
 
 TEST_F(AppointmentStoreTest, Writes_TouchOnlyTheRowOfTheirId)

@@ -96,7 +96,8 @@ TEST_F(TfrmAppointmentTest, Close_WritesTheTimeScaleAndHoursForTheNextOpening)
     EXPECT_EQ(settings.closeHour(), QTime(20, 0));
     EXPECT_TRUE(settings.workTime());
     EXPECT_TRUE(mainIni().contains(QStringLiteral("[Login]")));
-    EXPECT_EQ(settings.mainIni().readInteger(QStringLiteral("Login"), QStringLiteral("TimeScal")), 30);
+    EXPECT_EQ(settings.mainIni().readInteger(QStringLiteral("Login"), QStringLiteral("TimeScal")),
+              30);
 
     auto window = open();
     SchedulerDayView *view = window->Scheduler1->dayView();

@@ -72,8 +72,8 @@ TEST(SchedulerGeometryTest, Slots_MapHeightsAndTimesWithinTheHoursShown)
 
 TEST(SchedulerGeometryTest, LayOut_ThreeOverlappingSideBySide)
 {
-    const auto placements =
-        SchedulerGeometry::layOut({{at(9), at(10)}, {at(9, 15), at(9, 45)}, {at(9, 30), at(10, 30)}});
+    const auto placements = SchedulerGeometry::layOut(
+        {{at(9), at(10)}, {at(9, 15), at(9, 45)}, {at(9, 30), at(10, 30)}});
     EXPECT_EQ(placements, (std::vector<Placement>{{0, 3}, {1, 3}, {2, 3}}));
 }
 
@@ -93,7 +93,8 @@ TEST(SchedulerGeometryTest, LayOut_LanesAreReusedAndGroupsAreSeparate)
     EXPECT_EQ(placements, (std::vector<Placement>{{0, 2}, {1, 2}, {0, 2}, {0, 1}}));
 
     // Two starting together: the longer takes the left lane. Events of no length still get a lane.
-    const auto same = SchedulerGeometry::layOut({{at(9), at(9, 30)}, {at(9), at(11)}, {at(9), at(9)}});
+    const auto same =
+        SchedulerGeometry::layOut({{at(9), at(9, 30)}, {at(9), at(11)}, {at(9), at(9)}});
     EXPECT_EQ(same, (std::vector<Placement>{{1, 3}, {0, 3}, {2, 3}}));
     EXPECT_TRUE(SchedulerGeometry::layOut({}).empty());
 }
@@ -124,7 +125,8 @@ TEST(SchedulerGeometryTest, PartOnDay_SplitsAtMidnight)
     const QDateTime evening(day, QTime(22, 0));
     EXPECT_FALSE(SchedulerGeometry::partOnDay(evening, QDateTime(day.addDays(1), QTime(0, 0)),
                                               day.addDays(1), &part));
-    ASSERT_TRUE(SchedulerGeometry::partOnDay(QDateTime(day, QTime(10, 0)), QDateTime(), day, &part));
+    ASSERT_TRUE(
+        SchedulerGeometry::partOnDay(QDateTime(day, QTime(10, 0)), QDateTime(), day, &part));
     EXPECT_EQ(part, (Span{at(10), at(10)}));
     EXPECT_FALSE(SchedulerGeometry::partOnDay(QDateTime(), QDateTime(), day, &part));
 }

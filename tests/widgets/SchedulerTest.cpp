@@ -47,7 +47,8 @@ TEST_F(SchedulerTest, Navigator_ClickPicksOneDayAndDragPicksSeveral)
     EXPECT_EQ(scheduler.dayCount(), 5);
 
     // A month of days is cut to two weeks.
-    QTest::mousePress(navigator, Qt::LeftButton, {}, navigator->dayRect(QDate(2024, 6, 1)).center());
+    QTest::mousePress(navigator, Qt::LeftButton, {},
+                      navigator->dayRect(QDate(2024, 6, 1)).center());
     const QPoint july = navigator->dayRect(QDate(2024, 7, 20)).center();
     QTest::mouseMove(navigator, july);
     QTest::mouseRelease(navigator, Qt::LeftButton, {}, july);
