@@ -33,41 +33,49 @@ QString sampleDatabase()
         options.ledgerPerPatient = 1;
         options.notesPerPatient = 0;
         SampleData::fill(conn, options);
-        // Health rows for every tenth patient, so the follower finds rows now and then.
+        // Two health rows per patient, so the follower has rows to read for every match.
         conn.exec(QStringLiteral("Insert Into Helth (PatID, Date, h1) "
-                                 "Select PatID, '2024-01-01', 1 From Patients Where PatID % 10 = 0"));
+                                 "Select PatID, '2023-01-01', 1 From Patients"));
+        conn.exec(QStringLiteral("Insert Into Helth (PatID, Date, h3) "
+                                 "Select PatID, '2024-01-01', 1 From Patients"));
     }
     return path;
 }
 
-// Last names to look for, from rare to common: a part of a real name and a name that no patient
-// has, so the cost of the scan shows apart from the cost of the rows fetched.
-QString lastNameProbe(int which)
+// What is looked for: the most common last name of the sample (about one patient in twenty), a
+// name that no patient has (the cost of the scan alone), and that last name with a first name, as
+// a receptionist narrows a list.
+std::vector<PatientSearch::Pair> probe(int which)
 {
+    constexpr int kFirstNameItem = 24;
     db::Connection conn;
     conn.open(sampleDatabase());
+    const QString common = conn.scalar(QStringLiteral("Select LastName From Patients Group By LastName "
+                                                      "Order By count(*) Desc, LastName Limit 1"))
+                               .toString();
     switch (which) {
-    case 0: {
-        const QString name = conn.scalar(QStringLiteral("Select LastName From Patients Where PatID=4242"))
-                                 .toString();
-        return name.left(4);
-    }
+    case 0:
+        return {{kLastNameItem, common}};
     case 1:
-        return QStringLiteral("no such name");
-    default:
-        return conn.scalar(QStringLiteral("Select LastName From Patients Group By LastName "
-                                          "Order By count(*) Desc Limit 1"))
-            .toString();
+        return {{kLastNameItem, QStringLiteral("no such name")}};
+    default: {
+        const QString first = conn.scalar(QStringLiteral("Select FirstName From Patients Where LastName=:L "
+                                                         "Group By FirstName Order By count(*) Desc Limit 1"),
+                                          {{QStringLiteral("L"), common}})
+                                  .toString();
+        return {{kLastNameItem, common}, {kFirstNameItem, first}};
+    }
     }
 }
 
-void SearchByLastName(benchmark::State &state)
+void search(benchmark::State &state, bool mapped)
 {
-    const QString text = lastNameProbe(int(state.range(0)));
+    const std::vector<PatientSearch::Pair> pairs = probe(int(state.range(0)));
     TfrmGlobals globals;
     globals.connectTo(sampleDatabase());
+    if (mapped)
+        globals.FDMyCN.exec(QStringLiteral("PRAGMA mmap_size=1073741824"));
     globals.FDQueryHelth.open();
-    const std::vector<PatientSearch::Pair> pairs = {{kLastNameItem, text}};
     qint64 followerRows = 0;
     for (auto _ : state) {
         QString why;
@@ -78,17 +86,28 @@ void SearchByLastName(benchmark::State &state)
     state.counters["matches"] = globals.FDQueryPatients.rowCount();
     state.counters["followerRows"] = benchmark::Counter(double(followerRows),
                                                         benchmark::Counter::kAvgIterations);
-    state.SetLabel(text.toStdString());
+}
+
+void SearchByLastName(benchmark::State &state)
+{
+    search(state, false);
 }
 BENCHMARK(SearchByLastName)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// The same with the database file mapped into memory: what a larger page cache on the
+// connection would save on the scan.
+void SearchByLastNameMappedFile(benchmark::State &state)
+{
+    search(state, true);
+}
+BENCHMARK(SearchByLastNameMappedFile)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 // The bare engine over the same statement, for comparison: what the scan alone costs.
 void BareEngineScan(benchmark::State &state)
 {
-    const QString text = lastNameProbe(int(state.range(0)));
+    const auto query = PatientSearch::buildQuery(probe(int(state.range(0))));
     db::Connection conn;
     conn.open(sampleDatabase());
-    const auto query = PatientSearch::buildQuery({{kLastNameItem, text}});
     for (auto _ : state) {
         db::Statement statement(conn, query.sql);
         statement.bind(query.params);

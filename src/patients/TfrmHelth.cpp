@@ -1,0 +1,69 @@
+#include "TfrmHelth.h"
+
+#include "HealthWarnings.h"
+
+#include "widgets/DbGrid.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+TfrmHelth::TfrmHelth(QWidget *parent)
+    : QWidget(parent, Qt::Window)
+{
+    setObjectName(QStringLiteral("frmHelth"));
+    setWindowTitle(QStringLiteral("الصحة العامة"));
+    setLayoutDirection(Qt::RightToLeft);
+    resize(900, 420);
+
+    std::vector<GridColumn> columns;
+    columns.push_back({.field = QStringLiteral("Date"), .caption = QStringLiteral("Date"), .width = 90,
+                       .editor = GridColumn::Editor::Date});
+    for (const HealthWarnings::Flag &flag : HealthWarnings::flags())
+        columns.push_back({.field = flag.field, .caption = flag.caption, .width = 95,
+                           .editor = GridColumn::Editor::Check});
+    columns.push_back({.field = QStringLiteral("Notes"), .caption = QStringLiteral("غير ذلك"), .width = 160});
+    for (const char *hidden : {"Patno", "DrNo", "patName", "Posted", "Checked", "ID", "MainID", "Sub2",
+                               "DispKind", "Title", "Note"})
+        columns.push_back({.field = QString::fromLatin1(hidden), .caption = QString::fromLatin1(hidden),
+                           .visible = false});
+
+    QStringList fields;
+    for (const GridColumn &column : columns)
+        fields.append(column.field);
+    m_rows = db::Dataset::makeMemoryTable(fields);
+
+    m_grid = new DbGrid(this);
+    m_grid->setObjectName(QStringLiteral("cxGrid1"));
+    m_grid->setDataset(m_rows.get());
+    m_grid->setColumns(columns);
+
+    auto *name = new QLineEdit(this);
+    name->setObjectName(QStringLiteral("txtName"));
+    auto *number = new QLineEdit(this);
+    number->setObjectName(QStringLiteral("txtNo"));
+    auto *boxes = new QFormLayout;
+    boxes->addRow(QStringLiteral("الاسم"), name);
+    boxes->addRow(QStringLiteral("الرقم"), number);
+
+    auto *save = new QPushButton(QStringLiteral("حفظ"), this);
+    save->setObjectName(QStringLiteral("CmdSave"));
+    auto *close = new QPushButton(QStringLiteral("إغلاق"), this);
+    close->setObjectName(QStringLiteral("CmdClose"));
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(save);
+    buttons->addWidget(close);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(boxes);
+    layout->addWidget(m_grid, 1);
+    layout->addLayout(buttons);
+}
+
+TfrmHelth::~TfrmHelth()
+{
+    m_grid->setDataset(nullptr); // the rows go before the child widgets
+}
