@@ -346,7 +346,9 @@ void SchedulerDayView::paintEvent(QPaintEvent *)
     const int width = dayWidth();
     const int slotH = geo.slotHeight();
     const QColor work = pal.color(QPalette::Base);
-    const QColor offHours = blend(work, pal.color(QPalette::Mid), 0.35);
+    // Hours off are darker than working hours, in light skins and dark ones alike.
+    const QColor offHours = isLight(work) ? blend(work, pal.color(QPalette::Mid), 0.35)
+                                          : blend(work, QColor(Qt::black), 0.45);
     const QColor hourLine = blend(work, pal.color(QPalette::Text), 0.35);
     const QColor slotLine = blend(work, pal.color(QPalette::Text), 0.12);
 

@@ -132,4 +132,30 @@ TEST_F(SchedulerDayViewTest, SelectedEvent_EditsOnEnterAndDeletesOnDelete)
     EXPECT_EQ(deletes[0][0].toLongLong(), 7);
 }
 
+TEST_F(SchedulerDayViewTest, Shading_SetsHoursOffAndFridayApartInLightAndDarkPalettes)
+{
+    view.setWorkTimeOnly(false);
+    view.setTimeScale(60);
+    view.setDays(kDay, 7); // Saturday to Friday
+    view.resize(900, 900);
+    for (const bool dark : {false, true}) {
+        QPalette palette = view.palette();
+        palette.setColor(QPalette::Base, dark ? QColor(0x2a2a2a) : QColor(Qt::white));
+        palette.setColor(QPalette::Text, dark ? QColor(0xe0e0e0) : QColor(Qt::black));
+        palette.setColor(QPalette::Mid, dark ? QColor(0x505050) : QColor(0xa0a0a0));
+        view.setPalette(palette);
+        const QImage image = view.viewport()->grab().toImage();
+        const auto at = [&](int day, int hour) {
+            const QRect slot = view.slotRect(kDay.addDays(day), QTime(hour, 0));
+            return image.pixelColor(slot.center() + QPoint(0, slot.height() / 4));
+        };
+        const QColor working = at(0, 10);
+        EXPECT_EQ(working, palette.color(QPalette::Base)) << dark;
+        EXPECT_NE(at(0, 6), working) << dark;
+        EXPECT_NE(at(0, 21), working) << dark;
+        EXPECT_EQ(at(0, 6), at(6, 10)) << dark; // Friday is off all day
+        EXPECT_LT(at(0, 6).lightness(), working.lightness()) << dark;
+    }
+}
+
 } // namespace
