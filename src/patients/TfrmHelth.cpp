@@ -19,16 +19,23 @@ TfrmHelth::TfrmHelth(QWidget *parent)
     resize(900, 420);
 
     std::vector<GridColumn> columns;
-    columns.push_back({.field = QStringLiteral("Date"), .caption = QStringLiteral("Date"), .width = 90,
-                       .editor = GridColumn::Editor::Date});
+    const auto add = [&columns](const QString &field, const QString &caption, int width,
+                                GridColumn::Editor editor, bool visible) {
+        GridColumn column;
+        column.field = field;
+        column.caption = caption;
+        column.width = width;
+        column.editor = editor;
+        column.visible = visible;
+        columns.push_back(column);
+    };
+    add(QStringLiteral("Date"), QStringLiteral("Date"), 90, GridColumn::Editor::Date, true);
     for (const HealthWarnings::Flag &flag : HealthWarnings::flags())
-        columns.push_back({.field = flag.field, .caption = flag.caption, .width = 95,
-                           .editor = GridColumn::Editor::Check});
-    columns.push_back({.field = QStringLiteral("Notes"), .caption = QStringLiteral("غير ذلك"), .width = 160});
+        add(flag.field, flag.caption, 95, GridColumn::Editor::Check, true);
+    add(QStringLiteral("Notes"), QStringLiteral("غير ذلك"), 160, GridColumn::Editor::Text, true);
     for (const char *hidden : {"Patno", "DrNo", "patName", "Posted", "Checked", "ID", "MainID", "Sub2",
                                "DispKind", "Title", "Note"})
-        columns.push_back({.field = QString::fromLatin1(hidden), .caption = QString::fromLatin1(hidden),
-                           .visible = false});
+        add(QString::fromLatin1(hidden), QString::fromLatin1(hidden), 100, GridColumn::Editor::Text, false);
 
     QStringList fields;
     for (const GridColumn &column : columns)

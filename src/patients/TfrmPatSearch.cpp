@@ -26,9 +26,14 @@ const QString kTitle = QStringLiteral("Patient Search");
 std::vector<GridColumn> listColumns()
 {
     std::vector<GridColumn> columns;
-    for (const PatientSearch::Column &column : PatientSearch::columns())
-        columns.push_back({.field = column.field, .caption = column.caption, .width = 100,
-                           .visible = column.visible, .readOnly = true});
+    for (const PatientSearch::Column &column : PatientSearch::columns()) {
+        GridColumn gridColumn;
+        gridColumn.field = column.field;
+        gridColumn.caption = column.caption;
+        gridColumn.visible = column.visible;
+        gridColumn.readOnly = true;
+        columns.push_back(gridColumn);
+    }
     return columns;
 }
 
