@@ -1,6 +1,6 @@
 // The patient statement on a large clinic (50,000 patients, 1,000,000 ledger rows, 250,000
 // treatment lines): everything the statement runs when the current patient changes, and one
-// patient's row of the balance view as the card and the chart read it.
+// patient's row of the balance view as the card and the chart read it, and the whole view.
 //
 // The sample database takes a while to make; set LEDGER_BENCH_DB to a file path to keep it
 // between runs (it is made there when missing).
@@ -94,6 +94,20 @@ void ReadBalanceRow(benchmark::State &state)
         benchmark::DoNotOptimize(PatientBalance::read(conn, patientAt(step++)));
 }
 BENCHMARK(ReadBalanceRow)->Unit(benchmark::kMicrosecond);
+
+// The whole balance view, as the patients' balance summary opens it.
+void ReadWholeBalanceView(benchmark::State &state)
+{
+    db::Connection conn;
+    conn.open(sampleDatabase());
+    db::Dataset balances(&conn, QStringLiteral("Select * From PatSumBal"));
+    for (auto _ : state) {
+        balances.close();
+        balances.open();
+        benchmark::DoNotOptimize(balances.rowCount());
+    }
+}
+BENCHMARK(ReadWholeBalanceView)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace
 

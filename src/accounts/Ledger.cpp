@@ -125,7 +125,8 @@ SqlQuery Ledger::listQuery(const LedgerFilter &filter)
 {
     SqlWhere where;
     filter.addTo(where);
-    return where.query(QStringLiteral("Select * From Accounts"), QStringLiteral("Order By Date, ID"));
+    return where.query(QStringLiteral("Select * From Accounts"),
+                       QStringLiteral("Order By Date, ID"));
 }
 
 std::vector<LedgerEntry> Ledger::entries(const LedgerFilter &filter) const

@@ -32,7 +32,8 @@ struct LedgerTotals
 //     Ledger ledger(conn, LedgerWriter::current());
 //     entry.id = ledger.insert(entry);          // the key the engine gave
 //     ledger.update(entry);                      // by key and owner
-//     const LedgerTotals t = ledger.totals({LedgerOwner::laboratory(labId), PostState::New, range});
+//     const LedgerTotals t =
+//         ledger.totals({LedgerOwner::laboratory(labId), PostState::New, range});
 //
 // Writes name the row by its key and its owner: a row of another owner is never changed, and a
 // write that finds no such row throws db::DbError instead of passing for done.
@@ -58,7 +59,10 @@ public:
     LedgerTotals totals(const LedgerFilter &filter) const;
 
     // What is still owed: what was charged less the discount and the payments.
-    static Money balance(Money owed, Money paid, Money discount) { return owed - (discount + paid); }
+    static Money balance(Money owed, Money paid, Money discount)
+    {
+        return owed - (discount + paid);
+    }
 
     // The SQL sum of a money column in thousandths, exact and 0 over no rows; read the result
     // with Money::fromMinor. Null and non-numeric values count as 0.

@@ -33,7 +33,7 @@ struct LedgerOwner
 
     static LedgerOwner patient(qlonglong patId) { return {LedgerKind::PatientOrClinic, patId}; }
     static LedgerOwner laboratory(qlonglong labId) { return {LedgerKind::Laboratory, labId}; }
-    static LedgerOwner distributor(qlonglong orderId) { return {LedgerKind::Distributor, orderId}; }
+    static LedgerOwner distributor(qlonglong ordId) { return {LedgerKind::Distributor, ordId}; }
     static LedgerOwner clinic() { return {LedgerKind::PatientOrClinic, 0}; }
 
     friend bool operator==(const LedgerOwner &, const LedgerOwner &) = default;

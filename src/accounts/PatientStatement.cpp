@@ -100,7 +100,8 @@ StatementTotals PatientStatement::totals(const QString &doctor, const DateRange 
         lines.addEquals(QStringLiteral("PatID"), m_patId);
         lines.addEquals(QStringLiteral("ClrNDX"), int(state));
         addLineConditions(lines, doctor, range);
-        (state == TreatState::Owner ? totals.treatments : totals.oldTreatments) = linesTotal(lines);
+        Money &box = state == TreatState::Owner ? totals.treatments : totals.oldTreatments;
+        box = linesTotal(lines);
     }
     return totals;
 }
@@ -150,13 +151,15 @@ DateRange PatientStatement::fullRange(const QDate &today) const
     SqlWhere payments;
     LedgerFilter::addOwner(payments, LedgerOwner::patient(m_patId));
     payments.add(QStringLiteral("Date<>''"));
-    const SqlQuery ledgerDates = payments.query(QStringLiteral("Select min(Date), max(Date) From Accounts"));
+    const SqlQuery ledgerDates =
+        payments.query(QStringLiteral("Select min(Date), max(Date) From Accounts"));
     widen(ledgerDates.sql, ledgerDates.params);
 
     SqlWhere lines;
     lines.addEquals(QStringLiteral("PatID"), m_patId);
     lines.add(QStringLiteral("Date<>''"));
-    const SqlQuery lineDates = lines.query(QStringLiteral("Select min(Date), max(Date) From Edit"));
+    const SqlQuery lineDates =
+        lines.query(QStringLiteral("Select min(Date), max(Date) From Edit"));
     widen(lineDates.sql, lineDates.params);
     return range;
 }

@@ -24,7 +24,7 @@ protected:
         c.exec("Insert Into Patients (PatID, FirstName, LastName) Values (7, 'Ann', 'Smith')");
         c.exec("Insert Into Patients (PatID, FirstName, LastName) Values (8, 'Bob', 'Jones')");
         c.exec("Insert Into Labs (ID, LabName, FullName) Values (7, 'Lab7', 'Laboratory Seven')");
-        c.exec("Insert Into Orders (ID, OrderName, FullName) Values (7, 'Dist7', 'Distributor 7')");
+        c.exec("Insert Into Orders (ID, OrderName, FullName) Values (7, 'Dist7', 'Dist. 7')");
 
         // Patient 7.
         p1 = payment(0, "2024-03-01", 10.10, 0, "Dr Adel", false);

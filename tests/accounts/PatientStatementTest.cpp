@@ -39,15 +39,19 @@ void PrintTo(const TotalsCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class StatementTotalsTest : public LedgerFixture, public testing::WithParamInterface<TotalsCase> {};
+class StatementTotalsTest : public LedgerFixture,
+                            public testing::WithParamInterface<TotalsCase>
+{
+};
 
 TEST_P(StatementTotalsTest, EightBoxesAreExactAndCountOnlyThePatientsRows)
 {
     const TotalsCase &c = GetParam();
     const QString before = othersSnapshot();
     const PatientStatement statement(db.conn(), Owner);
+    const QString doctor = QString::fromUtf8(c.doctor);
     const StatementTotals totals = c.fullView ? statement.fullTotals()
-                                              : statement.totals(QString::fromUtf8(c.doctor), c.range);
+                                              : statement.totals(doctor, c.range);
     EXPECT_EQ(boxes(totals), c.expected);
     EXPECT_EQ(othersSnapshot(), before);
 }
