@@ -83,6 +83,8 @@ void Connection::open(const QString &path)
         // Opening succeeds on any file; the first read tells whether it is a database.
         scalar(QStringLiteral("Select count(*) From sqlite_master"));
         exec(QStringLiteral("PRAGMA foreign_keys = OFF"));
+        // Reading through a memory map spares a copy of every page the big lists scan.
+        exec(QStringLiteral("PRAGMA mmap_size = 268435456"));
     } catch (const DbError &e) {
         sqlite3_close(m_db);
         m_db = nullptr;
