@@ -1,0 +1,150 @@
+#include "ClinicRecord.h"
+
+#include "db/Connection.h"
+#include "db/Dataset.h"
+#include "db/SqlValue.h"
+#include "db/Statement.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <stdexcept>
+
+namespace {
+
+QString text(const db::Dataset &rows, const char *field)
+{
+    const QVariant value = rows.value(0, QLatin1String(field));
+    return db::SqlValue::isNull(value) ? QString() : value.toString();
+}
+
+[[noreturn]] void fail(const QString &message)
+{
+    throw std::runtime_error(message.toStdString());
+}
+
+} // namespace
+
+ClinicRecord ClinicRecord::fromDataset(const db::Dataset &rows)
+{
+    ClinicRecord record;
+    if (rows.isEmpty())
+        return record;
+    record.SchoolName = text(rows, "SchoolName");
+    record.SchoolManager = text(rows, "SchoolManager");
+    record.City = text(rows, "City");
+    record.Address = text(rows, "Address");
+    record.Phone = text(rows, "Phone");
+    record.Mobile = text(rows, "Mobile");
+    record.Email = text(rows, "Email");
+    record.Facebook = text(rows, "Facebook");
+    record.RaidName = text(rows, "RaidName");
+    record.SchoolLogo = text(rows, "SchoolLogo");
+    record.ISCustSerial = db::SqlValue::toFlag(rows.value(0, QStringLiteral("ISCustSerial")));
+    return record;
+}
+
+ClinicRecord ClinicRecord::read(db::Connection &conn)
+{
+    db::Dataset rows(&conn, QStringLiteral("Select * From TableSchool Order By ID Limit 1"));
+    rows.open();
+    return fromDataset(rows);
+}
+
+void ClinicRecord::write(db::Connection &conn) const
+{
+    db::Params params{{QStringLiteral("SchoolName"), SchoolName},
+                      {QStringLiteral("SchoolManager"), SchoolManager},
+                      {QStringLiteral("City"), City},
+                      {QStringLiteral("Address"), Address},
+                      {QStringLiteral("Phone"), Phone},
+                      {QStringLiteral("Mobile"), Mobile},
+                      {QStringLiteral("Email"), Email},
+                      {QStringLiteral("Facebook"), Facebook},
+                      {QStringLiteral("RaidName"), RaidName},
+                      {QStringLiteral("SchoolLogo"), SchoolLogo},
+                      {QStringLiteral("ISCustSerial"), ISCustSerial ? 1 : 0}};
+    db::Transaction tx(conn);
+    const QVariant firstId
+        = conn.scalar(QStringLiteral("Select ID From TableSchool Order By ID Limit 1"));
+    if (db::SqlValue::isNull(firstId)) {
+        conn.exec(QStringLiteral(
+                      "Insert Into TableSchool (SchoolName, SchoolManager, City, Address, Phone, "
+                      "Mobile, Email, Facebook, RaidName, SchoolLogo, ISCustSerial) Values "
+                      "(:SchoolName, :SchoolManager, :City, :Address, :Phone, :Mobile, :Email, "
+                      ":Facebook, :RaidName, :SchoolLogo, :ISCustSerial)"),
+                  params);
+    } else {
+        params.set(QStringLiteral("ID"), firstId);
+        conn.exec(QStringLiteral(
+                      "Update TableSchool Set SchoolName = :SchoolName, "
+                      "SchoolManager = :SchoolManager, City = :City, Address = :Address, "
+                      "Phone = :Phone, Mobile = :Mobile, Email = :Email, Facebook = :Facebook, "
+                      "RaidName = :RaidName, SchoolLogo = :SchoolLogo, "
+                      "ISCustSerial = :ISCustSerial Where ID = :ID"),
+                  params);
+    }
+    tx.commit();
+}
+
+void ClinicRecord::save(db::Connection &conn, const ClinicRecord &record, db::Dataset *clinics)
+{
+    bool clinicsHandedOver = false;
+    try {
+        db::Transaction tx(conn);
+        record.write(conn);
+        if (clinics) {
+            clinics->applyUpdates();
+            clinicsHandedOver = true;
+        }
+        tx.commit();
+    } catch (...) {
+        if (clinicsHandedOver) {
+            try {
+                clinics->refresh();
+            } catch (...) {
+                // The first error is the one the user needs to see.
+            }
+        }
+        throw;
+    }
+}
+
+QString ClinicRecord::archiveFolder(const QString &reportRoot)
+{
+    return QDir(reportRoot).filePath(QStringLiteral("Archive"));
+}
+
+QString ClinicRecord::copyLogo(const QString &picturePath, const QString &reportRoot)
+{
+    const QFileInfo source(picturePath);
+    QImageReader reader(picturePath);
+    if (!source.isFile() || !reader.canRead())
+        fail(QStringLiteral("%1 is not a picture that can be read.")
+                 .arg(QDir::toNativeSeparators(picturePath)));
+
+    const QString folder = archiveFolder(reportRoot);
+    if (!QDir().mkpath(folder))
+        fail(
+            QStringLiteral("The folder %1 cannot be made.").arg(QDir::toNativeSeparators(folder)));
+    const QString target = QDir(folder).filePath(source.fileName());
+    const QFileInfo targetInfo(target);
+    if (targetInfo.exists() && targetInfo.canonicalFilePath() == source.canonicalFilePath())
+        return QDir::toNativeSeparators(targetInfo.absoluteFilePath());
+
+    // Copy beside the target first, so a failed copy leaves the archived file of that name whole.
+    const QString partial = target + QStringLiteral(".part");
+    QFile::remove(partial);
+    QFile in(picturePath);
+    if (!in.copy(partial))
+        fail(QStringLiteral("%1 cannot be copied to %2: %3")
+                 .arg(QDir::toNativeSeparators(picturePath), QDir::toNativeSeparators(folder),
+                      in.errorString()));
+    QFile::remove(target);
+    if (!QFile::rename(partial, target)) {
+        QFile::remove(partial);
+        fail(QStringLiteral("%1 cannot be written.").arg(QDir::toNativeSeparators(target)));
+    }
+    return QDir::toNativeSeparators(QFileInfo(target).absoluteFilePath());
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QString>
+
+namespace db {
+class Connection;
+class Dataset;
+}
+
+// The clinic record: the first row of TableSchool, which heads every printed report and holds
+// the logo and the past-lines lock option.
+struct ClinicRecord
+{
+    QString SchoolName;    // "Clinic Name"
+    QString SchoolManager; // "Dr Name"
+    QString City;
+    QString Address;
+    QString Phone;
+    QString Mobile;
+    QString Email;
+    QString Facebook;
+    QString RaidName;      // the six currency words, "-" between them
+    QString SchoolLogo;    // full path of the logo picture
+    bool ISCustSerial = false; // "Do not change data after 24 hours"
+
+    // The record from the dataset's first row; an empty record when it has none. Null gives "".
+    static ClinicRecord fromDataset(const db::Dataset &rows);
+    // The stored record; an empty record when TableSchool has no row.
+    static ClinicRecord read(db::Connection &conn);
+
+    // Writes the record over the first row of TableSchool, or inserts it when there is none.
+    void write(db::Connection &conn) const;
+
+    // Writes the record and the held changes of the clinic list (cached updates) in one
+    // transaction: both are stored or neither. When the transaction fails after the list's
+    // changes were handed over, the list is read again so it never shows rows as stored that
+    // are not. clinics may be null.
+    static void save(db::Connection &conn, const ClinicRecord &record, db::Dataset *clinics);
+
+    // Where logo copies go: <reportRoot>Archive.
+    static QString archiveFolder(const QString &reportRoot);
+    // Copies a picture into the archive folder under its own file name (over a file of that name)
+    // and returns the copy's full path. Throws std::runtime_error, leaving the archive as it was,
+    // when the file is not a readable picture or cannot be copied.
+    static QString copyLogo(const QString &picturePath, const QString &reportRoot);
+
+    bool operator==(const ClinicRecord &) const = default;
+};

@@ -1,0 +1,340 @@
+#include "Tfrminfo.h"
+
+#include "ErrorReporter.h"
+#include "LoginContext.h"
+#include "TfrmGlobals.h"
+
+#include "reports/Report.h"
+#include "widgets/DbGrid.h"
+#include "widgets/DbNavigator.h"
+#include "widgets/Prompts.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace {
+
+struct BoxDef
+{
+    const char *column;
+    const char *caption;
+};
+
+constexpr BoxDef kBoxes[] = {
+    {"SchoolName", "Clinic Name"},
+    {"SchoolManager", "Dr Name"},
+    {"City", "City"},
+    {"Address", "Address"},
+    {"Phone", "Phone"},
+    {"Mobile", "Mobile"},
+    {"Email", "Email"},
+    {"Facebook", "Facebook"},
+    {"RaidName", "Currency"},
+};
+
+Tfrminfo::Context sharedContext()
+{
+    if (!frmGlobals)
+        throw db::DbError(QStringLiteral("The database is not open."));
+    Tfrminfo::Context context;
+    context.conn = &frmGlobals->FDMyCN;
+    context.sharedSchool = &frmGlobals->FDQuerySchool;
+    context.reportRoot = LoginContext::instance().ReportRoot;
+    return context;
+}
+
+} // namespace
+
+Tfrminfo::Tfrminfo(QWidget *parent) : Tfrminfo(sharedContext(), parent) {}
+
+Tfrminfo::Tfrminfo(const Context &context, QWidget *parent)
+    : QWidget(parent, Qt::Window),
+      FDQueryinfo(context.conn, QStringLiteral("Select * From TableSchool Order By ID")),
+      FDQueryClinic(context.conn, QStringLiteral("Select * From Clinic")),
+      txtLogo(new QLineEdit(this)),
+      imgLogo(new QLabel(this)),
+      ChkLock(new QCheckBox(QStringLiteral("Do not change data after 24 hours"), this)),
+      cxGrid1(new DbGrid(this)),
+      DBNavigator1(new DbNavigator(this)),
+      cxButton1(new QPushButton(QStringLiteral("Open Logo File"), this)),
+      CmdSave(new QPushButton(QStringLiteral("Save"), this)),
+      CmdPrint(new QPushButton(QStringLiteral("Print"), this)),
+      CmdDesign(new QPushButton(QStringLiteral("Design"), this)),
+      CmdClose(new QPushButton(QStringLiteral("Close"), this)),
+      m_context(context)
+{
+    setObjectName(QStringLiteral("frminfo"));
+    setWindowTitle(QStringLiteral("Clinic Info"));
+    setLayoutDirection(Qt::RightToLeft);
+    setAttribute(Qt::WA_DeleteOnClose);
+    m_runReport = [this](reports::Report &report, bool design) {
+        if (design)
+            report.design(this);
+        else
+            report.preview(this);
+    };
+
+    // The record is written by Save from the boxes, never through this dataset.
+    FDQueryinfo.setReadOnly(true);
+    FDQueryClinic.setCachedUpdates(true);
+    FDQueryClinic.setUpdateTable(QStringLiteral("Clinic"), QStringLiteral("ID"));
+    FDQueryinfo.open();
+    FDQueryClinic.open();
+
+    auto *form = new QFormLayout;
+    for (const BoxDef &def : kBoxes) {
+        auto *edit = new QLineEdit(this);
+        const QString column = QLatin1String(def.column);
+        edit->setObjectName(QStringLiteral("txt") + column);
+        m_boxes[column] = edit;
+        form->addRow(QLatin1String(def.caption), edit);
+        if (column == QLatin1String("RaidName")) {
+            auto *hint = new QLabel(currencyHint(), this);
+            hint->setObjectName(QStringLiteral("lblCurrencyHint"));
+            form->addRow(QString(), hint);
+        }
+    }
+    txtLogo->setObjectName(QStringLiteral("txtLogo"));
+    form->addRow(QStringLiteral("Logo"), txtLogo);
+    form->addRow(QString(), ChkLock);
+    ChkLock->setObjectName(QStringLiteral("ChkLock"));
+
+    imgLogo->setObjectName(QStringLiteral("imgLogo"));
+    imgLogo->setFixedSize(170, 170);
+    imgLogo->setFrameShape(QFrame::StyledPanel);
+    imgLogo->setAlignment(Qt::AlignCenter);
+    cxButton1->setObjectName(QStringLiteral("cxButton1"));
+    auto *logoBox = new QGroupBox(QStringLiteral("Logo"), this);
+    auto *logoLayout = new QVBoxLayout(logoBox);
+    logoLayout->addWidget(imgLogo, 0, Qt::AlignHCenter);
+    logoLayout->addWidget(cxButton1);
+    logoLayout->addStretch(1);
+
+    auto *top = new QHBoxLayout;
+    top->addLayout(form, 1);
+    top->addWidget(logoBox);
+
+    cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
+    cxGrid1->setDataset(&FDQueryClinic);
+    cxGrid1->setColumns({
+        GridColumn::of(QStringLiteral("ID"), QStringLiteral("ID"), 60).integer().locked(),
+        GridColumn::of(QStringLiteral("ClinicName"), QStringLiteral("ClinicName"), 260),
+        GridColumn::of(QStringLiteral("ISDefoalt"), QStringLiteral("View In Scheduler"), 120)
+            .check(),
+    });
+    DBNavigator1->setObjectName(QStringLiteral("DBNavigator1"));
+    DBNavigator1->setDataset(&FDQueryClinic);
+    DBNavigator1->setGrid(cxGrid1);
+    DBNavigator1->setButtons(DbNavigator::Insert | DbNavigator::Delete | DbNavigator::Post
+                             | DbNavigator::Cancel);
+    // Moving to another column of the clinic row puts the row in the list held for Save.
+    connect(cxGrid1->view()->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex &current, const QModelIndex &previous) {
+                if (previous.isValid() && current.row() == previous.row()
+                    && current.column() != previous.column() && cxGrid1->isEditing())
+                    cxGrid1->post();
+            });
+    auto *clinics = new QGroupBox(QStringLiteral("Clinics"), this);
+    auto *clinicsLayout = new QVBoxLayout(clinics);
+    clinicsLayout->addWidget(DBNavigator1);
+    clinicsLayout->addWidget(cxGrid1);
+
+    CmdSave->setObjectName(QStringLiteral("CmdSave"));
+    CmdPrint->setObjectName(QStringLiteral("CmdPrint"));
+    CmdDesign->setObjectName(QStringLiteral("CmdDesign"));
+    CmdClose->setObjectName(QStringLiteral("CmdClose"));
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(CmdSave);
+    buttons->addWidget(CmdPrint);
+    buttons->addWidget(CmdDesign);
+    buttons->addStretch(1);
+    buttons->addWidget(CmdClose);
+
+    connect(cxButton1, &QPushButton::clicked, this, [this] { cxButton1Click(); });
+    connect(CmdSave, &QPushButton::clicked, this, [this] { CmdSaveClick(); });
+    connect(CmdPrint, &QPushButton::clicked, this, [this] { CmdPrintClick(); });
+    connect(CmdDesign, &QPushButton::clicked, this, [this] { CmdDesignClick(); });
+    connect(CmdClose, &QPushButton::clicked, this, [this] { CmdCloseClick(); });
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(clinics, 1);
+    layout->addLayout(buttons);
+    resize(760, 680);
+}
+
+Tfrminfo::~Tfrminfo()
+{
+    DBNavigator1->setDataset(nullptr);
+    cxGrid1->setDataset(nullptr);
+}
+
+QStringList Tfrminfo::boxColumns()
+{
+    QStringList columns;
+    for (const BoxDef &def : kBoxes)
+        columns.append(QLatin1String(def.column));
+    return columns;
+}
+
+QString Tfrminfo::currencyHint()
+{
+    return QStringLiteral("جنيه    -   حنيهين   -   جنيهات   -    قرش     -   قرشين    -   قروش");
+}
+
+QString Tfrminfo::templatePath(const QString &reportRoot)
+{
+    return QDir(reportRoot).filePath(QStringLiteral("Rep/00.fr3"));
+}
+
+QLineEdit *Tfrminfo::box(const QString &column) const
+{
+    const auto found = m_boxes.find(column);
+    return found == m_boxes.end() ? nullptr : found->second;
+}
+
+ClinicRecord Tfrminfo::record() const
+{
+    ClinicRecord record;
+    record.SchoolName = box(QStringLiteral("SchoolName"))->text();
+    record.SchoolManager = box(QStringLiteral("SchoolManager"))->text();
+    record.City = box(QStringLiteral("City"))->text();
+    record.Address = box(QStringLiteral("Address"))->text();
+    record.Phone = box(QStringLiteral("Phone"))->text();
+    record.Mobile = box(QStringLiteral("Mobile"))->text();
+    record.Email = box(QStringLiteral("Email"))->text();
+    record.Facebook = box(QStringLiteral("Facebook"))->text();
+    record.RaidName = box(QStringLiteral("RaidName"))->text();
+    record.SchoolLogo = txtLogo->text();
+    record.ISCustSerial = ChkLock->isChecked();
+    return record;
+}
+
+void Tfrminfo::showRecord(const ClinicRecord &record)
+{
+    box(QStringLiteral("SchoolName"))->setText(record.SchoolName);
+    box(QStringLiteral("SchoolManager"))->setText(record.SchoolManager);
+    box(QStringLiteral("City"))->setText(record.City);
+    box(QStringLiteral("Address"))->setText(record.Address);
+    box(QStringLiteral("Phone"))->setText(record.Phone);
+    box(QStringLiteral("Mobile"))->setText(record.Mobile);
+    box(QStringLiteral("Email"))->setText(record.Email);
+    box(QStringLiteral("Facebook"))->setText(record.Facebook);
+    box(QStringLiteral("RaidName"))->setText(record.RaidName);
+    txtLogo->setText(record.SchoolLogo);
+    ChkLock->setChecked(record.ISCustSerial);
+    showLogo(record.SchoolLogo);
+}
+
+void Tfrminfo::showLogo(const QString &path)
+{
+    const QPixmap picture = path.isEmpty() ? QPixmap() : QPixmap(path);
+    if (picture.isNull()) {
+        imgLogo->clear();
+        return;
+    }
+    imgLogo->setPixmap(picture.scaled(imgLogo->contentsRect().size(), Qt::KeepAspectRatio,
+                                      Qt::SmoothTransformation));
+}
+
+void Tfrminfo::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    FormShow();
+}
+
+void Tfrminfo::FormShow()
+{
+    try {
+        FDQueryinfo.close();
+        FDQueryinfo.open();
+        showRecord(ClinicRecord::fromDataset(FDQueryinfo));
+    } catch (...) {
+        // The boxes stay as they are; Save reports what is wrong with the database.
+    }
+}
+
+bool Tfrminfo::cxButton1Click()
+{
+    const QString chosen = Prompts::instance().openFileName(
+        this, QStringLiteral("Open Logo File"), {},
+        QStringLiteral("Pictures (*.png *.jpg *.jpeg *.bmp *.gif *.ico);;All files (*)"));
+    if (chosen.isEmpty())
+        return false;
+    QString copy;
+    try {
+        copy = ClinicRecord::copyLogo(chosen, m_context.reportRoot);
+    } catch (const std::exception &error) {
+        showError(ErrorReporter::textOf(error));
+        return false;
+    }
+    txtLogo->setText(copy);
+    showLogo(copy);
+    return true;
+}
+
+bool Tfrminfo::CmdSaveClick()
+{
+    // A clinic row still being typed is saved with the rest.
+    if (!cxGrid1->post())
+        return false;
+    try {
+        ClinicRecord::save(*m_context.conn, record(), &FDQueryClinic);
+    } catch (const std::exception &error) {
+        showError(ErrorReporter::textOf(error));
+        return false;
+    }
+    // Stored: reports read the new record from now on.
+    ErrorReporter::guard(this, [this] {
+        FDQueryinfo.refresh();
+        if (m_context.sharedSchool && m_context.sharedSchool->isActive())
+            m_context.sharedSchool->refresh();
+    });
+    return true;
+}
+
+void Tfrminfo::runReport(bool design)
+{
+    try {
+        reports::Report report;
+        report.loadFromFile(templatePath(m_context.reportRoot));
+        report.setDataset(QStringLiteral("frxDBDataset1"), &FDQueryinfo);
+        report.setDataset(QStringLiteral("frxDBDatasetClinic"), &FDQueryinfo);
+        const QString logo = ClinicRecord::fromDataset(FDQueryinfo).SchoolLogo;
+        if (!logo.isEmpty())
+            report.setPicture(QStringLiteral("Picture2"), logo);
+        m_runReport(report, design);
+    } catch (...) {
+        // A report that cannot be made leaves the window as it was.
+    }
+}
+
+void Tfrminfo::CmdPrintClick()
+{
+    runReport(false);
+}
+
+void Tfrminfo::CmdDesignClick()
+{
+    runReport(true);
+}
+
+void Tfrminfo::CmdCloseClick()
+{
+    close();
+}
+
+void Tfrminfo::showError(const QString &text)
+{
+    Prompts::instance().message(this, text, windowTitle(), Prompts::Icon::Critical);
+}
