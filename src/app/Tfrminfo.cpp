@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -250,7 +251,9 @@ void Tfrminfo::showLogo(const QString &path)
 void Tfrminfo::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    FormShow();
+    // Restoring a minimised window is a show from the system; what was typed stays.
+    if (!event->spontaneous())
+        FormShow();
 }
 
 void Tfrminfo::FormShow()

@@ -37,8 +37,8 @@ protected:
     {
         adminId = session.adminId();
         session.logInAs(adminId);
-        window
-            = std::make_unique<TfrmUserPer>(session.globals.FDMyCN, &session.globals.FDQueryUser);
+        // As the main window makes it: on the shared data module.
+        window = std::make_unique<TfrmUserPer>();
     }
 
     db::Connection &conn() { return session.db.conn(); }
