@@ -2,6 +2,8 @@
 
 #include "TMainForm.h"
 #include "TfrmGlobals.h"
+#include "TfrmUserPer.h"
+#include "Tfrminfo.h"
 
 #include "patients/TfrmAppointment.h"
 #include "patients/TfrmCamera.h"
@@ -13,6 +15,8 @@ void WindowOpeners::plugInto(TMainForm &mainForm, TfrmGlobals &globals)
     using Command = TMainForm::Command;
 
     mainForm.setOpener(Command::Schedule, [] { return new TfrmAppointment(nullptr); });
+    mainForm.setOpener(Command::UsersPermissions, [] { return new TfrmUserPer; });
+    mainForm.setOpener(Command::ClinicInfo, [&mainForm] { return new Tfrminfo(&mainForm); });
 
     // One camera window for the run: its close button only hides it.
     mainForm.setOpener(Command::OralCam, [&mainForm, &globals,
