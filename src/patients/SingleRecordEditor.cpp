@@ -1,0 +1,296 @@
+#include "SingleRecordEditor.h"
+
+#include "app/ErrorReporter.h"
+#include "app/LoginContext.h"
+#include "app/TfrmGlobals.h"
+#include "db/SqlValue.h"
+#include "reports/Report.h"
+#include "widgets/DbGrid.h"
+#include "widgets/DbNavigator.h"
+#include "widgets/LayoutStore.h"
+#include "widgets/Prompts.h"
+
+#include <QDir>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+SingleRecordEditor::SingleRecordEditor(TfrmGlobals &globals, const Definition &definition,
+                                       bool newRecordMode, QWidget *parent)
+    : QWidget(parent, Qt::Window),
+      m_globals(globals),
+      m_definition(definition),
+      m_newRecordMode(newRecordMode),
+      FDQuery1(&globals.FDMyCN, definition.rowsSql)
+{
+    setWindowTitle(definition.caption);
+    resize(720, 520);
+
+    auto *grpGrid = new QGroupBox(this);
+    grpGrid->setObjectName(QStringLiteral("grpGrid"));
+    m_grid = new DbGrid(grpGrid);
+    m_grid->setObjectName(QStringLiteral("cxGrid1DBTableView1"));
+    m_grid->setDataset(&FDQuery1);
+    m_grid->setColumns(definition.columns);
+    m_navigator = new DbNavigator(grpGrid);
+    m_navigator->setObjectName(QStringLiteral("cxDBNavigator1"));
+    m_navigator->setDataset(&FDQuery1);
+    m_navigator->setGrid(m_grid);
+    m_navigator->setButtons(DbNavigator::First | DbNavigator::Prior | DbNavigator::Next
+                            | DbNavigator::Last | DbNavigator::Insert | DbNavigator::Delete
+                            | DbNavigator::Refresh);
+    auto *gridLayout = new QVBoxLayout(grpGrid);
+    gridLayout->addWidget(m_grid, 1);
+    gridLayout->addWidget(m_navigator);
+
+    auto *grpEdit = new QGroupBox(this);
+    grpEdit->setObjectName(QStringLiteral("grpEdit"));
+    m_boxArea = new QWidget(grpEdit);
+    txtID = new QLineEdit(grpEdit);
+    txtID->setObjectName(QStringLiteral("txtID"));
+    txtID->setVisible(false);
+    auto *editLayout = new QVBoxLayout(grpEdit);
+    editLayout->addWidget(m_boxArea, 1);
+    editLayout->addWidget(txtID);
+
+    const auto button = [this](const char *name, const QString &caption) {
+        auto *made = new QPushButton(caption, this);
+        made->setObjectName(QLatin1String(name));
+        return made;
+    };
+    m_save = button("CmdSave", QStringLiteral("Save"));
+    m_saveNew = button("CmdSaveNew", QStringLiteral("Save New"));
+    m_print = button("cmdPrint", QStringLiteral("Print"));
+    m_design = button("CmdDesign", QStringLiteral("Design"));
+    m_close = button("CmdClose", QStringLiteral("Close"));
+
+    m_layouts = new LayoutStore(LoginContext::instance().AppFolder, definition.formId, this);
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(m_layouts->makeButtons(this));
+    buttons->addStretch(1);
+    for (QPushButton *made : {m_save, m_saveNew, m_print, m_design, m_close})
+        buttons->addWidget(made);
+
+    auto *body = new QWidget(this);
+    body->setObjectName(QStringLiteral("body"));
+    auto *bodyLayout = new QVBoxLayout(body);
+    bodyLayout->setContentsMargins(0, 0, 0, 0);
+    bodyLayout->addWidget(grpGrid, 1);
+    bodyLayout->addWidget(grpEdit);
+    m_layouts->setGrid(m_grid);
+    m_layouts->setContainer(body);
+    m_layouts->addGroup(grpGrid);
+    m_layouts->addGroup(grpEdit);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(body, 1);
+    layout->addLayout(buttons);
+
+    connect(m_save, &QPushButton::clicked, this, &SingleRecordEditor::CmdSaveClick);
+    connect(m_saveNew, &QPushButton::clicked, this, &SingleRecordEditor::CmdSaveNewClick);
+    connect(m_print, &QPushButton::clicked, this, &SingleRecordEditor::CmdPrintClick);
+    connect(m_design, &QPushButton::clicked, this, &SingleRecordEditor::CmdDesignClick);
+    connect(m_close, &QPushButton::clicked, this, &QWidget::hide);
+    connect(m_navigator, &DbNavigator::rowAppended, this, &SingleRecordEditor::fillAppendedRow);
+}
+
+SingleRecordEditor::~SingleRecordEditor()
+{
+    // The rows go before the child widgets that show them.
+    m_navigator->setDataset(nullptr);
+    m_grid->setDataset(nullptr);
+}
+
+void SingleRecordEditor::start()
+{
+    FDQuery1.setMaster(&m_globals.FDQueryPatients,
+                       {{QStringLiteral("PatID"), QStringLiteral("PatID")}});
+    connect(&FDQuery1, &db::Dataset::currentChanged, this, &SingleRecordEditor::onRowsChanged);
+    try {
+        FDQuery1.open();
+    } catch (const std::exception &error) {
+        report(ErrorReporter::textOf(error));
+    }
+    m_layouts->restore();
+}
+
+void SingleRecordEditor::report(const QString &text)
+{
+    Prompts::instance().message(this, text, windowTitle(), Prompts::Icon::Critical);
+}
+
+void SingleRecordEditor::onRowsChanged()
+{
+    NewRecord();
+    ReadRecord();
+}
+
+void SingleRecordEditor::ReadRecord()
+{
+    try {
+        if (FDQuery1.currentRow() < 0)
+            return;
+        const QVariant id = FDQuery1.value(QStringLiteral("ID"));
+        txtID->setText(db::SqlValue::isNull(id) ? QString() : id.toString());
+        readBoxes(FDQuery1);
+    } catch (const std::exception &error) {
+        report(ErrorReporter::textOf(error));
+    }
+}
+
+void SingleRecordEditor::NewRecord()
+{
+    try {
+        setDateBoxesToToday();
+        clearValueBoxes();
+    } catch (const std::exception &error) {
+        report(ErrorReporter::textOf(error));
+    }
+}
+
+SingleRecordEditor::Patient SingleRecordEditor::currentPatient() const
+{
+    const db::Dataset &patients = m_globals.FDQueryPatients;
+    bool idOk = false, noOk = false;
+    Patient patient;
+    patient.patId = db::SqlValue::toInt(patients.value(QStringLiteral("PatID")), &idOk);
+    if (!idOk || patient.patId < 1)
+        throw Refusal(QStringLiteral("Save the patient on the patient card first."));
+    patient.patNo = db::SqlValue::toInt(patients.value(QStringLiteral("PatNo")), &noOk);
+    if (!noOk)
+        throw Refusal(QStringLiteral("The patient has no patient number; give one on the "
+                                     "patient card first."));
+    const QVariant first = patients.value(QStringLiteral("FirstName"));
+    const QVariant last = patients.value(QStringLiteral("LastName"));
+    if (!db::SqlValue::isNull(first) && !db::SqlValue::isNull(last))
+        patient.name = first.toString() + u' ' + last.toString();
+    return patient;
+}
+
+bool SingleRecordEditor::SaveRecord(qlonglong id)
+{
+    qlonglong saved = 0;
+    try {
+        saved = writeRow(m_globals.FDMyCN, id, currentPatient());
+    } catch (const Refusal &refusal) {
+        report(refusal.text());
+        return false;
+    } catch (const std::exception &error) {
+        report(ErrorReporter::textOf(error));
+        return false;
+    }
+    // The row is written: what follows only shows it, and does not make the save fail.
+    try {
+        FDQuery1.refresh();
+        FDQuery1.locate(FDQuery1.keyField(), saved);
+    } catch (const std::exception &) {
+    }
+    onRowsChanged();
+    return true;
+}
+
+void SingleRecordEditor::CmdSaveClick()
+{
+    const QString text = txtID->text().trimmed();
+    qlonglong id = 0;
+    if (!text.isEmpty()) {
+        bool ok = false;
+        id = text.toLongLong(&ok);
+        if (!ok) {
+            report(QStringLiteral("\"%1\" is not a record number.").arg(text));
+            return;
+        }
+    }
+    SaveRecord(id);
+}
+
+void SingleRecordEditor::CmdSaveNewClick()
+{
+    SaveRecord(0);
+}
+
+QString SingleRecordEditor::templatePath() const
+{
+    return QDir(LoginContext::instance().ReportRoot)
+        .filePath(QStringLiteral("Rep/%1.fr3").arg(m_definition.formId));
+}
+
+bool SingleRecordEditor::prepareReport(reports::Report &report, QString *error)
+{
+    QString why;
+    if (!report.loadFromFile(templatePath(), &why) && !why.isEmpty()) {
+        if (error)
+            *error = why;
+        return false;
+    }
+    bindReport(report);
+    return true;
+}
+
+void SingleRecordEditor::bindReport(reports::Report &report)
+{
+    report.setDataset(QStringLiteral("frxDBDatasetPatients"), &m_globals.FDQueryPatients);
+    report.setDataset(QStringLiteral("frxDBDatasetClinic"), &m_globals.FDQueryClinic);
+}
+
+void SingleRecordEditor::CmdPrintClick()
+{
+    reports::Report printed;
+    QString error;
+    if (!prepareReport(printed, &error)) {
+        report(error);
+        return;
+    }
+    printed.preview(this);
+}
+
+void SingleRecordEditor::CmdDesignClick()
+{
+    reports::Report designed;
+    QString error;
+    if (!prepareReport(designed, &error)) {
+        report(error);
+        return;
+    }
+    designed.design(this);
+}
+
+void SingleRecordEditor::fillAppendedRow()
+{
+    // A row typed into the grid belongs to the current patient like one saved from the boxes.
+    try {
+        const Patient patient = currentPatient();
+        if (FDQuery1.hasField(QStringLiteral("PatID")))
+            FDQuery1.setValue(QStringLiteral("PatID"), patient.patId);
+        if (FDQuery1.hasField(QStringLiteral("PatNo")))
+            FDQuery1.setValue(QStringLiteral("PatNo"), patient.patNo);
+        if (FDQuery1.hasField(QStringLiteral("PatName")))
+            FDQuery1.setValue(QStringLiteral("PatName"), patient.name);
+    } catch (const Refusal &refusal) {
+        FDQuery1.cancel();
+        report(refusal.text());
+    } catch (const std::exception &error) {
+        report(ErrorReporter::textOf(error));
+    }
+}
+
+void SingleRecordEditor::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_shown)
+        return;
+    m_shown = true;
+    if (m_newRecordMode) {
+        txtID->setText(QStringLiteral("0"));
+        clearValueBoxes();
+        return;
+    }
+    try {
+        FDQuery1.refresh();
+        FDQuery1.last();
+    } catch (const std::exception &error) {
+        report(ErrorReporter::textOf(error));
+    }
+}

@@ -1,0 +1,139 @@
+#pragma once
+
+#include "db/Dataset.h"
+#include "widgets/GridColumn.h"
+
+#include <QWidget>
+#include <stdexcept>
+#include <vector>
+
+class DbGrid;
+class DbNavigator;
+class LayoutStore;
+class QLineEdit;
+class QPushButton;
+class QVBoxLayout;
+class TfrmGlobals;
+
+namespace reports {
+class Report;
+}
+
+// The record windows' shared pattern: a grid of the current patient's rows of one table above
+// boxes that hold one row, a hidden identifier box, and ReadRecord / NewRecord / SaveRecord.
+//
+//  - The rows follow the shared current patient. Whenever their current row moves or is
+//    re-read, the boxes are emptied and then filled from it (NewRecord, then ReadRecord).
+//  - "Save" writes the boxes to the row in the identifier box (an empty box or one below 1
+//    inserts); "Save New" always inserts. After a save the saved row is current, so its key
+//    is in the identifier box and a second "Save" updates it.
+//  - Opened in new-record mode (a constructor argument) the first showing leaves the boxes
+//    empty with identifier 0; otherwise it re-reads the rows and shows the last one.
+//  - "Print" and "Design" use the template Rep/<identifier>.fr3 under the report root; the
+//    grid and the groups keep their stored layouts under the identifier.
+//
+// A window built on it adds its boxes to boxArea() in its constructor, implements the four
+// row operations and calls start() at the end of its constructor.
+class SingleRecordEditor : public QWidget
+{
+    Q_OBJECT
+public:
+    struct Definition
+    {
+        int formId = 0;
+        QString caption;
+        QString rowsSql; // the patient's rows: a query with the parameter :PatID
+        std::vector<GridColumn> columns;
+    };
+
+    // The current patient as the rows are written with.
+    struct Patient
+    {
+        qlonglong patId = 0;
+        qlonglong patNo = 0;
+        QString name; // first name, a space and last name; empty when either is Null
+    };
+
+    // A save that cannot go ahead (no saved patient, an identifier that is not a number).
+    class Refusal : public std::runtime_error
+    {
+    public:
+        explicit Refusal(const QString &text) : std::runtime_error(text.toStdString()), m_text(text) {}
+        QString text() const { return m_text; }
+
+    private:
+        QString m_text;
+    };
+
+    SingleRecordEditor(TfrmGlobals &globals, const Definition &definition, bool newRecordMode,
+                       QWidget *parent = nullptr);
+    ~SingleRecordEditor() override;
+
+    int formId() const { return m_definition.formId; }
+    db::Dataset &rows() { return FDQuery1; }
+    DbGrid *grid() const { return m_grid; }
+    DbNavigator *navigator() const { return m_navigator; }
+    QLineEdit *idBox() const { return txtID; }
+    LayoutStore *layouts() const { return m_layouts; }
+
+    // Boxes from the current row (ID always, the others only from non-Null columns).
+    void ReadRecord();
+    // Dates to today, value boxes empty; the identifier box keeps its text.
+    void NewRecord();
+    // Inserts (id below 1) or updates the row with that id from the boxes, then shows the saved
+    // row. False after showing why when nothing was saved.
+    bool SaveRecord(qlonglong id);
+
+    void CmdSaveClick();
+    void CmdSaveNewClick();
+    void CmdPrintClick();
+    void CmdDesignClick();
+
+    // Loads the window's template and binds its datasets; false with *error for a damaged
+    // template (a missing one gives an empty report and true).
+    bool prepareReport(reports::Report &report, QString *error);
+    QString templatePath() const;
+
+    // The shared current patient; throws Refusal when there is none saved.
+    Patient currentPatient() const;
+
+protected:
+    QWidget *boxArea() const { return m_boxArea; }
+    TfrmGlobals &globals() const { return m_globals; }
+
+    // The window's part of the pattern.
+    virtual void readBoxes(const db::Dataset &rows) = 0;    // only from non-Null columns
+    virtual void setDateBoxesToToday() = 0;
+    virtual void clearValueBoxes() = 0;
+    // Inserts (id below 1) or updates; returns the key of the written row. Throws on failure.
+    virtual qlonglong writeRow(db::Connection &conn, qlonglong id, const Patient &patient) = 0;
+    // Binds the template's datasets; by default the current patient and the chosen clinic.
+    virtual void bindReport(reports::Report &report);
+
+    // Opens the rows, restores the layouts and reads the current row. Called by the window
+    // at the end of its constructor.
+    void start();
+
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void onRowsChanged();
+    void fillAppendedRow();
+    void report(const QString &text);
+
+    TfrmGlobals &m_globals;
+    Definition m_definition;
+    bool m_newRecordMode;
+    bool m_shown = false;
+    db::Dataset FDQuery1;
+    DbGrid *m_grid = nullptr;
+    DbNavigator *m_navigator = nullptr;
+    QWidget *m_boxArea = nullptr;
+    QLineEdit *txtID = nullptr;
+    QPushButton *m_save = nullptr;
+    QPushButton *m_saveNew = nullptr;
+    QPushButton *m_print = nullptr;
+    QPushButton *m_design = nullptr;
+    QPushButton *m_close = nullptr;
+    LayoutStore *m_layouts = nullptr;
+};

@@ -1,0 +1,134 @@
+#include "TfrmAddNote.h"
+
+#include "app/LoginContext.h"
+#include "app/TfrmGlobals.h"
+#include "db/SqlValue.h"
+#include "reports/Report.h"
+#include "widgets/DateEdit.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+
+namespace {
+
+SingleRecordEditor::Definition notesDefinition()
+{
+    SingleRecordEditor::Definition definition;
+    definition.formId = TfrmAddNote::FormID;
+    definition.caption = QStringLiteral("genral Note");
+    definition.rowsSql = QStringLiteral("Select * From Notes Where PatID=:PatID");
+    definition.columns = {
+        GridColumn::of(QStringLiteral("Date"), QStringLiteral("Date"), 110).date(),
+        GridColumn::of(QStringLiteral("Notes"), QStringLiteral("Note"), 480),
+    };
+    for (const char *field : {"ID", "PatID", "PatNo", "PatName", "DrNo", "Kind", "VerNo",
+                              "VerFlg", "Posted", "Checked"})
+        definition.columns.push_back(GridColumn::of(QLatin1String(field)).hidden());
+    return definition;
+}
+
+QString textOrEmpty(const QVariant &value)
+{
+    return db::SqlValue::isNull(value) ? QString() : value.toString();
+}
+
+} // namespace
+
+TfrmAddNote::TfrmAddNote(TfrmGlobals &globals, bool newRecordMode, QWidget *parent)
+    : SingleRecordEditor(globals, notesDefinition(), newRecordMode, parent)
+{
+    setObjectName(QStringLiteral("frmAddNote"));
+
+    m_patNo = new QLabel(boxArea());
+    m_patNo->setObjectName(QStringLiteral("lblPatNo"));
+    m_firstName = new QLabel(boxArea());
+    m_firstName->setObjectName(QStringLiteral("lblFirstName"));
+    m_lastName = new QLabel(boxArea());
+    m_lastName->setObjectName(QStringLiteral("lblLastName"));
+    auto *patient = new QHBoxLayout;
+    patient->addWidget(new QLabel(QStringLiteral("Patient No."), boxArea()));
+    patient->addWidget(m_patNo);
+    patient->addSpacing(16);
+    patient->addWidget(new QLabel(QStringLiteral("FirstName"), boxArea()));
+    patient->addWidget(m_firstName);
+    patient->addSpacing(16);
+    patient->addWidget(new QLabel(QStringLiteral("LastName"), boxArea()));
+    patient->addWidget(m_lastName);
+    patient->addStretch(1);
+
+    cmbDate = new DateEdit(boxArea());
+    cmbDate->setObjectName(QStringLiteral("cmbDate"));
+    txtNote = new QPlainTextEdit(boxArea());
+    txtNote->setObjectName(QStringLiteral("txtNote"));
+    txtNote->setMinimumHeight(90);
+
+    auto *form = new QFormLayout(boxArea());
+    form->setContentsMargins(0, 0, 0, 0);
+    form->addRow(patient);
+    form->addRow(QStringLiteral("Date"), cmbDate);
+    form->addRow(QStringLiteral("Note"), txtNote);
+
+    connect(&globals.FDQueryPatients, &db::Dataset::currentChanged, this, &TfrmAddNote::showPatient);
+    showPatient();
+    start();
+}
+
+void TfrmAddNote::showPatient()
+{
+    const db::Dataset &patients = globals().FDQueryPatients;
+    m_patNo->setText(textOrEmpty(patients.value(QStringLiteral("PatNo"))));
+    m_firstName->setText(textOrEmpty(patients.value(QStringLiteral("FirstName"))));
+    m_lastName->setText(textOrEmpty(patients.value(QStringLiteral("LastName"))));
+}
+
+void TfrmAddNote::readBoxes(const db::Dataset &rows)
+{
+    const QVariant date = rows.value(QStringLiteral("Date"));
+    if (!db::SqlValue::isNull(date))
+        cmbDate->setValue(date);
+    const QVariant note = rows.value(QStringLiteral("Notes"));
+    if (!db::SqlValue::isNull(note))
+        txtNote->setPlainText(note.toString());
+}
+
+void TfrmAddNote::setDateBoxesToToday()
+{
+    cmbDate->setValue(QDate::currentDate());
+}
+
+void TfrmAddNote::clearValueBoxes()
+{
+    txtNote->clear();
+}
+
+qlonglong TfrmAddNote::writeRow(db::Connection &conn, qlonglong id, const Patient &patient)
+{
+    db::Params params{{QStringLiteral("PatNo"), patient.patNo},
+                      {QStringLiteral("PatName"), patient.name},
+                      {QStringLiteral("DrNo"), LoginContext::instance().CurrentDrNo},
+                      {QStringLiteral("Date"), cmbDate->value()},
+                      {QStringLiteral("Notes"), txtNote->toPlainText()},
+                      {QStringLiteral("PatID"), patient.patId}};
+    if (id < 1) {
+        conn.exec(QStringLiteral("insert into Notes( PatNo, PatName, DrNo, Date,  Notes , PatID )  "
+                                 "values (  :PatNo, :PatName, :DrNo, :Date, :Notes , :PatID)"),
+                  params);
+        return conn.lastInsertId();
+    }
+    params.set(QStringLiteral("ID"), id);
+    const int changed = conn.exec(
+        QStringLiteral("update Notes Set  PatNo=:PatNo, PatName=:PatName, DrNo=:DrNo, "
+                       "Date=:Date, Notes=:Notes , PatID=:PatID Where ID=:ID"),
+        params);
+    if (changed == 0)
+        throw Refusal(QStringLiteral("The note %1 no longer exists; use \"Save New\".").arg(id));
+    return id;
+}
+
+void TfrmAddNote::bindReport(reports::Report &report)
+{
+    SingleRecordEditor::bindReport(report);
+    report.setDataset(QStringLiteral("frxDBDatasetNotes"), &rows());
+}

@@ -1,0 +1,193 @@
+#include "patients/TfrmAddNote.h"
+
+#include "app/ClinicSession.h"
+#include "reports/Report.h"
+#include "support/ScriptedPrompts.h"
+#include "widgets/DateEdit.h"
+#include "widgets/DbGrid.h"
+#include "widgets/DbNavigator.h"
+#include "widgets/LayoutStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+class NotesTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        conn().exec(QStringLiteral("Insert Into Patients (PatID, PatNo, FirstName, LastName, Date) "
+                                   "Values (1, 10, 'Ann', 'Lee', '2024-01-02')"));
+        conn().exec(QStringLiteral("Insert Into Patients (PatID, PatNo, FirstName, LastName, Date) "
+                                   "Values (2, 11, Null, 'Hall', '2024-01-01')"));
+        conn().exec(QStringLiteral("Insert Into Notes (PatID, PatNo, Date, Notes) "
+                                   "Values (1, 10, '2023-03-04', 'first visit')"));
+        conn().exec(QStringLiteral("Insert Into Notes (PatID, PatNo, Date, Notes) "
+                                   "Values (1, 10, '2023-05-06', Null)"));
+        patients().refresh(); // Ann first
+    }
+
+    std::unique_ptr<TfrmAddNote> open(bool newRecordMode)
+    {
+        auto window = std::make_unique<TfrmAddNote>(m_session.globals, newRecordMode);
+        window->show();
+        return window;
+    }
+
+    db::Connection &conn() { return m_session.db.conn(); }
+    db::Dataset &patients() { return m_session.globals.FDQueryPatients; }
+    int notes(const QString &where = QStringLiteral("1"))
+    {
+        return conn().scalar(QStringLiteral("Select count(*) From Notes Where ") + where).toInt();
+    }
+
+    ClinicSession m_session;
+    ScriptedPrompts m_prompts;
+};
+
+TEST_F(NotesTest, NewRecordMode_SaveInsertsThenASecondSaveUpdatesTheSameNote)
+{
+    auto window = open(true);
+    EXPECT_EQ(window->idBox()->text(), QStringLiteral("0"));
+    EXPECT_TRUE(window->noteBox()->toPlainText().isEmpty());
+    EXPECT_EQ(window->dateBox()->value().toDate(), QDate(2023, 3, 4)); // of the first row read
+    EXPECT_EQ(window->rows().rowCount(), 2);
+
+    window->dateBox()->setValue(QDate(2024, 2, 1));
+    window->noteBox()->setPlainText(QStringLiteral("needs a crown"));
+    window->findChild<QPushButton *>(QStringLiteral("CmdSave"))->click();
+    const qlonglong id = conn().scalar(QStringLiteral("Select max(ID) From Notes")).toLongLong();
+    EXPECT_EQ(notes(), 3);
+    EXPECT_EQ(window->idBox()->text(), QString::number(id));
+    EXPECT_EQ(window->rows().value(QStringLiteral("ID")).toLongLong(), id);
+
+    window->noteBox()->setPlainText(QStringLiteral("needs a crown, upper left"));
+    window->CmdSaveClick();
+    EXPECT_EQ(notes(), 3);
+    db::Dataset saved(&conn(), QStringLiteral("Select * From Notes Where ID=:ID"));
+    saved.setParam(QStringLiteral("ID"), id);
+    saved.open();
+    EXPECT_EQ(saved.value(QStringLiteral("Notes")).toString(), QStringLiteral("needs a crown, upper left"));
+    EXPECT_EQ(saved.value(QStringLiteral("Date")).toString(), QStringLiteral("2024-02-01"));
+    EXPECT_EQ(saved.value(QStringLiteral("PatID")).toLongLong(), 1);
+    EXPECT_EQ(saved.value(QStringLiteral("PatNo")).toLongLong(), 10);
+    EXPECT_EQ(saved.value(QStringLiteral("PatName")).toString(), QStringLiteral("Ann Lee"));
+    EXPECT_EQ(saved.value(QStringLiteral("DrNo")).toString(), QString());
+    EXPECT_TRUE(m_prompts.messages.isEmpty()) << m_prompts.messages.join(u'\n').toStdString();
+}
+
+TEST_F(NotesTest, SaveNewOnALoadedNoteAddsACopyAndKeepsTheOriginal)
+{
+    auto window = open(false);
+    // Opened normally: the patient's notes re-read and the last one shown.
+    EXPECT_EQ(window->dateBox()->value().toDate(), QDate(2023, 5, 6));
+    EXPECT_TRUE(window->noteBox()->toPlainText().isEmpty()); // a Null note leaves the box empty
+    window->rows().first();
+    EXPECT_EQ(window->noteBox()->toPlainText(), QStringLiteral("first visit"));
+    const QString original = window->idBox()->text();
+
+    window->CmdSaveNewClick();
+    EXPECT_EQ(notes(QStringLiteral("Notes='first visit' And Date='2023-03-04'")), 2);
+    EXPECT_NE(window->idBox()->text(), original);
+}
+
+TEST_F(NotesTest, EmptyIdentifierSavesANewNote_AndADeletedNoteIsNotReportedAsSaved)
+{
+    auto window = open(true);
+    window->idBox()->clear();
+    window->noteBox()->setPlainText(QStringLiteral("typed"));
+    window->CmdSaveClick();
+    EXPECT_EQ(notes(QStringLiteral("Notes='typed'")), 1);
+    EXPECT_TRUE(m_prompts.messages.isEmpty());
+
+    window->idBox()->setText(QStringLiteral("999"));
+    window->CmdSaveClick();
+    EXPECT_EQ(m_prompts.messages.size(), 1);
+    window->idBox()->setText(QStringLiteral("12x"));
+    window->CmdSaveClick();
+    EXPECT_EQ(m_prompts.messages.size(), 2);
+    EXPECT_EQ(notes(), 3);
+}
+
+TEST_F(NotesTest, RowsFollowTheCurrentPatient_AndNotesAreWrittenForIt)
+{
+    auto window = open(true);
+    EXPECT_EQ(window->rows().rowCount(), 2);
+    ASSERT_TRUE(patients().locate(QStringLiteral("PatID"), 2));
+    EXPECT_EQ(window->rows().rowCount(), 0);
+    window->noteBox()->setPlainText(QStringLiteral("for Hall"));
+    window->CmdSaveNewClick();
+    EXPECT_EQ(notes(QStringLiteral("PatID=2 And Notes='for Hall' And PatName=''")), 1);
+    EXPECT_EQ(window->rows().rowCount(), 1);
+    ASSERT_TRUE(patients().locate(QStringLiteral("PatID"), 1));
+    EXPECT_EQ(window->rows().rowCount(), 2);
+}
+
+TEST_F(NotesTest, APatientNotSavedYetCannotGetNotes)
+{
+    auto window = open(true);
+    patients().append(); // the card's "New Patientt"
+    window->noteBox()->setPlainText(QStringLiteral("lost?"));
+    window->CmdSaveNewClick();
+    EXPECT_EQ(m_prompts.messages.size(), 1);
+    EXPECT_EQ(notes(), 2);
+}
+
+TEST_F(NotesTest, NavigatorDeletesARowAtOnce)
+{
+    auto window = open(false);
+    m_prompts.confirmAnswers = {true};
+    EXPECT_TRUE(window->navigator()->trigger(DbNavigator::Delete));
+    EXPECT_EQ(notes(QStringLiteral("PatID=1")), 1);
+}
+
+TEST_F(NotesTest, PrintsTheClinicThePatientAndTheNotes)
+{
+    conn().exec(QStringLiteral("Update Clinic Set ClinicName='Smile Clinic'"));
+    m_session.globals.FDQueryClinic.refresh();
+    LoginContext::instance().ReportRoot = m_session.db.dir().path() + u'/';
+    QDir(m_session.db.dir().path()).mkpath(QStringLiteral("Rep"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(CLINIC_SOURCE_DIR "/resources/rep/1007.fr3"),
+                            m_session.db.filePath(QStringLiteral("Rep/1007.fr3"))));
+
+    auto window = open(false);
+    reports::Report report;
+    QString error;
+    ASSERT_TRUE(window->prepareReport(report, &error)) << error.toStdString();
+    const reports::PreparedReport pages = report.prepare();
+    ASSERT_EQ(pages.pageCount(), 1);
+    const QStringList texts = pages.pageTexts(0);
+    for (const QString &expected : {QStringLiteral("Smile Clinic"), QStringLiteral("Ann Lee"),
+                                    QStringLiteral("first visit"), QStringLiteral("04/03/2023"),
+                                    QStringLiteral("06/05/2023")})
+        EXPECT_TRUE(texts.contains(expected)) << expected.toStdString() << "\n"
+                                              << texts.join(u'|').toStdString();
+    const QString pdf = m_session.db.filePath(QStringLiteral("notes.pdf"));
+    ASSERT_TRUE(report.exportPdf(pdf, &error)) << error.toStdString();
+    EXPECT_GT(QFileInfo(pdf).size(), 1000);
+}
+
+TEST_F(NotesTest, LayoutsSavedByOneWindowOpenTheNext)
+{
+    LoginContext::instance().AppFolder = m_session.db.dir().path() + u'/';
+    {
+        auto window = open(false);
+        window->grid()->applyColumnStates({{QStringLiteral("Notes"), 300, true},
+                                           {QStringLiteral("Date"), 80, true}});
+        ASSERT_TRUE(window->layouts()->save());
+    }
+    EXPECT_TRUE(QFileInfo::exists(m_session.db.filePath(QStringLiteral("1007.lt1"))));
+    auto next = open(false);
+    EXPECT_EQ(next->grid()->columnStates().front().field, QStringLiteral("Notes"));
+    EXPECT_TRUE(m_prompts.messages.isEmpty());
+}
+
+} // namespace

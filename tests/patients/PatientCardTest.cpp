@@ -1,0 +1,297 @@
+#include "patients/TfrmPatientCard.h"
+
+#include "app/ClinicSession.h"
+#include "app/WindowIds.h"
+#include "db/SqlValue.h"
+#include "patients/TfrmAddNote.h"
+#include "support/ScriptedPrompts.h"
+#include "widgets/DateEdit.h"
+#include "widgets/DbNavigator.h"
+#include "widgets/TabHost.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QThread>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+class PatientCardTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_session.logInAs(m_session.adminId());
+        conn().exec(QStringLiteral(
+            "Insert Into Patients (PatID, PatNo, EditNo, FirstName, LastName, BirthDay, FirstVisit, "
+            "PicFileName, Date) Values (1, 10, 'F-10', 'Ann', 'Lee', '1980-02-03', '2020-01-01', "
+            "'/nowhere/1_1.jpg', '2024-01-03')"));
+        conn().exec(QStringLiteral("Insert Into Patients (PatID, PatNo, FirstName, LastName, Date) "
+                                   "Values (2, 11, 'Bob', 'Hall', '2024-01-02')"));
+        conn().exec(QStringLiteral("Insert Into Patients (PatID, PatNo, FirstName, LastName, Date) "
+                                   "Values (3, 12, 'Cy', 'Ng', '2024-01-01')"));
+        patients().refresh();
+        m_card = std::make_unique<TfrmPatientCard>(m_session.globals);
+    }
+
+    db::Connection &conn() { return m_session.db.conn(); }
+    db::Dataset &patients() { return m_session.globals.FDQueryPatients; }
+    TfrmPatientCard &card() { return *m_card; }
+    QLineEdit *box(const char *name) { return card().findChild<QLineEdit *>(QLatin1String(name)); }
+    QVariant cell(const QString &sql) { return conn().scalar(sql); }
+    void select(qlonglong patId) { ASSERT_TRUE(patients().locate(QStringLiteral("PatID"), patId)); }
+
+    ClinicSession m_session;
+    ScriptedPrompts m_prompts;
+    std::unique_ptr<TfrmPatientCard> m_card;
+};
+
+TEST_F(PatientCardTest, FollowsTheSharedCurrentPatient)
+{
+    // The list opened newest first: Ann is current and on the card.
+    EXPECT_EQ(box("txtFirstName")->text(), QStringLiteral("Ann"));
+    EXPECT_EQ(card().windowTitle(), QStringLiteral("Patient Card :Ann Lee"));
+    select(3);
+    EXPECT_EQ(box("txtPatID")->text(), QStringLiteral("3"));
+    EXPECT_EQ(box("TxtPatNo")->text(), QStringLiteral("12"));
+    EXPECT_EQ(card().windowTitle(), QStringLiteral("Patient Card :Cy Ng"));
+    EXPECT_EQ(card().balance().value(QStringLiteral("PatID")).toLongLong(), 3);
+    card().navigator()->trigger(DbNavigator::First);
+    EXPECT_EQ(box("txtLastName")->text(), QStringLiteral("Lee"));
+}
+
+TEST_F(PatientCardTest, ReadingAPatientWithNullsLeavesNothingOfThePreviousOne)
+{
+    select(1);
+    EXPECT_EQ(box("txtEditNo")->text(), QStringLiteral("F-10"));
+    select(2);
+    EXPECT_EQ(box("txtEditNo")->text(), QString());
+    EXPECT_TRUE(card().birthDayBox()->isNull());
+    EXPECT_EQ(box("txtAge")->text(), QString());
+    EXPECT_EQ(box("txtPicFileName")->text(), QString());
+
+    m_prompts.confirmAnswers = {true};
+    card().CmdSaveClick();
+    EXPECT_TRUE(m_prompts.messages.isEmpty()) << m_prompts.messages.join(u'\n').toStdString();
+    EXPECT_EQ(cell(QStringLiteral("Select coalesce(EditNo, '') || '|' || coalesce(BirthDay, '') "
+                                  "|| '|' || coalesce(PicFileName, '') From Patients Where PatID=2"))
+                  .toString(),
+              QStringLiteral("||"));
+}
+
+TEST_F(PatientCardTest, SelectingStampsThePatientAndTheListOrdersByItAtTheNextOpen)
+{
+    for (qlonglong id : {3, 1, 2}) {
+        select(id);
+        QThread::msleep(3);
+    }
+    m_session.globals.reconnect(m_session.db.path());
+    QList<qlonglong> order;
+    for (int row = 0; row < 3; ++row)
+        order.append(patients().value(row, QStringLiteral("PatID")).toLongLong());
+    EXPECT_EQ(order, (QList<qlonglong>{2, 1, 3}));
+    const QDateTime stamp =
+        db::SqlValue::toDateTime(cell(QStringLiteral("Select Date From Patients Where PatID=2")));
+    EXPECT_LE(std::abs(stamp.secsTo(QDateTime::currentDateTime())), 60);
+}
+
+TEST_F(PatientCardTest, NewThenSaveTwice_InsertsOnceAndFollowsTheNewRow)
+{
+    card().CmdNewClick();
+    EXPECT_EQ(box("TxtPatNo")->text(), QStringLiteral("13"));
+    EXPECT_EQ(box("txtPatID")->text(), QString());
+    EXPECT_EQ(card().birthDayBox()->value().toDate(), QDate::currentDate());
+    box("txtFirstName")->setText(QStringLiteral("Dana"));
+    box("txtLastName")->setText(QStringLiteral("Roe"));
+
+    m_prompts.confirmAnswers = {true};
+    card().CmdSaveClick();
+    ASSERT_EQ(m_prompts.questions.size(), 1);
+    EXPECT_EQ(m_prompts.questions[0], QStringLiteral(" Save Record   ...\r\nDana Roe"));
+    const qlonglong id = cell(QStringLiteral("Select PatID From Patients Where FirstName='Dana'")).toLongLong();
+    EXPECT_EQ(id, 4);
+    EXPECT_EQ(box("txtPatID")->text(), QStringLiteral("4"));
+    EXPECT_EQ(patients().value(QStringLiteral("PatID")).toLongLong(), 4);
+    EXPECT_TRUE(patients().sql().contains(QStringLiteral("Order By PatID")));
+
+    box("txtFax")->setText(QStringLiteral("0770"));
+    m_prompts.confirmAnswers = {true};
+    card().CmdSaveClick();
+    EXPECT_EQ(cell(QStringLiteral("Select count(*) From Patients")).toInt(), 4);
+    EXPECT_EQ(cell(QStringLiteral("Select Fax From Patients Where PatID=4")).toString(), QStringLiteral("0770"));
+    EXPECT_FALSE(card().isSaving());
+    EXPECT_TRUE(m_prompts.messages.isEmpty());
+}
+
+TEST_F(PatientCardTest, SaveAsksFirstAndRefusesAPatientNumberThatIsNotWhole)
+{
+    select(2);
+    box("txtFirstName")->setText(QStringLiteral("Robert"));
+    m_prompts.confirmAnswers = {false};
+    card().CmdSaveClick();
+    EXPECT_EQ(cell(QStringLiteral("Select FirstName From Patients Where PatID=2")).toString(), QStringLiteral("Bob"));
+
+    box("TxtPatNo")->setText(QStringLiteral("11b"));
+    m_prompts.confirmAnswers = {true};
+    card().CmdSaveClick();
+    EXPECT_EQ(m_prompts.messages.size(), 1);
+    EXPECT_EQ(cell(QStringLiteral("Select FirstName From Patients Where PatID=2")).toString(), QStringLiteral("Bob"));
+    EXPECT_EQ(box("txtFirstName")->text(), QStringLiteral("Robert")); // typed text stays
+
+    box("TxtPatNo")->setText(QStringLiteral("11"));
+    m_prompts.confirmAnswers = {true};
+    card().CmdSaveClick();
+    EXPECT_EQ(cell(QStringLiteral("Select FirstName From Patients Where PatID=2")).toString(), QStringLiteral("Robert"));
+    EXPECT_EQ(patients().value(QStringLiteral("FirstName")).toString(), QStringLiteral("Robert"));
+}
+
+TEST_F(PatientCardTest, DeleteAsksThenRemovesThePatientAndStartsANewOne)
+{
+    select(3);
+    conn().exec(QStringLiteral("Insert Into Notes (PatID, Notes) Values (3, 'n')"));
+    conn().exec(QStringLiteral("Insert Into Accounts (PatID, MainID, Wit) Values (3, 10, 5)"));
+    m_prompts.confirmAnswers = {false};
+    card().CmdDeleteClick();
+    EXPECT_EQ(cell(QStringLiteral("Select count(*) From Patients")).toInt(), 3);
+
+    const QString before = cell(QStringLiteral("Select Date From Patients Where PatID=2")).toString();
+    m_prompts.confirmAnswers = {true};
+    card().CmdDeleteClick();
+    EXPECT_EQ(m_prompts.questions.last(),
+              QStringLiteral(" Delete Patient Card Will Delete All Patients Works ...\r\nCy Ng"));
+    EXPECT_EQ(cell(QStringLiteral("Select count(*) From Patients Where PatID=3")).toInt(), 0);
+    EXPECT_EQ(cell(QStringLiteral("Select count(*) From Notes")).toInt(), 0);
+    EXPECT_EQ(cell(QStringLiteral("Select count(*) From Accounts Where MainID=10")).toInt(), 1);
+    // The card is on a new, empty patient with the next number, and nobody else was stamped.
+    EXPECT_EQ(box("txtPatID")->text(), QString());
+    EXPECT_EQ(box("txtFirstName")->text(), QString());
+    EXPECT_EQ(box("TxtPatNo")->text(), QStringLiteral("12"));
+    EXPECT_EQ(patients().state(), db::Dataset::State::Insert);
+    EXPECT_EQ(cell(QStringLiteral("Select Date From Patients Where PatID=2")).toString(), before);
+}
+
+TEST_F(PatientCardTest, CorrectChartDeletesTheToothSetOnlyOnYes)
+{
+    select(2);
+    conn().exec(QStringLiteral("Insert Into PatPlans (PatID) Values (2)"));
+    m_prompts.confirmAnswers = {false};
+    card().CmdDentalClick();
+    EXPECT_EQ(cell(QStringLiteral("Select count(*) From PatPlans")).toInt(), 1);
+    EXPECT_EQ(m_prompts.questions.last(), QStringLiteral("Correct Dental Chart .... \r\nBob Hall"));
+    m_prompts.confirmAnswers = {true};
+    card().CmdDentalClick();
+    EXPECT_EQ(cell(QStringLiteral("Select count(*) From PatPlans")).toInt(), 0);
+}
+
+TEST_F(PatientCardTest, AgeEnterSetsFirstOfJanuaryAndBirthDateSetsAge)
+{
+    card().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&card()));
+    QLineEdit *age = card().ageBox();
+    age->setFocus();
+    age->setText(QStringLiteral("30"));
+    QTest::keyClick(age, Qt::Key_Return);
+    EXPECT_EQ(card().birthDayBox()->value().toDate(), QDate(QDate::currentDate().year() - 30, 1, 1));
+    EXPECT_FALSE(age->hasFocus()); // Enter moved on
+
+    age->setText(QStringLiteral("abc"));
+    card().txtAgeKeyDown();
+    EXPECT_EQ(m_prompts.messages.size(), 1);
+
+    card().birthDayBox()->setValue(QDate(2000, 7, 7));
+    EXPECT_EQ(age->text(), QString::number(QDate::currentDate().year() - 2000));
+}
+
+TEST_F(PatientCardTest, UnsavedPatientCannotBeUsedByPatientCommands)
+{
+    int made = 0;
+    card().setOpener(TfrmPatientCard::Opener::Chart, [&made]() -> QWidget * {
+        ++made;
+        return new QWidget;
+    });
+    card().CmdNewClick();
+    card().CmdAddNoteClick();
+    card().CmdTreatmentClick();
+    m_prompts.fileAnswers = {QStringLiteral("/tmp/any.jpg")};
+    card().CmdAddPhotoClick();
+    EXPECT_EQ(made, 0);
+    EXPECT_EQ(card().lastOpened(), nullptr);
+    EXPECT_EQ(m_prompts.messages.size(), 3);
+    EXPECT_EQ(m_prompts.fileAnswers.size(), 1u); // the chooser was never shown
+}
+
+TEST_F(PatientCardTest, OpenersStayDisabledUntilPluggedAndOpenThroughTheGate)
+{
+    EXPECT_FALSE(card().button(QStringLiteral("CmdTreatment"))->isEnabled());
+    EXPECT_FALSE(card().button(QStringLiteral("CmdAccounts"))->isEnabled());
+    EXPECT_FALSE(card().button(QStringLiteral("CmdAddPayments"))->isEnabled());
+    EXPECT_TRUE(card().button(QStringLiteral("CmdAddNote"))->isEnabled());
+
+    TabHost host;
+    card().setTabHost(&host);
+    card().setOpener(TfrmPatientCard::Opener::Chart, [] {
+        auto *chart = new QWidget;
+        chart->setWindowTitle(QStringLiteral("Chart"));
+        auto *save = new QPushButton(QStringLiteral("Save"), chart);
+        save->setObjectName(QStringLiteral("CmdSave"));
+        return chart;
+    });
+    EXPECT_TRUE(card().button(QStringLiteral("CmdTreatment"))->isEnabled());
+    conn().exec(QStringLiteral("Update TblUser Set CanEdit=0 Where FormID=:F"),
+                {{QStringLiteral("F"), WindowIds::TfrmDent}});
+    m_session.globals.FDQueryUser.refresh();
+    card().CmdTreatmentClick();
+    ASSERT_EQ(host.windows().size(), 1);
+    EXPECT_FALSE(host.windows()[0]->findChild<QPushButton *>(QStringLiteral("CmdSave"))->isEnabled());
+
+    conn().exec(QStringLiteral("Update TblUser Set CanView=0 Where FormID=:F"),
+                {{QStringLiteral("F"), WindowIds::TfrmAddNote}});
+    m_session.globals.FDQueryUser.refresh();
+    LoginContext::instance().NewRecordMode = false;
+    card().CmdAddNoteClick();
+    EXPECT_EQ(m_prompts.messages.last(), QStringLiteral("No Permission To view This Form "));
+    EXPECT_TRUE(LoginContext::instance().NewRecordMode);
+}
+
+TEST_F(PatientCardTest, AddNoteOpensTheNotesOfTheCurrentPatientForANewNote)
+{
+    select(2);
+    conn().exec(QStringLiteral("Insert Into Notes (PatID, PatNo, Date, Notes) Values (2, 11, '2023-04-05', 'old')"));
+    card().CmdAddNoteClick();
+    auto *notes = qobject_cast<TfrmAddNote *>(card().lastOpened());
+    ASSERT_NE(notes, nullptr);
+    EXPECT_TRUE(notes->isVisible());
+    EXPECT_EQ(notes->rows().rowCount(), 1);
+    EXPECT_EQ(notes->idBox()->text(), QStringLiteral("0"));
+    EXPECT_FALSE(LoginContext::instance().NewRecordMode);
+}
+
+TEST_F(PatientCardTest, HealthWarningsFollowTheNewestHealthRow)
+{
+    conn().exec(QStringLiteral("Insert Into Helth (PatID, Date, h1, h3) Values (2, '2022-01-01', 1, 1)"));
+    conn().exec(QStringLiteral("Insert Into Helth (PatID, Date, h3, h13) Values (2, '2023-01-01', 1, 1)"));
+    select(2);
+    for (int i = 0; i < 15; ++i)
+        EXPECT_EQ(!card().healthLabel(i)->isHidden(), i == 2 || i == 12) << i;
+    select(3);
+    for (int i = 0; i < 15; ++i)
+        EXPECT_TRUE(card().healthLabel(i)->isHidden()) << i;
+}
+
+TEST_F(PatientCardTest, CloseOnlyHides)
+{
+    card().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&card()));
+    EXPECT_TRUE(card().windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    card().close();
+    EXPECT_FALSE(card().isVisible());
+    card().show();
+    card().button(QStringLiteral("Button5"))->click();
+    EXPECT_FALSE(card().isVisible());
+}
+
+} // namespace
