@@ -48,6 +48,16 @@ std::optional<CatalogueDelegate::Kind> CatalogueDelegate::kindOf(const QModelInd
     return *found;
 }
 
+QColor CatalogueDelegate::colorOfRow(const QModelIndex &index) const
+{
+    for (auto it = m_kinds.cbegin(); it != m_kinds.cend(); ++it) {
+        const int column = it.value() == Kind::Color ? m_grid->columnOf(it.key()) : -1;
+        if (column >= 0)
+            return CataloguePictures::colorOf(index.siblingAtColumn(column).data(Qt::EditRole));
+    }
+    return {};
+}
+
 void CatalogueDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
 {
     GridDelegate::initStyleOption(option, index);
@@ -75,7 +85,7 @@ void CatalogueDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
         break;
     case Kind::Pattern:
         target.setWidth(std::min(cell.width(), cell.height() * 2));
-        picture = CataloguePictures::patternPicture(value, target.size());
+        picture = CataloguePictures::patternPicture(value, target.size(), colorOfRow(index));
         break;
     case Kind::Shape:
     case Kind::MenuCode:

@@ -11,7 +11,7 @@
 class DbGrid;
 
 // The catalogue grids' cells: colours as swatches (double click or Space chooses another),
-// patterns and template codes as pictures with picture lists to choose from, menu codes as
+// patterns (in the row's colour) and template codes as pictures with picture lists to choose from, menu codes as
 // pictures. Other columns are shown and edited as the grid does.
 class CatalogueDelegate : public GridDelegate
 {
@@ -46,6 +46,8 @@ protected:
 
 private:
     std::optional<Kind> kindOf(const QModelIndex &index) const;
+    // The colour of the cell's row, for its pattern picture.
+    QColor colorOfRow(const QModelIndex &index) const;
     void writeValue(QAbstractItemModel *model, const QModelIndex &index,
                     const QVariant &value) const;
 

@@ -86,10 +86,10 @@ private:
     QList<TMyPoint> m_points;
 };
 
-QImage blank(const QSize &size)
+QImage blank(const QSize &size, Qt::GlobalColor background = Qt::white)
 {
     QImage image(size.expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::white);
+    image.fill(background);
     return image;
 }
 
@@ -122,15 +122,18 @@ QImage renderTemplate(const QString &code, const QSize &size)
         const auto placement =
             ChartTemplates::placement(normalised, ChartTemplates::Pass::Application);
         isolation.move(shape, QPointF(4, placement.offsetMove ? -1 : 4));
+        // The template's band across the tooth and a little of its neighbours' room; thin
+        // bands get some of the tooth above and below them.
         const QRectF toothBox = ChartDrawingBuilder::toothBox(referenceTooth);
         const QRectF box = boundsOf(*shape);
         const double side = toothBox.width() * 0.35;
-        region = QRectF(QPointF(toothBox.left() - side, std::min(toothBox.top(), box.top())),
-                        QPointF(toothBox.right() + side, std::max(toothBox.bottom(), box.bottom())));
+        const double width = toothBox.width() + 2 * side;
+        const double height = std::max(box.height() + 8, width * 0.7);
+        region = QRectF(toothBox.left() - side, box.center().y() - height / 2, width, height);
     }
     region.adjust(-2, -2, 2, 2);
 
-    QImage image = blank(size);
+    QImage image = blank(size, Qt::transparent);
     const double zoom = std::min(size.width() / region.width(), size.height() / region.height());
     RenderOptions options;
     options.zoom = zoom;
@@ -234,14 +237,16 @@ QImage CataloguePictures::colorSwatch(const QVariant &stored, const QSize &size)
     return image;
 }
 
-QImage CataloguePictures::patternPicture(const QVariant &stored, const QSize &size)
+QImage CataloguePictures::patternPicture(const QVariant &stored, const QSize &size,
+                                         const QColor &color)
 {
     QImage image = blank(size);
     QPainter painter(&image);
     const QRectF box = QRectF(image.rect()).adjusted(1.5, 1.5, -1.5, -1.5);
     if (isKnownPattern(stored)) {
-        painter.setPen(QPen(Qt::black, 1));
-        painter.setBrush(QBrush(Qt::black, brushStyleOf(stored)));
+        const QColor ink = color.isValid() && color.alpha() > 0 ? color : QColor(Qt::black);
+        painter.setPen(QPen(Qt::darkGray, 1));
+        painter.setBrush(QBrush(ink, brushStyleOf(stored)));
         painter.drawRect(box);
         return image;
     }
@@ -271,15 +276,21 @@ QImage CataloguePictures::templatePicture(const QString &code, const QSize &size
 
 QImage CataloguePictures::codePicture(const QString &code, const QSize &size)
 {
-    const int textHeight = std::clamp(size.height() / 3, 9, 14);
-    const QImage picture =
-        templatePicture(code, QSize(size.width(), std::max(1, size.height() - textHeight)));
-    QImage image = blank(size);
+    QImage image = blank(size, Qt::transparent);
     QPainter painter(&image);
     QFont font = painter.font();
-    font.setPixelSize(textHeight - 2);
+    font.setPixelSize(std::clamp(size.height() / 3, 8, 12));
     painter.setFont(font);
     painter.setPen(Qt::black);
+    // The code beside the picture in a wide cell, under it in a narrow one.
+    const bool beside = size.width() >= size.height() * 3 / 2;
+    const int textWidth = painter.fontMetrics().horizontalAdvance(code) + 4;
+    const int textHeight = painter.fontMetrics().height();
+    const QSize pictureSize = beside ? QSize(size.width() - textWidth, size.height())
+                                     : QSize(size.width(), size.height() - textHeight);
+    const QImage picture = pictureSize.width() > 4 && pictureSize.height() > 4
+                               ? templatePicture(code, pictureSize)
+                               : QImage();
     if (picture.isNull()) {
         font.setPixelSize(std::max(9, size.height() / 2));
         painter.setFont(font);
@@ -287,7 +298,8 @@ QImage CataloguePictures::codePicture(const QString &code, const QSize &size)
         return image;
     }
     painter.drawImage(0, 0, picture);
-    painter.drawText(QRect(0, size.height() - textHeight, size.width(), textHeight),
-                     Qt::AlignCenter, code);
+    const QRect text = beside ? QRect(pictureSize.width(), 0, textWidth, size.height())
+                              : QRect(0, pictureSize.height(), size.width(), textHeight);
+    painter.drawText(text, Qt::AlignCenter, code);
     return image;
 }

@@ -34,9 +34,11 @@ public:
 
     // A filled box in the colour; a crossed empty box when there is none.
     static QImage colorSwatch(const QVariant &stored, const QSize &size);
-    // A box filled with the pattern in black; a value outside the known range shows an empty
-    // dashed box with the stored number.
-    static QImage patternPicture(const QVariant &stored, const QSize &size);
+    // A box filled with the pattern in the colour (black when there is none), as the chart
+    // draws the item; a value outside the known range shows an empty dashed box with the
+    // stored number.
+    static QImage patternPicture(const QVariant &stored, const QSize &size,
+                                 const QColor &color = {});
     // The template of the code from the chart's drawing over tooth 11 (the upper front tooth);
     // a null image when the drawing has no template for the code (formulas, unknown codes).
     static QImage templatePicture(const QString &code, const QSize &size);

@@ -82,14 +82,20 @@ QToolButton *deleteButton(QWidget *parent)
 
 QWidget *navigatorBar(DbNavigator *navigator, QToolButton *remove)
 {
+    // The window deletes rows itself: the database row goes first, then the grid's. Its button
+    // takes the place of the navigator's own.
+    navigator->setButtons(DbNavigator::AllButtons & ~DbNavigator::Buttons(DbNavigator::Delete));
+    auto *buttons = qobject_cast<QBoxLayout *>(navigator->layout());
+    const int place = buttons ? buttons->indexOf(navigator->button(DbNavigator::Delete)) : -1;
+    if (place >= 0) {
+        buttons->insertWidget(place + 1, remove);
+        return navigator;
+    }
     auto *bar = new QWidget;
     auto *layout = new QHBoxLayout(bar);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(1);
     layout->addWidget(navigator, 1);
     layout->addWidget(remove);
-    // The window deletes rows itself: the database row goes first, then the grid's.
-    navigator->setButtons(DbNavigator::AllButtons & ~DbNavigator::Buttons(DbNavigator::Delete));
     return bar;
 }
 
@@ -231,6 +237,7 @@ void TfrmMainEdt::buildWindow()
     m_body->addWidget(m_details);
     m_body->setStretchFactor(0, 1);
     m_body->setStretchFactor(1, 4);
+    m_body->setSizes({250, 1000});
 
     m_layouts = new LayoutStore(m_context.appFolder, FormID, this);
     m_layouts->setGrid(grdNumbers);
