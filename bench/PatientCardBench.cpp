@@ -1,0 +1,69 @@
+// Choosing a patient on the patient card of a clinic with 100,000 patients: the shared list moves,
+// the card's balance and health rows follow, the card reads the patient into its boxes and stamps
+// it as the most recently selected.
+#include "DatabaseCreator.h"
+#include "SampleData.h"
+#include "app/TfrmGlobals.h"
+#include "db/Dataset.h"
+#include "patients/TfrmPatientCard.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QTemporaryDir>
+
+namespace {
+
+QString sampleDatabase()
+{
+    static QTemporaryDir dir;
+    static QString path;
+    if (path.isEmpty()) {
+        path = dir.filePath(QStringLiteral("Data.db"));
+        DatabaseCreator::create(path);
+        db::Connection conn;
+        conn.open(path);
+        SampleData::Options options;
+        options.patients = 100000;
+        options.linesPerPatient = 3;
+        options.ledgerPerPatient = 2;
+        options.notesPerPatient = 0;
+        SampleData::fill(conn, options);
+        // Health rows for every other patient, so half the selections show warnings.
+        conn.exec(QStringLiteral("Insert Into Helth (PatID, Date, h1) "
+                                 "Select PatID, '2023-01-01', 1 From Patients Where PatID % 2 = 0"));
+        conn.exec(QStringLiteral("Insert Into Helth (PatID, Date, h3) "
+                                 "Select PatID, '2024-01-01', 1 From Patients Where PatID % 2 = 0"));
+    }
+    return path;
+}
+
+void SelectPatientOnCard(benchmark::State &state)
+{
+    TfrmGlobals globals;
+    globals.connectTo(sampleDatabase());
+    TfrmPatientCard card(globals);
+    db::Dataset &patients = globals.FDQueryPatients;
+    const int rows = patients.rowCount();
+    // Patients spread over the whole list, so each selection reads rows of another patient.
+    int row = 0;
+    for (auto _ : state) {
+        row = (row + 7919) % rows;
+        patients.moveTo(row);
+        benchmark::DoNotOptimize(card.balance().rowCount());
+    }
+    state.counters["patients"] = rows;
+}
+BENCHMARK(SelectPatientOnCard)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::benchmark::Initialize(&argc, argv);
+    ::benchmark::RunSpecifiedBenchmarks();
+    ::benchmark::Shutdown();
+    return 0;
+}
