@@ -7,6 +7,7 @@
 
 #include "patients/TfrmAppointment.h"
 #include "patients/TfrmCamera.h"
+#include "patients/TfrmMed.h"
 
 #include <QPointer>
 
@@ -17,6 +18,7 @@ void WindowOpeners::plugInto(TMainForm &mainForm, TfrmGlobals &globals)
     mainForm.setOpener(Command::Schedule, [] { return new TfrmAppointment(nullptr); });
     mainForm.setOpener(Command::UsersPermissions, [] { return new TfrmUserPer; });
     mainForm.setOpener(Command::ClinicInfo, [&mainForm] { return new Tfrminfo(&mainForm); });
+    mainForm.setOpener(Command::Recipe, [] { return new TfrmMed(nullptr); });
 
     // One camera window for the run: its close button only hides it.
     mainForm.setOpener(Command::OralCam, [&mainForm, &globals,
