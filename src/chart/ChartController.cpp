@@ -1,0 +1,383 @@
+#include "ChartController.h"
+
+#include "ChartDrawingValidator.h"
+#include "ToothPositions.h"
+
+#include "app/AppSettings.h"
+#include "app/LoginContext.h"
+#include "chart/file/TMyImage.h"
+#include "db/Connection.h"
+#include "db/DbError.h"
+#include "db/SqlValue.h"
+#include "widgets/Prompts.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QLocale>
+
+namespace {
+
+const char *insertPlanSql =
+    "INSERT INTO PatPlans (Dent11, Dent12, Dent13, Dent14, Dent15, Dent16, Dent17, Dent18, "
+    "Dent21, Dent22, Dent23, Dent24, Dent25, Dent26, Dent27, Dent28, Dent31, Dent32, Dent33, "
+    "Dent34, Dent35, Dent36, Dent37, Dent38, Dent41, Dent42, Dent43, Dent44, Dent45, Dent46, "
+    "Dent47, Dent48,  PatNo, PatID, PlanName,  Date,Posted,Checked )   Values (:Dent11, :Dent12, "
+    ":Dent13, :Dent14, :Dent15, :Dent16, :Dent17, :Dent18, :Dent21, :Dent22, :Dent23, :Dent24, "
+    ":Dent25, :Dent26, :Dent27, :Dent28, :Dent31, :Dent32, :Dent33, :Dent34, :Dent35, :Dent36, "
+    ":Dent37, :Dent38, :Dent41, :Dent42, :Dent43, :Dent44, :Dent45, :Dent46, :Dent47, :Dent48, "
+    ":PatNo, :PatID, :PlanName,  :Date,:Posted,:Checked  ) ";
+
+// A stored tooth value: empty and anything that is no whole number count as 0.
+int toothValue(const QVariant &stored)
+{
+    bool ok = false;
+    const qlonglong value = db::SqlValue::toInt(stored, &ok);
+    return ok ? int(value) : 0;
+}
+
+QString balanceText(const QVariant &stored)
+{
+    if (db::SqlValue::isNull(stored))
+        return QStringLiteral("0");
+    return QLocale().toString(db::SqlValue::toDouble(stored), 'f', 2);
+}
+
+QString textOf(const QVariant &v)
+{
+    return db::SqlValue::isNull(v) ? QString() : v.toString();
+}
+
+} // namespace
+
+ChartPatient ChartPatient::fromDataset(const db::Dataset &patients)
+{
+    ChartPatient p;
+    p.PatID = db::SqlValue::toInt(patients.value(QStringLiteral("PatID")));
+    p.PatNo = db::SqlValue::toInt(patients.value(QStringLiteral("PatNo")));
+    p.FirstName = textOf(patients.value(QStringLiteral("FirstName")));
+    p.LastName = textOf(patients.value(QStringLiteral("LastName")));
+    p.BirthDay = patients.value(QStringLiteral("BirthDay"));
+    p.Sub2 = textOf(patients.value(QStringLiteral("Sub2")));
+    return p;
+}
+
+ChartController::ChartController(db::Connection &connection, QObject *parent)
+    : QObject(parent),
+      FDQueryPatPlans(&connection, QStringLiteral("Select * From PatPlans Where PatID=:PatID")),
+      FDQueryPlan(&connection, QStringLiteral("Select * From  Plans ")),
+      FDQueryPatSumBal(&connection, QStringLiteral("Select * From PatSumBal Where PatID =:PatID")),
+      m_conn(connection)
+{
+}
+
+ChartController::~ChartController() = default;
+
+QString ChartController::drawingFile() const
+{
+    if (!m_drawingFile.isEmpty())
+        return m_drawingFile;
+    return QDir(LoginContext::instance().AppFolder).filePath(QStringLiteral("Data.idx"));
+}
+
+void ChartController::setViewHeight(double height)
+{
+    if (height > 0)
+        m_viewHeight = height;
+    m_canvas.SetZoom(m_viewHeight / drawingHeight);
+}
+
+QDate ChartController::today() const
+{
+    return m_today.isValid() ? m_today : QDate::currentDate();
+}
+
+void ChartController::takePatient(const ChartPatient &patient)
+{
+    m_patient = patient;
+    LoginContext::instance().CurrentPriceList = patient.Sub2;
+    FDQueryPatPlans.setParam(QStringLiteral("PatID"), patient.PatID);
+    FDQueryPatSumBal.setParam(QStringLiteral("PatID"), patient.PatID);
+}
+
+QString ChartController::windowCaption() const
+{
+    return QStringLiteral("Dental Chart :") + ChartPatName();
+}
+
+void ChartController::say(const QString &text)
+{
+    Prompts::instance().message(m_dialogParent, text, QStringLiteral("Dental Chart"),
+                                Prompts::Icon::Warning);
+}
+
+void ChartController::FormCreate()
+{
+    try {
+        m_conn.exec(QStringLiteral("Update Patients Set Date=:P1 Where PatID=:P2 "),
+                    {{QStringLiteral("P1"), today()}, {QStringLiteral("P2"), m_patient.PatID}});
+    } catch (const db::DbError &e) {
+        say(e.displayText());
+        return;
+    }
+    ensurePlanRow();
+}
+
+int ChartController::ageFor(const QDate &birthDay, const QDate &today)
+{
+    const int age = today.year() - birthDay.year();
+    return age <= 1 ? 18 : age;
+}
+
+QList<int> ChartController::bandValues(int age)
+{
+    QList<int> values(32, 0);
+    if (!FDQueryPlan.isActive())
+        FDQueryPlan.open();
+    const int from = FDQueryPlan.fieldIndex(QStringLiteral("FromAge"));
+    const int to = FDQueryPlan.fieldIndex(QStringLiteral("ToAge"));
+    for (int row = 0; row < FDQueryPlan.rowCount(); ++row) {
+        bool okFrom = false;
+        bool okTo = false;
+        const qlonglong low = db::SqlValue::toInt(FDQueryPlan.valueAt(row, from), &okFrom);
+        const qlonglong high = db::SqlValue::toInt(FDQueryPlan.valueAt(row, to), &okTo);
+        if (okFrom && okTo && low <= age && high >= age) {
+            for (int i = 0; i < 32; ++i)
+                values[i] = toothValue(FDQueryPlan.valueAt(row, i + 1));
+            break;
+        }
+    }
+    return values;
+}
+
+bool ChartController::ensurePlanRow()
+{
+    try {
+        FDQueryPatPlans.open();
+        if (!FDQueryPatPlans.isEmpty())
+            return true;
+        const QDate birthDay = db::SqlValue::toDate(m_patient.BirthDay);
+        if (!birthDay.isValid()) {
+            say(QStringLiteral("The patient has no birth date, so no tooth plan could be made "
+                               "from the age bands. Enter the birth date on the patient card."));
+            return false;
+        }
+        const QList<int> values = bandValues(ageFor(birthDay, today()));
+        db::Params params;
+        const QList<int> &positions = ToothPositions::permanent();
+        for (int i = 0; i < 32; ++i)
+            params.set(ToothPositions::columnName(positions[i]), values[i]);
+        params.set(QStringLiteral("PatNo"), m_patient.PatNo);
+        params.set(QStringLiteral("PatID"), m_patient.PatID);
+        params.set(QStringLiteral("PlanName"), QString());
+        params.set(QStringLiteral("Date"), QDateTime(today(), QTime::currentTime()));
+        params.set(QStringLiteral("Posted"), 0);
+        params.set(QStringLiteral("Checked"), 0);
+        m_conn.exec(QString::fromLatin1(insertPlanSql), params);
+        FDQueryPatPlans.close();
+        FDQueryPatPlans.open();
+        return !FDQueryPatPlans.isEmpty();
+    } catch (const db::DbError &e) {
+        say(e.displayText());
+        return false;
+    }
+}
+
+QList<int> ChartController::planValues() const
+{
+    if (!FDQueryPatPlans.isActive() || FDQueryPatPlans.isEmpty())
+        return {};
+    QList<int> values;
+    for (int i = 0; i < 32; ++i)
+        values.append(toothValue(FDQueryPatPlans.value(i + 1)));
+    return values;
+}
+
+bool ChartController::DentalCharts()
+{
+    const QString file = drawingFile();
+    QString error;
+    if (!m_canvas.LoadFromFile(file, &error)) {
+        say(QStringLiteral("The chart drawing cannot be loaded.\n%1").arg(error));
+        return false;
+    }
+    m_drawingProblems = ChartDrawingValidator::check(m_canvas.drawing());
+    if (!m_drawingProblems.isEmpty() && m_reportedProblems != file) {
+        m_reportedProblems = file;
+        say(QStringLiteral("The chart drawing %1 lacks what the chart needs:\n%2")
+                .arg(QDir::toNativeSeparators(file),
+                     ChartDrawingValidator::summary(m_drawingProblems)));
+    }
+    m_canvas.InVisibleLayerByName(QStringLiteral("Edit"));
+    m_canvas.SetZoom(m_viewHeight / drawingHeight);
+
+    if (ensurePlanRow()) {
+        FDQueryPatPlans.first();
+        showPlan(planValues());
+    }
+    readBalances();
+    return true;
+}
+
+void ChartController::readBalances()
+{
+    try {
+        FDQueryPatSumBal.close();
+        FDQueryPatSumBal.open();
+        Balances b;
+        if (!FDQueryPatSumBal.isEmpty()) {
+            b.balnew = balanceText(FDQueryPatSumBal.value(QStringLiteral("balnew")));
+            b.balold = balanceText(FDQueryPatSumBal.value(QStringLiteral("balold")));
+            b.balall = balanceText(FDQueryPatSumBal.value(QStringLiteral("balall")));
+        }
+        m_balances = b;
+    } catch (const db::DbError &e) {
+        say(e.displayText());
+    }
+    Q_EMIT balancesChanged();
+}
+
+void ChartController::setBrightness(const QString &name, int brightness,
+                                    std::optional<bool> captionShow)
+{
+    TMyShape *shape = m_canvas.GetShapeByName(name);
+    if (auto image = dynamic_cast<TMyImage *>(shape))
+        image->Brightness = brightness;
+    if (shape && captionShow)
+        shape->CaptionShow = *captionShow;
+}
+
+void ChartController::setVisible(const QString &name, bool visible)
+{
+    if (TMyShape *shape = m_canvas.GetShapeByName(name))
+        shape->Visible = visible ? 1 : 0;
+}
+
+void ChartController::showPosition(int position, int value)
+{
+    const QString permanent = ToothPositions::shapeName(position);
+    const QString twin = ToothPositions::shapeName(position + 40);
+    if (ToothPositions::isDeciduous(value) && ToothPositions::positionOf(value) == position) {
+        setBrightness(permanent, 200, false);
+        setVisible(twin, true);
+    } else if (value == position) {
+        setBrightness(permanent, 0, true);
+        setVisible(permanent, true);
+        if (ToothPositions::hasTwin(position))
+            setVisible(twin, false);
+    } else {
+        // Missing, or a value that belongs to no tooth of this position.
+        setBrightness(permanent, 200, true);
+        setVisible(permanent, true);
+        if (ToothPositions::hasTwin(position))
+            setVisible(twin, false);
+    }
+}
+
+void ChartController::showPlan(const QList<int> &values)
+{
+    if (values.size() != 32)
+        return;
+    const QList<int> &positions = ToothPositions::permanent();
+    for (int i = 0; i < 32; ++i)
+        showPosition(positions[i], values[i]);
+    Q_EMIT m_canvas.changed();
+}
+
+int ChartController::positionOfShape(const TMyShape *shape)
+{
+    if (!shape || shape->Name != ToothPositions::shapeName(shape->Tag))
+        return 0;
+    return ToothPositions::positionOf(shape->Tag);
+}
+
+void ChartController::writePlanValue(int position, int value)
+{
+    FDQueryPatPlans.first();
+    FDQueryPatPlans.setValue(ToothPositions::columnName(position), value);
+    FDQueryPatPlans.post();
+}
+
+void ChartController::runFormula(Formula formula)
+{
+    if (!FDQueryPatPlans.isActive() || FDQueryPatPlans.isEmpty()) {
+        if (!ensurePlanRow())
+            return;
+    }
+    for (TMyShape *shape : m_canvas.GetSelectedShapes()) {
+        const int position = positionOfShape(shape);
+        if (position == 0)
+            continue;
+        if (formula == Formula::Milk && !ToothPositions::hasTwin(position))
+            continue;
+        const int value = formula == Formula::Missing   ? 0
+                          : formula == Formula::Permanent ? position
+                                                          : position + 40;
+        try {
+            writePlanValue(position, value);
+        } catch (const db::DbError &e) {
+            FDQueryPatPlans.cancel();
+            say(e.displayText());
+            break;
+        }
+        if (formula == Formula::Missing) {
+            // The tooth goes at once; the next rebuild shows it faded.
+            setBrightness(shape->Name, 200);
+            shape->Visible = 0;
+            if (ToothPositions::hasTwin(position))
+                setVisible(ToothPositions::shapeName(position + 40), false);
+        } else {
+            showPosition(position, value);
+        }
+    }
+    Q_EMIT m_canvas.changed();
+}
+
+void ChartController::MisDents()
+{
+    runFormula(Formula::Missing);
+}
+
+void ChartController::PermDents()
+{
+    runFormula(Formula::Permanent);
+}
+
+void ChartController::MilkDents()
+{
+    runFormula(Formula::Milk);
+}
+
+void ChartController::HideTreat()
+{
+    for (TMyShape *shape : m_canvas.GetSelectedShapes()) {
+        if (auto image = dynamic_cast<TMyImage *>(shape))
+            image->Brightness = 200;
+    }
+    Q_EMIT m_canvas.changed();
+}
+
+void ChartController::RedoLastTreat()
+{
+    HideTreat();
+}
+
+void ChartController::UnHideTreat()
+{
+    for (TMyShape *shape : m_canvas.GetSelectedShapes()) {
+        if (auto image = dynamic_cast<TMyImage *>(shape))
+            image->Brightness = 0;
+    }
+    Q_EMIT m_canvas.changed();
+}
+
+QStringList ChartController::shadesFromIni(const QString &appFolder)
+{
+    QStringList shades;
+    AppSettings settings(appFolder);
+    for (int i = 0; i < AppSettings::colorCount; ++i) {
+        const QString shade = settings.color(i);
+        if (!shade.isEmpty())
+            shades.append(shade);
+    }
+    return shades;
+}

@@ -1,0 +1,145 @@
+#pragma once
+
+#include "CanvasModel.h"
+
+#include "db/Dataset.h"
+
+#include <QDate>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <optional>
+
+class QWidget;
+class TMyShape;
+
+namespace db {
+class Connection;
+}
+
+// The patient whose mouth a chart shows, taken from the current patient when the chart is shown.
+struct ChartPatient
+{
+    qlonglong PatID = 0;
+    qlonglong PatNo = 0;
+    QString FirstName;
+    QString LastName;
+    QVariant BirthDay;
+    QString Sub2; // price list
+
+    // The current row of a patients dataset.
+    static ChartPatient fromDataset(const db::Dataset &patients);
+    QString ChartPatName() const { return FirstName + QLatin1Char(' ') + LastName; }
+};
+
+// The dental chart without its window: the canvas model with the drawing Data.idx, the patient's
+// tooth plan (table PatPlans, made from the age bands of Plans when missing), the tooth set the
+// plan shows, the balance labels and the Formulas. Messages go through Prompts.
+//
+// Typical use by the window: takePatient, FormCreate once, then DentalCharts at every showing
+// and refresh (followed by the treatment redraw of later steps).
+class ChartController : public QObject
+{
+    Q_OBJECT
+public:
+    explicit ChartController(db::Connection &connection, QObject *parent = nullptr);
+    ~ChartController() override;
+
+    CanvasModel &canvas() { return m_canvas; }
+    db::Connection &connection() { return m_conn; }
+
+    // The window that owns the messages (may stay null).
+    void setDialogParent(QWidget *parent) { m_dialogParent = parent; }
+    // Data.idx in the program folder unless set.
+    void setDrawingFile(const QString &path) { m_drawingFile = path; }
+    QString drawingFile() const;
+    // The canvas's height in device pixels; the zoom is that over the drawing's 600 units.
+    void setViewHeight(double height);
+    // Tests set the day; the real clock otherwise.
+    void setToday(const QDate &today) { m_today = today; }
+    QDate today() const;
+
+    // Takes the patient: ChartPatID, ChartPatNo, ChartPatName, and CurrentPriceList of the
+    // login context.
+    void takePatient(const ChartPatient &patient);
+    const ChartPatient &patient() const { return m_patient; }
+    qlonglong ChartPatID() const { return m_patient.PatID; }
+    qlonglong ChartPatNo() const { return m_patient.PatNo; }
+    QString ChartPatName() const { return m_patient.ChartPatName(); }
+    QString windowCaption() const;
+
+    // Creation for the patient: the visit date, the plan row from the age band.
+    void FormCreate();
+    // Reloads the drawing, makes sure the patient has a plan row, shows the tooth set and sets
+    // the balances. False when the drawing could not be loaded (that was said).
+    bool DentalCharts();
+
+    // The age band's 32 tooth values for an age (the current year minus the birth year; 1 or
+    // less counts as 18); all 0 when no band holds the age.
+    QList<int> bandValues(int age);
+    static int ageFor(const QDate &birthDay, const QDate &today);
+    // Inserts the plan row when the patient has none. False when there is none afterwards.
+    bool ensurePlanRow();
+    // The 32 tooth values of the plan row in column order; empty when there is no row.
+    QList<int> planValues() const;
+    // Shows the tooth set of 32 plan values on the drawing.
+    void showPlan(const QList<int> &values);
+
+    // The Formulas on the selected shapes, in selection order.
+    void MisDents();
+    void PermDents();
+    void MilkDents();
+    // Not reached by any command: fade or restore the selected pictures.
+    void HideTreat();
+    void RedoLastTreat();
+    void UnHideTreat();
+
+    struct Balances
+    {
+        QString balnew = QStringLiteral("0");
+        QString balold = QStringLiteral("0");
+        QString balall = QStringLiteral("0");
+    };
+    const Balances &balances() const { return m_balances; }
+    void readBalances();
+
+    // What the last loaded drawing lacks for the chart.
+    QStringList drawingProblems() const { return m_drawingProblems; }
+
+    // The material shades of Main.ini [Color] Color0 to Color75, the empty ones left out.
+    static QStringList shadesFromIni(const QString &appFolder);
+
+    db::Dataset FDQueryPatPlans;
+    db::Dataset FDQueryPlan;
+    db::Dataset FDQueryPatSumBal;
+
+    static constexpr double drawingHeight = 600.0;
+
+Q_SIGNALS:
+    void balancesChanged();
+
+private:
+    enum class Formula { Missing, Permanent, Milk };
+    void runFormula(Formula formula);
+    // The plan position of a tooth shape ("D" + Tag, permanent or milk); 0 for other shapes.
+    static int positionOfShape(const TMyShape *shape);
+    void setBrightness(const QString &name, int brightness, std::optional<bool> captionShow = {});
+    void setVisible(const QString &name, bool visible);
+    void showPosition(int position, int value);
+    void writePlanValue(int position, int value);
+    void say(const QString &text);
+
+    db::Connection &m_conn;
+    CanvasModel m_canvas;
+    ChartPatient m_patient;
+    QWidget *m_dialogParent = nullptr;
+    QString m_drawingFile;
+    double m_viewHeight = drawingHeight;
+    QDate m_today;
+    Balances m_balances;
+    QStringList m_drawingProblems;
+    QString m_reportedProblems; // said once per drawing file
+};

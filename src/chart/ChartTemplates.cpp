@@ -1,0 +1,95 @@
+#include "ChartTemplates.h"
+
+#include "ToothPositions.h"
+
+QString ChartTemplates::normalisedCode(const QString &code)
+{
+    const QString lower = code.trimmed().toLower();
+    return lower == QLatin1String("f1") ? QStringLiteral("f0") : lower;
+}
+
+bool ChartTemplates::isFormula(const QString &code)
+{
+    const QString c = normalisedCode(code);
+    return c == QLatin1String("n0") || c == QLatin1String("n1") || c == QLatin1String("n2");
+}
+
+const QStringList &ChartTemplates::codes()
+{
+    // The catalogue's shape list, "h3" (placed like the posts) and the menu codes that a new
+    // catalogue item takes as its template code.
+    static const QStringList list = {
+        "a0", "b0", "b1", "c0", "d0", "d2", "d3", "e0", "e1", "e9", "f0", "f2", "f3", "f4",
+        "h0", "h1", "h2", "h3", "i0", "i1", "i2", "i3", "i4", "i5", "i6", "i7", "i8", "i9",
+        "j0", "j1", "j2", "j3", "j4", "j5", "k0", "l0", "l1", "l2", "l3", "m0", "m1", "m2",
+        "m3", "p0", "p1", "p2", "p3", "p4", "r0", "r1", "r2", "r3", "s0", "s1", "s2", "s3",
+        "s4", "s6", "v0", "v1", "v2", "v7", "v8", "x0", "x1", "x2", "x3", "x5", "x7", "y0",
+        "z0", "z1"};
+    return list;
+}
+
+QStringList ChartTemplates::jawCodes()
+{
+    QStringList list = codes();
+    list.removeAll(QStringLiteral("a0"));
+    list.removeAll(QStringLiteral("f0"));
+    return list;
+}
+
+QString ChartTemplates::surfaceTemplateName(int surfaceMask)
+{
+    return QStringLiteral("a%1").arg(surfaceMask);
+}
+
+QString ChartTemplates::templateName(const QString &code, int tooth, int surfaceMask)
+{
+    const QString c = normalisedCode(code);
+    const QString jaw = ToothPositions::jaw(tooth);
+    if (c == QLatin1String("f0"))
+        return QStringLiteral("f0") + QString::number(tooth) + QLatin1Char('1') + jaw;
+    if (c == QLatin1String("a0"))
+        return surfaceTemplateName(surfaceMask);
+    return c + jaw;
+}
+
+QStringList ChartTemplates::allTemplateNames()
+{
+    QStringList names;
+    for (const QString &code : jawCodes()) {
+        names.append(code + QLatin1Char('u'));
+        names.append(code + QLatin1Char('d'));
+    }
+    for (int tooth : ToothPositions::permanent())
+        names.append(templateName(QStringLiteral("f0"), tooth));
+    for (int mask = 0; mask < surfaceMaskCount; ++mask)
+        names.append(surfaceTemplateName(mask));
+    return names;
+}
+
+ChartTemplates::Placement ChartTemplates::placement(const QString &code, Pass pass)
+{
+    const QString c = normalisedCode(code);
+    auto in = [&c](std::initializer_list<const char *> list) {
+        for (const char *item : list) {
+            if (c == QLatin1String(item))
+                return true;
+        }
+        return false;
+    };
+    Placement p;
+    p.surfaceMove = c == QLatin1String("a0");
+    p.bridgeSizing = c == QLatin1String("b0");
+    if (pass == Pass::Application) {
+        p.offsetMove = in({"y0", "r0", "h1", "h2", "h3"});
+        p.widthFit = !in({"r0", "p0", "z0", "a0", "f0", "d0", "h0", "h1", "h2", "h3", "p4", "i1"});
+    } else {
+        p.offsetMove = in({"h0", "h1", "h2", "h3"});
+        p.widthFit = !in({"b0", "p0", "a0", "f0", "d0", "h0", "h1", "h2", "h3", "p4", "i1"});
+    }
+    return p;
+}
+
+bool ChartTemplates::fadesTooth(const QString &code)
+{
+    return normalisedCode(code).startsWith(QLatin1Char('x'));
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Names of the template shapes the chart copies onto teeth, and how a copy is placed.
+//
+//   "a0"          surface templates "a" + mask (0..31), one set for both jaws
+//   "f0" ("f1")   one template per tooth: "f0" + tooth + "1" + jaw
+//   any other     one template per jaw: code + jaw ("c0u", "c0d")
+//   "n0".."n2"    the tooth-plan formulas; nothing is drawn
+class ChartTemplates
+{
+public:
+    // A catalogue template code as the chart uses it: lower case, "f1" read as "f0".
+    static QString normalisedCode(const QString &code);
+    static bool isFormula(const QString &code);
+
+    // Every template code the catalogue can hold (its shape list and the menu codes that new
+    // items start with), formulas excluded.
+    static const QStringList &codes();
+    // The codes with one template per jaw: codes() without "a0" and "f0".
+    static QStringList jawCodes();
+
+    // The template for a tooth (permanent number 11..48) and, for "a0", the surface mask.
+    static QString templateName(const QString &code, int tooth, int surfaceMask = 0);
+    static QString surfaceTemplateName(int surfaceMask);
+    // Every template a drawing must hold for the chart.
+    static QStringList allTemplateNames();
+
+    static constexpr int surfaceMaskCount = 32;
+
+    // The two passes that place copies: applying a treatment and redrawing stored lines.
+    enum class Pass { Application, Redraw };
+
+    struct Placement
+    {
+        bool offsetMove = false;  // handle point 0 to 10 right of the tooth's, 5 up
+        bool surfaceMove = false; // "a0": under an upper tooth, same column for a lower one
+        bool widthFit = false;    // takes the tooth's width, keeps its own height
+        bool bridgeSizing = false;
+    };
+    static Placement placement(const QString &code, Pass pass);
+    // Codes whose tooth is faded when the treatment is drawn (extractions).
+    static bool fadesTooth(const QString &code);
+};

@@ -1,0 +1,97 @@
+#include "TfrmDent.h"
+
+#include "CadCanvas.h"
+#include "ChartController.h"
+
+#include "app/LoginContext.h"
+#include "app/TfrmGlobals.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QResizeEvent>
+#include <QVBoxLayout>
+
+TfrmDent::TfrmDent(QWidget *parent)
+    : TfrmDent(frmGlobals->FDMyCN, frmGlobals->FDQueryPatients, parent)
+{
+}
+
+TfrmDent::TfrmDent(db::Connection &connection, db::Dataset &patients, QWidget *parent)
+    : QWidget(parent), m_patients(patients),
+      m_controller(std::make_unique<ChartController>(connection))
+{
+    setObjectName(QStringLiteral("frmDent"));
+    setProperty("Tag", Tag);
+    m_controller->setDialogParent(this);
+
+    MyCAD1 = new CadCanvas(&m_controller->canvas(), this);
+    auto balanceLabel = [this](const char *name) {
+        auto label = new QLabel(QStringLiteral("0"), this);
+        label->setObjectName(QLatin1String(name));
+        label->setMinimumWidth(80);
+        return label;
+    };
+    Label1 = balanceLabel("Label1");
+    Label2 = balanceLabel("Label2");
+    Label3 = balanceLabel("Label3");
+
+    auto balances = new QHBoxLayout;
+    balances->addWidget(new QLabel(QStringLiteral("Balance"), this));
+    balances->addWidget(Label1);
+    balances->addWidget(Label2);
+    balances->addWidget(Label3);
+    balances->addStretch();
+    auto layout = new QVBoxLayout(this);
+    layout->addLayout(balances);
+    layout->addWidget(MyCAD1, 1);
+
+    connect(m_controller.get(), &ChartController::balancesChanged, this, &TfrmDent::showBalances);
+    FormCreate();
+}
+
+TfrmDent::~TfrmDent() = default;
+
+void TfrmDent::FormCreate()
+{
+    m_controller->takePatient(ChartPatient::fromDataset(m_patients));
+    m_controller->FormCreate();
+    m_shades = ChartController::shadesFromIni(LoginContext::instance().AppFolder);
+}
+
+void TfrmDent::FormShow()
+{
+    m_controller->takePatient(ChartPatient::fromDataset(m_patients));
+    setWindowTitle(m_controller->windowCaption());
+    fitCanvas();
+    m_controller->DentalCharts();
+    MyCAD1->update();
+}
+
+void TfrmDent::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        FormShow();
+    }
+}
+
+void TfrmDent::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    fitCanvas();
+}
+
+void TfrmDent::fitCanvas()
+{
+    m_controller->setViewHeight(std::max(1, MyCAD1->height()));
+    m_controller->canvas().InVisibleLayerByName(QStringLiteral("Edit"));
+}
+
+void TfrmDent::showBalances()
+{
+    const ChartController::Balances &b = m_controller->balances();
+    Label1->setText(b.balnew);
+    Label2->setText(b.balold);
+    Label3->setText(b.balall);
+}
