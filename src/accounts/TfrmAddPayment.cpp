@@ -1,0 +1,354 @@
+#include "TfrmAddPayment.h"
+
+#include "Ledger.h"
+#include "LedgerFilter.h"
+#include "Money.h"
+
+#include "app/ErrorReporter.h"
+#include "app/LoginContext.h"
+#include "app/PermissionGate.h"
+#include "app/TfrmGlobals.h"
+#include "app/WindowIds.h"
+#include "db/DbError.h"
+#include "db/SqlValue.h"
+#include "reports/Report.h"
+#include "widgets/DateEdit.h"
+#include "widgets/DbGrid.h"
+#include "widgets/Prompts.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+TfrmGlobals &globals()
+{
+    if (TfrmGlobals *shared = frmGlobals)
+        return *shared;
+    throw db::DbError(QStringLiteral("The database is not open."));
+}
+
+// First name, a space and the last name; empty when either is missing.
+QString fullName(const QVariant &first, const QVariant &last)
+{
+    if (db::SqlValue::isNull(first) || db::SqlValue::isNull(last))
+        return {};
+    return first.toString() + QLatin1Char(' ') + last.toString();
+}
+
+QString boxText(const QVariant &value)
+{
+    return db::SqlValue::isNull(value) ? QString() : value.toString();
+}
+
+QString moneyBox(const QVariant &value)
+{
+    return db::SqlValue::isNull(value) ? QString() : Money::fromStored(value).toString();
+}
+
+} // namespace
+
+TfrmAddPayment::TfrmAddPayment(QWidget *parent, bool newRecordMode)
+    : QDialog(parent),
+      FDQueryAccounts(&globals().FDMyCN),
+      FDQueryTrDr(&globals().FDMyCN,
+                  QStringLiteral("Select TrDr From Patients Where coalesce(TrDr,'')<>'' "
+                                 "Group By TrDr")),
+      FDQueryPatient(&globals().FDMyCN,
+                     QStringLiteral("Select * From Patients Where PatID=:PatID")),
+      m_newRecordMode(newRecordMode)
+{
+    setObjectName(QStringLiteral("frmAddPayment"));
+    setWindowTitle(QStringLiteral("Add Paymnet"));
+    if (newRecordMode)
+        LoginContext::instance().NewRecordMode = true;
+
+    // The patient is fixed here: the list and every save belong to this patient.
+    const db::Dataset &patients = globals().FDQueryPatients;
+    m_patId = db::SqlValue::toInt(patients.value(QStringLiteral("PatID")));
+    m_patientName = fullName(patients.value(QStringLiteral("FirstName")),
+                             patients.value(QStringLiteral("LastName")));
+    buildWindow();
+    txtPatNo->setText(boxText(patients.value(QStringLiteral("PatNO"))));
+    txtFirstName->setText(boxText(patients.value(QStringLiteral("FirstName"))));
+    txtLastName->setText(boxText(patients.value(QStringLiteral("LastName"))));
+
+    FDQueryPatient.setParam(QStringLiteral("PatID"), m_patId);
+    FDQueryAccounts.setReadOnly(true);
+    Ledger::listQuery(LedgerFilter(LedgerOwner::patient(m_patId))).applyTo(FDQueryAccounts);
+    connect(&FDQueryAccounts, &db::Dataset::currentChanged, this,
+            &TfrmAddPayment::DataSourceAccountsDataChange);
+    FDQueryAccounts.open();
+    m_grid->setDataset(&FDQueryAccounts);
+
+    FDQueryTrDr.open();
+    for (int row = 0; row < FDQueryTrDr.rowCount(); ++row)
+        CmbTrDr->addItem(FDQueryTrDr.valueAt(row, 0).toString());
+    NewRecord();
+}
+
+TfrmAddPayment::~TfrmAddPayment()
+{
+    if (m_newRecordMode)
+        LoginContext::instance().NewRecordMode = false;
+}
+
+void TfrmAddPayment::buildWindow()
+{
+    auto *patient = new QGroupBox(QStringLiteral("Add Payment"), this);
+    auto *patientRow = new QHBoxLayout(patient);
+    txtPatNo = new QLabel(patient);
+    txtFirstName = new QLabel(patient);
+    txtLastName = new QLabel(patient);
+    txtPatNo->setObjectName(QStringLiteral("txtPatNo"));
+    txtFirstName->setObjectName(QStringLiteral("txtFirstName"));
+    txtLastName->setObjectName(QStringLiteral("txtLastName"));
+    for (auto [caption, label] : {std::pair{"Patients", txtPatNo},
+                                  std::pair{"FirstName", txtFirstName},
+                                  std::pair{"LastName", txtLastName}}) {
+        patientRow->addWidget(new QLabel(QString::fromLatin1(caption), patient));
+        label->setMinimumWidth(80);
+        label->setStyleSheet(QStringLiteral("font-weight: bold"));
+        patientRow->addWidget(label);
+    }
+    patientRow->addStretch();
+
+    auto *boxes = new QWidget(this);
+    auto *form = new QFormLayout(boxes);
+    CmbDate = new DateEdit(boxes);
+    txtDep = new QLineEdit(boxes);
+    txtDel = new QLineEdit(boxes);
+    txtNo = new QLineEdit(boxes);
+    CmbTrDr = new QComboBox(boxes);
+    CmbTrDr->setEditable(true);
+    CmbTrDr->setInsertPolicy(QComboBox::NoInsert);
+    txtNote = new QLineEdit(boxes);
+    TxtID = new QLineEdit(boxes);
+    TxtID->setVisible(false);
+    form->addRow(QStringLiteral("Date"), CmbDate);
+    form->addRow(QStringLiteral("Payments"), txtDep);
+    form->addRow(QStringLiteral("Descount"), txtDel);
+    form->addRow(QStringLiteral("reciept"), txtNo);
+    form->addRow(QStringLiteral("Treat Dr."), CmbTrDr);
+    form->addRow(QStringLiteral("Note"), txtNote);
+
+    m_grid = new DbGrid(this);
+    m_grid->setColumns({
+        GridColumn::of(QStringLiteral("Date"), QStringLiteral("Date"), 90).date(),
+        GridColumn::of(QStringLiteral("Dep"), QStringLiteral("Deposit"), 80).money(),
+        GridColumn::of(QStringLiteral("Wit"), QStringLiteral("Withdraw"), 80).money(),
+        GridColumn::of(QStringLiteral("Del"), QStringLiteral("Descount"), 80).money(),
+        GridColumn::of(QStringLiteral("No"), QStringLiteral("Reciept"), 70),
+        GridColumn::of(QStringLiteral("Note"), QStringLiteral("الملاحظات"), 140),
+        GridColumn::of(QStringLiteral("Posted"), QStringLiteral("تحديد"), 50).check(),
+    });
+    m_grid->setMultiSelect(true);
+    m_grid->setMinimumWidth(420);
+
+    CmdSave = new QPushButton(QStringLiteral("Save"), this);
+    cmdSaveNew = new QPushButton(QStringLiteral("Save New"), this);
+    cmdPrint = new QPushButton(QStringLiteral("Print"), this);
+    CmdDesign = new QPushButton(QStringLiteral("Design"), this);
+    Button2 = new QPushButton(QStringLiteral("Close"), this);
+    CmdSave->setObjectName(QStringLiteral("CmdSave"));
+    cmdSaveNew->setObjectName(QStringLiteral("cmdSaveNew"));
+    cmdPrint->setObjectName(QStringLiteral("cmdPrint"));
+    CmdDesign->setObjectName(QStringLiteral("CmdDesign"));
+    Button2->setObjectName(QStringLiteral("Button2"));
+    for (QPushButton *button : {CmdSave, cmdSaveNew, cmdPrint, CmdDesign, Button2})
+        button->setAutoDefault(false);
+    connect(CmdSave, &QPushButton::clicked, this, &TfrmAddPayment::CmdSaveClick);
+    connect(cmdSaveNew, &QPushButton::clicked, this, &TfrmAddPayment::cmdSaveNewClick);
+    connect(cmdPrint, &QPushButton::clicked, this, &TfrmAddPayment::cmdPrintClick);
+    connect(CmdDesign, &QPushButton::clicked, this, &TfrmAddPayment::CmdDesignClick);
+    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto *buttons = new QHBoxLayout;
+    for (QPushButton *button : {CmdSave, cmdSaveNew, cmdPrint, CmdDesign})
+        buttons->addWidget(button);
+    buttons->addStretch();
+    buttons->addWidget(Button2);
+
+    auto *body = new QHBoxLayout;
+    body->addWidget(boxes);
+    body->addWidget(m_grid, 1);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(patient);
+    layout->addLayout(body, 1);
+    layout->addLayout(buttons);
+    resize(820, 420);
+}
+
+int TfrmAddPayment::openModal(QWidget *parent)
+{
+    using Right = PermissionGate::Right;
+    const PermissionGate::Rights rights = PermissionGate::rights(WindowIds::TfrmAddPayment);
+    if (!rights.CanView) {
+        Prompts::instance().message(parent, PermissionGate::noPermissionText());
+        return QDialog::Rejected;
+    }
+    int result = QDialog::Rejected;
+    ErrorReporter::guard(parent, [&] {
+        TfrmAddPayment dialog(parent, true);
+        dialog.TxtID->setText(QStringLiteral("0"));
+        PermissionGate::enableButtons(&dialog, rights,
+                                      {{Right::Edit, QStringLiteral("Save")},
+                                       {Right::Print, QStringLiteral("Design")},
+                                       {Right::Print, QStringLiteral("Print")}});
+        result = dialog.exec();
+    });
+    return result;
+}
+
+void TfrmAddPayment::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    NewRecord();
+}
+
+void TfrmAddPayment::done(int result)
+{
+    if (m_newRecordMode)
+        LoginContext::instance().NewRecordMode = false;
+    QDialog::done(result);
+}
+
+void TfrmAddPayment::NewRecord()
+{
+    CmbDate->setValue(QDate::currentDate());
+    TxtID->setText(QStringLiteral("0"));
+    txtDep->setText(QStringLiteral("0"));
+    txtDel->setText(QStringLiteral("0"));
+    txtNo->setText(QStringLiteral("0"));
+    txtNote->clear();
+    CmbTrDr->setEditText(QString());
+}
+
+void TfrmAddPayment::ReadRecord()
+{
+    if (FDQueryAccounts.currentRow() < 0)
+        return;
+    const auto field = [this](const char *name) {
+        return FDQueryAccounts.value(QString::fromLatin1(name));
+    };
+    TxtID->setText(boxText(field("ID")));
+    const QDate date = db::SqlValue::toDate(field("Date"));
+    if (date.isValid())
+        CmbDate->setValue(date);
+    txtDep->setText(moneyBox(field("Dep")));
+    txtDel->setText(moneyBox(field("Del")));
+    txtNo->setText(boxText(field("No")));
+    txtNote->setText(boxText(field("Note")));
+    CmbTrDr->setEditText(boxText(field("DrNo")));
+}
+
+void TfrmAddPayment::DataSourceAccountsDataChange()
+{
+    NewRecord();
+    ReadRecord();
+}
+
+void TfrmAddPayment::fail(const QString &text)
+{
+    Prompts::instance().message(this, text, QStringLiteral("Error"), Prompts::Icon::Critical);
+}
+
+bool TfrmAddPayment::SaveRecord()
+{
+    bool ok = false;
+    const qlonglong id = TxtID->text().trimmed().toLongLong(&ok);
+    if (!ok) {
+        fail(QStringLiteral("'%1' is not a whole number.").arg(TxtID->text()));
+        return false;
+    }
+    const auto amount = [this](QLineEdit *box) -> std::optional<Money> {
+        const auto value = Money::parse(box->text());
+        if (!value)
+            fail(QStringLiteral("'%1' is not a number.").arg(box->text()));
+        return value;
+    };
+    const std::optional<Money> deposit = amount(txtDep);
+    if (!deposit)
+        return false;
+    const std::optional<Money> discount = amount(txtDel);
+    if (!discount)
+        return false;
+
+    LedgerEntry entry;
+    entry.id = id;
+    entry.owner = LedgerOwner::patient(m_patId);
+    entry.date = CmbDate->date();
+    entry.deposit = *deposit;
+    entry.discount = *discount;
+    entry.receiptNo = txtNo->text();
+    entry.note = txtNote->text();
+    entry.accountName = m_patientName;
+    entry.ownerName = m_patientName;
+    entry.doctor = CmbTrDr->currentText();
+    entry.posted = false;
+    try {
+        const Ledger ledger(globals().FDMyCN, LedgerWriter::current());
+        if (id == 0)
+            TxtID->setText(QString::number(ledger.insert(entry)));
+        else
+            ledger.update(entry);
+    } catch (const std::exception &e) {
+        ErrorReporter::show(this, e);
+        return false;
+    }
+    accept();
+    return true;
+}
+
+void TfrmAddPayment::CmdSaveClick()
+{
+    SaveRecord();
+}
+
+void TfrmAddPayment::cmdSaveNewClick()
+{
+    TxtID->setText(QStringLiteral("0"));
+    SaveRecord();
+}
+
+QString TfrmAddPayment::templatePath()
+{
+    return QDir(LoginContext::instance().ReportRoot)
+        .filePath(QStringLiteral("Rep/%1.fr3").arg(FormID));
+}
+
+void TfrmAddPayment::prepareReceipt(reports::Report &report)
+{
+    report.loadFromFile(templatePath());
+    FDQueryPatient.close();
+    FDQueryPatient.open();
+    report.setDataset(QStringLiteral("frxDBDatasetDep"), &FDQueryAccounts);
+    report.setDataset(QStringLiteral("frxDBDatasetPatient"), &FDQueryPatient);
+    report.setDataset(QStringLiteral("frxDBDatasetClinic"), &globals().FDQuerySchool);
+}
+
+void TfrmAddPayment::cmdPrintClick()
+{
+    ErrorReporter::guard(this, [this] {
+        reports::Report report;
+        prepareReceipt(report);
+        report.preview(this);
+    });
+}
+
+void TfrmAddPayment::CmdDesignClick()
+{
+    ErrorReporter::guard(this, [this] {
+        reports::Report report;
+        prepareReceipt(report);
+        report.design(this);
+    });
+}

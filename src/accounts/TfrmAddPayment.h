@@ -1,0 +1,92 @@
+#pragma once
+
+#include "db/Dataset.h"
+
+#include <QDialog>
+#include <QVariant>
+#include <memory>
+
+class DateEdit;
+class DbGrid;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace reports {
+class Report;
+}
+
+// "Add Paymnet": one payment of the current patient, new or picked from the patient's list for
+// correction. "Save" writes the boxes over the picked payment (or as a new one), "Save New"
+// always as a new one; either way the payment belongs to the open period again. The patient is
+// the one current when the dialog was made, for the list and for every save.
+//
+//     TfrmAddPayment::openModal(this);          // through the gate, as the card opens it
+class TfrmAddPayment : public QDialog
+{
+    Q_OBJECT
+public:
+    static constexpr int FormID = 1004;
+
+    // newRecordMode: the opener's flag, raised while the dialog lives and cleared when it
+    // closes.
+    TfrmAddPayment(QWidget *parent, bool newRecordMode);
+    ~TfrmAddPayment() override;
+
+    // Opens the dialog for the current patient through the gate: "Save" needs the right to
+    // edit, "Print" and "Design" the right to print. Without the right to view, says so and
+    // returns QDialog::Rejected.
+    static int openModal(QWidget *parent);
+
+    void NewRecord();
+    void ReadRecord();
+    // Saves the boxes and closes; false (after the message) when a box is not a number or the
+    // write failed, and the dialog stays open as typed.
+    bool SaveRecord();
+    void CmdSaveClick();
+    void cmdSaveNewClick();
+    void cmdPrintClick();
+    void CmdDesignClick();
+
+    // The receipt with its datasets, as "Print" previews it.
+    void prepareReceipt(reports::Report &report);
+    static QString templatePath();
+
+    qlonglong patientId() const { return m_patId; }
+    DbGrid *grid() const { return m_grid; }
+
+    db::Dataset FDQueryAccounts;
+    db::Dataset FDQueryTrDr;
+    db::Dataset FDQueryPatient;
+
+    DateEdit *CmbDate = nullptr;
+    QLineEdit *txtDep = nullptr;
+    QLineEdit *txtDel = nullptr;
+    QLineEdit *txtNo = nullptr;
+    QComboBox *CmbTrDr = nullptr;
+    QLineEdit *txtNote = nullptr;
+    QLineEdit *TxtID = nullptr;
+    QLabel *txtPatNo = nullptr;
+    QLabel *txtFirstName = nullptr;
+    QLabel *txtLastName = nullptr;
+    QPushButton *CmdSave = nullptr;
+    QPushButton *cmdSaveNew = nullptr;
+    QPushButton *cmdPrint = nullptr;
+    QPushButton *CmdDesign = nullptr;
+    QPushButton *Button2 = nullptr;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void done(int result) override;
+
+private:
+    void buildWindow();
+    void DataSourceAccountsDataChange();
+    void fail(const QString &text);
+
+    qlonglong m_patId = 0;
+    QString m_patientName;
+    bool m_newRecordMode = false;
+    DbGrid *m_grid = nullptr;
+};

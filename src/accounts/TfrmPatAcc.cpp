@@ -1,0 +1,492 @@
+#include "TfrmPatAcc.h"
+
+#include "LedgerGrid.h"
+
+#include "app/ErrorReporter.h"
+#include "app/LoginContext.h"
+#include "app/TfrmGlobals.h"
+#include "db/DbError.h"
+#include "db/SqlValue.h"
+#include "reports/Report.h"
+#include "widgets/DateEdit.h"
+#include "widgets/DbGrid.h"
+#include "widgets/DbNavigator.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QDir>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QSplitter>
+#include <QVBoxLayout>
+
+namespace {
+
+TfrmGlobals &globals()
+{
+    if (TfrmGlobals *shared = frmGlobals)
+        return *shared;
+    throw db::DbError(QStringLiteral("The database is not open."));
+}
+
+QString fullName(const QVariant &first, const QVariant &last)
+{
+    if (db::SqlValue::isNull(first) || db::SqlValue::isNull(last))
+        return {};
+    return first.toString() + QLatin1Char(' ') + last.toString();
+}
+
+QLineEdit *totalBox(QWidget *parent, const char *name)
+{
+    auto *box = new QLineEdit(QStringLiteral("0"), parent);
+    box->setObjectName(QString::fromLatin1(name));
+    box->setReadOnly(true);
+    box->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    box->setMaximumWidth(120);
+    return box;
+}
+
+} // namespace
+
+TfrmPatAcc::TfrmPatAcc(QWidget *parent)
+    : QWidget(parent),
+      FDQueryEdit(&globals().FDMyCN),
+      FDQueryPatient(&globals().FDMyCN,
+                     QStringLiteral("Select * From Patients Where PatID=:PatID")),
+      m_conn(globals().FDMyCN)
+{
+    setObjectName(QStringLiteral("frmPatAcc"));
+    setWindowTitle(QStringLiteral("Patient Account"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    FDQueryEdit.setReadOnly(true);
+    buildWindow();
+
+    db::Dataset &patients = globals().FDQueryPatients;
+    connect(&patients, &db::Dataset::aboutToMove, this, &TfrmPatAcc::onPatientMoving);
+    connect(&patients, &db::Dataset::beforeClose, this, &TfrmPatAcc::onPatientMoving);
+    connect(&patients, &db::Dataset::currentChanged, this, &TfrmPatAcc::onPatientChanged);
+    DataSourcePatientsDataChange();
+}
+
+TfrmPatAcc::~TfrmPatAcc()
+{
+    // A cell still being typed is written before the window goes.
+    if (m_payments)
+        ErrorReporter::guard(this, [this] { m_payments->commit(); });
+}
+
+void TfrmPatAcc::buildWindow()
+{
+    // --- the view: state buttons, doctor, range
+    auto *viewBox = new QGroupBox(this);
+    auto *viewRow = new QHBoxLayout(viewBox);
+    auto *states = new QButtonGroup(this);
+    Opt0 = new QRadioButton(QStringLiteral("Owner"), viewBox);
+    Opt1 = new QRadioButton(QStringLiteral("Other"), viewBox);
+    Opt2 = new QRadioButton(QStringLiteral("Futuer Plan1"), viewBox);
+    Opt3 = new QRadioButton(QStringLiteral("Old"), viewBox);
+    Opt4 = new QRadioButton(QStringLiteral("Futuer Plan2"), viewBox);
+    Opt5 = new QRadioButton(QStringLiteral("Futuer Plan3"), viewBox);
+    OptAll = new QRadioButton(QStringLiteral("View All"), viewBox);
+    const std::pair<QRadioButton *, const char *> buttons[] = {
+        {Opt0, "Opt0"}, {Opt1, "Opt1"}, {Opt3, "Opt3"}, {Opt2, "Opt2"},
+        {Opt4, "Opt4"}, {Opt5, "Opt5"}, {OptAll, "OptAll"}};
+    for (const auto &[button, name] : buttons) {
+        button->setObjectName(QString::fromLatin1(name));
+        states->addButton(button);
+        viewRow->addWidget(button);
+        if (button == OptAll)
+            connect(button, &QRadioButton::clicked, this,
+                    [this] { ErrorReporter::guard(this, [this] { ViewAll(); }); });
+        else
+            connect(button, &QRadioButton::clicked, this,
+                    [this] { ErrorReporter::guard(this, [this] { DoView(); }); });
+    }
+    Opt0->setChecked(true);
+    viewRow->addSpacing(12);
+
+    CmbPlan = new QComboBox(viewBox);
+    CmbPlan->setObjectName(QStringLiteral("CmbPlan"));
+    CmbPlan->setEditable(true);
+    CmbPlan->setInsertPolicy(QComboBox::NoInsert);
+    CmbPlan->setMinimumWidth(140);
+    CmbFDate = new DateEdit(viewBox);
+    CmbLDate = new DateEdit(viewBox);
+    CmbFDate->setObjectName(QStringLiteral("CmbFDate"));
+    CmbLDate->setObjectName(QStringLiteral("CmbLDate"));
+    viewRow->addWidget(new QLabel(QStringLiteral("Treat Dr."), viewBox));
+    viewRow->addWidget(CmbPlan);
+    viewRow->addWidget(new QLabel(QStringLiteral("From Date"), viewBox));
+    viewRow->addWidget(CmbFDate);
+    viewRow->addWidget(new QLabel(QStringLiteral("To"), viewBox));
+    viewRow->addWidget(CmbLDate);
+    viewRow->addStretch();
+    for (DateEdit *picker : {CmbFDate, CmbLDate})
+        connect(picker, &QDateEdit::dateChanged, this,
+                [this] { ErrorReporter::guard(this, [this] { DoSum(); }); });
+
+    // --- the payments and the treatment lines
+    auto *paymentsBox = new QWidget(this);
+    auto *paymentsLayout = new QVBoxLayout(paymentsBox);
+    paymentsLayout->setContentsMargins(0, 0, 0, 0);
+    m_paymentsGrid = new DbGrid(paymentsBox);
+    m_paymentsGrid->setObjectName(QStringLiteral("cxGrid1"));
+    m_paymentsGrid->setColumns({
+        GridColumn::of(QStringLiteral("Date"), QStringLiteral("Date"), 95).date(),
+        GridColumn::of(QStringLiteral("Dep"), QStringLiteral("Deposit"), 90).money().sum(),
+        GridColumn::of(QStringLiteral("Del"), QStringLiteral("Descount"), 90).money().sum(),
+        GridColumn::of(QStringLiteral("No"), QStringLiteral("Reciept"), 80),
+        GridColumn::of(QStringLiteral("Note"), QStringLiteral("Note"), 200),
+        GridColumn::of(QStringLiteral("Posted"), QStringLiteral("Posted"), 60).check(),
+        GridColumn::of(QStringLiteral("ID")).hidden().locked(),
+        GridColumn::of(QStringLiteral("Wit"), QStringLiteral("Wit")).money().sum().hidden(),
+        GridColumn::of(QStringLiteral("AccName"), QStringLiteral("Acc Name")).hidden(),
+        GridColumn::of(QStringLiteral("DrNo")).hidden(),
+        GridColumn::of(QStringLiteral("PatID")).hidden().locked(),
+        GridColumn::of(QStringLiteral("PatName")).hidden(),
+        GridColumn::of(QStringLiteral("Date1"), QStringLiteral("DATE1")).date().hidden(),
+    });
+    m_payments = new LedgerGrid(m_conn, m_paymentsGrid, this);
+    m_paymentsNavigator = new DbNavigator(paymentsBox);
+    m_paymentsNavigator->setButtons(DbNavigator::First | DbNavigator::Prior | DbNavigator::Next
+                                    | DbNavigator::Last | DbNavigator::Insert
+                                    | DbNavigator::Delete | DbNavigator::Post
+                                    | DbNavigator::Cancel);
+    m_payments->attachNavigator(m_paymentsNavigator);
+    lblUnsaved = new QLabel(paymentsBox);
+    lblUnsaved->setObjectName(QStringLiteral("lblUnsaved"));
+    lblUnsaved->setStyleSheet(QStringLiteral("color: #b00020; font-weight: bold"));
+    lblUnsaved->hide();
+    connect(m_payments, &LedgerGrid::written, this,
+            [this] { ErrorReporter::guard(this, [this] { DoSum(); }); });
+    connect(m_payments, &LedgerGrid::unsavedChanged, this, [this] {
+        lblUnsaved->setText(m_payments->unsavedText());
+        lblUnsaved->setVisible(m_payments->hasUnsaved());
+    });
+    paymentsLayout->addWidget(m_paymentsGrid, 1);
+    paymentsLayout->addWidget(lblUnsaved);
+    paymentsLayout->addWidget(m_paymentsNavigator);
+
+    auto *linesBox = new QWidget(this);
+    auto *linesLayout = new QVBoxLayout(linesBox);
+    linesLayout->setContentsMargins(0, 0, 0, 0);
+    m_linesGrid = new DbGrid(linesBox);
+    m_linesGrid->setObjectName(QStringLiteral("cxGrid2"));
+    m_linesGrid->setColumns({
+        GridColumn::of(QStringLiteral("Date"), QStringLiteral("Date"), 95).date(),
+        GridColumn::of(QStringLiteral("Main"), QStringLiteral("Treatment"), 140),
+        GridColumn::of(QStringLiteral("Sub1"), QStringLiteral("Kind"), 110),
+        GridColumn::of(QStringLiteral("note"), QStringLiteral("Note"), 110),
+        GridColumn::of(QStringLiteral("Sub2"), QStringLiteral("Code"), 60),
+        GridColumn::of(QStringLiteral("DentName"), QStringLiteral("tooth No."), 70),
+        GridColumn::of(QStringLiteral("clrndx"), QStringLiteral("By"), 40).integer(),
+        GridColumn::of(QStringLiteral("Price"), QStringLiteral("Price"), 80).money().sum(),
+        GridColumn::of(QStringLiteral("DentCount"), QStringLiteral("Count"), 50).integer(),
+        GridColumn::of(QStringLiteral("Del"), QStringLiteral("Descount"), 80).money().sum(),
+        GridColumn::of(QStringLiteral("TotalPrice"), QStringLiteral("Total Price"), 90)
+            .money().sum(),
+        GridColumn::of(QStringLiteral("Units"), QStringLiteral("Units"), 60).money().sum(),
+        GridColumn::of(QStringLiteral("TotalUnits"), QStringLiteral("TotalUnits"), 70)
+            .money().sum(),
+        GridColumn::of(QStringLiteral("Posted"), QStringLiteral("Posted"), 55).check(),
+        GridColumn::of(QStringLiteral("ID")).hidden(),
+        GridColumn::of(QStringLiteral("PatName"), QStringLiteral("Patient Name")).hidden(),
+        GridColumn::of(QStringLiteral("QurtOfCircle"), QStringLiteral("الجهة")).hidden(),
+        GridColumn::of(QStringLiteral("LastDentName"), QStringLiteral("آخر سن")).hidden(),
+        GridColumn::of(QStringLiteral("FirstDentName"), QStringLiteral("اول سن")).hidden(),
+        GridColumn::of(QStringLiteral("Plan")).hidden(),
+    });
+    m_linesGrid->setDataset(&FDQueryEdit);
+    m_linesNavigator = new DbNavigator(linesBox);
+    m_linesNavigator->setButtons(DbNavigator::First | DbNavigator::Prior | DbNavigator::Next
+                                 | DbNavigator::Last);
+    m_linesNavigator->setDataset(&FDQueryEdit);
+    m_linesNavigator->setGrid(m_linesGrid);
+    linesLayout->addWidget(m_linesGrid, 1);
+    linesLayout->addWidget(m_linesNavigator);
+
+    auto *splitter = new QSplitter(Qt::Vertical, this);
+    splitter->addWidget(paymentsBox);
+    splitter->addWidget(linesBox);
+    splitter->setStretchFactor(1, 2);
+
+    // --- the totals: the open period beside the closed one
+    auto *totals = new QGroupBox(this);
+    auto *totalsGrid = new QGridLayout(totals);
+    txtTotEditNew = totalBox(totals, "txtTotEditNew");
+    txtTotDep = totalBox(totals, "txtTotDep");
+    txtTotDel = totalBox(totals, "txtTotDel");
+    txtBalance = totalBox(totals, "txtBalance");
+    txtTotEditOld = totalBox(totals, "txtTotEditOld");
+    txtTotDepOld = totalBox(totals, "txtTotDepOld");
+    txtTotDelOld = totalBox(totals, "txtTotDelOld");
+    txtOldBalance = totalBox(totals, "txtOldBalance");
+    const std::tuple<const char *, QLineEdit *, QLineEdit *> rows[] = {
+        {"Treatments", txtTotEditNew, txtTotEditOld},
+        {"Payments", txtTotDep, txtTotDepOld},
+        {"Descount", txtTotDel, txtTotDelOld},
+        {"Balance", txtBalance, txtOldBalance}};
+    int row = 0;
+    for (const auto &[caption, open, closed] : rows) {
+        totalsGrid->addWidget(new QLabel(QString::fromLatin1(caption), totals), row, 0);
+        totalsGrid->addWidget(open, row, 1);
+        totalsGrid->addWidget(closed, row, 2);
+        ++row;
+    }
+    totalsGrid->setRowStretch(row, 1);
+
+    // --- the commands
+    cmdPrint = new QPushButton(QStringLiteral("Print Report"), this);
+    CmdDesign = new QPushButton(QStringLiteral("Repor Design "), this);
+    CmdPrintBarCode = new QPushButton(QStringLiteral("Print Barcode"), this);
+    CmdDesignBarCode = new QPushButton(QStringLiteral("Barcode Design "), this);
+    CmdClose = new QPushButton(QStringLiteral("Close"), this);
+    cmdPrint->setObjectName(QStringLiteral("cmdPrint"));
+    CmdDesign->setObjectName(QStringLiteral("CmdDesign"));
+    CmdPrintBarCode->setObjectName(QStringLiteral("CmdPrintBarCode"));
+    CmdDesignBarCode->setObjectName(QStringLiteral("CmdDesignBarCode"));
+    CmdClose->setObjectName(QStringLiteral("CmdClose"));
+    connect(cmdPrint, &QPushButton::clicked, this, &TfrmPatAcc::CmdPrintClick);
+    connect(CmdDesign, &QPushButton::clicked, this, &TfrmPatAcc::CmdDesignClick);
+    connect(CmdPrintBarCode, &QPushButton::clicked, this, &TfrmPatAcc::CmdPrintBarCodeClick);
+    connect(CmdDesignBarCode, &QPushButton::clicked, this, &TfrmPatAcc::CmdDesignBarCodeClick);
+    connect(CmdClose, &QPushButton::clicked, this, &QWidget::close);
+    auto *commands = new QVBoxLayout;
+    for (QPushButton *button : {cmdPrint, CmdDesign, CmdPrintBarCode, CmdDesignBarCode})
+        commands->addWidget(button);
+    commands->addStretch();
+    commands->addWidget(CmdClose);
+
+    auto *side = new QVBoxLayout;
+    side->addWidget(totals);
+    side->addLayout(commands, 1);
+
+    auto *body = new QHBoxLayout;
+    body->addWidget(splitter, 1);
+    body->addLayout(side);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(viewBox);
+    layout->addLayout(body, 1);
+}
+
+db::Dataset *TfrmPatAcc::FDMemTableAcc() const
+{
+    return m_payments->rows();
+}
+
+PatientStatement TfrmPatAcc::statement() const
+{
+    return PatientStatement(m_conn, m_patId);
+}
+
+std::optional<TreatState> TfrmPatAcc::checkedState() const
+{
+    const std::pair<QRadioButton *, TreatState> states[] = {
+        {Opt5, TreatState::FuturePlan3}, {Opt4, TreatState::FuturePlan2},
+        {Opt3, TreatState::Old},         {Opt2, TreatState::FuturePlan1},
+        {Opt1, TreatState::Other}};
+    for (const auto &[button, state] : states) {
+        if (button->isChecked())
+            return state;
+    }
+    return TreatState::Owner;
+}
+
+StatementView TfrmPatAcc::currentView() const
+{
+    return {checkedState(), CmbPlan->currentText(), {CmbFDate->date(), CmbLDate->date()}};
+}
+
+void TfrmPatAcc::onPatientMoving()
+{
+    // What is being typed belongs to the patient shown: write it before the patient changes.
+    ErrorReporter::guard(this, [this] { m_payments->commit(); });
+}
+
+void TfrmPatAcc::onPatientChanged()
+{
+    const db::Dataset &patients = globals().FDQueryPatients;
+    const qlonglong patId = db::SqlValue::toInt(patients.value(QStringLiteral("PatID")));
+    if (m_loaded && patId == m_patId) {
+        // The same patient with other values (a name corrected on the card).
+        m_patientName = fullName(patients.value(QStringLiteral("FirstName")),
+                                 patients.value(QStringLiteral("LastName")));
+        setWindowTitle(QStringLiteral("حساب المريض:") + m_patientName);
+        return;
+    }
+    ErrorReporter::guard(this, [this] { DataSourcePatientsDataChange(); });
+}
+
+bool TfrmPatAcc::loadLists(const StatementView &view)
+{
+    const PatientStatement shown = statement();
+    // Rows typed here belong to the patient shown when they were loaded, with that name.
+    const QString name = m_patientName;
+    const bool hasPatient = m_patId > 0;
+    const LedgerOwner owner = LedgerOwner::patient(hasPatient ? m_patId : -1);
+    if (!m_payments->load(shown.paymentsQuery(view), owner, [name](LedgerEntry &row) {
+            row.withdrawal = Money();
+            row.accountName = name;
+            row.ownerName = name;
+        }))
+        return false;
+    m_payments->rows()->setReadOnly(!hasPatient);
+    shown.linesQuery(view).applyTo(FDQueryEdit);
+    FDQueryEdit.open();
+    return true;
+}
+
+void TfrmPatAcc::DataSourcePatientsDataChange()
+{
+    const db::Dataset &patients = globals().FDQueryPatients;
+    const qlonglong previous = m_patId;
+    const QString previousName = m_patientName;
+    m_patId = db::SqlValue::toInt(patients.value(QStringLiteral("PatID")));
+    m_patientName = fullName(patients.value(QStringLiteral("FirstName")),
+                             patients.value(QStringLiteral("LastName")));
+    m_loaded = true;
+    const bool wasOwner = Opt0->isChecked();
+    if (!showAll()) {
+        // The user kept the unsaved payments: the window stays on their patient.
+        m_patId = previous;
+        m_patientName = previousName;
+        return;
+    }
+    setWindowTitle(QStringLiteral("حساب المريض:") + m_patientName);
+    if (!wasOwner) {
+        Opt0->setChecked(true);
+        DoView();
+    }
+}
+
+void TfrmPatAcc::ViewAll()
+{
+    showAll();
+}
+
+bool TfrmPatAcc::showAll()
+{
+    FDQueryPatient.close();
+    FDQueryPatient.setParam(QStringLiteral("PatID"), m_patId);
+    const PatientStatement shown = statement();
+    if (!loadLists(StatementView::all()))
+        return false;
+    setRange(shown.fullRange(QDate::currentDate()));
+    fillDoctors(shown.doctors());
+    showTotals(shown.fullTotals());
+    return true;
+}
+
+void TfrmPatAcc::DoView()
+{
+    if (!loadLists(currentView()))
+        return;
+    DoSum();
+}
+
+void TfrmPatAcc::DoSum()
+{
+    const StatementView view = currentView();
+    showTotals(statement().totals(view.doctor, view.range));
+}
+
+void TfrmPatAcc::showTotals(const StatementTotals &totals)
+{
+    txtTotEditNew->setText(totals.treatments.toString());
+    txtTotDep->setText(totals.payments.toString());
+    txtTotDel->setText(totals.discount.toString());
+    txtBalance->setText(totals.balance().toString());
+    txtTotEditOld->setText(totals.oldTreatments.toString());
+    txtTotDepOld->setText(totals.oldPayments.toString());
+    txtTotDelOld->setText(totals.oldDiscount.toString());
+    txtOldBalance->setText(totals.oldBalance().toString());
+}
+
+void TfrmPatAcc::setRange(const DateRange &range)
+{
+    const QSignalBlocker blockFrom(CmbFDate);
+    const QSignalBlocker blockTo(CmbLDate);
+    CmbFDate->setValue(range.from);
+    CmbLDate->setValue(range.to);
+}
+
+void TfrmPatAcc::fillDoctors(const QStringList &doctors)
+{
+    const QSignalBlocker block(CmbPlan);
+    const QString typed = CmbPlan->currentText();
+    CmbPlan->clear();
+    CmbPlan->addItems(doctors);
+    CmbPlan->setEditText(typed);
+}
+
+QString TfrmPatAcc::templatePath(int templateId)
+{
+    return QDir(LoginContext::instance().ReportRoot)
+        .filePath(QStringLiteral("Rep/%1.fr3").arg(templateId));
+}
+
+void TfrmPatAcc::prepareReport(reports::Report &report, int templateId)
+{
+    report.loadFromFile(templatePath(templateId));
+    FDQueryPatient.close();
+    FDQueryPatient.open();
+    db::Dataset &school = globals().FDQuerySchool;
+    report.setDataset(QStringLiteral("frxDBDatasetDep"), m_payments->rows());
+    report.setDataset(QStringLiteral("frxDBDatasetEdit"), &FDQueryEdit);
+    report.setDataset(QStringLiteral("frxDBDatasetPatients"), &FDQueryPatient);
+    report.setDataset(QStringLiteral("frxDBDatasetClinic"), &school);
+    if (templateId != FormID)
+        return;
+    const QString logo = school.value(QStringLiteral("SchoolLogo")).toString();
+    if (!logo.isEmpty())
+        report.setPicture(QStringLiteral("Picture2"), logo);
+    // The totals print whether or not the clinic has a logo.
+    report.setMemoText(QStringLiteral("MemoTotEdit"), txtTotEditNew->text());
+    report.setMemoText(QStringLiteral("MemoTotDep"), txtTotDep->text());
+    report.setMemoText(QStringLiteral("MemoTotDel"), txtTotDel->text());
+    report.setMemoText(QStringLiteral("MemoBalance"), txtBalance->text());
+}
+
+void TfrmPatAcc::CmdPrintClick()
+{
+    ErrorReporter::guard(this, [this] {
+        m_payments->commit();
+        reports::Report report;
+        prepareReport(report, FormID);
+        report.preview(this);
+    });
+}
+
+void TfrmPatAcc::CmdDesignClick()
+{
+    ErrorReporter::guard(this, [this] {
+        reports::Report report;
+        prepareReport(report, FormID);
+        report.design(this);
+    });
+}
+
+void TfrmPatAcc::CmdPrintBarCodeClick()
+{
+    ErrorReporter::guard(this, [this] {
+        reports::Report report;
+        prepareReport(report, BarcodeLabelID);
+        report.preview(this);
+    });
+}
+
+void TfrmPatAcc::CmdDesignBarCodeClick()
+{
+    ErrorReporter::guard(this, [this] {
+        reports::Report report;
+        prepareReport(report, BarcodeLabelID);
+        report.design(this);
+    });
+}

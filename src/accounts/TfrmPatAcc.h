@@ -1,0 +1,116 @@
+#pragma once
+
+#include "LedgerEntry.h"
+#include "PatientStatement.h"
+
+#include "db/Dataset.h"
+
+#include <QWidget>
+#include <memory>
+
+class DateEdit;
+class DbGrid;
+class DbNavigator;
+class LedgerGrid;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+namespace reports {
+class Report;
+}
+
+// "Patient Account": the current patient's treatment lines and payments with the totals and
+// balance of the open and the closed period. It follows the current patient of the shared
+// patients list; the state buttons, the doctor box and the date range narrow what is listed.
+// Payments are edited in place and written to the ledger as each row is finished.
+//
+//     mainForm.setOpener(Command::PatientAcc, [] { return new TfrmPatAcc(nullptr); });
+class TfrmPatAcc : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int FormID = 1002;
+    static constexpr int BarcodeLabelID = 10021;
+
+    explicit TfrmPatAcc(QWidget *parent = nullptr);
+    ~TfrmPatAcc() override;
+
+    // The loader: the current patient's full view, then "Owner" when another state was chosen.
+    void DataSourcePatientsDataChange();
+    void ViewAll();
+    void DoView();
+    void DoSum();
+    void CmdPrintClick();
+    void CmdDesignClick();
+    void CmdPrintBarCodeClick();
+    void CmdDesignBarCodeClick();
+
+    // The statement (FormID) or the barcode label (BarcodeLabelID) with its datasets and, for
+    // the statement, its total memos, as the print buttons preview them.
+    void prepareReport(reports::Report &report, int templateId);
+    static QString templatePath(int templateId);
+
+    // The patient shown; 0 when there is none.
+    qlonglong patientId() const { return m_patId; }
+    // The view the buttons, the doctor box and the range choose now.
+    StatementView currentView() const;
+
+    LedgerGrid *payments() const { return m_payments; }
+    db::Dataset *FDMemTableAcc() const;
+    DbGrid *paymentsGrid() const { return m_paymentsGrid; }
+    DbGrid *linesGrid() const { return m_linesGrid; }
+
+    db::Dataset FDQueryEdit;
+    db::Dataset FDQueryPatient;
+
+    QRadioButton *Opt0 = nullptr;
+    QRadioButton *Opt1 = nullptr;
+    QRadioButton *Opt2 = nullptr;
+    QRadioButton *Opt3 = nullptr;
+    QRadioButton *Opt4 = nullptr;
+    QRadioButton *Opt5 = nullptr;
+    QRadioButton *OptAll = nullptr;
+    QComboBox *CmbPlan = nullptr;
+    DateEdit *CmbFDate = nullptr;
+    DateEdit *CmbLDate = nullptr;
+    QLineEdit *txtTotEditNew = nullptr;
+    QLineEdit *txtTotDep = nullptr;
+    QLineEdit *txtTotDel = nullptr;
+    QLineEdit *txtBalance = nullptr;
+    QLineEdit *txtTotEditOld = nullptr;
+    QLineEdit *txtTotDepOld = nullptr;
+    QLineEdit *txtTotDelOld = nullptr;
+    QLineEdit *txtOldBalance = nullptr;
+    QLabel *lblUnsaved = nullptr;
+    QPushButton *cmdPrint = nullptr;
+    QPushButton *CmdDesign = nullptr;
+    QPushButton *CmdPrintBarCode = nullptr;
+    QPushButton *CmdDesignBarCode = nullptr;
+    QPushButton *CmdClose = nullptr;
+
+private:
+    void buildWindow();
+    bool showAll();
+    void onPatientMoving();
+    void onPatientChanged();
+    void showTotals(const StatementTotals &totals);
+    void setRange(const DateRange &range);
+    void fillDoctors(const QStringList &doctors);
+    // Loads both lists for the view; false when the user kept unsaved payments instead.
+    bool loadLists(const StatementView &view);
+    PatientStatement statement() const;
+    std::optional<TreatState> checkedState() const;
+
+    db::Connection &m_conn;
+    qlonglong m_patId = 0;
+    bool m_loaded = false;
+    QString m_patientName;
+    LedgerGrid *m_payments = nullptr;
+    DbGrid *m_paymentsGrid = nullptr;
+    DbGrid *m_linesGrid = nullptr;
+    DbNavigator *m_paymentsNavigator = nullptr;
+    DbNavigator *m_linesNavigator = nullptr;
+};

@@ -1,0 +1,243 @@
+// The patient statement window: its views and boxes, the payments written through to the
+// ledger, and the printed statement and label, on a ledger where a laboratory and a distributor
+// share the patient's number.
+#include "AccountWindowFixture.h"
+
+#include "accounts/LedgerGrid.h"
+#include "accounts/TfrmPatAcc.h"
+#include "reports/Report.h"
+#include "db/SqlValue.h"
+#include "widgets/DateEdit.h"
+#include "widgets/DbGrid.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+
+#include <gmock/gmock.h>
+
+using testing::Contains;
+using testing::UnorderedElementsAreArray;
+
+namespace {
+
+class TfrmPatAccTest : public AccountWindowFixture
+{
+protected:
+    static QStringList boxes(const TfrmPatAcc &w)
+    {
+        QStringList texts;
+        for (QLineEdit *box : {w.txtTotEditNew, w.txtTotDep, w.txtTotDel, w.txtBalance,
+                               w.txtTotEditOld, w.txtTotDepOld, w.txtTotDelOld, w.txtOldBalance})
+            texts << box->text();
+        return texts;
+    }
+
+    static std::vector<qlonglong> ids(const db::Dataset &rows)
+    {
+        std::vector<qlonglong> result;
+        for (int row = 0; row < rows.rowCount(); ++row)
+            result.push_back(rows.value(row, QStringLiteral("ID")).toLongLong());
+        return result;
+    }
+
+    static void setRange(TfrmPatAcc &w, const QDate &from, const QDate &to)
+    {
+        w.CmbFDate->setDate(from);
+        w.CmbLDate->setDate(to);
+    }
+
+    // Types into the payment row with this key and posts it as leaving the row does.
+    static void typeInto(TfrmPatAcc &w, qlonglong id, const QString &field, const QVariant &value)
+    {
+        db::Dataset *rows = w.FDMemTableAcc();
+        ASSERT_TRUE(rows->moveTo(rows->find(QStringLiteral("ID"), id)));
+        rows->setValue(field, value);
+        w.paymentsGrid()->post();
+    }
+};
+
+TEST_F(TfrmPatAccTest, Loader_ShowsThePatientsOwnRowsAndTheFullViewTotals)
+{
+    const QString before = othersSnapshot();
+    TfrmPatAcc w;
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("حساب المريض:Ann Smith"));
+    EXPECT_TRUE(w.Opt0->isChecked());
+    EXPECT_THAT(ids(*w.FDMemTableAcc()),
+                UnorderedElementsAreArray({p1, p2, p3, p4, p5, p6, p7}));
+    EXPECT_EQ(w.FDQueryEdit.rowCount(), 10);
+    EXPECT_EQ(boxes(w), QStringList({"460", "48.8", "1.5", "409.7", "33.3", "100", "10",
+                                     "-76.7"}));
+    EXPECT_EQ(w.CmbFDate->date(), QDate(2023, 12, 1));
+    EXPECT_EQ(w.CmbLDate->date(), QDate::currentDate());
+    EXPECT_THAT(w.CmbPlan->count(), 2); // "Dr Adel", "Dr Sara"
+    EXPECT_EQ(othersSnapshot(), before);
+
+    // A patient without rows: empty lists, every box "0".
+    db.conn().exec("Insert Into Patients (PatID, FirstName, LastName) Values (9, 'No', 'Rows')");
+    globals->FDQueryPatients.refresh();
+    selectPatient(9);
+    EXPECT_EQ(w.FDMemTableAcc()->rowCount(), 0);
+    EXPECT_EQ(w.FDQueryEdit.rowCount(), 0);
+    EXPECT_EQ(boxes(w), QStringList(8, QStringLiteral("0")));
+    EXPECT_EQ(w.CmbFDate->date(), QDate::currentDate());
+}
+
+TEST_F(TfrmPatAccTest, StateButtons_ListTheirRowsAndTotalTheFilteredView)
+{
+    TfrmPatAcc w;
+    setRange(w, QDate(2024, 1, 1), QDate(2024, 3, 31));
+    w.Opt0->click();
+    // Open-period payments of the range, every doctor (Null and empty too).
+    EXPECT_THAT(ids(*w.FDMemTableAcc()), UnorderedElementsAreArray({p1, p2, p3, p6, p7}));
+    EXPECT_EQ(w.FDQueryEdit.rowCount(), 4);
+    EXPECT_EQ(boxes(w), QStringList({"50", "41.8", "1.5", "6.7", "200", "100", "10", "90"}));
+
+    // "Old": the posted payment and the state-3 line; the boxes still show both periods.
+    w.Opt3->click();
+    EXPECT_THAT(ids(*w.FDMemTableAcc()), UnorderedElementsAreArray({p4}));
+    EXPECT_EQ(w.FDQueryEdit.rowCount(), 1);
+    EXPECT_EQ(boxes(w), QStringList({"50", "41.8", "1.5", "6.7", "200", "100", "10", "90"}));
+
+    // The doctor box takes effect at the next view; one letter matches every doctor with it.
+    w.CmbPlan->setEditText(QStringLiteral("sara"));
+    EXPECT_EQ(w.txtTotDep->text(), QStringLiteral("41.8"));
+    w.Opt0->click();
+    EXPECT_THAT(ids(*w.FDMemTableAcc()), UnorderedElementsAreArray({p6}));
+    EXPECT_EQ(w.txtTotDep->text(), QStringLiteral("2.5"));
+
+    // A new patient brings back "Owner" and that patient's view.
+    w.CmbPlan->setEditText(QString());
+    w.Opt1->click();
+    selectPatient(8);
+    EXPECT_TRUE(w.Opt0->isChecked());
+    EXPECT_THAT(ids(*w.FDMemTableAcc()), UnorderedElementsAreArray({other}));
+    EXPECT_EQ(w.txtTotDepOld->text(), QStringLiteral("0"));
+}
+
+TEST_F(TfrmPatAccTest, WriteThrough_UpdatesAndInsertsOnlyThePatientsRows)
+{
+    const QString before = othersSnapshot();
+    TfrmPatAcc w;
+    typeInto(w, p1, QStringLiteral("Dep"), 12.5);
+    EXPECT_EQ(column("Dep", p1).toDouble(), 12.5);
+    EXPECT_EQ(column("PatID", p1).toLongLong(), Owner);
+    EXPECT_EQ(column("MainID", p1).toInt(), 0);
+    EXPECT_EQ(column("AccName", p1).toString(), QStringLiteral("Ann Smith"));
+    EXPECT_EQ(column("DrID", p1).toInt(), adminId);
+    // The boxes follow the write: 48.8 - 10.1 + 12.5.
+    EXPECT_EQ(w.txtTotDep->text(), QStringLiteral("51.2"));
+
+    // A new row takes the engine's key; its next post updates it.
+    const qlonglong rows = rowCount();
+    ASSERT_TRUE(w.paymentsGrid()->appendRow());
+    db::Dataset *memory = w.FDMemTableAcc();
+    EXPECT_LT(memory->value(QStringLiteral("ID")).toLongLong(), 1);
+    memory->setValue(QStringLiteral("Dep"), 30);
+    ASSERT_TRUE(w.paymentsGrid()->post());
+    const qlonglong key = memory->value(QStringLiteral("ID")).toLongLong();
+    EXPECT_EQ(key, db.conn().scalar("Select Max(ID) From Accounts").toLongLong());
+    EXPECT_EQ(rowCount(), rows + 1);
+    EXPECT_EQ(column("Date", key).toString(), db::SqlValue::dateText(QDate::currentDate()));
+    EXPECT_EQ(column("Del", key).toDouble(), 0.0);
+    memory->setValue(QStringLiteral("No"), QStringLiteral("R-30"));
+    ASSERT_TRUE(w.paymentsGrid()->post());
+    EXPECT_EQ(rowCount(), rows + 1);
+    EXPECT_EQ(column("No", key).toString(), QStringLiteral("R-30"));
+
+    // Deleting removes the patient's row only.
+    prompts.confirmAnswers = {true};
+    ASSERT_TRUE(memory->moveTo(memory->find(QStringLiteral("ID"), p7)));
+    EXPECT_TRUE(w.payments()->removeCurrent(&w));
+    EXPECT_EQ(rowCount("ID=" + QString::number(p7)), 0);
+    EXPECT_EQ(othersSnapshot(), before);
+}
+
+TEST_F(TfrmPatAccTest, WriteThrough_NeverTouchesAnotherOwnersRowWithTheSameKey)
+{
+    // A stale copy whose key is now a laboratory's row: the write is refused and shown, and the
+    // laboratory's payment keeps its amount.
+    const QString before = othersSnapshot();
+    TfrmPatAcc w;
+    db::Dataset *memory = w.FDMemTableAcc();
+    ASSERT_TRUE(memory->moveTo(memory->find(QStringLiteral("ID"), p5)));
+    memory->setValue(QStringLiteral("ID"), lab);
+    memory->setValue(QStringLiteral("Dep"), 0);
+    w.paymentsGrid()->post();
+    EXPECT_EQ(othersSnapshot(), before);
+    ASSERT_EQ(prompts.messages.size(), 1);
+    EXPECT_THAT(prompts.messages.first().toStdString(), testing::HasSubstr("not saved"));
+    EXPECT_TRUE(w.payments()->hasUnsaved());
+    EXPECT_TRUE(w.lblUnsaved->isVisibleTo(&w));
+}
+
+TEST_F(TfrmPatAccTest, FailedWrite_StaysUnsavedAndIsNotDroppedByAReloadWithoutAsking)
+{
+    db.conn().exec("Create Trigger refuse Before Update On Accounts When new.Note='boom' "
+                   "Begin Select raise(ABORT, 'the disk is full'); End");
+    TfrmPatAcc w;
+    typeInto(w, p2, QStringLiteral("Note"), QStringLiteral("boom"));
+    ASSERT_EQ(prompts.messages.size(), 1);
+    EXPECT_THAT(prompts.messages.first().toStdString(), testing::HasSubstr("the disk is full"));
+    EXPECT_EQ(w.payments()->unsavedKeys(), QList<qlonglong>({p2}));
+    EXPECT_EQ(w.FDMemTableAcc()->value(QStringLiteral("Note")).toString(), "boom");
+
+    // Another patient: the user is asked; "No" keeps the statement on Ann with the row.
+    prompts.confirmAnswers = {false};
+    selectPatient(8);
+    EXPECT_EQ(prompts.questions.size(), 1);
+    EXPECT_EQ(w.patientId(), Owner);
+    EXPECT_TRUE(w.payments()->hasUnsaved());
+
+    // Once the ledger takes it, the next reload writes it for Ann and moves on.
+    db.conn().exec("Drop Trigger refuse");
+    selectPatient(7);
+    selectPatient(8);
+    EXPECT_EQ(w.patientId(), 8);
+    EXPECT_EQ(column("Note", p2).toString(), QStringLiteral("boom"));
+    EXPECT_EQ(column("PatID", p2).toLongLong(), Owner);
+    EXPECT_FALSE(w.payments()->hasUnsaved());
+}
+
+TEST_F(TfrmPatAccTest, PendingEdit_IsWrittenForThePatientItWasTypedFor)
+{
+    TfrmPatAcc w;
+    db::Dataset *memory = w.FDMemTableAcc();
+    ASSERT_TRUE(memory->moveTo(memory->find(QStringLiteral("ID"), p3)));
+    memory->setValue(QStringLiteral("Dep"), 6);   // typed, not yet posted
+    ASSERT_TRUE(w.paymentsGrid()->appendRow());     // posts p3, starts a new row
+    memory->setValue(QStringLiteral("Dep"), 44);  // typed, not yet posted
+    selectPatient(8);
+    EXPECT_EQ(w.patientId(), 8);
+    EXPECT_EQ(column("Dep", p3).toDouble(), 6.0);
+    EXPECT_EQ(rowCount("PatID=7 And Dep=44 And AccName='Ann Smith'"), 1);
+    EXPECT_EQ(rowCount("PatID=8 And Dep=44"), 0);
+}
+
+TEST_F(TfrmPatAccTest, Print_FillsTheTotalMemosWithoutALogoAndTheLabelCarriesABarcode)
+{
+    TfrmPatAcc w;
+    reports::Report statement;
+    w.prepareReport(statement, TfrmPatAcc::FormID);
+    const reports::PreparedReport pages = statement.prepare();
+    ASSERT_FALSE(pages.isEmpty());
+    QStringList texts;
+    for (int i = 0; i < pages.pageCount(); ++i)
+        texts << pages.pageTexts(i);
+    EXPECT_THAT(texts, Contains(QStringLiteral("Smile Clinic")));
+    EXPECT_THAT(texts, Contains(QStringLiteral("Ann Smith")));
+    for (const char *total : {"460", "48.8", "1.5", "409.7"})
+        EXPECT_THAT(texts, Contains(QString::fromLatin1(total)));
+    EXPECT_THAT(texts, Contains(QStringLiteral("20.2")));    // a payment row, no float noise
+    EXPECT_THAT(texts, Contains(QStringLiteral("33.3")));    // a treatment line
+    EXPECT_THAT(texts, testing::Not(Contains(QStringLiteral("999")))); // the lab's payment
+
+    reports::Report label;
+    w.prepareReport(label, TfrmPatAcc::BarcodeLabelID);
+    const QStringList labelTexts = label.prepare().pageTexts(0);
+    EXPECT_THAT(labelTexts, Contains(QStringLiteral("Ann Smith")));
+    EXPECT_THAT(labelTexts, Contains(QStringLiteral("7")));
+}
+
+} // namespace
