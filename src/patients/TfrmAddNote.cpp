@@ -62,7 +62,8 @@ TfrmAddNote::TfrmAddNote(TfrmGlobals &globals, bool newRecordMode, QWidget *pare
     cmbDate->setObjectName(QStringLiteral("cmbDate"));
     txtNote = new QPlainTextEdit(boxArea());
     txtNote->setObjectName(QStringLiteral("txtNote"));
-    txtNote->setMinimumHeight(90);
+    txtNote->setMinimumHeight(70);
+    txtNote->setMaximumHeight(140);
 
     auto *form = new QFormLayout(boxArea());
     form->setContentsMargins(0, 0, 0, 0);

@@ -169,7 +169,8 @@ QWidget *TfrmPatientCard::buildCardPage()
     int column = 0;
     // Boxes are made in reading order, which is also the order Enter moves through them.
     const auto place = [&](const QString &caption, QWidget *box, QWidget *item = nullptr) {
-        auto *label = new QLabel(caption, grpFields);
+        // A label with a buddy reads '&' as a shortcut mark: "Work & Phone" keeps its '&'.
+        auto *label = new QLabel(QString(caption).replace(u'&', QStringLiteral("&&")), grpFields);
         label->setBuddy(box);
         if (item) {
             auto *itemLayout = new QHBoxLayout(item);

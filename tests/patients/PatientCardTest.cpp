@@ -9,6 +9,8 @@
 #include "widgets/DbNavigator.h"
 #include "widgets/TabHost.h"
 
+#include <QComboBox>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -280,6 +282,33 @@ TEST_F(PatientCardTest, HealthWarningsFollowTheNewestHealthRow)
     select(3);
     for (int i = 0; i < 15; ++i)
         EXPECT_TRUE(card().healthLabel(i)->isHidden()) << i;
+}
+
+TEST_F(PatientCardTest, SearchNarrowsTheSharedListAndTheCardReadsTheFirstMatch)
+{
+    card().searchFieldBox(0)->setCurrentIndex(
+        card().searchFieldBox(0)->findText(QStringLiteral("LastName")));
+    card().searchTextBox(0)->setText(QStringLiteral("all"));
+    card().cxButton1Click();
+    EXPECT_EQ(patients().rowCount(), 1);
+    EXPECT_EQ(box("txtFirstName")->text(), QStringLiteral("Bob"));
+}
+
+TEST_F(PatientCardTest, LayoutButtonsStoreOnlyTheCardsArrangement_RestoredByTheNextCard)
+{
+    const QString folder = LoginContext::instance().AppFolder;
+    QWidget *mother = card().findChild<QWidget *>(QStringLiteral("liMatherName"));
+    ASSERT_NE(mother, nullptr);
+    EXPECT_TRUE(mother->isHidden()); // not placed by default
+    mother->setVisible(true);
+    card().CmdSaveGrdClick();
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("1001.lt2")));
+    EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("1001")));
+
+    TfrmPatientCard next(m_session.globals);
+    EXPECT_FALSE(next.findChild<QWidget *>(QStringLiteral("liMatherName"))->isHidden());
+    EXPECT_TRUE(next.findChild<QWidget *>(QStringLiteral("liGrandFather"))->isHidden());
+    EXPECT_TRUE(m_prompts.messages.isEmpty());
 }
 
 TEST_F(PatientCardTest, CloseOnlyHides)
