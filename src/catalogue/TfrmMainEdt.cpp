@@ -362,6 +362,9 @@ void TfrmMainEdt::DataSourceMainEditDataChange(bool force)
     if (!force && hasGroup && m_loadedGroup == group)
         return;
     m_loadedGroup = group;
+    // Edits of the group being left are written first.
+    grdNumbers->post();
+    cxGrid2->post();
     const QVariant mnuCode = hasGroup ? FDQueryMainEdit.value(QStringLiteral("MnuCode"))
                                       : QVariant();
     try {
@@ -465,9 +468,10 @@ bool TfrmMainEdt::deleteItemRow()
         return false;
     if (!Prompts::instance().confirm(this, QStringLiteral("Delete the record?")))
         return false;
+    const bool unsaved = items.state() == Dataset::State::Insert;
     grdNumbers->cancel();
-    if (items.currentRow() < 0)
-        return true; // the row was new and is gone with the cancel
+    if (unsaved)
+        return true; // a row never saved goes with the cancel
     try {
         m_rows.deleteItem(items.value(QStringLiteral("ID")));
         const QScopedValueRollback guard(m_loading, true);
@@ -542,8 +546,9 @@ bool TfrmMainEdt::deleteNoteRow()
     if (!Prompts::instance().confirm(this, QStringLiteral("Delete the record?")))
         return false;
     const QScopedValueRollback guard(m_loading, true);
+    const bool unsaved = notes.state() == Dataset::State::Insert;
     cxGrid2->cancel();
-    if (notes.currentRow() < 0)
+    if (unsaved)
         return true;
     try {
         m_rows.deleteNote(notes.value(QStringLiteral("ID")));

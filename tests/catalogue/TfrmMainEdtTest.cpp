@@ -21,7 +21,6 @@
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
-#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QTableView>
@@ -130,6 +129,13 @@ TEST_F(TfrmMainEdtTest, NewItem_TakesItsGroupAndIsStoredWithBlanks)
     prompts.confirmAnswers = {true};
     EXPECT_TRUE(window->deleteItemRow());
     EXPECT_EQ(allItems(), before);
+
+    // A row never saved is dropped without touching the stored ones.
+    ASSERT_TRUE(window->grdNumbers->appendRow());
+    prompts.confirmAnswers = {true};
+    EXPECT_TRUE(window->deleteItemRow());
+    EXPECT_EQ(allItems(), before);
+    EXPECT_EQ(window->FDMemTableEdit->rowCount(), 4);
 }
 
 TEST_F(TfrmMainEdtTest, ColourChosenForANote_IsWrittenAtOnce)
@@ -341,19 +347,6 @@ TEST(CataloguePicturesTest, TemplatePictureComesFromTheChartDrawing)
     EXPECT_FALSE(CataloguePictures::codePicture(QStringLiteral("qq"), size).isNull());
     for (const QString &code : CataloguePictures::shapeCodes())
         EXPECT_FALSE(CataloguePictures::templatePicture(code, size).isNull()) << code.toStdString();
-    if (qEnvironmentVariableIsSet("CATALOGUE_PICTURES")) {
-        QImage sheet(12 * 100, 6 * 80, QImage::Format_ARGB32);
-        sheet.fill(Qt::white);
-        QPainter painter(&sheet);
-        int i = 0;
-        for (const QString &code : CataloguePictures::shapeCodes()) {
-            painter.drawImage((i % 12) * 100, (i / 12) * 80,
-                              CataloguePictures::codePicture(code, QSize(96, 76)));
-            ++i;
-        }
-        painter.end();
-        sheet.save(qEnvironmentVariable("CATALOGUE_PICTURES"));
-    }
 }
 
 } // namespace
