@@ -1,5 +1,10 @@
 #include "patients/TfrmMed.h"
 
+#include "app/ClinicSession.h"
+#include "app/PermissionGate.h"
+#include "app/TMainForm.h"
+#include "widgets/TabHost.h"
+
 #include "db/SqlValue.h"
 #include "db/Statement.h"
 #include "reports/Report.h"
@@ -7,9 +12,11 @@
 #include "support/TestDatabase.h"
 #include "widgets/DateEdit.h"
 #include "widgets/DbGrid.h"
+#include "widgets/LayoutStore.h"
 #include "widgets/LookupCombo.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -225,6 +232,79 @@ TEST_F(TfrmMedTest, Print_NarrowsToTheChosenPrescriptionAndWidensAfter)
     EXPECT_EQ(window->FDQueryMedHed.rowCount(), 2);
     EXPECT_EQ(window->chosenPrescription().toLongLong(), sara1);
     EXPECT_EQ(window->cmbList->count(), 2);
+}
+
+TEST_F(TfrmMedTest, TypedLine_BelongsToTheChosenPrescription)
+{
+    auto window = makeWindow();
+    ASSERT_TRUE(window->cxGrid2->appendRow());
+    window->FDQueryMed.setValue(QStringLiteral("MedName"), QStringLiteral("غسول فم"));
+    ASSERT_TRUE(window->cxGrid2->post());
+
+    db::Statement q(tdb.conn(), QStringLiteral("Select * From Med Where MedName = :Name"));
+    q.bind(QStringLiteral("Name"), QStringLiteral("غسول فم"));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(QStringLiteral("ListID")).toLongLong(), sara2);
+    EXPECT_EQ(q.value(QStringLiteral("PatID")).toInt(), 1);
+    EXPECT_EQ(window->FDQueryMed.rowCount(), 3);
+
+    // A patient without a prescription has no lines to type into.
+    ASSERT_TRUE(patients.locate(QStringLiteral("PatID"), 3));
+    EXPECT_TRUE(window->FDQueryMed.isReadOnly());
+    EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join(u'\n').toStdString();
+}
+
+TEST_F(TfrmMedTest, SavedLayout_OpensInTheNextWindow)
+{
+    {
+        auto first = makeWindow();
+        auto states = first->grdNumbers->columnStates();
+        for (DbGrid::ColumnState &state : states)
+            state.visible = state.visible && state.field != QStringLiteral("MedCom");
+        first->grdNumbers->applyColumnStates(states);
+        EXPECT_TRUE(first->layouts()->save());
+    }
+    EXPECT_TRUE(QFile::exists(tdb.filePath(QStringLiteral("5001.lt1"))));
+    EXPECT_TRUE(QFile::exists(tdb.filePath(QStringLiteral("5001.lt2"))));
+
+    auto second = makeWindow();
+    const auto states = second->grdNumbers->columnStates();
+    const auto type = std::find_if(states.begin(), states.end(), [](const DbGrid::ColumnState &s) {
+        return s.field == QStringLiteral("MedCom");
+    });
+    ASSERT_NE(type, states.end());
+    EXPECT_FALSE(type->visible);
+    EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join(u'\n').toStdString();
+}
+
+TEST(TfrmMedGateTest, TheRecipeRights_EnableExactlyTheirButtons)
+{
+    ClinicSession session;
+    ScriptedPrompts prompts;
+    TabHost host;
+    const int userId = session.adminId();
+    session.db.conn().exec(QStringLiteral("Update TblUser Set CanView = 1, CanAdd = 0, CanEdit = 1, "
+                                          "CanDelete = 0, CanPrint = 1 "
+                                          "Where UserID = :U And FormID = 5001"),
+                           {{QStringLiteral("U"), userId}});
+    session.logInAs(userId);
+    session.globals.FDQueryPatients.close();
+    session.globals.FDQueryPatients.open();
+
+    auto *window = PermissionGate::open<TfrmMed>(
+        TMainForm::formIdOf(TMainForm::Command::Recipe), [] { return new TfrmMed(nullptr); },
+        TMainForm::buttonMappingOf(TMainForm::Command::Recipe), &host, nullptr);
+    ASSERT_NE(window, nullptr) << prompts.messages.join(u'\n').toStdString();
+    EXPECT_EQ(window->FormID, 5001);
+    EXPECT_FALSE(window->CmdNew->isEnabled());
+    EXPECT_FALSE(window->CmdDelete->isEnabled());
+    EXPECT_TRUE(window->cmdPrint->isEnabled());
+    EXPECT_TRUE(window->CmdDesign->isEnabled());
+    EXPECT_TRUE(window->CmdClose->isEnabled());
+    // Following another patient leaves the rights' choice alone.
+    session.globals.FDQueryPatients.last();
+    EXPECT_FALSE(window->CmdNew->isEnabled());
+    EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join(u'\n').toStdString();
 }
 
 // The printed prescription and the window as the user sees them, kept for a look.
