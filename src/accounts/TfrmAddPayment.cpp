@@ -16,6 +16,7 @@
 #include "widgets/DbGrid.h"
 #include "widgets/Prompts.h"
 
+#include <QTableView>
 #include <QComboBox>
 #include <QDir>
 #include <QFormLayout>
@@ -87,6 +88,11 @@ TfrmAddPayment::TfrmAddPayment(QWidget *parent, bool newRecordMode)
             &TfrmAddPayment::DataSourceAccountsDataChange);
     FDQueryAccounts.open();
     m_grid->setDataset(&FDQueryAccounts);
+    // The list opens on its first row while the boxes show a new payment: a click on that
+    // row must load it although the current row does not move.
+    connect(m_grid->view(), &QAbstractItemView::clicked, this, [this] {
+        pickPayment(FDQueryAccounts.currentRow());
+    });
 
     FDQueryTrDr.open();
     for (int row = 0; row < FDQueryTrDr.rowCount(); ++row)
@@ -248,6 +254,16 @@ void TfrmAddPayment::ReadRecord()
     txtNo->setText(boxText(field("No")));
     txtNote->setText(boxText(field("Note")));
     CmbTrDr->setEditText(boxText(field("DrNo")));
+}
+
+void TfrmAddPayment::pickPayment(int row)
+{
+    if (row < 0)
+        return;
+    if (row != FDQueryAccounts.currentRow())
+        FDQueryAccounts.moveTo(row); // loads the row through the list's change
+    else
+        DataSourceAccountsDataChange();
 }
 
 void TfrmAddPayment::DataSourceAccountsDataChange()

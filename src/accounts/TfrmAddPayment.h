@@ -39,6 +39,8 @@ public:
     // returns QDialog::Rejected.
     static int openModal(QWidget *parent);
 
+    // Loads a row of the list into the boxes, also the one already current (a click on it).
+    void pickPayment(int row);
     void NewRecord();
     void ReadRecord();
     // Saves the boxes and closes; false (after the message) when a box is not a number or the
