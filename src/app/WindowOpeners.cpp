@@ -5,6 +5,7 @@
 #include "TfrmUserPer.h"
 #include "Tfrminfo.h"
 
+#include "accounts/TfrmPatAcc.h"
 #include "patients/TfrmAppointment.h"
 #include "patients/TfrmCamera.h"
 #include "patients/TfrmMed.h"
@@ -15,6 +16,7 @@ void WindowOpeners::plugInto(TMainForm &mainForm, TfrmGlobals &globals)
 {
     using Command = TMainForm::Command;
 
+    mainForm.setOpener(Command::PatientAcc, [] { return new TfrmPatAcc(nullptr); });
     mainForm.setOpener(Command::Schedule, [] { return new TfrmAppointment(nullptr); });
     mainForm.setOpener(Command::UsersPermissions, [] { return new TfrmUserPer; });
     mainForm.setOpener(Command::ClinicInfo, [&mainForm] { return new Tfrminfo(&mainForm); });
