@@ -30,10 +30,12 @@ QString sampleDatabase()
         options.notesPerPatient = 0;
         SampleData::fill(conn, options);
         // Health rows for every other patient, so half the selections show warnings.
-        conn.exec(QStringLiteral("Insert Into Helth (PatID, Date, h1) "
-                                 "Select PatID, '2023-01-01', 1 From Patients Where PatID % 2 = 0"));
-        conn.exec(QStringLiteral("Insert Into Helth (PatID, Date, h3) "
-                                 "Select PatID, '2024-01-01', 1 From Patients Where PatID % 2 = 0"));
+        conn.exec(
+            QStringLiteral("Insert Into Helth (PatID, Date, h1) "
+                           "Select PatID, '2023-01-01', 1 From Patients Where PatID % 2 = 0"));
+        conn.exec(
+            QStringLiteral("Insert Into Helth (PatID, Date, h3) "
+                           "Select PatID, '2024-01-01', 1 From Patients Where PatID % 2 = 0"));
     }
     return path;
 }

@@ -107,7 +107,8 @@ bool PatientRecord::isNew(const QString &idBox)
 
 qlonglong PatientRecord::proposePatNo(db::Connection &conn)
 {
-    const QVariant max = conn.scalar(QStringLiteral("Select max(PatNo) as MaxPatNo From Patients"));
+    const QVariant max
+        = conn.scalar(QStringLiteral("Select max(PatNo) as MaxPatNo From Patients"));
     bool ok = false;
     const qlonglong number = db::SqlValue::toInt(max, &ok);
     return ok ? number + 1 : 1;
@@ -153,27 +154,29 @@ qlonglong PatientRecord::save(db::Connection &conn, const Boxes &boxes)
                       {QStringLiteral("EndEdit"), boxes.endEdit}};
 
     if (patId < 1) {
-        conn.exec(QStringLiteral(
-                      "insert into Patients (PatNo,EditNo,FirstName,LastName ,FatherName,MatherName,"
-                      "GrandFather,MainID,Fax,Phone,Work,Address,PicFileName,PasNo,Notes,Sex,"
-                      "Country,FirstDR,TrDr,Sub2,PatKind,BirthDay,FirstVisit, LastVisit,Checked,"
-                      "Posted,EndEdit  ) values ( :PatNo,:EditNo,:FirstName,:LastName ,:FatherName,"
-                      ":MatherName,:GrandFather,:MainID,:Fax,:Phone,:Work,:Address,:PicFileName,"
-                      ":PasNo,:Notes,:Sex,:Country,:FirstDR,:TrDr,:Sub2,:PatKind,:BirthDay,"
-                      ":FirstVisit, :LastVisit,:Checked,:Posted,:EndEdit ) "),
-                  params);
+        conn.exec(
+            QStringLiteral(
+                "insert into Patients (PatNo,EditNo,FirstName,LastName ,FatherName,MatherName,"
+                "GrandFather,MainID,Fax,Phone,Work,Address,PicFileName,PasNo,Notes,Sex,"
+                "Country,FirstDR,TrDr,Sub2,PatKind,BirthDay,FirstVisit, LastVisit,Checked,"
+                "Posted,EndEdit  ) values ( :PatNo,:EditNo,:FirstName,:LastName ,:FatherName,"
+                ":MatherName,:GrandFather,:MainID,:Fax,:Phone,:Work,:Address,:PicFileName,"
+                ":PasNo,:Notes,:Sex,:Country,:FirstDR,:TrDr,:Sub2,:PatKind,:BirthDay,"
+                ":FirstVisit, :LastVisit,:Checked,:Posted,:EndEdit ) "),
+            params);
         return conn.lastInsertId();
     }
     params.set(QStringLiteral("PatID"), patId);
-    conn.exec(QStringLiteral(
-                  "update Patients Set PatNo=:PatNo,EditNo =:EditNo,FirstName =:FirstName,"
-                  "LastName =:LastName ,FatherName =:FatherName,MatherName =:MatherName,"
-                  "GrandFather =:GrandFather,MainID =:MainID, Fax =:Fax,Phone =:Phone,Work =:Work,"
-                  "Address =:Address,PasNo =:PasNo,Notes =:Notes,Sex =:Sex,Country =:Country,"
-                  "FirstDR =:FirstDR,TrDr =:TrDr,Sub2 =:Sub2,PatKind =:PatKind,BirthDay = :BirthDay,"
-                  "FirstVisit =:FirstVisit, LastVisit = :LastVisit,Checked = :Checked,"
-                  "Posted = :Posted,EndEdit = :EndEdit,PicFileName=:PicFileName Where PatID=:PatID"),
-              params);
+    conn.exec(
+        QStringLiteral(
+            "update Patients Set PatNo=:PatNo,EditNo =:EditNo,FirstName =:FirstName,"
+            "LastName =:LastName ,FatherName =:FatherName,MatherName =:MatherName,"
+            "GrandFather =:GrandFather,MainID =:MainID, Fax =:Fax,Phone =:Phone,Work =:Work,"
+            "Address =:Address,PasNo =:PasNo,Notes =:Notes,Sex =:Sex,Country =:Country,"
+            "FirstDR =:FirstDR,TrDr =:TrDr,Sub2 =:Sub2,PatKind =:PatKind,BirthDay = :BirthDay,"
+            "FirstVisit =:FirstVisit, LastVisit = :LastVisit,Checked = :Checked,"
+            "Posted = :Posted,EndEdit = :EndEdit,PicFileName=:PicFileName Where PatID=:PatID"),
+        params);
     return patId;
 }
 
@@ -215,7 +218,7 @@ void PatientRecord::correctChart(db::Connection &conn, qlonglong patId)
 QString PatientRecord::ageOf(const QVariant &birthDay, const QDate &today)
 {
     const QDate date = birthDay.typeId() == QMetaType::QDate ? birthDay.toDate()
-                                                              : db::SqlValue::toDate(birthDay);
+                                                             : db::SqlValue::toDate(birthDay);
     if (!date.isValid())
         return {};
     return QString::number(today.year() - date.year());

@@ -9,7 +9,7 @@
 namespace db {
 class Connection;
 class Dataset;
-}
+} // namespace db
 
 // The rules of one row of Patients as the patient card edits it, without the window: what the
 // boxes show for a row, how typed boxes become a saved row, the patient-number proposal, the
@@ -22,7 +22,9 @@ public:
     {
     public:
         explicit InputError(const QString &text)
-            : std::runtime_error(text.toStdString()), m_text(text) {}
+            : std::runtime_error(text.toStdString()),
+              m_text(text)
+        {}
         QString text() const { return m_text; }
 
     private:

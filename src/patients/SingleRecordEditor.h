@@ -58,7 +58,10 @@ public:
     class Refusal : public std::runtime_error
     {
     public:
-        explicit Refusal(const QString &text) : std::runtime_error(text.toStdString()), m_text(text) {}
+        explicit Refusal(const QString &text)
+            : std::runtime_error(text.toStdString()),
+              m_text(text)
+        {}
         QString text() const { return m_text; }
 
     private:
@@ -102,7 +105,7 @@ protected:
     TfrmGlobals &globals() const { return m_globals; }
 
     // The window's part of the pattern.
-    virtual void readBoxes(const db::Dataset &rows) = 0;    // only from non-Null columns
+    virtual void readBoxes(const db::Dataset &rows) = 0; // only from non-Null columns
     virtual void setDateBoxesToToday() = 0;
     virtual void clearValueBoxes() = 0;
     // Inserts (id below 1) or updates; returns the key of the written row. Throws on failure.

@@ -23,8 +23,8 @@ SingleRecordEditor::Definition notesDefinition()
         GridColumn::of(QStringLiteral("Date"), QStringLiteral("Date"), 110).date(),
         GridColumn::of(QStringLiteral("Notes"), QStringLiteral("Note"), 480),
     };
-    for (const char *field : {"ID", "PatID", "PatNo", "PatName", "DrNo", "Kind", "VerNo",
-                              "VerFlg", "Posted", "Checked"})
+    for (const char *field : {"ID", "PatID", "PatNo", "PatName", "DrNo", "Kind", "VerNo", "VerFlg",
+                              "Posted", "Checked"})
         definition.columns.push_back(GridColumn::of(QLatin1String(field)).hidden());
     return definition;
 }
@@ -71,7 +71,8 @@ TfrmAddNote::TfrmAddNote(TfrmGlobals &globals, bool newRecordMode, QWidget *pare
     form->addRow(QStringLiteral("Date"), cmbDate);
     form->addRow(QStringLiteral("Note"), txtNote);
 
-    connect(&globals.FDQueryPatients, &db::Dataset::currentChanged, this, &TfrmAddNote::showPatient);
+    connect(&globals.FDQueryPatients, &db::Dataset::currentChanged, this,
+            &TfrmAddNote::showPatient);
     showPatient();
     start();
 }
@@ -113,16 +114,17 @@ qlonglong TfrmAddNote::writeRow(db::Connection &conn, qlonglong id, const Patien
                       {QStringLiteral("Notes"), txtNote->toPlainText()},
                       {QStringLiteral("PatID"), patient.patId}};
     if (id < 1) {
-        conn.exec(QStringLiteral("insert into Notes( PatNo, PatName, DrNo, Date,  Notes , PatID )  "
-                                 "values (  :PatNo, :PatName, :DrNo, :Date, :Notes , :PatID)"),
-                  params);
+        conn.exec(
+            QStringLiteral("insert into Notes( PatNo, PatName, DrNo, Date,  Notes , PatID )  "
+                           "values (  :PatNo, :PatName, :DrNo, :Date, :Notes , :PatID)"),
+            params);
         return conn.lastInsertId();
     }
     params.set(QStringLiteral("ID"), id);
-    const int changed = conn.exec(
-        QStringLiteral("update Notes Set  PatNo=:PatNo, PatName=:PatName, DrNo=:DrNo, "
-                       "Date=:Date, Notes=:Notes , PatID=:PatID Where ID=:ID"),
-        params);
+    const int changed
+        = conn.exec(QStringLiteral("update Notes Set  PatNo=:PatNo, PatName=:PatName, DrNo=:DrNo, "
+                                   "Date=:Date, Notes=:Notes , PatID=:PatID Where ID=:ID"),
+                    params);
     if (changed == 0)
         throw Refusal(QStringLiteral("The note %1 no longer exists; use \"Save New\".").arg(id));
     return id;

@@ -55,18 +55,16 @@ std::vector<GridColumn> balanceColumns()
 {
     std::vector<GridColumn> columns;
     const std::pair<const char *, const char *> money[] = {
-        {"sumeditnew", "New Treatments"}, {"sumnetnew", "New Payments"},
-        {"balnew", "New Balance"},        {"sumeditold", "Old Treatments"},
-        {"netold", "Old Payments "},      {"balold", "Old Balance"},
-        {"sumeditall", "All Treatments"}, {"netall", "All Payments"},
-        {"balall", "Balance"}};
+        {"sumeditnew", "New Treatments"}, {"sumnetnew", "New Payments"}, {"balnew", "New Balance"},
+        {"sumeditold", "Old Treatments"}, {"netold", "Old Payments "},   {"balold", "Old Balance"},
+        {"sumeditall", "All Treatments"}, {"netall", "All Payments"},    {"balall", "Balance"}};
     for (const auto &[field, caption] : money)
         columns.push_back(GridColumn::of(QLatin1String(field), QString::fromUtf8(caption), 95)
                               .money()
                               .sum()
                               .locked());
-    for (const char *field : {"PatID", "PatNo", "FirstName", "LastName", "FatherName", "Fax",
-                              "Phone", "MainID"})
+    for (const char *field :
+         {"PatID", "PatNo", "FirstName", "LastName", "FatherName", "Fax", "Phone", "MainID"})
         columns.push_back(GridColumn::of(QLatin1String(field)).hidden().locked());
     return columns;
 }
@@ -291,8 +289,8 @@ QWidget *TfrmPatientCard::buildCardPage()
     }
     warnings->addStretch(1);
     auto *photoButtons = new QHBoxLayout;
-    for (const auto &[name, caption] : {std::pair{"CmdAddPhoto", "صورة "},
-                                        std::pair{"CmdAddPhotos", "اضافة صور"}}) {
+    for (const auto &[name, caption] :
+         {std::pair{"CmdAddPhoto", "صورة "}, std::pair{"CmdAddPhotos", "اضافة صور"}}) {
         auto *made = new QPushButton(QString::fromUtf8(caption), grpPhoto);
         made->setObjectName(QLatin1String(name));
         photoButtons->addWidget(made);
@@ -379,13 +377,14 @@ QWidget *TfrmPatientCard::buildCommandBar()
     bar->setObjectName(QStringLiteral("commandBar"));
     auto *layout = new QHBoxLayout(bar);
     layout->setContentsMargins(0, 0, 0, 0);
-    const auto add = [&](const char *name, const QString &caption, void (TfrmPatientCard::*slot)()) {
-        auto *made = new QPushButton(caption, bar);
-        made->setObjectName(QLatin1String(name));
-        connect(made, &QPushButton::clicked, this, slot);
-        layout->addWidget(made);
-        return made;
-    };
+    const auto add
+        = [&](const char *name, const QString &caption, void (TfrmPatientCard::*slot)()) {
+              auto *made = new QPushButton(caption, bar);
+              made->setObjectName(QLatin1String(name));
+              connect(made, &QPushButton::clicked, this, slot);
+              layout->addWidget(made);
+              return made;
+          };
     add("CmdNew", QStringLiteral("New Patientt"), &TfrmPatientCard::CmdNewClick);
     add("CmdSave", QStringLiteral("Save"), &TfrmPatientCard::CmdSaveClick);
     add("cmdDelete", QStringLiteral("Delete"), &TfrmPatientCard::CmdDeleteClick);
@@ -432,10 +431,10 @@ void TfrmPatientCard::openLists()
     fillItems(cmbTrDr, FDQueryTrDr, QStringLiteral("TrDr"));
     fillItems(cmbSub2, FDQueryPriceList, QStringLiteral("Sub2"));
     // The distinct values already typed, offered again.
-    const std::pair<QComboBox *, const char *> typed[] = {
-        {cmbCountry, "Select Country From Patients Group By Country"},
-        {cmbFirstDR, "Select FirstDr From Patients Group By FirstDr "},
-        {cmbPatKind, "Select PatKind From Patients Group By PatKind "}};
+    const std::pair<QComboBox *, const char *> typed[]
+        = {{cmbCountry, "Select Country From Patients Group By Country"},
+           {cmbFirstDR, "Select FirstDr From Patients Group By FirstDr "},
+           {cmbPatKind, "Select PatKind From Patients Group By PatKind "}};
     for (const auto &[box, sql] : typed) {
         try {
             const QString text = box->currentText();
@@ -557,10 +556,10 @@ void TfrmPatientCard::CmdAccountsClick()
 {
     if (!hasOpener(Opener::Statement) || !requireSavedPatient())
         return;
-    openGated(WindowIds::TfrmPatAcc, m_openers[Opener::Statement],
-              {{Right::Print, QStringLiteral("CmdDesign")},
-               {Right::Print, QStringLiteral("cmdPrint")}},
-              Display::Tab);
+    openGated(
+        WindowIds::TfrmPatAcc, m_openers[Opener::Statement],
+        {{Right::Print, QStringLiteral("CmdDesign")}, {Right::Print, QStringLiteral("cmdPrint")}},
+        Display::Tab);
 }
 
 void TfrmPatientCard::CmdAddPaymentsClick()

@@ -24,10 +24,12 @@ class NotesTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        conn().exec(QStringLiteral("Insert Into Patients (PatID, PatNo, FirstName, LastName, Date) "
-                                   "Values (1, 10, 'Ann', 'Lee', '2024-01-02')"));
-        conn().exec(QStringLiteral("Insert Into Patients (PatID, PatNo, FirstName, LastName, Date) "
-                                   "Values (2, 11, Null, 'Hall', '2024-01-01')"));
+        conn().exec(
+            QStringLiteral("Insert Into Patients (PatID, PatNo, FirstName, LastName, Date) "
+                           "Values (1, 10, 'Ann', 'Lee', '2024-01-02')"));
+        conn().exec(
+            QStringLiteral("Insert Into Patients (PatID, PatNo, FirstName, LastName, Date) "
+                           "Values (2, 11, Null, 'Hall', '2024-01-01')"));
         conn().exec(QStringLiteral("Insert Into Notes (PatID, PatNo, Date, Notes) "
                                    "Values (1, 10, '2023-03-04', 'first visit')"));
         conn().exec(QStringLiteral("Insert Into Notes (PatID, PatNo, Date, Notes) "
@@ -75,7 +77,8 @@ TEST_F(NotesTest, NewRecordMode_SaveInsertsThenASecondSaveUpdatesTheSameNote)
     db::Dataset saved(&conn(), QStringLiteral("Select * From Notes Where ID=:ID"));
     saved.setParam(QStringLiteral("ID"), id);
     saved.open();
-    EXPECT_EQ(saved.value(QStringLiteral("Notes")).toString(), QStringLiteral("needs a crown, upper left"));
+    EXPECT_EQ(saved.value(QStringLiteral("Notes")).toString(),
+              QStringLiteral("needs a crown, upper left"));
     EXPECT_EQ(saved.value(QStringLiteral("Date")).toString(), QStringLiteral("2024-02-01"));
     EXPECT_EQ(saved.value(QStringLiteral("PatID")).toLongLong(), 1);
     EXPECT_EQ(saved.value(QStringLiteral("PatNo")).toLongLong(), 10);
@@ -165,9 +168,9 @@ TEST_F(NotesTest, PrintsTheClinicThePatientAndTheNotes)
     const reports::PreparedReport pages = report.prepare();
     ASSERT_EQ(pages.pageCount(), 1);
     const QStringList texts = pages.pageTexts(0);
-    for (const QString &expected : {QStringLiteral("Smile Clinic"), QStringLiteral("Ann Lee"),
-                                    QStringLiteral("first visit"), QStringLiteral("04/03/2023"),
-                                    QStringLiteral("06/05/2023")})
+    for (const QString &expected :
+         {QStringLiteral("Smile Clinic"), QStringLiteral("Ann Lee"), QStringLiteral("first visit"),
+          QStringLiteral("04/03/2023"), QStringLiteral("06/05/2023")})
         EXPECT_TRUE(texts.contains(expected)) << expected.toStdString() << "\n"
                                               << texts.join(u'|').toStdString();
     const QString pdf = m_session.db.filePath(QStringLiteral("notes.pdf"));
@@ -180,8 +183,8 @@ TEST_F(NotesTest, LayoutsSavedByOneWindowOpenTheNext)
     LoginContext::instance().AppFolder = m_session.db.dir().path() + u'/';
     {
         auto window = open(false);
-        window->grid()->applyColumnStates({{QStringLiteral("Notes"), 300, true},
-                                           {QStringLiteral("Date"), 80, true}});
+        window->grid()->applyColumnStates(
+            {{QStringLiteral("Notes"), 300, true}, {QStringLiteral("Date"), 80, true}});
         ASSERT_TRUE(window->layouts()->save());
     }
     EXPECT_TRUE(QFileInfo::exists(m_session.db.filePath(QStringLiteral("1007.lt1"))));

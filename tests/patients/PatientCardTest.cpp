@@ -29,13 +29,16 @@ protected:
     {
         m_session.logInAs(m_session.adminId());
         conn().exec(QStringLiteral(
-            "Insert Into Patients (PatID, PatNo, EditNo, FirstName, LastName, BirthDay, FirstVisit, "
+            "Insert Into Patients (PatID, PatNo, EditNo, FirstName, LastName, BirthDay, "
+            "FirstVisit, "
             "PicFileName, Date) Values (1, 10, 'F-10', 'Ann', 'Lee', '1980-02-03', '2020-01-01', "
             "'/nowhere/1_1.jpg', '2024-01-03')"));
-        conn().exec(QStringLiteral("Insert Into Patients (PatID, PatNo, FirstName, LastName, Date) "
-                                   "Values (2, 11, 'Bob', 'Hall', '2024-01-02')"));
-        conn().exec(QStringLiteral("Insert Into Patients (PatID, PatNo, FirstName, LastName, Date) "
-                                   "Values (3, 12, 'Cy', 'Ng', '2024-01-01')"));
+        conn().exec(
+            QStringLiteral("Insert Into Patients (PatID, PatNo, FirstName, LastName, Date) "
+                           "Values (2, 11, 'Bob', 'Hall', '2024-01-02')"));
+        conn().exec(
+            QStringLiteral("Insert Into Patients (PatID, PatNo, FirstName, LastName, Date) "
+                           "Values (3, 12, 'Cy', 'Ng', '2024-01-01')"));
         patients().refresh();
         m_card = std::make_unique<TfrmPatientCard>(m_session.globals);
     }
@@ -45,7 +48,10 @@ protected:
     TfrmPatientCard &card() { return *m_card; }
     QLineEdit *box(const char *name) { return card().findChild<QLineEdit *>(QLatin1String(name)); }
     QVariant cell(const QString &sql) { return conn().scalar(sql); }
-    void select(qlonglong patId) { ASSERT_TRUE(patients().locate(QStringLiteral("PatID"), patId)); }
+    void select(qlonglong patId)
+    {
+        ASSERT_TRUE(patients().locate(QStringLiteral("PatID"), patId));
+    }
 
     ClinicSession m_session;
     ScriptedPrompts m_prompts;
@@ -79,10 +85,11 @@ TEST_F(PatientCardTest, ReadingAPatientWithNullsLeavesNothingOfThePreviousOne)
     m_prompts.confirmAnswers = {true};
     card().CmdSaveClick();
     EXPECT_TRUE(m_prompts.messages.isEmpty()) << m_prompts.messages.join(u'\n').toStdString();
-    EXPECT_EQ(cell(QStringLiteral("Select coalesce(EditNo, '') || '|' || coalesce(BirthDay, '') "
-                                  "|| '|' || coalesce(PicFileName, '') From Patients Where PatID=2"))
-                  .toString(),
-              QStringLiteral("||"));
+    EXPECT_EQ(
+        cell(QStringLiteral("Select coalesce(EditNo, '') || '|' || coalesce(BirthDay, '') "
+                            "|| '|' || coalesce(PicFileName, '') From Patients Where PatID=2"))
+            .toString(),
+        QStringLiteral("||"));
 }
 
 TEST_F(PatientCardTest, SelectingStampsThePatientAndTheListOrdersByItAtTheNextOpen)
@@ -96,8 +103,8 @@ TEST_F(PatientCardTest, SelectingStampsThePatientAndTheListOrdersByItAtTheNextOp
     for (int row = 0; row < 3; ++row)
         order.append(patients().value(row, QStringLiteral("PatID")).toLongLong());
     EXPECT_EQ(order, (QList<qlonglong>{2, 1, 3}));
-    const QDateTime stamp =
-        db::SqlValue::toDateTime(cell(QStringLiteral("Select Date From Patients Where PatID=2")));
+    const QDateTime stamp = db::SqlValue::toDateTime(
+        cell(QStringLiteral("Select Date From Patients Where PatID=2")));
     EXPECT_LE(std::abs(stamp.secsTo(QDateTime::currentDateTime())), 60);
 }
 
@@ -114,7 +121,8 @@ TEST_F(PatientCardTest, NewThenSaveTwice_InsertsOnceAndFollowsTheNewRow)
     card().CmdSaveClick();
     ASSERT_EQ(m_prompts.questions.size(), 1);
     EXPECT_EQ(m_prompts.questions[0], QStringLiteral(" Save Record   ...\r\nDana Roe"));
-    const qlonglong id = cell(QStringLiteral("Select PatID From Patients Where FirstName='Dana'")).toLongLong();
+    const qlonglong id
+        = cell(QStringLiteral("Select PatID From Patients Where FirstName='Dana'")).toLongLong();
     EXPECT_EQ(id, 4);
     EXPECT_EQ(box("txtPatID")->text(), QStringLiteral("4"));
     EXPECT_EQ(patients().value(QStringLiteral("PatID")).toLongLong(), 4);
@@ -124,7 +132,8 @@ TEST_F(PatientCardTest, NewThenSaveTwice_InsertsOnceAndFollowsTheNewRow)
     m_prompts.confirmAnswers = {true};
     card().CmdSaveClick();
     EXPECT_EQ(cell(QStringLiteral("Select count(*) From Patients")).toInt(), 4);
-    EXPECT_EQ(cell(QStringLiteral("Select Fax From Patients Where PatID=4")).toString(), QStringLiteral("0770"));
+    EXPECT_EQ(cell(QStringLiteral("Select Fax From Patients Where PatID=4")).toString(),
+              QStringLiteral("0770"));
     EXPECT_FALSE(card().isSaving());
     EXPECT_TRUE(m_prompts.messages.isEmpty());
 }
@@ -135,19 +144,22 @@ TEST_F(PatientCardTest, SaveAsksFirstAndRefusesAPatientNumberThatIsNotWhole)
     box("txtFirstName")->setText(QStringLiteral("Robert"));
     m_prompts.confirmAnswers = {false};
     card().CmdSaveClick();
-    EXPECT_EQ(cell(QStringLiteral("Select FirstName From Patients Where PatID=2")).toString(), QStringLiteral("Bob"));
+    EXPECT_EQ(cell(QStringLiteral("Select FirstName From Patients Where PatID=2")).toString(),
+              QStringLiteral("Bob"));
 
     box("TxtPatNo")->setText(QStringLiteral("11b"));
     m_prompts.confirmAnswers = {true};
     card().CmdSaveClick();
     EXPECT_EQ(m_prompts.messages.size(), 1);
-    EXPECT_EQ(cell(QStringLiteral("Select FirstName From Patients Where PatID=2")).toString(), QStringLiteral("Bob"));
+    EXPECT_EQ(cell(QStringLiteral("Select FirstName From Patients Where PatID=2")).toString(),
+              QStringLiteral("Bob"));
     EXPECT_EQ(box("txtFirstName")->text(), QStringLiteral("Robert")); // typed text stays
 
     box("TxtPatNo")->setText(QStringLiteral("11"));
     m_prompts.confirmAnswers = {true};
     card().CmdSaveClick();
-    EXPECT_EQ(cell(QStringLiteral("Select FirstName From Patients Where PatID=2")).toString(), QStringLiteral("Robert"));
+    EXPECT_EQ(cell(QStringLiteral("Select FirstName From Patients Where PatID=2")).toString(),
+              QStringLiteral("Robert"));
     EXPECT_EQ(patients().value(QStringLiteral("FirstName")).toString(), QStringLiteral("Robert"));
 }
 
@@ -160,7 +172,8 @@ TEST_F(PatientCardTest, DeleteAsksThenRemovesThePatientAndStartsANewOne)
     card().CmdDeleteClick();
     EXPECT_EQ(cell(QStringLiteral("Select count(*) From Patients")).toInt(), 3);
 
-    const QString before = cell(QStringLiteral("Select Date From Patients Where PatID=2")).toString();
+    const QString before
+        = cell(QStringLiteral("Select Date From Patients Where PatID=2")).toString();
     m_prompts.confirmAnswers = {true};
     card().CmdDeleteClick();
     EXPECT_EQ(m_prompts.questions.last(),
@@ -183,7 +196,8 @@ TEST_F(PatientCardTest, CorrectChartDeletesTheToothSetOnlyOnYes)
     m_prompts.confirmAnswers = {false};
     card().CmdDentalClick();
     EXPECT_EQ(cell(QStringLiteral("Select count(*) From PatPlans")).toInt(), 1);
-    EXPECT_EQ(m_prompts.questions.last(), QStringLiteral("Correct Dental Chart .... \r\nBob Hall"));
+    EXPECT_EQ(m_prompts.questions.last(),
+              QStringLiteral("Correct Dental Chart .... \r\nBob Hall"));
     m_prompts.confirmAnswers = {true};
     card().CmdDentalClick();
     EXPECT_EQ(cell(QStringLiteral("Select count(*) From PatPlans")).toInt(), 0);
@@ -197,7 +211,8 @@ TEST_F(PatientCardTest, AgeEnterSetsFirstOfJanuaryAndBirthDateSetsAge)
     age->setFocus();
     age->setText(QStringLiteral("30"));
     QTest::keyClick(age, Qt::Key_Return);
-    EXPECT_EQ(card().birthDayBox()->value().toDate(), QDate(QDate::currentDate().year() - 30, 1, 1));
+    EXPECT_EQ(card().birthDayBox()->value().toDate(),
+              QDate(QDate::currentDate().year() - 30, 1, 1));
     EXPECT_FALSE(age->hasFocus()); // Enter moved on
 
     age->setText(QStringLiteral("abc"));
@@ -248,7 +263,8 @@ TEST_F(PatientCardTest, OpenersStayDisabledUntilPluggedAndOpenThroughTheGate)
     m_session.globals.FDQueryUser.refresh();
     card().CmdTreatmentClick();
     ASSERT_EQ(host.windows().size(), 1);
-    EXPECT_FALSE(host.windows()[0]->findChild<QPushButton *>(QStringLiteral("CmdSave"))->isEnabled());
+    EXPECT_FALSE(
+        host.windows()[0]->findChild<QPushButton *>(QStringLiteral("CmdSave"))->isEnabled());
 
     conn().exec(QStringLiteral("Update TblUser Set CanView=0 Where FormID=:F"),
                 {{QStringLiteral("F"), WindowIds::TfrmAddNote}});
@@ -262,7 +278,8 @@ TEST_F(PatientCardTest, OpenersStayDisabledUntilPluggedAndOpenThroughTheGate)
 TEST_F(PatientCardTest, AddNoteOpensTheNotesOfTheCurrentPatientForANewNote)
 {
     select(2);
-    conn().exec(QStringLiteral("Insert Into Notes (PatID, PatNo, Date, Notes) Values (2, 11, '2023-04-05', 'old')"));
+    conn().exec(QStringLiteral(
+        "Insert Into Notes (PatID, PatNo, Date, Notes) Values (2, 11, '2023-04-05', 'old')"));
     card().CmdAddNoteClick();
     auto *notes = qobject_cast<TfrmAddNote *>(card().lastOpened());
     ASSERT_NE(notes, nullptr);
@@ -274,8 +291,10 @@ TEST_F(PatientCardTest, AddNoteOpensTheNotesOfTheCurrentPatientForANewNote)
 
 TEST_F(PatientCardTest, HealthWarningsFollowTheNewestHealthRow)
 {
-    conn().exec(QStringLiteral("Insert Into Helth (PatID, Date, h1, h3) Values (2, '2022-01-01', 1, 1)"));
-    conn().exec(QStringLiteral("Insert Into Helth (PatID, Date, h3, h13) Values (2, '2023-01-01', 1, 1)"));
+    conn().exec(
+        QStringLiteral("Insert Into Helth (PatID, Date, h1, h3) Values (2, '2022-01-01', 1, 1)"));
+    conn().exec(
+        QStringLiteral("Insert Into Helth (PatID, Date, h3, h13) Values (2, '2023-01-01', 1, 1)"));
     select(2);
     for (int i = 0; i < 15; ++i)
         EXPECT_EQ(!card().healthLabel(i)->isHidden(), i == 2 || i == 12) << i;

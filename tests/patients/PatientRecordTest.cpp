@@ -17,13 +17,15 @@ qlonglong count(db::Connection &conn, const QString &sql)
 
 qlonglong addPatient(db::Connection &conn, const QVariant &patNo)
 {
-    conn.exec(QStringLiteral("Insert Into Patients (PatNo) Values (:N)"), {{QStringLiteral("N"), patNo}});
+    conn.exec(QStringLiteral("Insert Into Patients (PatNo) Values (:N)"),
+              {{QStringLiteral("N"), patNo}});
     return conn.lastInsertId();
 }
 
 TEST(PatientRecordTest, ProposePatNo_IsHighestPlusOneOrOne)
 {
-    struct Case {
+    struct Case
+    {
         const char *name;
         std::vector<QVariant> numbers;
         qlonglong expected;
@@ -79,13 +81,15 @@ TEST(PatientRecordTest, Save_InsertsWithEngineKeyThenUpdatesTheSameRow)
     EXPECT_EQ(row.value(QStringLiteral("FirstName")).toString(), QStringLiteral("Anne"));
     EXPECT_TRUE(row.value(QStringLiteral("BirthDay")).isNull());
     EXPECT_EQ(row.value(QStringLiteral("Checked")).toInt(), 0);
-    EXPECT_EQ(row.value(QStringLiteral("Date")).toString(), QStringLiteral("2024-01-01 10:00:00.000"));
+    EXPECT_EQ(row.value(QStringLiteral("Date")).toString(),
+              QStringLiteral("2024-01-01 10:00:00.000"));
 }
 
 TEST(PatientRecordTest, Save_RefusesNumbersThatAreNotWhole_WritingNothing)
 {
     TestDatabase db;
-    for (const auto &[patId, patNo] : {std::pair{"", "12a"}, std::pair{"", "1.5"}, std::pair{"x", "3"}}) {
+    for (const auto &[patId, patNo] :
+         {std::pair{"", "12a"}, std::pair{"", "1.5"}, std::pair{"x", "3"}}) {
         Boxes boxes = PatientRecord::blank();
         boxes.patId = QString::fromLatin1(patId);
         boxes.patNo = QString::fromLatin1(patNo);
@@ -98,7 +102,8 @@ TEST(PatientRecordTest, FromRow_NullColumnsEmptyTheirBoxes)
 {
     TestDatabase db;
     db.conn().exec(QStringLiteral(
-        "Insert Into Patients (PatID, PatNo, EditNo, FirstName, BirthDay, FirstVisit, PicFileName, "
+        "Insert Into Patients (PatID, PatNo, EditNo, FirstName, BirthDay, FirstVisit, "
+        "PicFileName, "
         "MainID, EndEdit) Values (1, 7, 'F-7', 'Ann', '1990-05-06', '2020-01-02 09:30:00', "
         "'/p/1_1.jpg', 3.0, 1)"));
     db.conn().exec(QStringLiteral("Insert Into Patients (PatID) Values (2)"));
@@ -123,8 +128,10 @@ TEST(PatientRecordTest, FromRow_NullColumnsEmptyTheirBoxes)
 
 TEST(PatientRecordTest, AgeAndBirthDay_FirstOfJanuaryOfTheYear)
 {
-    EXPECT_EQ(PatientRecord::birthDayFromAge(QStringLiteral("30"), QDate(2024, 8, 15)), QDate(1994, 1, 1));
-    EXPECT_EQ(PatientRecord::birthDayFromAge(QStringLiteral(" 0 "), QDate(2024, 8, 15)), QDate(2024, 1, 1));
+    EXPECT_EQ(PatientRecord::birthDayFromAge(QStringLiteral("30"), QDate(2024, 8, 15)),
+              QDate(1994, 1, 1));
+    EXPECT_EQ(PatientRecord::birthDayFromAge(QStringLiteral(" 0 "), QDate(2024, 8, 15)),
+              QDate(2024, 1, 1));
     EXPECT_THROW(PatientRecord::birthDayFromAge(QStringLiteral("thirty"), QDate(2024, 8, 15)),
                  PatientRecord::InputError);
     EXPECT_EQ(PatientRecord::ageOf(QDate(1994, 12, 31), QDate(2024, 1, 1)), QStringLiteral("30"));
@@ -151,7 +158,9 @@ protected:
             exec("Insert Into Patients (PatID, PatNo) Values (:P, :P)", id);
             for (const char *table : {"Edit", "Works", "Notes", "Helth", "Med", "PatPlans",
                                       "MedHed", "ToothInfo", "Tasks"})
-                exec(QStringLiteral("Insert Into %1 (PatID) Values (:P)").arg(QLatin1String(table)), id);
+                exec(
+                    QStringLiteral("Insert Into %1 (PatID) Values (:P)").arg(QLatin1String(table)),
+                    id);
             exec("Insert Into Accounts (PatID, MainID, Dep) Values (:P, 0, 10)", id);
             exec("Insert Into Accounts (PatID, MainID, Dep) Values (:P, Null, 20)", id);
             // A laboratory and a distributor whose identifiers equal the patient's.
@@ -169,8 +178,9 @@ protected:
     qlonglong rowsOf(const char *table, qlonglong patId)
     {
         return m_db.conn()
-            .scalar(QStringLiteral("Select count(*) From %1 Where PatID=:P").arg(QLatin1String(table)),
-                    {{QStringLiteral("P"), patId}})
+            .scalar(
+                QStringLiteral("Select count(*) From %1 Where PatID=:P").arg(QLatin1String(table)),
+                {{QStringLiteral("P"), patId}})
             .toLongLong();
     }
 
