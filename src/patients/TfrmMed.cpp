@@ -17,7 +17,6 @@
 #include <QDir>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -109,7 +108,8 @@ TfrmMed::TfrmMed(QWidget *parent) : TfrmMed(sharedContext(), parent) {}
 
 TfrmMed::TfrmMed(const Context &context, QWidget *parent)
     : QWidget(parent),
-      FDQueryMedHed(context.conn, QStringLiteral("Select * From MedHed Where PatID=:PatID Order By ID")),
+      FDQueryMedHed(context.conn,
+                    QStringLiteral("Select * From MedHed Where PatID=:PatID Order By ID")),
       FDQueryMed(context.conn, QStringLiteral("Select * From Med where ListID=:ID")),
       FDQueryMainMed(context.conn, QStringLiteral("Select * From MainMed")),
       m_context(context),
@@ -119,7 +119,8 @@ TfrmMed::TfrmMed(const Context &context, QWidget *parent)
     setWindowTitle(QStringLiteral("the recipe"));
     FDQueryMedHed.setUpdateTable(QStringLiteral("MedHed"), QStringLiteral("ID"));
     FDQueryMedHed.setReadOnly(true);
-    FDQueryMedHed.setMaster(context.patients, {{QStringLiteral("PatID"), QStringLiteral("PatID")}});
+    FDQueryMedHed.setMaster(context.patients,
+                            {{QStringLiteral("PatID"), QStringLiteral("PatID")}});
     FDQueryMed.setUpdateTable(QStringLiteral("Med"), QStringLiteral("ID"));
     FDQueryMed.setMaster(&FDQueryMedHed, {{QStringLiteral("ID"), QStringLiteral("ID")}});
     FDQueryMainMed.setUpdateTable(QStringLiteral("MainMed"), QStringLiteral("ID"));
@@ -376,8 +377,8 @@ QVariant TfrmMed::chosenPrescription() const
 
 bool TfrmMed::choosePrescription(const QVariant &headerId)
 {
-    const int row = db::SqlValue::isNull(headerId) ? -1
-                                                   : FDQueryMedHed.find(QStringLiteral("ID"), headerId);
+    const int row =
+        db::SqlValue::isNull(headerId) ? -1 : FDQueryMedHed.find(QStringLiteral("ID"), headerId);
     if (row < 0)
         return false;
     FDQueryMedHed.moveTo(row);
@@ -399,8 +400,8 @@ void TfrmMed::CmdNewClick()
     const QVariant patId = currentPatient();
     if (db::SqlValue::isNull(patId))
         return;
-    const qlonglong id = m_prescriptions.create(patId, Prescriptions::headerName(*m_context.patients),
-                                                txtNotes->text());
+    const qlonglong id = m_prescriptions.create(
+        patId, Prescriptions::headerName(*m_context.patients), txtNotes->text());
     FDQueryMedHed.refresh();
     FDQueryMedHed.last();
     if (!choosePrescription(id))

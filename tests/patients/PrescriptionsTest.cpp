@@ -16,12 +16,13 @@ protected:
     {
         for (const auto &[id, first, last] : {std::tuple{7, "سارة", "الخطيب"},
                                               std::tuple{8, "Omar", "Haddad"}}) {
-            tdb.conn().exec(QStringLiteral("Insert Into Patients (PatID, PatNo, FirstName, LastName, "
-                                           "Date) Values (:ID, :No, :First, :Last, '2020-01-01')"),
-                            {{QStringLiteral("ID"), id},
-                             {QStringLiteral("No"), id * 10},
-                             {QStringLiteral("First"), QString::fromUtf8(first)},
-                             {QStringLiteral("Last"), QString::fromUtf8(last)}});
+            tdb.conn().exec(
+                QStringLiteral("Insert Into Patients (PatID, PatNo, FirstName, LastName, "
+                               "Date) Values (:ID, :No, :First, :Last, '2020-01-01')"),
+                {{QStringLiteral("ID"), id},
+                 {QStringLiteral("No"), id * 10},
+                 {QStringLiteral("First"), QString::fromUtf8(first)},
+                 {QStringLiteral("Last"), QString::fromUtf8(last)}});
         }
     }
 
@@ -36,8 +37,9 @@ protected:
     }
     qlonglong addLineRow(qlonglong headerId, const QString &name)
     {
-        tdb.conn().exec(QStringLiteral("Insert Into Med (ListID, PatID, MedName) Values (:ID, 7, :Name)"),
-                        {{QStringLiteral("ID"), headerId}, {QStringLiteral("Name"), name}});
+        tdb.conn().exec(
+            QStringLiteral("Insert Into Med (ListID, PatID, MedName) Values (:ID, 7, :Name)"),
+            {{QStringLiteral("ID"), headerId}, {QStringLiteral("Name"), name}});
         return tdb.conn().lastInsertId();
     }
 
@@ -73,7 +75,8 @@ TEST_F(PrescriptionsTest, Numbering_NeverRepeatsANumberStillInUse)
 TEST_F(PrescriptionsTest, Create_WritesTheHeaderAndStampsThePatient)
 {
     const QDate day(2024, 5, 31);
-    const qlonglong first = rules.create(7, QStringLiteral("سارة الخطيب"), QStringLiteral("after meals"), day);
+    const qlonglong first =
+        rules.create(7, QStringLiteral("سارة الخطيب"), QStringLiteral("after meals"), day);
     const qlonglong second = rules.create(7, QStringLiteral("سارة الخطيب"), {}, day);
 
     db::Statement q(tdb.conn(), QStringLiteral("Select * From MedHed Where ID = :ID"));
@@ -89,10 +92,12 @@ TEST_F(PrescriptionsTest, Create_WritesTheHeaderAndStampsThePatient)
                     {{QStringLiteral("ID"), second}}),
               2);
     // The patient moves up the recency order; the other patient is untouched.
-    EXPECT_EQ(tdb.conn().scalar(QStringLiteral("Select Date From Patients Where PatID = 7")).toString(),
-              QStringLiteral("2024-05-31"));
-    EXPECT_EQ(tdb.conn().scalar(QStringLiteral("Select Date From Patients Where PatID = 8")).toString(),
-              QStringLiteral("2020-01-01"));
+    EXPECT_EQ(
+        tdb.conn().scalar(QStringLiteral("Select Date From Patients Where PatID = 7")).toString(),
+        QStringLiteral("2024-05-31"));
+    EXPECT_EQ(
+        tdb.conn().scalar(QStringLiteral("Select Date From Patients Where PatID = 8")).toString(),
+        QStringLiteral("2020-01-01"));
 }
 
 TEST_F(PrescriptionsTest, Remove_DeletesExactlyTheHeaderAndItsLines)
@@ -156,10 +161,12 @@ TEST_F(PrescriptionsTest, AddLine_CopiesTheMedicineAndThePatientsFirstName)
     db::Statement q(tdb.conn(), QStringLiteral("Select * From Med Where ListID = :ID"));
     q.bind(QStringLiteral("ID"), header);
     ASSERT_TRUE(q.next());
-    EXPECT_EQ(q.value(QStringLiteral("MedName")).toString(), QStringLiteral("Metronidazole 500 mg"));
+    EXPECT_EQ(q.value(QStringLiteral("MedName")).toString(),
+              QStringLiteral("Metronidazole 500 mg"));
     EXPECT_EQ(q.value(QStringLiteral("MedDesc")).toString(),
               QStringLiteral("One tablet every 8 hours for 5 days"));
-    EXPECT_EQ(q.value(QStringLiteral("Notes")).toString(), QStringLiteral("No alcohol during the treatment"));
+    EXPECT_EQ(q.value(QStringLiteral("Notes")).toString(),
+              QStringLiteral("No alcohol during the treatment"));
     EXPECT_EQ(q.value(QStringLiteral("DispKind")).toString(), QStringLiteral("Antibiotic"));
     EXPECT_EQ(q.value(QStringLiteral("PatID")).toInt(), 7);
     EXPECT_EQ(q.value(QStringLiteral("PatNo")).toInt(), 70);

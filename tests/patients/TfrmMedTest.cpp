@@ -43,7 +43,8 @@ protected:
         addPatient(3, QStringLiteral("Lina"), QStringLiteral("Nasser"));
         // Sara has prescriptions 1 and 2; Omar has one; Lina none.
         sara1 = addHeader(1, 1, QStringLiteral("2024-05-02"), QStringLiteral("first visit"));
-        sara2 = addHeader(1, 2, QStringLiteral("2024-05-20"), QStringLiteral("after the extraction"));
+        sara2 =
+            addHeader(1, 2, QStringLiteral("2024-05-20"), QStringLiteral("after the extraction"));
         omar1 = addHeader(2, 1, QStringLiteral("2024-04-11"), {});
         addLine(sara1, QStringLiteral("Paracetamol 500 mg"));
         addLine(sara2, QStringLiteral("Amoxicillin 500 mg"));
@@ -62,10 +63,13 @@ protected:
     }
     qlonglong addHeader(int patId, int number, const QString &date, const QString &notes)
     {
-        tdb.conn().exec(QStringLiteral("Insert Into MedHed (ListID, Notes, ListDate, Date, PatID, PatName) "
-                                       "Values (:No, :Notes, :Date, :Date, :PatID, '')"),
-                        {{QStringLiteral("No"), number}, {QStringLiteral("Notes"), notes},
-                         {QStringLiteral("Date"), date}, {QStringLiteral("PatID"), patId}});
+        tdb.conn().exec(
+            QStringLiteral("Insert Into MedHed (ListID, Notes, ListDate, Date, PatID, PatName) "
+                           "Values (:No, :Notes, :Date, :Date, :PatID, '')"),
+            {{QStringLiteral("No"), number},
+             {QStringLiteral("Notes"), notes},
+             {QStringLiteral("Date"), date},
+             {QStringLiteral("PatID"), patId}});
         return tdb.conn().lastInsertId();
     }
     void addLine(qlonglong header, const QString &name)
@@ -156,12 +160,15 @@ TEST_F(TfrmMedTest, DoubleClick_MakesAPrescriptionFirstThenAddsTheMedicine)
     EXPECT_EQ(window->cmbList->currentText(), QStringLiteral("1"));
     EXPECT_TRUE(window->FDQueryMed.isEmpty());
     EXPECT_EQ(count(QStringLiteral("Select Count(*) From Med Where PatID = 3")), 0);
-    EXPECT_EQ(tdb.conn().scalar(QStringLiteral("Select Notes From MedHed Where PatID = 3")).toString(),
-              QStringLiteral("two weeks"));
-    EXPECT_EQ(tdb.conn().scalar(QStringLiteral("Select PatName From MedHed Where PatID = 3")).toString(),
-              QStringLiteral("Lina Nasser"));
-    EXPECT_EQ(tdb.conn().scalar(QStringLiteral("Select Date From Patients Where PatID = 3")).toString(),
-              db::SqlValue::dateText(QDate::currentDate()));
+    EXPECT_EQ(
+        tdb.conn().scalar(QStringLiteral("Select Notes From MedHed Where PatID = 3")).toString(),
+        QStringLiteral("two weeks"));
+    EXPECT_EQ(
+        tdb.conn().scalar(QStringLiteral("Select PatName From MedHed Where PatID = 3")).toString(),
+        QStringLiteral("Lina Nasser"));
+    EXPECT_EQ(
+        tdb.conn().scalar(QStringLiteral("Select Date From Patients Where PatID = 3")).toString(),
+        db::SqlValue::dateText(QDate::currentDate()));
 
     doubleClickMedicine(*window, QStringLiteral("M05"));
     doubleClickMedicine(*window, QStringLiteral("M07"));
@@ -226,7 +233,8 @@ TEST_F(TfrmMedTest, Print_NarrowsToTheChosenPrescriptionAndWidensAfter)
 
     EXPECT_EQ(headersSeen, 1);
     EXPECT_EQ(linesSeen, QStringList{QStringLiteral("Paracetamol 500 mg")});
-    EXPECT_TRUE(texts.contains(QStringLiteral("Paracetamol 500 mg"))) << texts.join(u'|').toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Paracetamol 500 mg")))
+        << texts.join(u'|').toStdString();
     EXPECT_FALSE(texts.contains(QStringLiteral("Amoxicillin 500 mg")));
     EXPECT_FALSE(window->FDQueryMedHed.isFiltered());
     EXPECT_EQ(window->FDQueryMedHed.rowCount(), 2);
@@ -283,10 +291,11 @@ TEST(TfrmMedGateTest, TheRecipeRights_EnableExactlyTheirButtons)
     ScriptedPrompts prompts;
     TabHost host;
     const int userId = session.adminId();
-    session.db.conn().exec(QStringLiteral("Update TblUser Set CanView = 1, CanAdd = 0, CanEdit = 1, "
-                                          "CanDelete = 0, CanPrint = 1 "
-                                          "Where UserID = :U And FormID = 5001"),
-                           {{QStringLiteral("U"), userId}});
+    session.db.conn().exec(
+        QStringLiteral("Update TblUser Set CanView = 1, CanAdd = 0, CanEdit = 1, "
+                       "CanDelete = 0, CanPrint = 1 "
+                       "Where UserID = :U And FormID = 5001"),
+        {{QStringLiteral("U"), userId}});
     session.logInAs(userId);
     session.globals.FDQueryPatients.close();
     session.globals.FDQueryPatients.open();
@@ -310,11 +319,12 @@ TEST(TfrmMedGateTest, TheRecipeRights_EnableExactlyTheirButtons)
 // The printed prescription and the window as the user sees them, kept for a look.
 TEST_F(TfrmMedTest, PrescriptionPdfAndWindowPicture)
 {
-    tdb.conn().exec(QStringLiteral(
-        "Update TableSchool Set SchoolName = 'عيادة الابتسامة لطب الأسنان', "
-        "SchoolManager = 'د. أحمد المصري - Dr. Ahmad Al-Masri', City = 'عمّان', "
-        "Address = 'شارع الجامعة 12', Phone = '06 555 1234', Mobile = '079 555 6789', "
-        "SchoolLogo = :Logo"),
+    tdb.conn().exec(
+        QStringLiteral(
+            "Update TableSchool Set SchoolName = 'عيادة الابتسامة لطب الأسنان', "
+            "SchoolManager = 'د. أحمد المصري - Dr. Ahmad Al-Masri', City = 'عمّان', "
+            "Address = 'شارع الجامعة 12', Phone = '06 555 1234', Mobile = '079 555 6789', "
+            "SchoolLogo = :Logo"),
         {{QStringLiteral("Logo"), tdb.filePath(QStringLiteral("logo.png"))}});
     QImage logo(240, 240, QImage::Format_ARGB32);
     logo.fill(Qt::transparent);
