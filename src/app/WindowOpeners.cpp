@@ -5,9 +5,12 @@
 #include "TfrmUserPer.h"
 #include "Tfrminfo.h"
 
+#include "chart/TfrmDent.h"
+#include "accounts/TfrmAddPayment.h"
 #include "accounts/TfrmPatAcc.h"
 #include "patients/TfrmAppointment.h"
 #include "patients/TfrmCamera.h"
+#include "patients/TfrmPatientCard.h"
 #include "patients/TfrmMed.h"
 
 #include <QPointer>
@@ -17,10 +20,20 @@ void WindowOpeners::plugInto(TMainForm &mainForm, TfrmGlobals &globals)
     using Command = TMainForm::Command;
 
     mainForm.setOpener(Command::PatientAcc, [] { return new TfrmPatAcc(nullptr); });
+    mainForm.setPatientCardFactory([&mainForm, &globals]() -> QWidget * {
+        auto *card = new TfrmPatientCard(globals, &mainForm);
+        card->setTabHost(mainForm.tabHost());
+        card->setOpener(TfrmPatientCard::Opener::Chart, [] { return new TfrmDent; });
+        card->setOpener(TfrmPatientCard::Opener::Statement, [] { return new TfrmPatAcc(nullptr); });
+        card->setOpener(TfrmPatientCard::Opener::Payment,
+                        [&mainForm] { return new TfrmAddPayment(&mainForm, true); });
+        return card;
+    });
     mainForm.setOpener(Command::Schedule, [] { return new TfrmAppointment(nullptr); });
     mainForm.setOpener(Command::UsersPermissions, [] { return new TfrmUserPer; });
     mainForm.setOpener(Command::ClinicInfo, [&mainForm] { return new Tfrminfo(&mainForm); });
     mainForm.setOpener(Command::Recipe, [] { return new TfrmMed(nullptr); });
+    mainForm.setOpener(Command::Treatments, [] { return new TfrmDent; });
 
     // One camera window for the run: its close button only hides it.
     mainForm.setOpener(Command::OralCam, [&mainForm, &globals,
