@@ -24,5 +24,8 @@ protected:
     bool event(QEvent *event) override;
 
 private:
+    // Where the drawing's origin lies on the widget.
+    QPointF origin() const;
+
     CanvasModel *m_model;
 };

@@ -151,6 +151,8 @@ QList<int> ChartController::bandValues(int age)
 
 bool ChartController::ensurePlanRow()
 {
+    if (m_patient.PatID <= 0)
+        return false; // no current patient: the drawing shows as stored
     try {
         FDQueryPatPlans.open();
         if (!FDQueryPatPlans.isEmpty())
