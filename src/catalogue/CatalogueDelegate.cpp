@@ -58,7 +58,8 @@ QColor CatalogueDelegate::colorOfRow(const QModelIndex &index) const
     return {};
 }
 
-void CatalogueDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
+void CatalogueDelegate::initStyleOption(QStyleOptionViewItem *option,
+                                        const QModelIndex &index) const
 {
     GridDelegate::initStyleOption(option, index);
     if (kindOf(index))

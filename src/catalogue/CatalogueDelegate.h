@@ -11,15 +11,16 @@
 class DbGrid;
 
 // The catalogue grids' cells: colours as swatches (double click or Space chooses another),
-// patterns (in the row's colour) and template codes as pictures with picture lists to choose from, menu codes as
-// pictures. Other columns are shown and edited as the grid does.
+// patterns (in the row's colour) and template codes as pictures with picture lists to choose
+// from, menu codes as pictures. Other columns are shown and edited as the grid does.
 class CatalogueDelegate : public GridDelegate
 {
     Q_OBJECT
 public:
     enum class Kind { Color, Pattern, Shape, MenuCode };
     // Asks for a colour starting from the current one; nullopt when cancelled.
-    using ColorChooser = std::function<std::optional<QColor>(QWidget *parent, const QColor &current)>;
+    using ColorChooser
+        = std::function<std::optional<QColor>(QWidget *parent, const QColor &current)>;
 
     // Replaces the grid's own cell delegate.
     explicit CatalogueDelegate(DbGrid *grid);

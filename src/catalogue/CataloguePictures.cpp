@@ -102,7 +102,8 @@ QImage renderTemplate(const QString &code, const QSize &size)
         return {};
     const bool surfaces = normalised == QLatin1String("a0");
     // A filling on the middle and upper surfaces: enough to tell the icon from a blank one.
-    TMyShape *shape = findShape(*drawing, ChartTemplates::templateName(normalised, referenceTooth, 3));
+    TMyShape *shape
+        = findShape(*drawing, ChartTemplates::templateName(normalised, referenceTooth, 3));
     if (!shape)
         return {};
     QList<TMyShape *> shown{shape};

@@ -15,7 +15,8 @@ RowNumberHeader::RowNumberHeader(QTableView *view) : QHeaderView(Qt::Vertical, v
     view->setVerticalHeader(this);
     show();
     // The corner button is the view's own; it is painted here to carry the "#".
-    for (QAbstractButton *button : view->findChildren<QAbstractButton *>(Qt::FindDirectChildrenOnly)) {
+    for (QAbstractButton *button :
+         view->findChildren<QAbstractButton *>(Qt::FindDirectChildrenOnly)) {
         if (button->metaObject()->className() == QByteArrayLiteral("QTableCornerButton")) {
             m_corner = button;
             button->installEventFilter(this);

@@ -117,7 +117,8 @@ TfrmMainEdt::TfrmMainEdt(const Context &context, QWidget *parent)
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Treatments Setup"));
     FDMemTableEdit = Dataset::makeMemoryTable(context.conn->columnsOf(QStringLiteral("MainEdit")));
-    FDMemTableSubEdit = Dataset::makeMemoryTable(context.conn->columnsOf(QStringLiteral("SubEdit")));
+    FDMemTableSubEdit
+        = Dataset::makeMemoryTable(context.conn->columnsOf(QStringLiteral("SubEdit")));
     FDQueryMainEdit.setReadOnly(true);
     buildWindow();
     FormCreate();
@@ -357,8 +358,9 @@ void TfrmMainEdt::cmbPriceListClick()
 void TfrmMainEdt::DataSourceMainEditDataChange(bool force)
 {
     const bool hasGroup = FDQueryMainEdit.isActive() && FDQueryMainEdit.currentRow() >= 0;
-    const QPair<QString, QString> group(FDQueryMainEdit.value(QStringLiteral("Main")).toString(),
-                                        FDQueryMainEdit.value(QStringLiteral("MnuCode")).toString());
+    const QPair<QString, QString> group(
+        FDQueryMainEdit.value(QStringLiteral("Main")).toString(),
+        FDQueryMainEdit.value(QStringLiteral("MnuCode")).toString());
     if (!force && hasGroup && m_loadedGroup == group)
         return;
     m_loadedGroup = group;
@@ -491,7 +493,8 @@ void TfrmMainEdt::FDMemTableSubEditAfterInsert()
     try {
         Dataset &notes = *FDMemTableSubEdit;
         notes.setValue(QStringLiteral("Code"), FDQueryMainEdit.value(QStringLiteral("MnuCode")));
-        notes.setValue(QStringLiteral("MainEditName"), FDQueryMainEdit.value(QStringLiteral("Main")));
+        notes.setValue(QStringLiteral("MainEditName"),
+                       FDQueryMainEdit.value(QStringLiteral("Main")));
         notes.setValue(QStringLiteral("DrNo"), m_context.drNo);
         notes.setValue(QStringLiteral("Hach"), 0);
         notes.setValue(QStringLiteral("Clr"), 255);
@@ -520,7 +523,8 @@ void TfrmMainEdt::postNoteAtOnce()
         return;
     {
         const QScopedValueRollback guard(m_loading, true);
-        notes.setValue(QStringLiteral("MainEditName"), FDQueryMainEdit.value(QStringLiteral("Main")));
+        notes.setValue(QStringLiteral("MainEditName"),
+                       FDQueryMainEdit.value(QStringLiteral("Main")));
         notes.setValue(QStringLiteral("Code"), FDQueryMainEdit.value(QStringLiteral("MnuCode")));
         notes.setValue(QStringLiteral("DrNo"), m_context.drNo);
     }
@@ -575,8 +579,9 @@ void TfrmMainEdt::CmdNewPriceListClick()
         showError(e.message());
         return;
     }
-    const std::optional<QString> name = prompts.inputText(
-        this, QStringLiteral("listprice number "), QStringLiteral(" listprice"), QStringLiteral("3"));
+    const std::optional<QString> name
+        = prompts.inputText(this, QStringLiteral("listprice number "),
+                            QStringLiteral(" listprice"), QStringLiteral("3"));
     if (!name)
         return;
     try {
@@ -599,14 +604,16 @@ void TfrmMainEdt::CmdNewPriceListClick()
 void TfrmMainEdt::cmdDeltePriceListClick()
 {
     Prompts &prompts = Prompts::instance();
-    const std::optional<QString> name = prompts.inputText(
-        this, QStringLiteral("listprice number "), QStringLiteral(" listprice"), QStringLiteral("3"));
+    const std::optional<QString> name
+        = prompts.inputText(this, QStringLiteral("listprice number "),
+                            QStringLiteral(" listprice"), QStringLiteral("3"));
     if (!name || name->isEmpty())
         return;
     try {
         const int items = m_lists.itemCount(*name);
         if (items == 0) {
-            prompts.message(this, QStringLiteral("There is no price list named \"%1\".").arg(*name));
+            prompts.message(this,
+                            QStringLiteral("There is no price list named \"%1\".").arg(*name));
             return;
         }
         if (!prompts.confirm(this, QStringLiteral("Delete the price list \"%1\" and its %2 items?")

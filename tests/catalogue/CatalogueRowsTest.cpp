@@ -98,8 +98,9 @@ TEST_F(CatalogueRowsTest, SaveItem_UpdatesTheRowByItsIdOnly)
     EXPECT_DOUBLE_EQ(one.value(QStringLiteral("Price")).toDouble(), 12.5);
     EXPECT_EQ(one.value(QStringLiteral("Posted")).toInt(), 1);
     EXPECT_EQ(one.value(QStringLiteral("Hach")).toInt(), 255);
-    EXPECT_EQ(storedRow(tdb.conn(), QStringLiteral("MainEdit"), second).value(QStringLiteral("sub1")),
-              QStringLiteral("Two"));
+    EXPECT_EQ(
+        storedRow(tdb.conn(), QStringLiteral("MainEdit"), second).value(QStringLiteral("sub1")),
+        QStringLiteral("Two"));
 }
 
 TEST_F(CatalogueRowsTest, Delete_NeverSavedRowDeletesNothing)
@@ -112,9 +113,11 @@ TEST_F(CatalogueRowsTest, Delete_NeverSavedRowDeletesNothing)
         EXPECT_EQ(rows.deleteItem(id), 0);
         EXPECT_EQ(rows.deleteNote(id), 0);
     }
-    const qlonglong firstItem = tdb.conn().scalar(QStringLiteral("Select Min(ID) From MainEdit")).toLongLong();
+    const qlonglong firstItem
+        = tdb.conn().scalar(QStringLiteral("Select Min(ID) From MainEdit")).toLongLong();
     EXPECT_EQ(rows.deleteItem(firstItem), 1);
-    EXPECT_EQ(tdb.conn().scalar(QStringLiteral("Select Count(*) From MainEdit")).toInt(), items - 1);
+    EXPECT_EQ(tdb.conn().scalar(QStringLiteral("Select Count(*) From MainEdit")).toInt(),
+              items - 1);
     EXPECT_EQ(tdb.conn().scalar(QStringLiteral("Select Count(*) From SubEdit")).toInt(), notes);
 }
 

@@ -53,7 +53,10 @@ protected:
                     {{QStringLiteral("l"), list}})
             .toInt();
     }
-    int allRows() { return conn().scalar(QStringLiteral("Select Count(*) From MainEdit")).toInt(); }
+    int allRows()
+    {
+        return conn().scalar(QStringLiteral("Select Count(*) From MainEdit")).toInt();
+    }
 
     TestDatabase tdb;
     PriceLists lists{tdb.conn()};
@@ -172,9 +175,11 @@ TEST_F(PriceListsTest, RenameGroup_ReachesEveryListAndMenu)
     // 3 base rows (two menus), 1 in VIP, 3 in Gold.
     EXPECT_EQ(lists.renameGroup(QStringLiteral("Restorative"), QStringLiteral("حشوات 'A'")), 7);
 
-    EXPECT_EQ(conn().scalar(QStringLiteral("Select Count(*) From MainEdit Where Main = 'Restorative'"))
-                  .toInt(),
-              0);
+    EXPECT_EQ(
+        conn()
+            .scalar(QStringLiteral("Select Count(*) From MainEdit Where Main = 'Restorative'"))
+            .toInt(),
+        0);
     EXPECT_EQ(conn().scalar(QStringLiteral("Select Count(*) From MainEdit Where Main = :n"),
                             {{QStringLiteral("n"), QStringLiteral("حشوات 'A'")}})
                   .toInt(),

@@ -37,7 +37,8 @@ protected:
         QDir(tdb.dir().path()).mkpath(QStringLiteral("Rep"));
         QFile::copy(QStringLiteral(CLINIC_SOURCE_DIR "/resources/rep/MainEdit.fr3"),
                     tdb.filePath(QStringLiteral("Rep/MainEdit.fr3")));
-        tdb.conn().exec(QStringLiteral("Update TableSchool Set SchoolName = 'Smile Dental Clinic'"));
+        tdb.conn().exec(
+            QStringLiteral("Update TableSchool Set SchoolName = 'Smile Dental Clinic'"));
         clinic.open();
     }
 
@@ -59,7 +60,10 @@ protected:
         return tdb.conn().scalar(sql, params).toInt();
     }
     int allItems() { return count(QStringLiteral("Select Count(*) From MainEdit")); }
-    int baseItems() { return count(QStringLiteral("Select Count(*) From MainEdit Where sub2 = ''")); }
+    int baseItems()
+    {
+        return count(QStringLiteral("Select Count(*) From MainEdit Where sub2 = ''"));
+    }
 
     TestDatabase tdb;
     db::Dataset clinic{&tdb.conn(), QStringLiteral("Select * From TableSchool")};
@@ -75,7 +79,8 @@ TEST_F(TfrmMainEdtTest, Opening_ShowsTheFirstListAndItsFirstGroup)
     EXPECT_EQ(window->currentList(), QString());
     EXPECT_EQ(window->FDQueryMainEdit.rowCount(), 18);
     // Groups come in name order: "Bridges" first, with its three items and no notes.
-    EXPECT_EQ(window->FDQueryMainEdit.value(QStringLiteral("Main")).toString(), QStringLiteral("Bridges"));
+    EXPECT_EQ(window->FDQueryMainEdit.value(QStringLiteral("Main")).toString(),
+              QStringLiteral("Bridges"));
     EXPECT_EQ(window->FDMemTableEdit->rowCount(), 3);
     EXPECT_EQ(window->FDMemTableSubEdit->rowCount(), 0);
 
@@ -106,7 +111,9 @@ TEST_F(TfrmMainEdtTest, NewItem_TakesItsGroupAndIsStoredWithBlanks)
     ASSERT_TRUE(window->grdNumbers->post());
 
     EXPECT_EQ(allItems(), before + 1);
-    db::Statement q(tdb.conn(), QStringLiteral("Select * From MainEdit Where ID = (Select Max(ID) From MainEdit)"));
+    db::Statement q(
+        tdb.conn(),
+        QStringLiteral("Select * From MainEdit Where ID = (Select Max(ID) From MainEdit)"));
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(QStringLiteral("sub1")).toString(), QStringLiteral("Inlay \"gold\""));
     EXPECT_EQ(q.value(QStringLiteral("Main")).toString(), QStringLiteral("Restorative"));
@@ -152,7 +159,8 @@ TEST_F(TfrmMainEdtTest, ColourChosenForANote_IsWrittenAtOnce)
         view->model()->index(0, window->cxGrid2->columnOf(QStringLiteral("Clr")))));
     QCoreApplication::processEvents();
 
-    EXPECT_EQ(count(QStringLiteral("Select Clr From SubEdit Where ID = :ID"), {{QStringLiteral("ID"), id}}),
+    EXPECT_EQ(count(QStringLiteral("Select Clr From SubEdit Where ID = :ID"),
+                    {{QStringLiteral("ID"), id}}),
               0xFF8000); // blue in the high byte
     EXPECT_EQ(window->FDMemTableSubEdit->state(), db::Dataset::State::Browse);
 
@@ -162,10 +170,11 @@ TEST_F(TfrmMainEdtTest, ColourChosenForANote_IsWrittenAtOnce)
     EXPECT_EQ(count(QStringLiteral("Select Count(*) From SubEdit Where Code = 'c0'")), 3);
     window->FDMemTableSubEdit->setValue(QStringLiteral("Notes"), QStringLiteral("Bite checked"));
     QCoreApplication::processEvents();
-    EXPECT_EQ(count(QStringLiteral("Select Count(*) From SubEdit Where Code = 'c0' And "
-                                   "Notes = 'Bite checked' And MainEditName = 'Crowns' And Hach = 0 "
-                                   "And Clr = 255")),
-              1);
+    EXPECT_EQ(
+        count(QStringLiteral("Select Count(*) From SubEdit Where Code = 'c0' And "
+                             "Notes = 'Bite checked' And MainEditName = 'Crowns' And Hach = 0 "
+                             "And Clr = 255")),
+        1);
     EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join(u'\n').toStdString();
 }
 
@@ -198,7 +207,8 @@ TEST_F(TfrmMainEdtTest, AddNewListPrice_CopiesAndOffersTheNewList)
     window->CmdNewPriceListClick();
 
     EXPECT_EQ(prompts.messages, QStringList{QStringLiteral("    - Done - :") + name});
-    EXPECT_EQ(count(QStringLiteral("Select Count(*) From MainEdit Where sub2 = :n"), {{QStringLiteral("n"), name}}),
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From MainEdit Where sub2 = :n"),
+                    {{QStringLiteral("n"), name}}),
               baseItems());
     ASSERT_TRUE(window->choosePriceList(name));
     EXPECT_EQ(window->FDQueryMainEdit.rowCount(), 18);
@@ -209,7 +219,8 @@ TEST_F(TfrmMainEdtTest, AddNewListPrice_CopiesAndOffersTheNewList)
     prompts.inputAnswers = {QStringLiteral("2"), name};
     window->CmdNewPriceListClick();
     EXPECT_EQ(prompts.messages.size(), 2);
-    EXPECT_EQ(count(QStringLiteral("Select Count(*) From MainEdit Where sub2 = :n"), {{QStringLiteral("n"), name}}),
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From MainEdit Where sub2 = :n"),
+                    {{QStringLiteral("n"), name}}),
               baseItems());
 }
 
@@ -251,7 +262,8 @@ TEST_F(TfrmMainEdtTest, RenameGroup_AsksThenRenamesEverywhere)
     prompts.confirmAnswers = {true};
     window->cxGrid1DBTableView1DblClick();
     EXPECT_EQ(count(QStringLiteral("Select Count(*) From MainEdit Where Main = 'Endo'")), 0);
-    EXPECT_EQ(count(QStringLiteral("Select Count(*) From MainEdit Where Main = 'Root canal''s'")), 8);
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From MainEdit Where Main = 'Root canal''s'")),
+              8);
     EXPECT_EQ(prompts.questions.last(), QStringLiteral("Rename treatment to Root canal's"));
     EXPECT_EQ(window->FDQueryMainEdit.value(QStringLiteral("Main")).toString(),
               QStringLiteral("Root canal's"));
@@ -294,7 +306,8 @@ TEST_F(TfrmMainEdtTest, Report_PrintsEveryGroupOfTheListUnderTheClinicHeader)
     for (const char *group : {"Restorative", "Crowns", "Radiology", "Other"})
         EXPECT_TRUE(texts.contains(QString::fromLatin1(group))) << group;
     EXPECT_TRUE(texts.contains(QStringLiteral("Zirconia crown")));
-    EXPECT_TRUE(texts.contains(QStringLiteral("240.00")) || texts.contains(QStringLiteral("240,00")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("240.00"))
+                || texts.contains(QStringLiteral("240,00")));
 }
 
 TEST(TfrmMainEdtOpening, OpensAsATabThroughTheGateOnTheSharedConnection)
@@ -329,7 +342,8 @@ TEST(CataloguePicturesTest, ColoursAndPatternsFollowTheStoredValues)
         {6, Qt::CrossPattern},   {7, Qt::DiagCrossPattern}, {255, Qt::NoBrush},
         {-1, Qt::NoBrush},       {QVariant(), Qt::NoBrush}};
     for (const auto &[stored, style] : patterns)
-        EXPECT_EQ(CataloguePictures::brushStyleOf(stored), style) << stored.toString().toStdString();
+        EXPECT_EQ(CataloguePictures::brushStyleOf(stored), style)
+            << stored.toString().toStdString();
     EXPECT_FALSE(CataloguePictures::isKnownPattern(255));
     EXPECT_EQ(CataloguePictures::shapeCodes().size(), 68);
 }
@@ -346,7 +360,8 @@ TEST(CataloguePicturesTest, TemplatePictureComesFromTheChartDrawing)
     EXPECT_TRUE(CataloguePictures::templatePicture(QStringLiteral("qq"), size).isNull());
     EXPECT_FALSE(CataloguePictures::codePicture(QStringLiteral("qq"), size).isNull());
     for (const QString &code : CataloguePictures::shapeCodes())
-        EXPECT_FALSE(CataloguePictures::templatePicture(code, size).isNull()) << code.toStdString();
+        EXPECT_FALSE(CataloguePictures::templatePicture(code, size).isNull())
+            << code.toStdString();
 }
 
 } // namespace
