@@ -7,6 +7,7 @@
 
 #include "chart/TfrmDent.h"
 #include "accounts/TfrmAddPayment.h"
+#include "catalogue/TfrmMainEdt.h"
 #include "accounts/TfrmPatAcc.h"
 #include "patients/TfrmAppointment.h"
 #include "patients/TfrmCamera.h"
@@ -30,6 +31,7 @@ void WindowOpeners::plugInto(TMainForm &mainForm, TfrmGlobals &globals)
         return card;
     });
     mainForm.setOpener(Command::Schedule, [] { return new TfrmAppointment(nullptr); });
+    mainForm.setOpener(Command::TreatmentsSetup, [] { return new TfrmMainEdt(nullptr); });
     mainForm.setOpener(Command::UsersPermissions, [] { return new TfrmUserPer; });
     mainForm.setOpener(Command::ClinicInfo, [&mainForm] { return new Tfrminfo(&mainForm); });
     mainForm.setOpener(Command::Recipe, [] { return new TfrmMed(nullptr); });
