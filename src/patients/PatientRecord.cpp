@@ -117,7 +117,10 @@ qlonglong PatientRecord::proposePatNo(db::Connection &conn)
 qlonglong PatientRecord::save(db::Connection &conn, const Boxes &boxes)
 {
     const qlonglong patId = idOf(boxes.patId);
-    const qlonglong patNo = wholeNumber(boxes.patNo, QStringLiteral("The patient number"));
+    qlonglong patNo = wholeNumber(boxes.patNo, QStringLiteral("The patient number"));
+    // A new patient typed into an empty card still gets the next number.
+    if (patId < 1 && boxes.patNo.trimmed().isEmpty())
+        patNo = proposePatNo(conn);
     qlonglong mainId = 0;
     try {
         mainId = wholeNumber(boxes.mainId, QString());

@@ -85,6 +85,17 @@ TEST(PatientRecordTest, Save_InsertsWithEngineKeyThenUpdatesTheSameRow)
               QStringLiteral("2024-01-01 10:00:00.000"));
 }
 
+TEST(PatientRecordTest, Save_NewPatientWithoutNumberTakesTheNextOne)
+{
+    TestDatabase db;
+    db.conn().exec(QStringLiteral("Insert Into Patients (PatNo) Values (7)"));
+    Boxes boxes = PatientRecord::blank();
+    boxes.firstName = QStringLiteral("Layla");
+    const qlonglong id = PatientRecord::save(db.conn(), boxes);
+    EXPECT_EQ(db.conn().scalar(QStringLiteral("Select PatNo From Patients Where PatID=:id"),
+                               {{QStringLiteral("id"), id}}).toLongLong(), 8);
+}
+
 TEST(PatientRecordTest, Save_RefusesNumbersThatAreNotWhole_WritingNothing)
 {
     TestDatabase db;
