@@ -1,15 +1,13 @@
 // The rolling backup of a clinic database of about 100 MB: the copy itself (on the worker
 // thread) and the time the user's thread is held when the hourly copy starts.
 #include "DatabaseBackup.h"
-#include "DatabaseCreator.h"
-#include "SampleData.h"
+#include "BenchSupport.h"
 #include "app/LoginContext.h"
 #include "app/TfrmGlobals.h"
 #include "db/Connection.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -23,21 +21,13 @@ QTemporaryDir &folder()
 
 QString sampleDatabase()
 {
-    static QString path;
-    if (path.isEmpty()) {
-        path = folder().filePath(QStringLiteral("Data.db"));
-        DatabaseCreator::create(path);
-        db::Connection conn;
-        conn.open(path);
-        SampleData::Options options;
-        options.patients = 60000;
-        options.linesPerPatient = 6;
-        options.ledgerPerPatient = 6;
-        options.notesPerPatient = 2;
-        options.tasks = 50000;
-        SampleData::fill(conn, options);
-    }
-    return path;
+    SampleData::Options options;
+    options.patients = 60000;
+    options.linesPerPatient = 6;
+    options.ledgerPerPatient = 6;
+    options.notesPerPatient = 2;
+    options.tasks = 50000;
+    return bench::sampleDatabase(QStringLiteral("backup"), options);
 }
 
 void CopyToSlot(benchmark::State &state)
@@ -68,9 +58,5 @@ BENCHMARK(HourlyBackupStartOnUserThread)->Unit(benchmark::kMicrosecond)->Iterati
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::run(argc, argv);
 }

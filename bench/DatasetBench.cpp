@@ -1,8 +1,7 @@
 // The shared patient list on a clinic of 100,000 patients: opening it through a dataset against
 // the bare engine loop over the same query, and moving its current row with a detail dataset
 // bound to it.
-#include "DatabaseCreator.h"
-#include "SampleData.h"
+#include "BenchSupport.h"
 #include "db/Dataset.h"
 #include "db/SqlValue.h"
 #include "db/Statement.h"
@@ -10,11 +9,6 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
-#include <fstream>
 
 namespace {
 
@@ -22,21 +16,12 @@ const char *kPatientsSql = "Select * From Patients Order By Date Desc";
 
 QString sampleDatabase()
 {
-    static QTemporaryDir dir;
-    static QString path;
-    if (path.isEmpty()) {
-        path = dir.filePath(QStringLiteral("Data.db"));
-        DatabaseCreator::create(path);
-        db::Connection conn;
-        conn.open(path);
-        SampleData::Options options;
-        options.patients = 100000;
-        options.linesPerPatient = 2;
-        options.ledgerPerPatient = 1;
-        options.notesPerPatient = 1;
-        SampleData::fill(conn, options);
-    }
-    return path;
+    SampleData::Options options;
+    options.patients = 100000;
+    options.linesPerPatient = 2;
+    options.ledgerPerPatient = 1;
+    options.notesPerPatient = 1;
+    return bench::sampleDatabase(QStringLiteral("patients"), options);
 }
 
 void BareEngineLoop(benchmark::State &state)
@@ -93,25 +78,9 @@ void MoveCurrentRowWithDetail(benchmark::State &state)
 }
 BENCHMARK(MoveCurrentRowWithDetail)->Unit(benchmark::kMicrosecond);
 
-long peakMemoryKb()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stol(line.substr(6));
-    }
-    return 0;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    std::printf("peak memory: %ld MB\n", peakMemoryKb() / 1024);
-    return 0;
+    return bench::run(argc, argv);
 }

@@ -6,6 +6,7 @@
 // between runs (it is made there when missing).
 #include "DatabaseCreator.h"
 #include "SampleData.h"
+#include "BenchSupport.h"
 #include "accounts/PatientBalance.h"
 #include "accounts/PatientStatement.h"
 #include "db/Connection.h"
@@ -113,9 +114,5 @@ BENCHMARK(ReadWholeBalanceView)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::run(argc, argv);
 }

@@ -1,7 +1,6 @@
 // The scheduler on a clinic with 100,000 appointments: opening the window on today's five days,
 // and stepping a week forward and back, each reading only the days shown.
-#include "DatabaseCreator.h"
-#include "SampleData.h"
+#include "BenchSupport.h"
 #include "db/Connection.h"
 #include "db/Dataset.h"
 #include "patients/TfrmAppointment.h"
@@ -12,7 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QTemporaryDir>
+#include <QFileInfo>
 
 namespace {
 
@@ -21,30 +20,16 @@ namespace {
 const QDate kEndDate(2024, 6, 30);
 const QDate kToday = kEndDate.addDays(-30);
 
-QTemporaryDir &folder()
-{
-    static QTemporaryDir dir;
-    return dir;
-}
-
 QString sampleDatabase()
 {
-    static QString path;
-    if (path.isEmpty()) {
-        path = folder().filePath(QStringLiteral("Data.db"));
-        DatabaseCreator::create(path);
-        db::Connection conn;
-        conn.open(path);
-        SampleData::Options options;
-        options.patients = 2000;
-        options.linesPerPatient = 0;
-        options.ledgerPerPatient = 0;
-        options.notesPerPatient = 0;
-        options.tasks = 100000;
-        options.endDate = kEndDate;
-        SampleData::fill(conn, options);
-    }
-    return path;
+    SampleData::Options options;
+    options.patients = 2000;
+    options.linesPerPatient = 0;
+    options.ledgerPerPatient = 0;
+    options.notesPerPatient = 0;
+    options.tasks = 100000;
+    options.endDate = kEndDate;
+    return bench::sampleDatabase(QStringLiteral("appointments"), options);
 }
 
 TfrmAppointment::Context context(db::Connection &conn, db::Dataset &patients)
@@ -52,7 +37,7 @@ TfrmAppointment::Context context(db::Connection &conn, db::Dataset &patients)
     TfrmAppointment::Context context;
     context.conn = &conn;
     context.patients = &patients;
-    context.appFolder = folder().path();
+    context.appFolder = QFileInfo(sampleDatabase()).absolutePath();
     context.today = kToday;
     return context;
 }
@@ -116,10 +101,5 @@ BENCHMARK(StepWeekInThePast)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ::benchmark::Initialize(&argc, argv);
-    ::benchmark::RunSpecifiedBenchmarks();
-    ::benchmark::Shutdown();
-    return 0;
+    return bench::run(argc, argv);
 }

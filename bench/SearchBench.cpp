@@ -3,6 +3,7 @@
 // as every patient window follows it.
 #include "DatabaseCreator.h"
 #include "SampleData.h"
+#include "BenchSupport.h"
 #include "app/TfrmGlobals.h"
 #include "db/Dataset.h"
 #include "db/Statement.h"
@@ -123,9 +124,5 @@ BENCHMARK(BareEngineScan)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::run(argc, argv);
 }
