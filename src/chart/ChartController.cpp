@@ -66,6 +66,8 @@ ChartController::ChartController(db::Connection &connection, QObject *parent)
       FDQueryPatPlans(&connection, QStringLiteral("Select * From PatPlans Where PatID=:PatID")),
       FDQueryPlan(&connection, QStringLiteral("Select * From  Plans ")),
       FDQueryPatSumBal(&connection, QStringLiteral("Select * From PatSumBal Where PatID =:PatID")),
+      FDQueryEdit(&connection, QStringLiteral("Select * From Edit Where PatID =:PatID")),
+      FDQueryToothInfo(&connection, QStringLiteral("Select  * From ToothInfo Where PatID=:PatID")),
       m_conn(connection)
 {
 }
@@ -97,6 +99,8 @@ void ChartController::takePatient(const ChartPatient &patient)
     LoginContext::instance().CurrentPriceList = patient.Sub2;
     FDQueryPatPlans.setParam(QStringLiteral("PatID"), patient.PatID);
     FDQueryPatSumBal.setParam(QStringLiteral("PatID"), patient.PatID);
+    FDQueryEdit.setParam(QStringLiteral("PatID"), patient.PatID);
+    FDQueryToothInfo.setParam(QStringLiteral("PatID"), patient.PatID);
 }
 
 QString ChartController::windowCaption() const

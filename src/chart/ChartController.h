@@ -115,6 +115,9 @@ public:
     db::Dataset FDQueryPatPlans;
     db::Dataset FDQueryPlan;
     db::Dataset FDQueryPatSumBal;
+    // The patient's treatment lines (the line list, filtered at times) and tooth records.
+    db::Dataset FDQueryEdit;
+    db::Dataset FDQueryToothInfo;
 
     static constexpr double drawingHeight = 600.0;
 
