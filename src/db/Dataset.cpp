@@ -1,4 +1,5 @@
 #include "Dataset.h"
+#include "PackedRow.h"
 #include "SqlValue.h"
 #include "Statement.h"
 
@@ -18,8 +19,25 @@ QVariant Dataset::RowView::value(int col) const
 {
     if (col < 0 || m_index < 0 || m_index >= int(m_ds.m_rows.size()))
         return {};
-    const auto &values = m_ds.m_rows[m_index].values;
-    return col < int(values.size()) ? values[col] : QVariant();
+    return m_ds.m_rows[m_index].get(col);
+}
+
+QVariant Dataset::Row::get(int col) const
+{
+    if (!packed.isEmpty())
+        return PackedRow::value(packed, col);
+    return col >= 0 && col < int(values.size()) ? values[col] : QVariant();
+}
+
+void Dataset::Row::unpack(int columns)
+{
+    if (packed.isEmpty())
+        return;
+    values.clear();
+    values.reserve(columns);
+    for (int col = 0; col < columns; ++col)
+        values.push_back(PackedRow::value(packed, col));
+    packed.clear();
 }
 
 Dataset::Dataset(Connection *conn, QObject *parent) : QObject(parent), m_conn(conn) {}
@@ -77,6 +95,7 @@ void Dataset::fetch()
     QStringList fields;
     bool first = true;
     int columns = 0;
+    std::string scratch;
     while (statement.next()) {
         if (first) {
             columns = statement.columnCount();
@@ -85,10 +104,7 @@ void Dataset::fetch()
             first = false;
         }
         Row row;
-        row.values.reserve(columns);
-        sqlite3_stmt *handle = statement.handle();
-        for (int i = 0; i < columns; ++i)
-            row.values.push_back(SqlValue::column(handle, i));
+        row.packed = PackedRow::pack(statement.handle(), columns, scratch);
         rows.push_back(std::move(row));
     }
     if (first) {
@@ -268,7 +284,7 @@ int Dataset::find(const QString &field, const QVariant &value, bool caseInsensit
     if (col < 0)
         return -1;
     for (int row = 0; row < int(m_visible.size()); ++row) {
-        if (valuesEqual(m_rows[m_visible[row]].values[col], value, caseInsensitive))
+        if (valuesEqual(m_rows[m_visible[row]].get(col), value, caseInsensitive))
             return row;
     }
     return -1;
@@ -300,8 +316,7 @@ QVariant Dataset::valueAt(int row, int col) const
     const int index = storeIndex(row);
     if (index < 0 || col < 0)
         return {};
-    const auto &values = m_rows[index].values;
-    return col < int(values.size()) ? values[col] : QVariant();
+    return m_rows[index].get(col);
 }
 
 QVariant Dataset::keyValue() const
@@ -440,6 +455,7 @@ void Dataset::edit()
     if (index < 0)
         throw DbError(QStringLiteral("There is no row to edit."));
     Row &row = m_rows[index];
+    row.unpack(int(m_fields.size()));
     if (row.original.empty())
         row.original = row.values;
     row.snapshot = row.values;
@@ -601,6 +617,7 @@ void Dataset::remove()
 
 void Dataset::writeRow(Row &row)
 {
+    row.unpack(int(m_fields.size()));
     ensureUpdateTarget();
     if (m_updateTable.isEmpty())
         throw DbError(QStringLiteral("This list cannot be saved: it has no table to write to."));
@@ -691,7 +708,7 @@ void Dataset::deleteRow(const Row &row)
     const int keyCol = m_keyField.isEmpty() ? -1 : fieldIndex(m_keyField);
     if (m_updateTable.isEmpty() || keyCol < 0)
         throw DbError(QStringLiteral("This row cannot be deleted here: its table has no key."));
-    const QVariant key = row.original.empty() ? row.values[keyCol] : row.original[keyCol];
+    const QVariant key = row.original.empty() ? row.get(keyCol) : row.original[keyCol];
     m_conn->exec(QStringLiteral("Delete From \"%1\" Where \"%2\"=:key").arg(m_updateTable, m_keyField),
                  {{QStringLiteral("key"), key}});
 }
@@ -772,7 +789,7 @@ double Dataset::sum(const QString &field) const
     double total = 0.0;
     for (int index : m_visible) {
         bool ok = false;
-        const double v = SqlValue::toDouble(m_rows[index].values[col], &ok);
+        const double v = SqlValue::toDouble(m_rows[index].get(col), &ok);
         if (ok)
             total += v;
     }
@@ -786,7 +803,7 @@ int Dataset::count(const QString &field) const
         return 0;
     int n = 0;
     for (int index : m_visible) {
-        if (!SqlValue::isNull(m_rows[index].values[col]))
+        if (!SqlValue::isNull(m_rows[index].get(col)))
             ++n;
     }
     return n;

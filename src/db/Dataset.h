@@ -159,10 +159,14 @@ Q_SIGNALS:
 
 private:
     struct Row {
-        std::vector<QVariant> values;
+        QByteArray packed;              // the values as fetched, until the row is first changed
+        std::vector<QVariant> values;   // the values once changed, or of a row made here
         std::vector<QVariant> original; // values as read from the database, kept until written
         std::vector<QVariant> snapshot; // values before the current edit, for cancel()
         RowStatus status = RowStatus::Unchanged;
+
+        QVariant get(int col) const;
+        void unpack(int columns);
     };
 
     void fetch();
