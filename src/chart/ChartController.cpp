@@ -1,8 +1,12 @@
 #include "ChartController.h"
 
 #include "ChartDrawingValidator.h"
+#include "SurfaceMasks.h"
+#include "ChartTemplates.h"
 #include "ToothPositions.h"
+#include "TreatmentRedraw.h"
 
+#include "accounts/Money.h"
 #include "app/AppSettings.h"
 #include "app/LoginContext.h"
 #include "chart/file/TMyImage.h"
@@ -14,6 +18,8 @@
 #include <QDateTime>
 #include <QDir>
 #include <QLocale>
+
+#include <utility>
 
 namespace {
 
@@ -37,9 +43,7 @@ int toothValue(const QVariant &stored)
 
 QString balanceText(const QVariant &stored)
 {
-    if (db::SqlValue::isNull(stored))
-        return QStringLiteral("0");
-    return QLocale().toString(db::SqlValue::toDouble(stored), 'f', 2);
+    return Money::fromStored(stored).toString();
 }
 
 QString textOf(const QVariant &v)
@@ -70,6 +74,8 @@ ChartController::ChartController(db::Connection &connection, QObject *parent)
       FDQueryToothInfo(&connection, QStringLiteral("Select  * From ToothInfo Where PatID=:PatID")),
       m_conn(connection)
 {
+    connect(&m_canvas, &CanvasModel::shapeMouseResizeFinished, this,
+            &ChartController::MyCAD1ShapeMouseResizeFinished);
 }
 
 ChartController::~ChartController() = default;
@@ -101,6 +107,9 @@ void ChartController::takePatient(const ChartPatient &patient)
     FDQueryPatSumBal.setParam(QStringLiteral("PatID"), patient.PatID);
     FDQueryEdit.setParam(QStringLiteral("PatID"), patient.PatID);
     FDQueryToothInfo.setParam(QStringLiteral("PatID"), patient.PatID);
+    // The next build reads the line list anew, unfiltered.
+    FDQueryEdit.clearFilter();
+    FDQueryEdit.close();
 }
 
 QString ChartController::windowCaption() const
@@ -163,6 +172,8 @@ bool ChartController::ensurePlanRow()
             return true;
         const QDate birthDay = db::SqlValue::toDate(m_patient.BirthDay);
         if (!birthDay.isValid()) {
+            if (std::exchange(m_saidNoBirthDate, true))
+                return false;
             say(QStringLiteral("The patient has no birth date, so no tooth plan could be made "
                                "from the age bands. Enter the birth date on the patient card."));
             return false;
@@ -221,7 +232,89 @@ bool ChartController::DentalCharts()
         showPlan(planValues());
     }
     readBalances();
+    RedrawTreat();
     return true;
+}
+
+void ChartController::RedrawTreat()
+{
+    try {
+        if (!FDQueryEdit.isActive())
+            FDQueryEdit.open();
+    } catch (const db::DbError &e) {
+        say(e.displayText());
+    }
+    const TreatmentRedraw::Outcome outcome = TreatmentRedraw(m_canvas).RedrawTreat(FDQueryEdit);
+    GetToothInfo();
+    Q_EMIT m_canvas.changed();
+    if (!outcome.missingTemplates.isEmpty())
+        say(outcome.missingTemplates.join(QLatin1Char('\n')));
+}
+
+void ChartController::GetToothInfo()
+{
+    try {
+        FDQueryToothInfo.close();
+        FDQueryToothInfo.open();
+    } catch (const db::DbError &) {
+        return; // the markers keep the captions of the drawing
+    }
+    TreatmentRedraw(m_canvas).GetToothInfo(FDQueryToothInfo);
+}
+
+void ChartController::CmdRefreshAllClick()
+{
+    try {
+        FDQueryEdit.clearFilter();
+        FDQueryEdit.close();
+        FDQueryEdit.open();
+    } catch (const db::DbError &) {
+    }
+    DentalCharts();
+}
+
+void ChartController::CmdRefreshFillterClick(int state)
+{
+    try {
+        FDQueryEdit.clearFilter();
+        FDQueryEdit.close();
+        FDQueryEdit.open();
+        FDQueryEdit.setFilter([state](const db::Dataset::RowView &row) {
+            bool ok = false;
+            const qlonglong stored = db::SqlValue::toInt(row.value(QStringLiteral("ClrNDX")), &ok);
+            return ok && stored == state;
+        });
+    } catch (const db::DbError &) {
+    }
+    DentalCharts();
+}
+
+void ChartController::MyCAD1ShapeMouseResizeFinished(TMyShape *shape)
+{
+    if (!shape)
+        return;
+    try {
+        if (!FDQueryEdit.isActive())
+            FDQueryEdit.open();
+        const qlonglong id = shape->Tag;
+        FDQueryEdit.setFilter([id](const db::Dataset::RowView &row) {
+            return db::SqlValue::toInt(row.value(QStringLiteral("ID"))) == id;
+        });
+        if (!FDQueryEdit.first())
+            return;
+        if (db::SqlValue::toInt(FDQueryEdit.value(QStringLiteral("DentCount"))) != 1
+            || ChartTemplates::normalisedCode(textOf(FDQueryEdit.value(QStringLiteral("Code"))))
+                   != QLatin1String("m0"))
+            return;
+        const QStringList texts = TreatmentRedraw::pointTexts(*shape);
+        for (int k = 0; k < texts.size(); ++k)
+            FDQueryEdit.setValue(TreatmentRedraw::pointColumns().at(k), texts.at(k));
+        FDQueryEdit.post();
+    } catch (const std::exception &) {
+        // The copy stays as sized; the line keeps its points.
+        if (FDQueryEdit.state() == db::Dataset::State::Edit)
+            FDQueryEdit.cancel();
+    }
 }
 
 void ChartController::readBalances()
@@ -386,4 +479,86 @@ QStringList ChartController::shadesFromIni(const QString &appFolder)
             shades.append(shade);
     }
     return shades;
+}
+
+QList<TreatmentMenus::Item> ChartController::FillMenus(const QString &menuCode)
+{
+    try {
+        return TreatmentMenus::items(m_conn, menuCode, LoginContext::instance().CurrentPriceList);
+    } catch (const db::DbError &e) {
+        say(e.displayText());
+        return {};
+    }
+}
+
+TreatmentApplier::Result ChartController::PopUpClick(const QString &hint, qlonglong catalogueId)
+{
+    const QString code = ChartTemplates::normalisedCode(hint);
+    if (code == QLatin1String("n0")) {
+        MisDents();
+        return {};
+    }
+    if (code == QLatin1String("n1")) {
+        PermDents();
+        return {};
+    }
+    if (code == QLatin1String("n2")) {
+        MilkDents();
+        return {};
+    }
+    if (m_canvas.GetSelectedShapesCount() == 0)
+        return {};
+    std::optional<TreatmentApplier::Item> item;
+    try {
+        item = TreatmentApplier::Item::read(m_conn, catalogueId);
+    } catch (const db::DbError &e) {
+        say(e.displayText());
+        return {};
+    }
+    if (!item) {
+        say(QStringLiteral("This treatment is no longer in the catalogue."));
+        return {};
+    }
+    TreatmentApplier::Inputs inputs = m_inputs;
+    if (!inputs.date.isValid())
+        inputs.date = today();
+    const TreatmentApplier::Patient patient{m_patient.PatID, m_patient.PatNo, ChartPatName()};
+    TreatmentApplier applier(m_canvas, m_conn);
+    TreatmentApplier::Result result = applier.apply(*item, inputs, patient);
+
+    for (const QString &name : std::as_const(result.missingTemplates))
+        say(name);
+    if (!result.error.isEmpty()) {
+        say(QStringLiteral("The treatment was not stored.\n%1").arg(result.error));
+    } else if (result.lineId == 0 && result.missingTemplates.isEmpty()
+               && result.skippedShapes > 0) {
+        say(QStringLiteral("Select the permanent teeth to treat."));
+    }
+    if (result.lineId == 0)
+        return result;
+    try {
+        if (FDQueryEdit.isActive())
+            FDQueryEdit.refresh();
+    } catch (const db::DbError &) {
+        // The line is stored; the list shows it at the next refresh.
+    }
+    readBalances();
+    Q_EMIT treatmentApplied(result.lineId);
+    return result;
+}
+
+bool ChartController::clickTooth(TMyShape *shape)
+{
+    if (!shape)
+        return false;
+    if (ToothPositions::isPermanent(shape->Tag) && shape->Name.startsWith(QLatin1Char('D'))) {
+        m_inputs.PrevTooth = m_inputs.LastTooth;
+        m_inputs.LastTooth = shape->Tag;
+        return true;
+    }
+    if (SurfaceMasks::toggle(m_canvas, shape->Name)) {
+        m_canvas.DeSelectedAllShapesByCode();
+        return true;
+    }
+    return false;
 }

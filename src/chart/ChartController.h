@@ -1,6 +1,8 @@
 #pragma once
 
 #include "CanvasModel.h"
+#include "TreatmentApplier.h"
+#include "TreatmentMenus.h"
 
 #include "db/Dataset.h"
 
@@ -73,9 +75,20 @@ public:
 
     // Creation for the patient: the visit date, the plan row from the age band.
     void FormCreate();
-    // Reloads the drawing, makes sure the patient has a plan row, shows the tooth set and sets
-    // the balances. False when the drawing could not be loaded (that was said).
+    // Reloads the drawing, makes sure the patient has a plan row, shows the tooth set, sets
+    // the balances and redraws the line list's treatments. False when the drawing could not be
+    // loaded (that was said).
     bool DentalCharts();
+    // The line list's treatments again on the layer "Treat", then the markers' captions; a
+    // template that the drawing lacks is said once.
+    void RedrawTreat();
+    void GetToothInfo();
+    // "Refresh All": every line of the patient, read again. "Refresh One": only the lines of
+    // one state (0 to 5) until the next "Refresh All".
+    void CmdRefreshAllClick();
+    void CmdRefreshFillterClick(int state);
+    // A resized copy of a one-tooth "m0" line keeps its handle points in the line.
+    void MyCAD1ShapeMouseResizeFinished(TMyShape *shape);
 
     // The age band's 32 tooth values for an age (the current year minus the birth year; 1 or
     // less counts as 18); all 0 when no band holds the age.
@@ -106,6 +119,20 @@ public:
     const Balances &balances() const { return m_balances; }
     void readBalances();
 
+    // Treatments. The window keeps inputs() in step with its controls (date, doctor, shade,
+    // state radio, "Range"); clickTooth keeps LastTooth and PrevTooth.
+    TreatmentApplier::Inputs &inputs() { return m_inputs; }
+    // The items of a treatment button's menu for the patient's price list; an error is said
+    // and gives no items.
+    QList<TreatmentMenus::Item> FillMenus(const QString &menuCode);
+    // Applies a menu item (hint: its template code, tag: its catalogue ID) to the selected
+    // teeth, or runs the Formula of "n0", "n1", "n2". Missing templates and a line that could
+    // not be stored are said; the balances are read again after a stored line.
+    TreatmentApplier::Result PopUpClick(const QString &hint, qlonglong catalogueId);
+    // A left click that left one shape selected: a permanent tooth becomes LastTooth (the one
+    // before PrevTooth), a surface selector is switched. False for any other shape.
+    bool clickTooth(TMyShape *shape);
+
     // What the last loaded drawing lacks for the chart.
     QStringList drawingProblems() const { return m_drawingProblems; }
 
@@ -123,6 +150,8 @@ public:
 
 Q_SIGNALS:
     void balancesChanged();
+    // A treatment line was stored and its copies drawn.
+    void treatmentApplied(qlonglong lineId);
 
 private:
     enum class Formula { Missing, Permanent, Milk };
@@ -144,5 +173,7 @@ private:
     QDate m_today;
     Balances m_balances;
     QStringList m_drawingProblems;
+    TreatmentApplier::Inputs m_inputs;
+    bool m_saidNoBirthDate = false; // creation and the first showing both look for the plan
     QString m_reportedProblems; // said once per drawing file
 };
