@@ -66,27 +66,49 @@ QStringList ChartTemplates::allTemplateNames()
     return names;
 }
 
-ChartTemplates::Placement ChartTemplates::placement(const QString &code, Pass pass)
+namespace {
+
+struct PlacementRow
+{
+    const char *code;
+    ChartTemplates::Placement placement;
+};
+
+// The one placement table of the chart. Rows: offset move, surface move, width fit, bridge.
+//  - radiographs, diagnosis and posts sit beside the tooth's corner (posts keep their own
+//    width, a radiograph takes the tooth's);
+//  - whole-arch templates (dentures, guards, splints) and the per-tooth ones (root canals) are
+//    drawn where the template lies;
+//  - a bridge unit reaches past its tooth's sides so that the units of a bridge join up.
+constexpr PlacementRow placementTable[] = {
+    {"a0", {false, true, false, false}},
+    {"b0", {false, false, false, true}},
+    {"d0", {false, false, false, false}},
+    {"f0", {false, false, false, false}},
+    {"h0", {true, false, false, false}},
+    {"h1", {true, false, false, false}},
+    {"h2", {true, false, false, false}},
+    {"h3", {true, false, false, false}},
+    {"i1", {false, false, false, false}},
+    {"p0", {false, false, false, false}},
+    {"p4", {false, false, false, false}},
+    {"r0", {true, false, false, false}},
+    {"y0", {true, false, true, false}},
+    {"z0", {false, false, false, false}},
+};
+
+} // namespace
+
+ChartTemplates::Placement ChartTemplates::placement(const QString &code, Pass)
 {
     const QString c = normalisedCode(code);
-    auto in = [&c](std::initializer_list<const char *> list) {
-        for (const char *item : list) {
-            if (c == QLatin1String(item))
-                return true;
-        }
-        return false;
-    };
-    Placement p;
-    p.surfaceMove = c == QLatin1String("a0");
-    p.bridgeSizing = c == QLatin1String("b0");
-    if (pass == Pass::Application) {
-        p.offsetMove = in({"y0", "r0", "h1", "h2", "h3"});
-        p.widthFit = !in({"r0", "p0", "z0", "a0", "f0", "d0", "h0", "h1", "h2", "h3", "p4", "i1"});
-    } else {
-        p.offsetMove = in({"h0", "h1", "h2", "h3"});
-        p.widthFit = !in({"b0", "p0", "a0", "f0", "d0", "h0", "h1", "h2", "h3", "p4", "i1"});
+    for (const PlacementRow &row : placementTable) {
+        if (c == QLatin1String(row.code))
+            return row.placement;
     }
-    return p;
+    Placement widthOnly;
+    widthOnly.widthFit = true;
+    return widthOnly;
 }
 
 bool ChartTemplates::fadesTooth(const QString &code)

@@ -30,17 +30,22 @@ public:
 
     static constexpr int surfaceMaskCount = 32;
 
-    // The two passes that place copies: applying a treatment and redrawing stored lines.
+    // The two passes that place copies: applying a treatment and redrawing stored lines. Both
+    // read the same placement table, so a treatment lies where it was applied after a refresh;
+    // the pass is kept so that callers say which one they are.
     enum class Pass { Application, Redraw };
 
+    // How a pasted copy is put on its tooth, in the order TreatmentPlacement applies the steps.
     struct Placement
     {
         bool offsetMove = false;  // handle point 0 to 10 right of the tooth's, 5 up
         bool surfaceMove = false; // "a0": under an upper tooth, same column for a lower one
         bool widthFit = false;    // takes the tooth's width, keeps its own height
-        bool bridgeSizing = false;
+        bool bridgeSizing = false; // "b0": 5 beyond the tooth's sides
     };
-    static Placement placement(const QString &code, Pass pass);
+    // The table's row for a code (normalised first). Codes the table does not list take the
+    // tooth's width only.
+    static Placement placement(const QString &code, Pass pass = Pass::Application);
     // Codes whose tooth is faded when the treatment is drawn (extractions).
     static bool fadesTooth(const QString &code);
 };

@@ -2,6 +2,7 @@
 
 #include "CadCanvas.h"
 #include "ChartController.h"
+#include "TreatmentPanel.h"
 
 #include "app/LoginContext.h"
 #include "app/TfrmGlobals.h"
@@ -43,10 +44,19 @@ TfrmDent::TfrmDent(db::Connection &connection, db::Dataset &patients, QWidget *p
     balances->addStretch();
     auto layout = new QVBoxLayout(this);
     layout->addLayout(balances);
+    treatments = new TreatmentPanel(*m_controller, this);
+    layout->addWidget(treatments);
     layout->addWidget(MyCAD1, 1);
+    connect(&m_controller->canvas(), &CanvasModel::mouseUp, this, [this](Qt::MouseButton button) {
+        if (button == Qt::LeftButton)
+            m_controller->clickTooth(m_controller->canvas().GetSelectedShape());
+    });
 
     connect(m_controller.get(), &ChartController::balancesChanged, this, &TfrmDent::showBalances);
     FormCreate();
+    // The tab host titles the tab when the window is added, before it is first shown.
+    setWindowTitle(m_controller->windowCaption());
+    treatments->loadLists(m_shades);
 }
 
 TfrmDent::~TfrmDent() = default;

@@ -7,6 +7,7 @@
 class CadCanvas;
 class ChartController;
 class QLabel;
+class TreatmentPanel;
 
 namespace db {
 class Connection;
@@ -32,6 +33,7 @@ public:
     QLabel *Label1 = nullptr; // balance of the open period
     QLabel *Label2 = nullptr; // balance of the closed periods
     QLabel *Label3 = nullptr; // total balance
+    TreatmentPanel *treatments = nullptr; // the treatment buttons, state radios and "Range"
 
     // Takes the patient and rebuilds the chart (also run by the first show).
     void FormShow();
