@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+namespace db {
+class Connection;
+}
+
+// One tooth record (table ToothInfo): the root-canal findings of one tooth of a patient, linked
+// to the chart by the name of its tooth-record marker. The texts are stored as typed.
+class ToothInfoRecord
+{
+public:
+    QVariant Date;
+    QString ToothNo; // the marker's name
+    QString CanalCounts;
+    QString Canal[4];
+    QString CanalNote[4];
+    QString CountNote; // the marker's caption on the chart
+    QString Note;
+
+    // Who the record belongs to and who wrote it.
+    struct Owner
+    {
+        qlonglong PatID = 0;
+        qlonglong PatNo = 0;
+        QString PatName;
+        QString DrNo;
+    };
+
+    // Inserts the record (id below 1) or updates the row with that id; returns the row's key,
+    // 0 when no row has the id. Throws db::DbError.
+    qlonglong write(db::Connection &conn, qlonglong id, const Owner &owner) const;
+
+    // The patient's records of one marker, oldest first: parameters :PatID and :ToothNo.
+    static QString markerRowsSql();
+    static const QStringList &canalNames();
+    static const QStringList &canalCounts();
+    // A tooth-record marker of the chart: "i" and two more characters.
+    static bool isMarkerName(const QString &name);
+};
