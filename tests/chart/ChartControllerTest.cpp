@@ -221,18 +221,20 @@ TEST_F(ChartFixture, Formulas_ChangeThePlanAndTheTeeth_InSelectionOrder)
     EXPECT_TRUE(prompts.messages.isEmpty());
 }
 
+// Money as the rest of the program shows it: plain decimal text, no trailing zeros.
 TEST_F(ChartFixture, Balances_ComeFromThePatientsSummary)
 {
     const qlonglong patId = addPatient(QDate(1990, 1, 1));
-    db.conn().exec(QStringLiteral("Insert Into Edit (PatID, TotalPrice, ClrNDX) Values (:P, 120, 0)"),
+    db.conn().exec(QStringLiteral("Insert Into Edit (PatID, TotalPrice, ClrNDX) Values (:P, 120.5, 0)"),
                    {{"P", patId}});
     db.conn().exec(QStringLiteral("Insert Into Edit (PatID, TotalPrice, ClrNDX) Values (:P, 30, 3)"),
                    {{"P", patId}});
     auto chart = controllerFor(patId);
     ASSERT_TRUE(chart->DentalCharts());
-    EXPECT_EQ(chart->balances().balnew, QLocale().toString(120.0, 'f', 2));
-    EXPECT_EQ(chart->balances().balold, QLocale().toString(30.0, 'f', 2));
-    EXPECT_EQ(chart->balances().balall, QLocale().toString(150.0, 'f', 2));
+    const QString point = QLocale().decimalPoint();
+    EXPECT_EQ(chart->balances().balnew, QStringLiteral("120") + point + QStringLiteral("5"));
+    EXPECT_EQ(chart->balances().balold, QStringLiteral("30"));
+    EXPECT_EQ(chart->balances().balall, QStringLiteral("150") + point + QStringLiteral("5"));
 }
 
 TEST_F(ChartFixture, Shades_AreTheNonEmptyColourKeysOfMainIni)

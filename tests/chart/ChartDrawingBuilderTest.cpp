@@ -137,11 +137,7 @@ TEST(ChartDrawingBuilderTest, TemplateCopies_LandOnTheirTooth)
                 const QRectF c = ShapeGeometry::boundingRect(*copy);
                 const std::string what = name.toStdString() + " on " + std::to_string(tooth);
                 const bool archWide = c.width() > 400;
-                // A fibre post is only moved onto its tooth when lines are redrawn.
-                const bool fixedPost = code == QLatin1String("h0")
-                                       && pass == ChartTemplates::Pass::Application;
-                const bool perTooth = !archWide && !fixedPost;
-                if (perTooth) {
+                if (!archWide) {
                     EXPECT_GE(c.left(), t.left() - 5.5) << what;
                     EXPECT_LE(c.right(), t.right() + 5.5) << what;
                 }

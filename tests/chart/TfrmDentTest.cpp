@@ -24,7 +24,7 @@ TEST_F(ChartFixture, Window_ShowsTheCurrentPatientsChart)
     window.show();
     EXPECT_EQ(planRows(patId), 1);
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Dental Chart :Sara Haddad"));
-    EXPECT_EQ(window.Label1->text(), QLocale().toString(75.0, 'f', 2));
+    EXPECT_EQ(window.Label1->text(), QStringLiteral("75"));
     CanvasModel &canvas = window.controller().canvas();
     EXPECT_DOUBLE_EQ(canvas.zoom(), window.MyCAD1->height() / 600.0);
     EXPECT_TRUE(canvas.GetShapeByName(QStringLiteral("D55"))->isVisible());
