@@ -18,6 +18,14 @@ namespace {
 
 const QSize comboIconSize(44, 22);
 
+// The colour the cell's text takes, so that a code stays readable on a dark skin and on the
+// selected row.
+QColor textColor(const QStyleOptionViewItem &option)
+{
+    const bool selected = option.state & QStyle::State_Selected;
+    return option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
+}
+
 } // namespace
 
 CatalogueDelegate::CatalogueDelegate(DbGrid *grid) : GridDelegate(grid), m_grid(grid)
@@ -93,7 +101,8 @@ void CatalogueDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
         if (db::SqlValue::isNull(value))
             return;
         target.setWidth(std::min(cell.width(), cell.height() * 2));
-        picture = CataloguePictures::codePicture(value.toString(), target.size());
+        picture = CataloguePictures::codePicture(value.toString(), target.size(),
+                                                 textColor(option));
         break;
     }
     target.moveCenter(cell.center());
@@ -114,8 +123,9 @@ QWidget *CatalogueDelegate::createEditor(QWidget *parent, const QStyleOptionView
     for (int i = 0; i < combo->count(); ++i) {
         const QImage picture = *kind == Kind::Pattern
                                    ? CataloguePictures::patternPicture(i, comboIconSize)
-                                   : CataloguePictures::codePicture(combo->itemText(i),
-                                                                    comboIconSize);
+                                   : CataloguePictures::codePicture(
+                                       combo->itemText(i), comboIconSize,
+                                       combo->palette().color(QPalette::Text));
         combo->setItemIcon(i, QPixmap::fromImage(picture));
     }
     // A picture chosen from the list is written at once.

@@ -275,14 +275,14 @@ QImage CataloguePictures::templatePicture(const QString &code, const QSize &size
     return image;
 }
 
-QImage CataloguePictures::codePicture(const QString &code, const QSize &size)
+QImage CataloguePictures::codePicture(const QString &code, const QSize &size, const QColor &ink)
 {
     QImage image = blank(size, Qt::transparent);
     QPainter painter(&image);
     QFont font = painter.font();
     font.setPixelSize(std::clamp(size.height() / 3, 8, 12));
     painter.setFont(font);
-    painter.setPen(Qt::black);
+    painter.setPen(ink);
     // The code beside the picture in a wide cell, under it in a narrow one.
     const bool beside = size.width() >= size.height() * 3 / 2;
     const int textWidth = painter.fontMetrics().horizontalAdvance(code) + 4;

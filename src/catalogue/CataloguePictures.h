@@ -43,6 +43,7 @@ public:
     // a null image when the drawing has no template for the code (formulas, unknown codes).
     static QImage templatePicture(const QString &code, const QSize &size);
     // The template picture with the code written under it, or the code alone when there is
-    // no picture.
-    static QImage codePicture(const QString &code, const QSize &size);
+    // no picture; the code is written in ink, the text colour of the cell it is drawn in.
+    static QImage codePicture(const QString &code, const QSize &size,
+                              const QColor &ink = Qt::black);
 };

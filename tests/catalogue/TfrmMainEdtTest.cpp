@@ -364,4 +364,28 @@ TEST(CataloguePicturesTest, TemplatePictureComesFromTheChartDrawing)
             << code.toStdString();
 }
 
+// The code under a picture is written in the cell's text colour: black ink vanished on the
+// dark skins' grids.
+TEST(CataloguePicturesTest, CodeIsWrittenInTheGivenInk)
+{
+    const auto lightness = [](const QImage &image) {
+        const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+        qint64 total = 0;
+        for (int y = 0; y < argb.height(); ++y) {
+            for (int x = 0; x < argb.width(); ++x) {
+                const QColor pixel = argb.pixelColor(x, y);
+                total += qint64(pixel.lightness()) * pixel.alpha();
+            }
+        }
+        return total;
+    };
+    for (const QSize size : {QSize(60, 40), QSize(40, 40)}) {
+        for (const QString code : {QStringLiteral("c0"), QStringLiteral("n0")}) {
+            const QImage white = CataloguePictures::codePicture(code, size, Qt::white);
+            const QImage black = CataloguePictures::codePicture(code, size, Qt::black);
+            EXPECT_GT(lightness(white), lightness(black)) << code.toStdString();
+        }
+    }
+}
+
 } // namespace
