@@ -152,6 +152,8 @@ void TfrmMainEdt::buildWindow()
         GridColumn::of(QStringLiteral("Sub2"), QStringLiteral("Price List")).hidden(),
     });
     cxGrid1->view()->verticalHeader()->setDefaultSectionSize(34);
+    // Room for both columns beside the scroll bar, so the menu code is never cut off.
+    cxGrid1->setMinimumWidth(150 + 64 + 30);
     auto *groupsDelegate = new CatalogueDelegate(cxGrid1);
     groupsDelegate->setKind(QStringLiteral("MnuCode"), CatalogueDelegate::Kind::MenuCode);
     cxGrid1->setDataset(&FDQueryMainEdit);
