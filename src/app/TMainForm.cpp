@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QEvent>
 #include <QDir>
 #include <QLabel>
 #include <QMenu>
@@ -185,7 +186,7 @@ void TMainForm::buildToolbar()
 
     const auto add = [this](Command command, const QString &caption, QStyle::StandardPixmap icon) {
         QAction *action = makeAction(command, caption);
-        action->setIcon(toolbarIcon(icon));
+        m_toolbarIcons.emplace_back(action, icon);
         m_toolbar->addAction(action);
         return action;
     };
@@ -215,12 +216,13 @@ void TMainForm::buildToolbar()
         m_skinsMenu->addAction(name, this, [this, name] { applySkin(name); });
     }
     QAction *skins = m_skinsMenu->menuAction();
-    skins->setIcon(toolbarIcon(QStyle::SP_DesktopIcon));
+    m_toolbarIcons.emplace_back(skins, QStyle::SP_DesktopIcon);
     m_toolbar->addAction(skins);
     if (auto *button = qobject_cast<QToolButton *>(m_toolbar->widgetForAction(skins)))
         button->setPopupMode(QToolButton::InstantPopup);
 
     add(Command::Exit, QStringLiteral("Exit"), QStyle::SP_DialogCloseButton);
+    applyToolbarIcons();
 
     // The clock stands beside the toolbar, so it keeps its look while the toolbar is disabled.
     m_clockBar = addToolBar(QStringLiteral("Clock"));
@@ -235,6 +237,20 @@ void TMainForm::buildToolbar()
     font.setBold(true);
     m_clockLabel->setFont(font);
     m_clockBar->addWidget(m_clockLabel);
+}
+
+void TMainForm::applyToolbarIcons()
+{
+    for (const auto &[action, icon] : m_toolbarIcons)
+        action->setIcon(Skins::readableIcon(toolbarIcon(icon), palette()));
+}
+
+void TMainForm::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    // Dark pictures such as the Exit cross are redrawn in the skin's text colour.
+    if (event->type() == QEvent::PaletteChange && !m_toolbarIcons.empty())
+        applyToolbarIcons();
 }
 
 void TMainForm::buildMenus()

@@ -5,9 +5,12 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <QStyle>
 #include <QTime>
 #include <QTimer>
 #include <functional>
+#include <utility>
+#include <vector>
 #include <map>
 
 class QLabel;
@@ -92,6 +95,7 @@ Q_SIGNALS:
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     struct CommandInfo;
@@ -111,7 +115,11 @@ private:
     void onTabAdded();
 
     QTimer m_clock;
+    void applyToolbarIcons();
+
     QToolBar *m_toolbar = nullptr;
+    // Each toolbar command and the style picture it shows.
+    std::vector<std::pair<QAction *, QStyle::StandardPixmap>> m_toolbarIcons;
     QToolBar *m_clockBar = nullptr;
     QLabel *m_clockLabel = nullptr;
     QMenu *m_editMenu = nullptr;

@@ -2,7 +2,9 @@
 
 #include "DbGrid.h"
 #include "Prompts.h"
+#include "Skins.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QStyle>
 #include <QToolButton>
@@ -41,11 +43,6 @@ DbNavigator::DbNavigator(QWidget *parent) : QWidget(parent)
     layout->setSpacing(1);
     for (const ButtonLook &look : looks) {
         auto *button = new QToolButton(this);
-        const QIcon icon = style()->standardIcon(look.icon, nullptr, this);
-        if (icon.isNull())
-            button->setText(QString::fromUtf8(look.text));
-        else
-            button->setIcon(icon);
         button->setToolTip(QString::fromUtf8(look.hint));
         button->setAutoRaise(true);
         button->setFocusPolicy(Qt::NoFocus);
@@ -56,7 +53,30 @@ DbNavigator::DbNavigator(QWidget *parent) : QWidget(parent)
     }
     m_buttons[Next]->setToolTip(QStringLiteral("Next"));
     layout->addStretch();
+    applyIcons();
     updateButtons();
+}
+
+void DbNavigator::applyIcons()
+{
+    for (const ButtonLook &look : looks) {
+        QToolButton *button = m_buttons[look.button];
+        const QIcon icon = style()->standardIcon(look.icon, nullptr, this);
+        if (icon.isNull()) {
+            button->setIcon(QIcon());
+            button->setText(QString::fromUtf8(look.text));
+        } else {
+            button->setIcon(Skins::readableIcon(icon, palette()));
+        }
+    }
+}
+
+void DbNavigator::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // The style's arrows are dark: on a dark skin they are drawn again in the skin's text.
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
+        applyIcons();
 }
 
 void DbNavigator::setDataset(Dataset *dataset)

@@ -50,7 +50,11 @@ Q_SIGNALS:
     void rowAppended(int row); // after Insert: the window fills its defaults
     void rowDeleted();
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
+    void applyIcons();
     bool post();
     void showError(const QString &text);
 

@@ -1,6 +1,8 @@
 #include "Skins.h"
 
 #include <QApplication>
+#include <QImage>
+#include <QPixmap>
 #include <QStyle>
 #include <QStyleFactory>
 
@@ -164,6 +166,42 @@ QPalette makePalette(const Skin &skin)
     return palette;
 }
 
+// Whether a picture is a grey pictogram that hardly shows on a dark background: next to no
+// pixel stands out from it. The style draws its pictures for light backgrounds, so on those,
+// and for coloured pictures or dark lines on white paper, the picture is left as it is.
+bool needsInk(const QImage &image, const QColor &background)
+{
+    if (Skins::contrast(background, Qt::black) > Skins::contrast(background, Qt::white))
+        return false;
+    int opaque = 0, coloured = 0, standingOut = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (pixel.alpha() < 64)
+                continue;
+            ++opaque;
+            if (pixel.hsvSaturation() > 80 && pixel.value() > 60)
+                ++coloured;
+            if (Skins::contrast(pixel, background) >= 3.0)
+                ++standingOut;
+        }
+    }
+    return opaque > 0 && coloured * 5 <= opaque && standingOut * 10 < opaque;
+}
+
+QPixmap inked(const QImage &image, const QColor &ink)
+{
+    QImage result = image.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < result.height(); ++y) {
+        for (int x = 0; x < result.width(); ++x) {
+            QColor pixel = ink;
+            pixel.setAlpha(qAlpha(result.pixel(x, y)));
+            result.setPixelColor(x, y, pixel);
+        }
+    }
+    return QPixmap::fromImage(result);
+}
+
 } // namespace
 
 QStringList Skins::toolbarNames()
@@ -219,6 +257,30 @@ void Skins::apply(const QString &name)
     if (QApplication::style()->name().compare(u"fusion", Qt::CaseInsensitive) != 0)
         QApplication::setStyle(QStringLiteral("Fusion"));
     QApplication::setPalette(palette(name));
+}
+
+QIcon Skins::readableIcon(const QIcon &icon, const QPalette &palette)
+{
+    QList<QSize> sizes = icon.availableSizes();
+    if (sizes.isEmpty())
+        sizes = {QSize(16, 16), QSize(24, 24), QSize(32, 32)};
+    const QSize largest = *std::max_element(
+        sizes.cbegin(), sizes.cend(),
+        [](const QSize &a, const QSize &b) { return a.width() < b.width(); });
+    const QImage sample = icon.pixmap(largest).toImage().convertToFormat(QImage::Format_ARGB32);
+    if (sample.isNull() || !needsInk(sample, palette.color(QPalette::Window)))
+        return icon;
+    QIcon result;
+    for (const QSize &size : sizes) {
+        const QImage image = icon.pixmap(size).toImage();
+        if (image.isNull())
+            continue;
+        result.addPixmap(inked(image, palette.color(QPalette::Active, QPalette::ButtonText)),
+                         QIcon::Normal);
+        result.addPixmap(inked(image, palette.color(QPalette::Disabled, QPalette::ButtonText)),
+                         QIcon::Disabled);
+    }
+    return result;
 }
 
 double Skins::contrast(const QColor &a, const QColor &b)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIcon>
 #include <QPalette>
 #include <QString>
 #include <QStringList>
@@ -20,6 +21,11 @@ public:
 
     // Sets the style and palette of the whole application.
     static void apply(const QString &name);
+
+    // A grey pictogram that would hardly show on the palette's window colour (a black cross on a
+    // dark skin) redrawn in the palette's button text, dimmer when disabled; coloured pictures
+    // and pictograms that already stand out come back unchanged.
+    static QIcon readableIcon(const QIcon &icon, const QPalette &palette);
 
     // WCAG contrast ratio of two colours (1 to 21).
     static double contrast(const QColor &a, const QColor &b);
