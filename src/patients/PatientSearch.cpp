@@ -14,18 +14,6 @@ namespace {
 const QString kPatients = QStringLiteral("Patients");
 const QString kPatId = QStringLiteral("PatID");
 
-QString likeContaining(const QString &text)
-{
-    QString escaped;
-    escaped.reserve(text.size() + 2);
-    for (const QChar c : text) {
-        if (c == u'\\' || c == u'%' || c == u'_')
-            escaped.append(u'\\');
-        escaped.append(c);
-    }
-    return u'%' + escaped + u'%';
-}
-
 // Replaces the statement of list and opens it. A statement that does not compile leaves list
 // untouched; one that fails while running puts the previous statement back and returns to the
 // previous current patient.
@@ -75,6 +63,18 @@ bool replaceList(db::Dataset &list, const PatientSearch::Query &query, QString *
 }
 
 } // namespace
+
+QString PatientSearch::likeContaining(const QString &text)
+{
+    QString escaped;
+    escaped.reserve(text.size() + 2);
+    for (const QChar c : text) {
+        if (c == u'\\' || c == u'%' || c == u'_')
+            escaped.append(u'\\');
+        escaped.append(c);
+    }
+    return u'%' + escaped + u'%';
+}
 
 QString PatientSearch::baseSql()
 {

@@ -65,6 +65,9 @@ public:
     {
         return buildQuery(pairs.data(), int(pairs.size()));
     }
+    // A Like pattern, for "Like :param Escape '\'", that finds text anywhere in a field: '%', '_'
+    // and '\' in it are plain characters.
+    static QString likeContaining(const QString &text);
 
     // Narrows list to the matching patients and opens it; the first match becomes current. On
     // failure list goes back to the rows it held (and the same current patient) and *why says

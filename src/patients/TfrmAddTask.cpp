@@ -1,6 +1,9 @@
 #include "TfrmAddTask.h"
 
+#include "PatientSearch.h"
+
 #include "db/DatasetModel.h"
+#include "db/DbError.h"
 #include "db/SqlValue.h"
 #include "widgets/Prompts.h"
 
@@ -19,9 +22,20 @@
 
 namespace {
 
-// A missing first or last name leaves the full name empty rather than half a name.
-const char *kPatientsSql = "Select (FirstName || ' ' || LastName) As FullName, * From Patients "
-                           "Order By PatID";
+// The editor lists some of the patients, never the whole register: with nothing typed in the
+// filter row the most recently selected ones and the current patient, otherwise the ones that
+// match, most recently selected first. A missing first or last name leaves the full name empty
+// rather than half a name. A typed text is looked for in every patient, so the matches are read
+// in the table's order and sorted ("+Date" keeps the date index from driving that read).
+const char *kRecentSql = "Select (FirstName || ' ' || LastName) As FullName, * From Patients "
+                         "Where PatID = :PatID Or PatID In "
+                         "(Select PatID From Patients Order By Date Desc Limit :Shown) "
+                         "Order By Date Desc, PatID Desc";
+const char *kMatchingSql = "Select (FirstName || ' ' || LastName) As FullName, * From Patients "
+                           "Where Coalesce(FirstName, '') Like :First Escape '\\' "
+                           "And Coalesce(LastName, '') Like :Last Escape '\\' "
+                           "And Coalesce(FatherName, '') Like :Father Escape '\\' "
+                           "Order By +Date Desc, PatID Desc Limit :Shown";
 
 struct Label
 {
@@ -44,7 +58,7 @@ QIcon swatch(const QColor &color)
 TfrmAddTask::TfrmAddTask(db::Connection &conn, const AppointmentRecord &event,
                          const QVariant &currentPatId, QWidget *parent)
     : QDialog(parent),
-      FDQueryPatients(&conn, QString::fromLatin1(kPatientsSql)),
+      FDQueryPatients(&conn, QString::fromLatin1(kRecentSql)),
       txtPaName(new QLineEdit(this)),
       txtFirstName(new QLineEdit(this)),
       txtLastName(new QLineEdit(this)),
@@ -79,7 +93,7 @@ TfrmAddTask::TfrmAddTask(db::Connection &conn, const AppointmentRecord &event,
     txtFatherName->setPlaceholderText(QStringLiteral("Father Name"));
     for (QLineEdit *box : {txtFirstName, txtLastName, txtFatherName}) {
         box->setClearButtonEnabled(true);
-        connect(box, &QLineEdit::textChanged, this, &TfrmAddTask::applyFilter);
+        connect(box, &QLineEdit::textChanged, this, &TfrmAddTask::readPatients);
     }
 
     const QString format = QStringLiteral("yyyy-MM-dd HH:mm");
@@ -131,12 +145,8 @@ TfrmAddTask::TfrmAddTask(db::Connection &conn, const AppointmentRecord &event,
     connect(Button1, &QPushButton::clicked, this, &TfrmAddTask::Button1Click);
 
     // The patient list (FormCreate), then the boxes (FormShow).
-    try {
-        FDQueryPatients.open();
-    } catch (const db::DbError &error) {
-        Prompts::instance().message(this, error.displayText(), windowTitle(),
-                                    Prompts::Icon::Critical);
-    }
+    m_currentPatId = currentPatId;
+    readPatients();
     dtStart->setDateTime(m_event.start());
     dtFinish->setDateTime(m_event.finish().isValid() ? m_event.finish() : m_event.start());
     txtLocation->setText(m_event.location());
@@ -179,25 +189,28 @@ void TfrmAddTask::followCurrentRow()
     }
 }
 
-void TfrmAddTask::applyFilter()
+void TfrmAddTask::readPatients()
 {
     const QString first = txtFirstName->text().trimmed();
     const QString last = txtLastName->text().trimmed();
     const QString father = txtFatherName->text().trimmed();
-    if (first.isEmpty() && last.isEmpty() && father.isEmpty()) {
-        FDQueryPatients.clearFilter();
-        return;
+    const bool typed = !first.isEmpty() || !last.isEmpty() || !father.isEmpty();
+    try {
+        FDQueryPatients.setSql(QString::fromLatin1(typed ? kMatchingSql : kRecentSql));
+        FDQueryPatients.setParam(QStringLiteral("Shown"), listedPatients);
+        if (typed) {
+            FDQueryPatients.setParam(QStringLiteral("First"), PatientSearch::likeContaining(first));
+            FDQueryPatients.setParam(QStringLiteral("Last"), PatientSearch::likeContaining(last));
+            FDQueryPatients.setParam(QStringLiteral("Father"),
+                                     PatientSearch::likeContaining(father));
+        } else {
+            FDQueryPatients.setParam(QStringLiteral("PatID"), m_currentPatId);
+        }
+        FDQueryPatients.open();
+    } catch (const db::DbError &error) {
+        Prompts::instance().message(this, error.displayText(), windowTitle(),
+                                    Prompts::Icon::Critical);
     }
-    FDQueryPatients.setFilter([first, last, father](const db::Dataset::RowView &row) {
-        const auto matches = [&row](const char *field, const QString &text) {
-            return text.isEmpty()
-                   || row.value(QLatin1String(field))
-                          .toString()
-                          .contains(text, Qt::CaseInsensitive);
-        };
-        return matches("FirstName", first) && matches("LastName", last)
-               && matches("FatherName", father);
-    });
 }
 
 void TfrmAddTask::cxGrid1DBTableView1CellClick(int row)

@@ -19,11 +19,15 @@ class DatasetModel;
 // The appointment editor, run modally for each new or edited appointment. It attaches a patient
 // from its patient list (whose name becomes the caption) and sets the times, note, location and
 // label colour. "Save" accepts the appointment as shown; "Close" leaves it unchanged.
+//
+// Its patient list holds at most listedPatients rows, read again as the filter row is typed in:
+// the most recently selected patients and the current one, or the patients that match.
 class TfrmAddTask : public QDialog
 {
     Q_OBJECT
 public:
     static constexpr int FormID = 2005;
+    static constexpr int listedPatients = 200;
 
     // currentPatId: the patient current on the card, attached to an appointment without caption.
     TfrmAddTask(db::Connection &conn, const AppointmentRecord &event, const QVariant &currentPatId,
@@ -53,9 +57,10 @@ public:
 
 private:
     void FormShow(const QVariant &currentPatId);
-    void applyFilter();
+    void readPatients();
     void followCurrentRow();
 
     AppointmentRecord m_event;
+    QVariant m_currentPatId;
     db::DatasetModel *m_model;
 };

@@ -1,7 +1,9 @@
 #include "AppointmentFixture.h"
+#include "db/Statement.h"
 #include "patients/AppointmentStore.h"
 #include "patients/TfrmAddTask.h"
 
+#include <QAbstractItemModel>
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QLineEdit>
@@ -74,6 +76,45 @@ TEST_F(TfrmAddTaskTest, FilterRow_NarrowsThePatientList)
     EXPECT_EQ(editor.record().patId().toLongLong(), 12);
     editor.txtLastName->clear();
     EXPECT_EQ(editor.cxGrid1DBTableView1->model()->rowCount(), 3);
+}
+
+TEST_F(TfrmAddTaskTest, LargeRegister_ListsRecentPatientsAndFindsOthersByTheFilterRow)
+{
+    // More patients than the editor lists, selected one after another: 100 the least recent.
+    auto &conn = db.conn();
+    db::Transaction tx(conn);
+    for (int id = 100; id < 100 + TfrmAddTask::listedPatients + 50; ++id)
+        conn.exec(QStringLiteral("Insert Into Patients (PatID, FirstName, LastName, Date) "
+                                 "Values (:ID, 'Name', :Last, :Date)"),
+                  {{QStringLiteral("ID"), id},
+                   {QStringLiteral("Last"), QStringLiteral("L%1").arg(id)},
+                   {QStringLiteral("Date"), QDateTime(today, QTime(8, 0)).addSecs(id)}});
+    conn.exec(QStringLiteral("Update Patients Set LastName = 'O''Neil_%' Where PatID = 101"));
+    tx.commit();
+
+    TfrmAddTask editor(db.conn(), newRecord(), 100);
+    QAbstractItemModel *list = editor.cxGrid1DBTableView1->model();
+    EXPECT_EQ(list->rowCount(), TfrmAddTask::listedPatients + 1); // and the current patient
+    EXPECT_EQ(editor.FDQueryPatients.value(0, QStringLiteral("PatID")).toInt(), 349);
+    EXPECT_EQ(editor.record().patId().toLongLong(), 100);
+    EXPECT_EQ(editor.txtPaName->text(), QStringLiteral("Name L100"));
+
+    // Typed texts are matched literally, anywhere in the field: '_' and '%' are no wildcards.
+    const struct
+    {
+        QString last;
+        int rows;
+    } cases[] = {{QStringLiteral("L10"), 9},      {QStringLiteral("l102"), 1},
+                 {QStringLiteral("O'Neil_%"), 1}, {QStringLiteral("_"), 1},
+                 {QStringLiteral("%"), 1},        {QStringLiteral("Haddad"), 1}};
+    for (const auto &c : cases) {
+        editor.txtLastName->setText(c.last);
+        EXPECT_EQ(list->rowCount(), c.rows) << c.last.toStdString();
+    }
+    editor.txtLastName->setText(QStringLiteral("L102"));
+    editor.cxGrid1DBTableView1CellClick(0);
+    EXPECT_EQ(editor.record().patId().toLongLong(), 102);
+    EXPECT_TRUE(prompts.messages.isEmpty());
 }
 
 TEST_F(TfrmAddTaskTest, ExistingAppointment_KeepsItsCaptionAndPatient)
