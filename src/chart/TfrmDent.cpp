@@ -2,15 +2,49 @@
 
 #include "CadCanvas.h"
 #include "ChartController.h"
+#include "TfrmAddToothInfo.h"
+#include "ToothInfoRecord.h"
 #include "TreatmentPanel.h"
 
 #include "app/LoginContext.h"
+#include "app/PermissionGate.h"
 #include "app/TfrmGlobals.h"
+#include "app/WindowIds.h"
+#include "chart/file/TMyShape.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QResizeEvent>
 #include <QVBoxLayout>
+
+#include <functional>
+
+namespace {
+
+// Hands the canvas's double clicks to the chart; the first click has selected the shape.
+class DoubleClickFilter : public QObject
+{
+public:
+    DoubleClickFilter(QObject *watched, std::function<void()> handler)
+        : QObject(watched), m_handler(std::move(handler))
+    {
+        watched->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::MouseButtonDblClick)
+            m_handler();
+        return false;
+    }
+
+private:
+    std::function<void()> m_handler;
+};
+
+} // namespace
 
 TfrmDent::TfrmDent(QWidget *parent)
     : TfrmDent(frmGlobals->FDMyCN, frmGlobals->FDQueryPatients, parent)
@@ -42,6 +76,12 @@ TfrmDent::TfrmDent(db::Connection &connection, db::Dataset &patients, QWidget *p
     balances->addWidget(Label2);
     balances->addWidget(Label3);
     balances->addStretch();
+    CmdRefreshFillter = new QPushButton(QStringLiteral("Refresh One"), this);
+    CmdRefreshFillter->setObjectName(QStringLiteral("CmdRefreshFillter"));
+    CmdRefreshAll = new QPushButton(QStringLiteral("Refresh All"), this);
+    CmdRefreshAll->setObjectName(QStringLiteral("CmdRefreshAll"));
+    balances->addWidget(CmdRefreshFillter);
+    balances->addWidget(CmdRefreshAll);
     auto layout = new QVBoxLayout(this);
     layout->addLayout(balances);
     treatments = new TreatmentPanel(*m_controller, this);
@@ -50,6 +90,15 @@ TfrmDent::TfrmDent(db::Connection &connection, db::Dataset &patients, QWidget *p
     connect(&m_controller->canvas(), &CanvasModel::mouseUp, this, [this](Qt::MouseButton button) {
         if (button == Qt::LeftButton)
             m_controller->clickTooth(m_controller->canvas().GetSelectedShape());
+    });
+
+    connect(CmdRefreshFillter, &QPushButton::clicked, this,
+            [this] { m_controller->CmdRefreshFillterClick(treatments->checkedState()); });
+    connect(CmdRefreshAll, &QPushButton::clicked, m_controller.get(),
+            &ChartController::CmdRefreshAllClick);
+    new DoubleClickFilter(MyCAD1, [this] {
+        if (const TMyShape *shape = m_controller->canvas().GetSelectedShape())
+            openToothInfo(shape->Name);
     });
 
     connect(m_controller.get(), &ChartController::balancesChanged, this, &TfrmDent::showBalances);
@@ -104,4 +153,26 @@ void TfrmDent::showBalances()
     Label1->setText(b.balnew);
     Label2->setText(b.balold);
     Label3->setText(b.balall);
+}
+
+TfrmAddToothInfo *TfrmDent::openToothInfo(const QString &marker)
+{
+    TfrmGlobals *globals = TfrmGlobals::instance();
+    if (!globals || !ToothInfoRecord::isMarkerName(marker))
+        return nullptr;
+    using Right = PermissionGate::Right;
+    auto *window = PermissionGate::open<TfrmAddToothInfo>(
+        WindowIds::TfrmAddToothInfo,
+        [globals, marker, this] { return new TfrmAddToothInfo(*globals, marker, false, this); },
+        {{Right::Edit, QStringLiteral("CmdSave")},
+         {Right::Edit, QStringLiteral("CmdSaveNew")},
+         {Right::Print, QStringLiteral("CmdDesign")},
+         {Right::Print, QStringLiteral("cmdPrint")}},
+        nullptr, this);
+    if (window) {
+        if (TMyShape *shape = m_controller->canvas().GetShapeByName(marker))
+            shape->ColorEnd = 255;
+        MyCAD1->update();
+    }
+    return window;
 }

@@ -7,6 +7,8 @@
 class CadCanvas;
 class ChartController;
 class QLabel;
+class QPushButton;
+class TfrmAddToothInfo;
 class TreatmentPanel;
 
 namespace db {
@@ -34,6 +36,13 @@ public:
     QLabel *Label2 = nullptr; // balance of the closed periods
     QLabel *Label3 = nullptr; // total balance
     TreatmentPanel *treatments = nullptr; // the treatment buttons, state radios and "Range"
+
+    QPushButton *CmdRefreshFillter = nullptr; // "Refresh One": the checked state's lines
+    QPushButton *CmdRefreshAll = nullptr;
+
+    // The records of a tooth-record marker in a window of their own, through the gate; null
+    // when refused or when the name is no marker's. A double click on a marker opens them.
+    TfrmAddToothInfo *openToothInfo(const QString &marker);
 
     // Takes the patient and rebuilds the chart (also run by the first show).
     void FormShow();

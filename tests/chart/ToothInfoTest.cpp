@@ -1,5 +1,11 @@
+#include "ChartFixture.h"
+
+#include "chart/CadCanvas.h"
 #include "chart/TfrmAddToothInfo.h"
+#include "chart/TfrmDent.h"
 #include "chart/ToothInfoRecord.h"
+#include "chart/TreatmentPanel.h"
+#include "chart/file/TMyShape.h"
 
 #include "app/ClinicSession.h"
 #include "db/SqlValue.h"
@@ -15,6 +21,9 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -25,8 +34,8 @@ class ToothInfoTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        conn().exec(QStringLiteral("Insert Into Patients (PatID, PatNo, FirstName, LastName) "
-                                   "Values (1, 10, 'Ann', 'Lee')"));
+        conn().exec(QStringLiteral("Insert Into Patients (PatID, PatNo, FirstName, LastName, "
+                                   "BirthDay) Values (1, 10, 'Ann', 'Lee', '1990-04-02')"));
         conn().exec(QStringLiteral("Insert Into Patients (PatID, PatNo, FirstName, LastName) "
                                    "Values (2, 11, 'Omar', 'Hall')"));
         // Two records of i36 for Ann (the second with a Null second canal), one of i11, and
@@ -234,6 +243,78 @@ TEST_F(ToothInfoTest, LayoutsAreStoredUnderTheWindowsIdentifier)
     auto next = open(QStringLiteral("i11"));
     EXPECT_EQ(next->grid()->columnStates().front().field, QStringLiteral("Note"));
     EXPECT_TRUE(m_prompts.messages.isEmpty());
+}
+
+TEST_F(ToothInfoTest, ChartWindow_DoubleClickedMarkerOpensItsRecords_RefreshButtonsRedraw)
+{
+    m_session.logInAs(m_session.adminId());
+    const auto line = [this](const char *code, const char *teeth, int state, const char *item) {
+        conn().exec(QStringLiteral("Insert Into Edit (PatID, PatNo, Code, DentName, DentCount, "
+                                   "Date, Sub1, Note, Clr, TFClr, ClrNDX) Values (1, 10, :C, :T, "
+                                   "1, '2024-05-07', :S, '', 33023, :Pen, :State)"),
+                    {{"C", QLatin1String(code)}, {"T", QLatin1String(teeth)}, {"S", item},
+                     {"Pen", state == 3 ? 128 : 255}, {"State", state}});
+    };
+    line("c0", "11-12-", 0, "Crown");
+    line("f0", "36-", 3, "Root canal");
+    line("a0", "46-", 3, "Filling");
+    conn().exec(QStringLiteral("Update Edit Set QurtOfCircle=5 Where Code='a0'"));
+    line("x0", "28-", 0, "Extraction");
+    line("h1", "23-", 0, "Post");
+
+    TfrmDent chart(conn(), patients());
+    chart.controller().setDrawingFile(generatedDrawingFile());
+    chart.resize(1300, 760);
+    chart.show();
+    CanvasModel &canvas = chart.controller().canvas();
+    const auto copies = [&canvas] {
+        const qint32 layer = canvas.GetLayerIdByName(QStringLiteral("Treat"));
+        int count = 0;
+        for (const auto &shape : canvas.drawing().MyShapes)
+            count += shape->LayerID == layer;
+        return count;
+    };
+    EXPECT_EQ(copies(), 6);
+    EXPECT_EQ(canvas.GetShapeByName(QStringLiteral("i36"))->Caption, QStringLiteral("3 canals"));
+    EXPECT_EQ(canvas.GetShapeByName(QStringLiteral("i11"))->Caption, QStringLiteral("1 canal"));
+    if (const QString folder = qEnvironmentVariable("CLINIC_SCREENSHOT_DIR"); !folder.isEmpty())
+        chart.grab().save(QDir(folder).filePath(QStringLiteral("chart-redrawn.png")));
+
+    const auto doubleClick = [&](const QString &name) {
+        const TMyShape *shape = canvas.GetShapeByName(name);
+        const double drawn = canvas.drawing().Width * canvas.zoom();
+        const QPointF origin(std::max(0.0, (chart.MyCAD1->width() - drawn) / 2), 0);
+        const QPointF centre = (canvas.GetPointInZoom(shape, 0) + canvas.GetPointInZoom(shape, 2))
+                               / 2;
+        const QPoint at = (centre + origin).toPoint();
+        QTest::mouseClick(chart.MyCAD1, Qt::LeftButton, {}, at);
+        QTest::mouseDClick(chart.MyCAD1, Qt::LeftButton, {}, at);
+    };
+    doubleClick(QStringLiteral("i36"));
+    doubleClick(QStringLiteral("i36"));
+    QList<TfrmAddToothInfo *> opened = chart.findChildren<TfrmAddToothInfo *>();
+    ASSERT_EQ(opened.size(), 2); // a new window at every opening
+    EXPECT_EQ(opened.first()->toothNoBox()->text(), QStringLiteral("i36"));
+    EXPECT_EQ(opened.first()->rows().rowCount(), 2);
+    EXPECT_TRUE(opened.first()->isVisible());
+    EXPECT_EQ(canvas.GetShapeByName(QStringLiteral("i36"))->ColorEnd, 255);
+    doubleClick(QStringLiteral("D11")); // a tooth: no records window
+    EXPECT_EQ(chart.findChildren<TfrmAddToothInfo *>().size(), 2);
+
+    // "Refresh One" with "Old" checked, then "Refresh All".
+    chart.treatments->OptClr[3]->setChecked(true);
+    chart.CmdRefreshFillter->click();
+    EXPECT_EQ(copies(), 2);
+    chart.CmdRefreshAll->click();
+    EXPECT_EQ(copies(), 6);
+    EXPECT_TRUE(m_prompts.messages.isEmpty()) << m_prompts.messages.join(u'\n').toStdString();
+
+    // Without the right to view the tooth records, the gate refuses.
+    conn().exec(QStringLiteral("Update TblUser Set CanView=0 Where FormID=2002"));
+    m_session.globals.FDQueryUser.refresh();
+    EXPECT_EQ(chart.openToothInfo(QStringLiteral("i11")), nullptr);
+    EXPECT_EQ(m_prompts.messages, QStringList{QStringLiteral("No Permission To view This Form ")});
+    EXPECT_EQ(chart.findChildren<TfrmAddToothInfo *>().size(), 2);
 }
 
 } // namespace
