@@ -72,6 +72,7 @@ TfrmAddToothInfo::TfrmAddToothInfo(TfrmGlobals &globals, const QString &toothNo,
     : SingleRecordEditor(globals, toothInfoDefinition(), newRecordMode, parent)
 {
     setObjectName(QStringLiteral("frmAddToothInfo"));
+    resize(820, 640); // the grid keeps room for a few records above the boxes
     QWidget *area = boxArea();
 
     m_patNo = new QLabel(area);
@@ -107,8 +108,8 @@ TfrmAddToothInfo::TfrmAddToothInfo(TfrmGlobals &globals, const QString &toothNo,
     }
     txtNote = new QPlainTextEdit(area);
     txtNote->setObjectName(QStringLiteral("txtNote"));
-    txtNote->setMinimumHeight(50);
-    txtNote->setMaximumHeight(100);
+    txtNote->setMinimumHeight(40);
+    txtNote->setMaximumHeight(70);
 
     auto *form = new QGridLayout(area);
     form->setContentsMargins(0, 0, 0, 0);
