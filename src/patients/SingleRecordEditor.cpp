@@ -283,8 +283,9 @@ void SingleRecordEditor::showEvent(QShowEvent *event)
         return;
     m_shown = true;
     if (m_newRecordMode) {
+        // A new record is written today unless the user says otherwise, whatever row was read.
         txtID->setText(QStringLiteral("0"));
-        clearValueBoxes();
+        NewRecord();
         return;
     }
     try {

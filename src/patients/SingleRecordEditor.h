@@ -28,7 +28,8 @@ class Report;
 //    inserts); "Save New" always inserts. After a save the saved row is current, so its key
 //    is in the identifier box and a second "Save" updates it.
 //  - Opened in new-record mode (a constructor argument) the first showing leaves the boxes
-//    empty with identifier 0; otherwise it re-reads the rows and shows the last one.
+//    empty, the dates today, with identifier 0; otherwise it re-reads the rows and shows the
+//    last one.
 //  - "Print" and "Design" use the template Rep/<identifier>.fr3 under the report root; the
 //    grid and the groups keep their stored layouts under the identifier.
 //

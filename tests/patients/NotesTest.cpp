@@ -60,7 +60,8 @@ TEST_F(NotesTest, NewRecordMode_SaveInsertsThenASecondSaveUpdatesTheSameNote)
     auto window = open(true);
     EXPECT_EQ(window->idBox()->text(), QStringLiteral("0"));
     EXPECT_TRUE(window->noteBox()->toPlainText().isEmpty());
-    EXPECT_EQ(window->dateBox()->value().toDate(), QDate(2023, 3, 4)); // of the first row read
+    // Today's date, not that of a row read before: a note written now is dated now.
+    EXPECT_EQ(window->dateBox()->value().toDate(), QDate::currentDate());
     EXPECT_EQ(window->rows().rowCount(), 2);
 
     window->dateBox()->setValue(QDate(2024, 2, 1));
