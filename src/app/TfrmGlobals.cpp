@@ -150,7 +150,10 @@ void TfrmGlobals::Backup(QWidget *parent)
                                     QStringLiteral("Backup Data"), Prompts::Icon::Critical);
         return;
     }
-    Prompts::instance().message(parent, QStringLiteral("تم حفظ نسخة احتياطية عن البيانات في المسار ") + chosen);
+    // The path is isolated left to right, or the Arabic sentence carries its leading slash to
+    // the far end and the folder reads wrongly.
+    Prompts::instance().message(parent, QStringLiteral("تم حفظ نسخة احتياطية عن البيانات في المسار ")
+                                            + QChar(0x2066) + chosen + QChar(0x2069));
 }
 
 bool TfrmGlobals::BackupDaily(const QDate &today)

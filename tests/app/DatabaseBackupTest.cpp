@@ -88,7 +88,9 @@ TEST(DatabaseBackup, ManualBackupSaysWhereTheCopyWentOrWhyNot)
     prompts.fileAnswers.push_back(target);
     globals.Backup(nullptr);
     ASSERT_EQ(prompts.messages.size(), 1);
-    EXPECT_EQ(prompts.messages.last(), QStringLiteral("تم حفظ نسخة احتياطية عن البيانات في المسار ") + target);
+    // The path is isolated left to right inside the Arabic sentence.
+    EXPECT_EQ(prompts.messages.last(), QStringLiteral("تم حفظ نسخة احتياطية عن البيانات في المسار ")
+                                           + QChar(0x2066) + target + QChar(0x2069));
     EXPECT_TRUE(QFile::exists(target));
 
     prompts.fileAnswers.push_back(tdb.path());
