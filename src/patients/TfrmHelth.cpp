@@ -68,6 +68,9 @@ TfrmHelth::TfrmHelth(QWidget *parent)
     layout->addLayout(boxes);
     layout->addWidget(m_grid, 1);
     layout->addLayout(buttons);
+
+    // Closing only hides the window, as its own close button does.
+    connect(close, &QPushButton::clicked, this, &QWidget::close);
 }
 
 TfrmHelth::~TfrmHelth()
