@@ -24,6 +24,8 @@
 #include <QRadialGradient>
 #include <QtMath>
 
+#include <unordered_map>
+
 namespace {
 
 bool isClosed(const TMyShape &shape)
@@ -311,6 +313,30 @@ void drawCaption(QPainter &painter, const TMyShape &shape, double zoom)
     drawTextAt(painter, shape, deviceBox, {shape.Caption}, 2, 1, zoom);
 }
 
+QImage scaledPicture(const QImage &picture, const QSize &size)
+{
+    if (size.isEmpty() || size == picture.size())
+        return picture;
+    struct Key {
+        qint64 image;
+        int width, height;
+        bool operator==(const Key &) const = default;
+    };
+    struct KeyHash {
+        size_t operator()(const Key &k) const { return qHashMulti(0, k.image, k.width, k.height); }
+    };
+    static std::unordered_map<Key, QImage, KeyHash> cache;
+    const Key key{picture.cacheKey(), size.width(), size.height()};
+    const auto found = cache.find(key);
+    if (found != cache.end())
+        return found->second;
+    if (cache.size() > 1024)
+        cache.clear();
+    QImage scaled = picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    cache.emplace(key, scaled);
+    return scaled;
+}
+
 void drawShape(QPainter &painter, const TMyShape &shape, double zoom)
 {
     const QRectF box = ShapeGeometry::boundingRect(shape);
@@ -322,7 +348,18 @@ void drawShape(QPainter &painter, const TMyShape &shape, double zoom)
     }
     if (auto image = dynamic_cast<const TMyImage *>(&shape)) {
         const QImage picture = ChartRenderer::paintedPicture(*image);
-        if (!picture.isNull()) {
+        const QTransform &transform = painter.transform();
+        if (!picture.isNull() && !shape.IsFlipHorz && !shape.IsFlipVert
+            && transform.type() <= QTransform::TxScale) {
+            // Scaling 52 tooth pictures on every paint dominates a repaint: draw copies scaled
+            // once per size instead.
+            const QRectF deviceBox = transform.mapRect(box);
+            const QSize size(qRound(deviceBox.width()), qRound(deviceBox.height()));
+            painter.save();
+            painter.resetTransform();
+            painter.drawImage(deviceBox.topLeft(), scaledPicture(picture, size));
+            painter.restore();
+        } else if (!picture.isNull()) {
             painter.save();
             painter.translate(box.center());
             painter.scale(shape.IsFlipHorz ? -1 : 1, shape.IsFlipVert ? -1 : 1);
