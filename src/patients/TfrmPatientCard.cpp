@@ -37,6 +37,7 @@
 #include <QScreen>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -614,6 +615,7 @@ void TfrmPatientCard::DataSourcePatientsDataChange()
 {
     if (CardSaving)
         return;
+    dropLeftNewPatient();
     try {
         ReadRecord();
         const db::Dataset &patients = m_globals.FDQueryPatients;
@@ -625,6 +627,38 @@ void TfrmPatientCard::DataSourcePatientsDataChange()
                        + text("LastName"));
     } catch (const std::exception &) {
     }
+}
+
+void TfrmPatientCard::dropLeftNewPatient()
+{
+    // A new patient left without saving was kept by the list as an empty row, which every
+    // patient window would offer as a patient. It goes once the move has ended: the grids that
+    // moved the list are still busy with it now.
+    const auto left = [this] {
+        const db::Dataset &patients = m_globals.FDQueryPatients;
+        return patients.state() == db::Dataset::State::Browse && patients.hasPendingUpdates()
+               && patients.rowStatus(patients.currentRow()) != db::Dataset::RowStatus::Inserted;
+    };
+    if (m_dropQueued || !left())
+        return;
+    m_dropQueued = true;
+    QTimer::singleShot(0, this, [this, left] {
+        m_dropQueued = false;
+        if (!left())
+            return;
+        db::Dataset &patients = m_globals.FDQueryPatients;
+        // The card already shows the patient the list moved to; it stays current.
+        const QVariant shown = patients.value(QStringLiteral("PatID"));
+        bool stayed = false;
+        try {
+            QScopedValueRollback<bool> quiet(CardSaving, true);
+            patients.cancelUpdates();
+            stayed = patients.locate(QStringLiteral("PatID"), shown);
+        } catch (const std::exception &) {
+        }
+        if (!stayed)
+            DataSourcePatientsDataChange();
+    });
 }
 
 void TfrmPatientCard::ReadRecord()

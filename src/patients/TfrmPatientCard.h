@@ -129,6 +129,7 @@ private:
     QWidget *openGated(int formId, const Factory &create,
                        const PermissionGate::ButtonMapping &mapping, Display display);
     void startNewPatient();
+    void dropLeftNewPatient();
     QString shownName() const;
 
     TfrmGlobals &m_globals;
@@ -137,6 +138,7 @@ private:
     db::Dataset FDQueryTrDr;
     db::Dataset FDQueryPriceList;
     bool CardSaving = false;
+    bool m_dropQueued = false;
 
     QTabWidget *m_pages = nullptr;
     QLineEdit *txtPatID = nullptr;

@@ -18,6 +18,7 @@
 #include <QTest>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -136,6 +137,33 @@ TEST_F(PatientCardTest, NewThenSaveTwice_InsertsOnceAndFollowsTheNewRow)
               QStringLiteral("0770"));
     EXPECT_FALSE(card().isSaving());
     EXPECT_TRUE(m_prompts.messages.isEmpty());
+}
+
+TEST_F(PatientCardTest, NewPatientLeftUnsaved_LeavesNoEmptyPatientInTheList)
+{
+    const int rows = patients().rowCount();
+    const struct
+    {
+        const char *how;
+        std::function<void()> leave;
+        qlonglong shown;
+    } cases[] = {
+        {"navigator", [&] { card().navigator()->trigger(DbNavigator::First); }, 1},
+        // The row before the new one: the list's last row again once the new one is gone.
+        {"list", [&] { patients().moveTo(rows - 1); }, 3},
+    };
+    for (const auto &c : cases) {
+        card().CmdNewClick();
+        box("txtFirstName")->setText(QStringLiteral("Typed"));
+        ASSERT_EQ(patients().rowCount(), rows + 1) << c.how;
+        c.leave();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(patients().rowCount(), rows) << c.how;
+        EXPECT_FALSE(patients().hasPendingUpdates()) << c.how;
+        EXPECT_EQ(patients().value(QStringLiteral("PatID")).toLongLong(), c.shown) << c.how;
+        EXPECT_EQ(box("txtPatID")->text(), QString::number(c.shown)) << c.how;
+    }
+    EXPECT_EQ(cell(QStringLiteral("Select count(*) From Patients")).toInt(), 3);
 }
 
 TEST_F(PatientCardTest, SaveAsksFirstAndRefusesAPatientNumberThatIsNotWhole)
