@@ -87,7 +87,8 @@ Tfrminfo::Tfrminfo(const Context &context, QWidget *parent)
 
     // The record is written by Save from the boxes, never through this dataset.
     FDQueryinfo.setReadOnly(true);
-    FDQueryClinic.setCachedUpdates(true);
+    // A clinic row is written as soon as it is posted, as in every grid of the program: held
+    // for Save, it was lost without a word when the window was closed.
     FDQueryClinic.setUpdateTable(QStringLiteral("Clinic"), QStringLiteral("ID"));
     FDQueryinfo.open();
     FDQueryClinic.open();
@@ -138,7 +139,7 @@ Tfrminfo::Tfrminfo(const Context &context, QWidget *parent)
     DBNavigator1->setGrid(cxGrid1);
     DBNavigator1->setButtons(DbNavigator::Insert | DbNavigator::Delete | DbNavigator::Post
                              | DbNavigator::Cancel);
-    // Moving to another column of the clinic row puts the row in the list held for Save.
+    // Moving to another column of the clinic row writes the row.
     connect(cxGrid1->view()->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &current, const QModelIndex &previous) {
                 if (previous.isValid() && current.row() == previous.row()
@@ -288,7 +289,7 @@ bool Tfrminfo::cxButton1Click()
 
 bool Tfrminfo::CmdSaveClick()
 {
-    // A clinic row still being typed is saved with the rest.
+    // A clinic row still being typed is written first.
     if (!cxGrid1->post())
         return false;
     try {

@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTableView>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -143,7 +144,7 @@ TEST_F(ClinicInfoTest, EmptyClinicTable_ShowsEmptyBoxes_AndSaveInsertsTheFirstRo
     EXPECT_EQ(stored.RaidName, QStringLiteral("Pound-Pounds")); // fewer than six words: as typed
 }
 
-TEST_F(ClinicInfoTest, Save_WritesRecordAndClinicsTogetherOrNeither)
+TEST_F(ClinicInfoTest, Save_StopsWhenTheTypedClinicIsRefused_AndKeepsWhatWasTyped)
 {
     const ClinicRecord before = ClinicRecord::read(db.conn());
     ASSERT_TRUE(window->cxGrid1->appendRow());
@@ -160,7 +161,7 @@ TEST_F(ClinicInfoTest, Save_WritesRecordAndClinicsTogetherOrNeither)
     EXPECT_EQ(count(QStringLiteral("Select Count(*) From Clinic")), 1);
     // The boxes and the typed clinic are kept for the next try.
     EXPECT_EQ(window->box(QStringLiteral("SchoolName"))->text(), QStringLiteral("Changed"));
-    EXPECT_TRUE(window->FDQueryClinic.hasPendingUpdates());
+    EXPECT_EQ(window->FDQueryClinic.state(), db::Dataset::State::Insert);
 
     db.conn().exec(QStringLiteral("Drop Trigger NoClinics"));
     ASSERT_TRUE(window->CmdSaveClick());
@@ -170,6 +171,36 @@ TEST_F(ClinicInfoTest, Save_WritesRecordAndClinicsTogetherOrNeither)
                           {{QStringLiteral("N"), QStringLiteral("فرع المعادي")}})
                   .toInt(),
               1);
+}
+
+// A clinic appended in the grid is written when the user moves on to another column; it was
+// held for Save and lost without a word when the window was closed.
+TEST_F(ClinicInfoTest, ClinicRow_IsWrittenWhenLeft_AndKeptWhenTheWindowClosesWithoutSave)
+{
+    const auto clinics = [this](const QString &name) {
+        return db.conn()
+            .scalar(QStringLiteral("Select Count(*) From Clinic Where ClinicName = :N "
+                                   "And ISDefoalt = 1"),
+                    {{QStringLiteral("N"), name}})
+            .toLongLong();
+    };
+    ASSERT_TRUE(window->cxGrid1->appendRow());
+    window->FDQueryClinic.setValue(QStringLiteral("ClinicName"), QStringLiteral("فرع الكرادة"));
+    window->FDQueryClinic.setValue(QStringLiteral("ISDefoalt"), 1);
+    QTableView *view = window->cxGrid1->view();
+    const int row = window->FDQueryClinic.currentRow();
+    view->setCurrentIndex(view->model()->index(row, 1));
+    view->setCurrentIndex(view->model()->index(row, 2));
+    EXPECT_EQ(clinics(QStringLiteral("فرع الكرادة")), 1);
+
+    ASSERT_TRUE(window->cxGrid1->appendRow());
+    window->FDQueryClinic.setValue(QStringLiteral("ClinicName"), QStringLiteral("Branch 3"));
+    window->FDQueryClinic.setValue(QStringLiteral("ISDefoalt"), 1);
+    view->setCurrentIndex(view->model()->index(window->FDQueryClinic.currentRow(), 1));
+    view->setCurrentIndex(view->model()->index(window->FDQueryClinic.currentRow(), 0));
+    window.reset(); // closed without Save
+    EXPECT_EQ(clinics(QStringLiteral("Branch 3")), 1);
+    EXPECT_EQ(clinics(QStringLiteral("فرع الكرادة")), 1);
 }
 
 TEST_F(ClinicInfoTest, OpenLogoFile_RefusesWhatIsNotAPicture_AndKeepsAPictureChosenFromTheArchive)
