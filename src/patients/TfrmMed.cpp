@@ -350,6 +350,8 @@ void TfrmMed::DataSourcePatientsDataChange()
         return;
     m_shownPatient = patient;
     CmbDate->setValue(QDate::currentDate());
+    // The note was the previous patient's; a new prescription must not take it over.
+    txtNotes->clear();
     selectNewest();
 }
 

@@ -133,6 +133,7 @@ TEST_F(TfrmMedTest, FollowsThePatient_NewestPrescriptionOrNoneChosen)
     EXPECT_EQ(window->cmbList->currentText(), QString());
     EXPECT_TRUE(window->FDQueryMed.isEmpty());
     EXPECT_EQ(window->CmbDate->value().toDate(), QDate::currentDate());
+    EXPECT_EQ(window->txtNotes->text(), QString()); // Sara's note is not this patient's
 
     // Nothing chosen: delete asks nothing and deletes nothing; print shows nothing.
     window->CmdDeleteClick();
