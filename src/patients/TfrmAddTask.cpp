@@ -199,7 +199,8 @@ void TfrmAddTask::readPatients()
         FDQueryPatients.setSql(QString::fromLatin1(typed ? kMatchingSql : kRecentSql));
         FDQueryPatients.setParam(QStringLiteral("Shown"), listedPatients);
         if (typed) {
-            FDQueryPatients.setParam(QStringLiteral("First"), PatientSearch::likeContaining(first));
+            FDQueryPatients.setParam(QStringLiteral("First"),
+                                     PatientSearch::likeContaining(first));
             FDQueryPatients.setParam(QStringLiteral("Last"), PatientSearch::likeContaining(last));
             FDQueryPatients.setParam(QStringLiteral("Father"),
                                      PatientSearch::likeContaining(father));
