@@ -59,6 +59,8 @@ void DatabaseBackup::copy(const QString &sourcePath, const QString &destPath)
         source.open(sourcePath);
         source.backupTo(tempPath);
         source.close();
+        // The part file is made private; the copy is as readable as the database it copies.
+        QFile::setPermissions(tempPath, QFile::permissions(sourcePath));
         // rename() replaces the old slot in one step.
         if (std::rename(QFile::encodeName(tempPath).constData(), QFile::encodeName(dest.absoluteFilePath()).constData()) != 0)
             throw std::runtime_error(QStringLiteral("Cannot replace %1.").arg(destPath).toStdString());

@@ -64,6 +64,9 @@ TEST(DatabaseBackup, CopyCreatesTheSlotFolderAndAFailedCopyKeepsThePreviousSlot)
     EXPECT_EQ(patientCount(slot), 1);
     const QByteArray previous = readAll(slot);
 
+    // Readable by whoever may read the database, not by its owner alone.
+    EXPECT_EQ(QFile::permissions(slot), QFile::permissions(tdb.path()));
+
     EXPECT_ANY_THROW(DatabaseBackup::copy(app.filePath(QStringLiteral("gone.db")), slot));
     EXPECT_EQ(readAll(slot), previous) << "the previous slot survives a failed copy";
     EXPECT_EQ(QDir(QFileInfo(slot).absolutePath()).entryList(QDir::Files).size(), 1) << "no partial file is left";
