@@ -9,6 +9,8 @@
 #include "accounts/TfrmAddPayment.h"
 #include "catalogue/TfrmMainEdt.h"
 #include "accounts/TfrmPatAcc.h"
+#include "accounts/TfrmLabAcc.h"
+#include "accounts/TfrmMatAcc.h"
 #include "patients/TfrmAppointment.h"
 #include "patients/TfrmCamera.h"
 #include "patients/TfrmPatientCard.h"
@@ -36,6 +38,8 @@ void WindowOpeners::plugInto(TMainForm &mainForm, TfrmGlobals &globals)
     mainForm.setOpener(Command::ClinicInfo, [&mainForm] { return new Tfrminfo(&mainForm); });
     mainForm.setOpener(Command::Recipe, [] { return new TfrmMed(nullptr); });
     mainForm.setOpener(Command::Treatments, [] { return new TfrmDent; });
+    mainForm.setOpener(Command::Laboratories, [] { return new TfrmLabAcc(nullptr); });
+    mainForm.setOpener(Command::Distributors, [] { return new TfrmMatAcc(nullptr); });
 
     // One camera window for the run: its close button only hides it.
     mainForm.setOpener(Command::OralCam, [&mainForm, &globals,

@@ -1,0 +1,164 @@
+#include "MaterialLines.h"
+
+#include "Money.h"
+#include "SqlWhere.h"
+
+#include "db/Connection.h"
+#include "db/DbError.h"
+#include "db/SqlValue.h"
+#include "db/Statement.h"
+
+#include <QStringList>
+#include <vector>
+
+namespace {
+
+bool isEmpty(const QVariant &value)
+{
+    return db::SqlValue::isNull(value) || value.toString().trimmed().isEmpty();
+}
+
+const QStringList kTexts = {QStringLiteral("OrderName"), QStringLiteral("MatNo"),
+                            QStringLiteral("MatName"), QStringLiteral("unit"),
+                            QStringLiteral("rem")};
+const QStringList kQuantities = {QStringLiteral("totIn"), QStringLiteral("totout"),
+                                 QStringLiteral("Qnty")};
+const QStringList kMoney = {QStringLiteral("UnitPrice"), QStringLiteral("TotPrice"),
+                            QStringLiteral("Del")};
+const QStringList kDates = {QStringLiteral("Date"), QStringLiteral("ExpDate")};
+const QStringList kFlags = {QStringLiteral("Posted"), QStringLiteral("Checked")};
+// Kept by other parts of the program; this window writes them empty.
+const QStringList kUnusedNumbers = {QStringLiteral("VerNo"), QStringLiteral("VerFlg"),
+                                    QStringLiteral("MainID"), QStringLiteral("PatNo")};
+const QStringList kUnusedTexts = {QStringLiteral("DrNo"), QStringLiteral("PatName"),
+                                  QStringLiteral("Sub2"), QStringLiteral("DispKind")};
+
+} // namespace
+
+qlonglong MaterialLines::write(const Row &row) const
+{
+    db::Params params;
+    QStringList columns;
+    const auto put = [&](const QString &column, const QVariant &value) {
+        columns << column;
+        params.set(column, value);
+    };
+    put(QStringLiteral("OrdID"), db::SqlValue::toInt(row(QStringLiteral("OrdID"))));
+    for (const QString &column : kTexts)
+        put(column, isEmpty(row(column)) ? QStringLiteral("") : row(column).toString());
+    for (const QString &column : kQuantities)
+        put(column, db::SqlValue::toDouble(row(column)));
+    for (const QString &column : kMoney)
+        put(column, Money::fromStored(row(column)).toStored());
+    for (const QString &column : kDates) {
+        const QDate date = db::SqlValue::toDate(row(column));
+        put(column, db::SqlValue::dateText(date.isValid() ? date : QDate::currentDate()));
+    }
+    for (const QString &column : kFlags)
+        put(column, db::SqlValue::toFlag(row(column)) ? 1 : 0);
+    for (const QString &column : kUnusedNumbers)
+        put(column, 0);
+    for (const QString &column : kUnusedTexts)
+        put(column, QStringLiteral(""));
+
+    bool numeric = false;
+    const qlonglong id = db::SqlValue::toInt(row(QStringLiteral("id")), &numeric);
+    if (!numeric || id < 1) {
+        QStringList names;
+        for (const QString &column : columns)
+            names << QLatin1Char(':') + column;
+        m_conn.exec(QStringLiteral("Insert Into Mat (%1) Values (%2)")
+                        .arg(columns.join(QLatin1Char(',')), names.join(QLatin1Char(','))),
+                    params);
+        return m_conn.lastInsertId();
+    }
+    QStringList sets;
+    for (const QString &column : columns)
+        sets << column + QStringLiteral("=:") + column;
+    params.set(QStringLiteral("ID"), id);
+    if (m_conn.exec(QStringLiteral("Update Mat Set %1 Where id=:ID")
+                        .arg(sets.join(QLatin1Char(','))),
+                    params)
+        != 1) {
+        throw db::DbError(
+            QStringLiteral("The material line %1 is no longer there; nothing was written.")
+                .arg(id));
+    }
+    return id;
+}
+
+void MaterialLines::remove(qlonglong id) const
+{
+    m_conn.exec(QStringLiteral("Delete From Mat Where id=:ID"), {{QStringLiteral("ID"), id}});
+}
+
+QVariant MaterialLines::lineTotal(const QVariant &quantityIn, const QVariant &quantityOut,
+                                  const QVariant &unitPrice)
+{
+    bool inOk = false;
+    const double in = db::SqlValue::toDouble(quantityIn, &inOk);
+    const QVariant &quantity = inOk && !isEmpty(quantityIn) && in > 0 ? quantityIn : quantityOut;
+    bool quantityOk = false;
+    bool priceOk = false;
+    const double count = db::SqlValue::toDouble(quantity, &quantityOk);
+    const Money price = Money::fromStored(unitPrice, &priceOk);
+    if (isEmpty(quantity) || isEmpty(unitPrice) || !quantityOk || !priceOk)
+        return {};
+    return price.times(count).toStored();
+}
+
+std::vector<MaterialMatch> MaterialLines::matches(const QString &condition,
+                                                  const QVariant &value,
+                                                  std::optional<qlonglong> ordId,
+                                                  const QString &order) const
+{
+    SqlWhere where;
+    where.add(condition.arg(where.bind(value)));
+    if (ordId)
+        where.addEquals(QStringLiteral("OrdID"), *ordId);
+    const SqlQuery query = where.query(
+        QStringLiteral("Select id, MatNo, MatName, unit, UnitPrice From Mat"), order);
+    db::Statement statement(m_conn, query.sql);
+    statement.bind(query.params);
+    std::vector<MaterialMatch> result;
+    while (statement.next()) {
+        result.push_back({statement.value(0).toLongLong(), statement.value(1).toString(),
+                          statement.value(2).toString(), statement.value(3).toString(),
+                          statement.value(4)});
+    }
+    return result;
+}
+
+std::optional<MaterialMatch> MaterialLines::findByCode(const QString &code, qlonglong ordId) const
+{
+    if (code.trimmed().isEmpty())
+        return std::nullopt;
+    // The code matches whole, without regard to case; the latest line gives today's price.
+    const QString condition = QStringLiteral("MatNo=%1 Collate NoCase");
+    const QString latest = QStringLiteral("Order By id Desc Limit 1");
+    for (const std::optional<qlonglong> owner : {std::optional<qlonglong>(ordId),
+                                                 std::optional<qlonglong>()}) {
+        const auto found = matches(condition, code, owner, latest);
+        if (!found.empty())
+            return found.front();
+    }
+    return std::nullopt;
+}
+
+std::optional<MaterialMatch> MaterialLines::findByName(const QString &text, qlonglong ordId) const
+{
+    if (text.trimmed().isEmpty())
+        return std::nullopt;
+    SqlWhere escaper;
+    escaper.addContains(QStringLiteral("MatName"), text);
+    const QString pattern = escaper.params().items().front().second.toString();
+    const QString condition = QStringLiteral("MatName Like %1 Escape '\\'");
+    const QString order = QStringLiteral("Order By id");
+    for (const std::optional<qlonglong> owner : {std::optional<qlonglong>(ordId),
+                                                 std::optional<qlonglong>()}) {
+        const auto found = matches(condition, pattern, owner, order);
+        if (found.size() >= 2)
+            return found.front();
+    }
+    return std::nullopt;
+}

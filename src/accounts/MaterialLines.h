@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+#include <functional>
+#include <optional>
+
+namespace db {
+class Connection;
+}
+
+// A stored material line that a typed code or name was found in: what fills the line typed.
+struct MaterialMatch
+{
+    qlonglong id = 0;
+    QString code;     // MatNo
+    QString name;     // MatName
+    QString unit;     // unit
+    QVariant unitPrice;
+};
+
+// The material lines bought from distributors (table Mat): writing a line typed in the
+// distributor account, its total, and finding earlier lines by code or name.
+class MaterialLines
+{
+public:
+    explicit MaterialLines(db::Connection &conn) : m_conn(conn) {}
+
+    // The values of a line, by column name (a grid row).
+    using Row = std::function<QVariant(const QString &column)>;
+
+    // Writes a line: inserted when its id is below 1 (returning the engine's key), else updated
+    // by its id. Empty dates are written as today, numbers as 0, texts as empty texts, flags as
+    // 0; the columns this window does not keep are written as 0 or empty. Throws db::DbError
+    // when an updated line is not there any more.
+    qlonglong write(const Row &row) const;
+    void remove(qlonglong id) const;
+
+    // The line total: quantity in times the unit price, or quantity out times it when nothing
+    // came in. The discount is not taken off. Null when an operand is empty.
+    static QVariant lineTotal(const QVariant &quantityIn, const QVariant &quantityOut,
+                              const QVariant &unitPrice);
+
+    // The most recent line of this distributor with the code (whole, without regard to case),
+    // else the most recent line of any distributor with it.
+    std::optional<MaterialMatch> findByCode(const QString &code, qlonglong ordId) const;
+    // The earliest line whose name contains the text, among this distributor's lines when two or
+    // more match there, else among all distributors' lines when two or more match; nothing when
+    // a name matches once or not at all, so a unique part never fills the line by chance.
+    std::optional<MaterialMatch> findByName(const QString &text, qlonglong ordId) const;
+
+private:
+    std::vector<MaterialMatch> matches(const QString &condition, const QVariant &value,
+                                       std::optional<qlonglong> ordId,
+                                       const QString &order) const;
+
+    db::Connection &m_conn;
+};

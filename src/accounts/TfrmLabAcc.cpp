@@ -1,0 +1,505 @@
+#include "TfrmLabAcc.h"
+
+#include "CopyGrid.h"
+#include "LedgerGrid.h"
+
+#include "app/ErrorReporter.h"
+#include "app/LoginContext.h"
+#include "app/TMainForm.h"
+#include "app/TfrmGlobals.h"
+#include "catalogue/RowNumberHeader.h"
+#include "db/DbError.h"
+#include "db/SqlValue.h"
+#include "reports/Report.h"
+#include "widgets/DateEdit.h"
+#include "widgets/DbGrid.h"
+#include "widgets/DbNavigator.h"
+#include "widgets/LookupCombo.h"
+#include "widgets/Prompts.h"
+
+#include <QButtonGroup>
+#include <QDir>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QSplitter>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace {
+
+TfrmGlobals &globals()
+{
+    if (TfrmGlobals *shared = frmGlobals)
+        return *shared;
+    throw db::DbError(QStringLiteral("The database is not open."));
+}
+
+QLineEdit *totalBox(QWidget *parent, const char *name)
+{
+    auto *box = new QLineEdit(QStringLiteral("0"), parent);
+    box->setObjectName(QString::fromLatin1(name));
+    box->setReadOnly(true);
+    box->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    box->setMaximumWidth(120);
+    return box;
+}
+
+QPushButton *button(QWidget *parent, const QString &caption, const char *name)
+{
+    auto *made = new QPushButton(caption, parent);
+    made->setObjectName(QString::fromLatin1(name));
+    return made;
+}
+
+QString today()
+{
+    return db::SqlValue::dateText(QDate::currentDate());
+}
+
+} // namespace
+
+TfrmLabAcc::TfrmLabAcc(QWidget *parent)
+    : QWidget(parent),
+      FDQueryLabs(&globals().FDMyCN, QStringLiteral("Select * From Labs Order By ID")),
+      FDQueryLabs2(&globals().FDMyCN, QStringLiteral("Select * From Labs Order By ID")),
+      m_conn(globals().FDMyCN)
+{
+    setObjectName(QStringLiteral("frmLabAcc"));
+    setWindowTitle(QStringLiteral("Labrotary Account"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    FDQueryLabs.setReadOnly(true);
+    FDQueryLabs2.setReadOnly(true);
+    FDQueryLabs.open();
+    FDQueryLabs2.open();
+    buildWindow();
+    showLabInCombo();
+
+    // From the first day the ledger knows of up to today, so nothing is hidden at first.
+    SqlWhere dated;
+    dated.add(QStringLiteral("Date<>''"));
+    const SqlQuery first = dated.query(QStringLiteral("Select min(Date) From Accounts"));
+    const QDate earliest = db::SqlValue::toDate(m_conn.scalar(first.sql, first.params));
+    {
+        const QSignalBlocker blockFrom(CmbFDate);
+        const QSignalBlocker blockTo(CmbLDate);
+        const QDate now = QDate::currentDate();
+        CmbFDate->setValue(earliest.isValid() && earliest < now ? earliest : now);
+        CmbLDate->setValue(now);
+    }
+    DoSum();
+}
+
+TfrmLabAcc::~TfrmLabAcc()
+{
+    // A cell still being typed is written before the window goes.
+    ErrorReporter::guard(this, [this] {
+        m_payments->commit();
+        m_works->commit();
+    });
+}
+
+void TfrmLabAcc::buildWindow()
+{
+    // --- the laboratory, the period and the view
+    auto *viewBox = new QGroupBox(this);
+    auto *viewRow = new QHBoxLayout(viewBox);
+    cmbLab = new LookupCombo(&FDQueryLabs, QStringLiteral("ID"), QStringLiteral("LabName"),
+                             viewBox);
+    cmbLab->setObjectName(QStringLiteral("cmbLab"));
+    cmbLab->setMinimumWidth(160);
+    connect(cmbLab, &LookupCombo::valueChanged, this, &TfrmLabAcc::chooseLab);
+    CmbFDate = new DateEdit(viewBox);
+    CmbLDate = new DateEdit(viewBox);
+    CmbFDate->setObjectName(QStringLiteral("CmbFDate"));
+    CmbLDate->setObjectName(QStringLiteral("CmbLDate"));
+    for (DateEdit *picker : {CmbFDate, CmbLDate})
+        connect(picker, &QDateEdit::dateChanged, this,
+                [this] { ErrorReporter::guard(this, [this] { DoSum(); }); });
+    viewRow->addWidget(new QLabel(QStringLiteral("Labrotary name"), viewBox));
+    viewRow->addWidget(cmbLab);
+    viewRow->addWidget(new QLabel(QStringLiteral("From Date"), viewBox));
+    viewRow->addWidget(CmbFDate);
+    viewRow->addWidget(new QLabel(QStringLiteral("To"), viewBox));
+    viewRow->addWidget(CmbLDate);
+    viewRow->addSpacing(12);
+
+    auto *views = new QButtonGroup(this);
+    Opt0 = new QRadioButton(QStringLiteral("Works New"), viewBox);
+    Opt1 = new QRadioButton(QStringLiteral("Works Old"), viewBox);
+    Opt2 = new QRadioButton(QStringLiteral("Works Done"), viewBox);
+    Opt3 = new QRadioButton(QStringLiteral("Not Finished"), viewBox);
+    RadioButton1 = new QRadioButton(QStringLiteral("View All"), viewBox);
+    const std::pair<QRadioButton *, const char *> options[] = {
+        {Opt0, "Opt0"}, {Opt1, "Opt1"}, {Opt2, "Opt2"}, {Opt3, "Opt3"},
+        {RadioButton1, "RadioButton1"}};
+    for (const auto &[option, name] : options) {
+        option->setObjectName(QString::fromLatin1(name));
+        views->addButton(option);
+        viewRow->addWidget(option);
+        if (option == RadioButton1)
+            connect(option, &QRadioButton::clicked, this,
+                    [this] { ErrorReporter::guard(this, [this] { RadioButton1Click(); }); });
+        else
+            connect(option, &QRadioButton::clicked, this,
+                    [this] { ErrorReporter::guard(this, [this] { DoSum(); }); });
+    }
+    Opt0->setChecked(true);
+    viewRow->addStretch();
+
+    // --- payments
+    auto *paymentsBox = new QWidget(this);
+    auto *paymentsLayout = new QVBoxLayout(paymentsBox);
+    paymentsLayout->setContentsMargins(0, 0, 0, 0);
+    m_paymentsGrid = new DbGrid(paymentsBox);
+    m_paymentsGrid->setObjectName(QStringLiteral("cxGrid1"));
+    m_paymentsGrid->setColumns({
+        GridColumn::of(QStringLiteral("Date"), QStringLiteral("Date"), 95).date(),
+        GridColumn::of(QStringLiteral("Wit"), QStringLiteral("Payment"), 90).money().sum(),
+        GridColumn::of(QStringLiteral("No"), QStringLiteral("Reciept"), 80),
+        GridColumn::of(QStringLiteral("Note"), QStringLiteral("Note"), 200),
+        GridColumn::of(QStringLiteral("Posted"), QStringLiteral("Posted"), 60).check(),
+        GridColumn::of(QStringLiteral("ID")).hidden().locked(),
+        GridColumn::of(QStringLiteral("Dep"), QStringLiteral("المقبوض")).money().sum().hidden(),
+        GridColumn::of(QStringLiteral("Del"), QStringLiteral("الحسم")).money().sum().hidden(),
+        GridColumn::of(QStringLiteral("AccName")).hidden(),
+        GridColumn::of(QStringLiteral("PatName")).hidden(),
+        GridColumn::of(QStringLiteral("DrNo")).hidden(),
+        GridColumn::of(QStringLiteral("PatID")).hidden().locked(),
+        GridColumn::of(QStringLiteral("MainID")).hidden().locked(),
+        GridColumn::of(QStringLiteral("ClrIndx")).hidden().locked(),
+        GridColumn::of(QStringLiteral("Date1")).date().hidden(),
+    });
+    m_payments = new LedgerGrid(m_conn, m_paymentsGrid, this);
+    m_paymentsNavigator = new DbNavigator(paymentsBox);
+    m_paymentsNavigator->setButtons(DbNavigator::First | DbNavigator::Prior | DbNavigator::Next
+                                    | DbNavigator::Last | DbNavigator::Insert
+                                    | DbNavigator::Delete | DbNavigator::Post
+                                    | DbNavigator::Cancel);
+    m_payments->attachNavigator(m_paymentsNavigator);
+    connect(m_paymentsGrid, &DbGrid::rowAppended, this, &TfrmLabAcc::fillPaymentDefaults);
+    connect(m_paymentsNavigator, &DbNavigator::rowAppended, this,
+            &TfrmLabAcc::fillPaymentDefaults);
+    connect(m_payments, &LedgerGrid::written, this, [this] {
+        ErrorReporter::guard(this, [this] {
+            showTotals(LabAccount(m_conn, labId()).totals(shownPeriod(),
+                                                          {CmbFDate->date(), CmbLDate->date()}));
+        });
+    });
+    paymentsLayout->addWidget(new QLabel(QStringLiteral("Payments"), paymentsBox));
+    paymentsLayout->addWidget(m_paymentsGrid, 1);
+    paymentsLayout->addWidget(m_paymentsNavigator);
+
+    // --- work orders
+    auto *worksBox = new QWidget(this);
+    auto *worksLayout = new QVBoxLayout(worksBox);
+    worksLayout->setContentsMargins(0, 0, 0, 0);
+    m_worksGrid = new DbGrid(worksBox);
+    m_worksGrid->setObjectName(QStringLiteral("cxGrid2"));
+    m_worksGrid->setColumns({
+        GridColumn::of(QStringLiteral("Name"), QStringLiteral("Patient name"), 140),
+        GridColumn::of(QStringLiteral("WrkText"), QStringLiteral("Work"), 150),
+        GridColumn::of(QStringLiteral("LabID"), QStringLiteral("Labrotary"), 110)
+            .lookupIn(&FDQueryLabs2, QStringLiteral("ID"), QStringLiteral("LabName")),
+        GridColumn::of(QStringLiteral("DentName"), QStringLiteral("Tooth No."), 70),
+        GridColumn::of(QStringLiteral("DentCount"), QStringLiteral("Count"), 50).integer().sum(),
+        GridColumn::of(QStringLiteral("Date"), QStringLiteral("Get Date"), 95).date(),
+        GridColumn::of(QStringLiteral("GetDate"), QStringLiteral("Finished Date"), 95).date(),
+        GridColumn::of(QStringLiteral("LabPrice"), QStringLiteral("Cost"), 80).money().sum(),
+        GridColumn::of(QStringLiteral("Don"), QStringLiteral("Send"), 50).check(),
+        GridColumn::of(QStringLiteral("DayLater"), QStringLiteral("Days Late"), 65).integer(),
+        GridColumn::of(QStringLiteral("Posted"), QStringLiteral("Posted"), 55).check(),
+        GridColumn::of(QStringLiteral("ID")).hidden().locked(),
+        GridColumn::of(QStringLiteral("UnitPrice")).money().sum().hidden(),
+        GridColumn::of(QStringLiteral("PatPrice")).money().hidden(),
+        GridColumn::of(QStringLiteral("LabName")).hidden(),
+        GridColumn::of(QStringLiteral("PatID")).hidden(),
+        GridColumn::of(QStringLiteral("PatNo")).hidden(),
+        GridColumn::of(QStringLiteral("EditID")).hidden(),
+        GridColumn::of(QStringLiteral("Note")).hidden(),
+        GridColumn::of(QStringLiteral("DrNo")).hidden(),
+    });
+    new RowNumberHeader(m_worksGrid->view());
+    m_works = new CopyGrid(m_conn, m_worksGrid, QStringLiteral("ID"), this);
+    m_works->setWriter([this](const CopyGrid::Row &row) {
+        return LabAccount::writeWork(m_conn, row);
+    });
+    m_works->setRemover([this](qlonglong id) { LabAccount::removeWork(m_conn, id); });
+    m_works->setDefaults([this](db::Dataset &rows) { fillWorkDefaults(rows); });
+    m_worksNavigator = new DbNavigator(worksBox);
+    m_worksNavigator->setButtons(DbNavigator::First | DbNavigator::Prior | DbNavigator::Next
+                                 | DbNavigator::Last | DbNavigator::Insert
+                                 | DbNavigator::Delete | DbNavigator::Post
+                                 | DbNavigator::Cancel);
+    m_works->attachNavigator(m_worksNavigator);
+    connect(m_works, &CopyGrid::written, this, [this] {
+        ErrorReporter::guard(this, [this] {
+            showTotals(LabAccount(m_conn, labId()).totals(shownPeriod(),
+                                                          {CmbFDate->date(), CmbLDate->date()}));
+        });
+    });
+    worksLayout->addWidget(new QLabel(QStringLiteral("Works"), worksBox));
+    worksLayout->addWidget(m_worksGrid, 1);
+    worksLayout->addWidget(m_worksNavigator);
+
+    auto *splitter = new QSplitter(Qt::Vertical, this);
+    splitter->addWidget(paymentsBox);
+    splitter->addWidget(worksBox);
+    splitter->setStretchFactor(1, 2);
+
+    // --- the totals: the shown period beside the closed one
+    auto *totals = new QGroupBox(this);
+    auto *totalsGrid = new QGridLayout(totals);
+    txtTotEditNew = totalBox(totals, "txtTotEditNew");
+    txtTotEditOld = totalBox(totals, "txtTotEditOld");
+    txtTotDep = totalBox(totals, "txtTotDep");
+    txtTotDepOld = totalBox(totals, "txtTotDepOld");
+    txtTotDel = totalBox(totals, "txtTotDel");
+    txtTotDelOld = totalBox(totals, "txtTotDelOld");
+    txtBalance = totalBox(totals, "txtBalance");
+    txtOldBalance = totalBox(totals, "txtOldBalance");
+    const std::tuple<const char *, QLineEdit *, QLineEdit *> rows[] = {
+        {"Works", txtTotEditNew, txtTotEditOld},
+        {"Payments", txtTotDep, txtTotDepOld},
+        {"Descounts", txtTotDel, txtTotDelOld},
+        {"Balance", txtBalance, txtOldBalance}};
+    int row = 0;
+    for (const auto &[caption, shown, closed] : rows) {
+        totalsGrid->addWidget(new QLabel(QString::fromLatin1(caption), totals), row, 0);
+        totalsGrid->addWidget(shown, row, 1);
+        totalsGrid->addWidget(closed, row, 2);
+        ++row;
+    }
+    totalsGrid->setRowStretch(row, 1);
+
+    // --- the commands
+    CmdNew = button(this, QStringLiteral("Add Labrotary"), "CmdNew");
+    CmdDelete = button(this, QStringLiteral("Delete Labrotary"), "CmdDelete");
+    CmdLabSetup = button(this, QStringLiteral("Labrotary Setup"), "CmdLabSetup");
+    CmdDesign = button(this, QStringLiteral("Report Design"), "CmdDesign");
+    CmdPrint = button(this, QStringLiteral("Report Print"), "CmdPrint");
+    CmdClose = button(this, QStringLiteral("Close"), "CmdClose");
+    // Deleting a laboratory has no command in this window.
+    CmdDelete->setEnabled(false);
+    connect(CmdNew, &QPushButton::clicked, this, &TfrmLabAcc::CmdNewClick);
+    connect(CmdLabSetup, &QPushButton::clicked, this, &TfrmLabAcc::CmdLabSetupClick);
+    connect(CmdPrint, &QPushButton::clicked, this, &TfrmLabAcc::CmdPrintClick);
+    connect(CmdDesign, &QPushButton::clicked, this, &TfrmLabAcc::CmdDesignClick);
+    connect(CmdClose, &QPushButton::clicked, this, &QWidget::close);
+    auto *commands = new QVBoxLayout;
+    for (QPushButton *command : {CmdNew, CmdDelete, CmdLabSetup, CmdDesign, CmdPrint})
+        commands->addWidget(command);
+    commands->addStretch();
+    commands->addWidget(CmdClose);
+
+    auto *side = new QVBoxLayout;
+    side->addWidget(totals);
+    side->addLayout(commands, 1);
+
+    auto *body = new QHBoxLayout;
+    body->addWidget(splitter, 1);
+    body->addLayout(side);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(viewBox);
+    layout->addLayout(body, 1);
+}
+
+db::Dataset *TfrmLabAcc::FDMemTableDep() const
+{
+    return m_payments->rows();
+}
+
+db::Dataset *TfrmLabAcc::FDMemTableEdit() const
+{
+    return m_works->rows();
+}
+
+qlonglong TfrmLabAcc::labId() const
+{
+    return db::SqlValue::toInt(FDQueryLabs.value(QStringLiteral("ID")));
+}
+
+QString TfrmLabAcc::labText(const QString &field) const
+{
+    return FDQueryLabs.value(field).toString();
+}
+
+PostState TfrmLabAcc::shownPeriod() const
+{
+    return Opt1->isChecked() || Opt3->isChecked() ? PostState::Old : PostState::New;
+}
+
+void TfrmLabAcc::showLabInCombo()
+{
+    const QSignalBlocker block(cmbLab);
+    cmbLab->setValue(FDQueryLabs.value(QStringLiteral("ID")));
+}
+
+void TfrmLabAcc::chooseLab(const QVariant &key)
+{
+    ErrorReporter::guard(this, [&] {
+        if (!FDQueryLabs.locate(QStringLiteral("ID"), key))
+            return;
+        DoSum();
+    });
+}
+
+void TfrmLabAcc::DoSum()
+{
+    const LabAccount account(m_conn, labId());
+    const DateRange range{CmbFDate->date(), CmbLDate->date()};
+    const PostState period = shownPeriod();
+    // Rows typed here belong to the laboratory shown when they were loaded.
+    const QString name = labText(QStringLiteral("LabName"));
+    const QString fullName = labText(QStringLiteral("FullName"));
+    const LedgerOwner owner = LedgerOwner::laboratory(account.labId());
+    if (!m_payments->load(account.paymentsQuery(period, range), owner,
+                          [name, fullName](LedgerEntry &row) {
+                              if (row.accountName.isEmpty())
+                                  row.accountName = name;
+                              if (row.ownerName.isEmpty())
+                                  row.ownerName = fullName;
+                              if (row.doctor.isEmpty())
+                                  row.doctor = name;
+                              // A row saved here belongs to the open period again.
+                              row.posted = false;
+                          }))
+        return;
+    m_works->load(account.worksQuery(period, range));
+    const bool hasLab = account.labId() > 0;
+    m_payments->rows()->setReadOnly(!hasLab);
+    m_works->rows()->setReadOnly(!hasLab);
+    showTotals(account.totals(period, range));
+}
+
+void TfrmLabAcc::showTotals(const LabAccountTotals &totals)
+{
+    txtTotEditNew->setText(totals.works.toString());
+    txtTotDep->setText(totals.payments.toString());
+    txtTotDel->setText(totals.discount.toString());
+    txtBalance->setText(totals.balance().toString());
+    txtTotEditOld->setText(totals.oldWorks.toString());
+    txtTotDepOld->setText(totals.oldPayments.toString());
+    txtTotDelOld->setText(totals.oldDiscount.toString());
+    txtOldBalance->setText(totals.oldBalance().toString());
+}
+
+void TfrmLabAcc::fillPaymentDefaults()
+{
+    db::Dataset *rows = m_payments->rows();
+    if (!rows || rows->state() != db::Dataset::State::Insert)
+        return;
+    const QString name = labText(QStringLiteral("LabName"));
+    rows->setValue(QStringLiteral("PatID"), labId());
+    rows->setValue(QStringLiteral("Date"), today());
+    rows->setValue(QStringLiteral("Date1"), today());
+    rows->setValue(QStringLiteral("AccName"), name);
+    rows->setValue(QStringLiteral("PatName"), labText(QStringLiteral("FullName")));
+    rows->setValue(QStringLiteral("Checked"), 0);
+    rows->setValue(QStringLiteral("Posted"), 0);
+    rows->setValue(QStringLiteral("DrNo"), cmbLab->currentText());
+    rows->setValue(QStringLiteral("MainID"), int(LedgerKind::Laboratory));
+    rows->setValue(QStringLiteral("ClrIndx"), int(LedgerKind::Laboratory));
+}
+
+void TfrmLabAcc::fillWorkDefaults(db::Dataset &rows)
+{
+    rows.setValue(QStringLiteral("LabID"), labId());
+    rows.setValue(QStringLiteral("LabName"), labText(QStringLiteral("LabName")));
+    rows.setValue(QStringLiteral("Date"), today());
+    rows.setValue(QStringLiteral("Don"), 0);
+    rows.setValue(QStringLiteral("Checked"), 0);
+    rows.setValue(QStringLiteral("Posted"), 0);
+}
+
+void TfrmLabAcc::RadioButton1Click()
+{
+    const DateRange range = LabAccount(m_conn, labId()).fullRange(QDate::currentDate());
+    {
+        const QSignalBlocker blockFrom(CmbFDate);
+        const QSignalBlocker blockTo(CmbLDate);
+        CmbFDate->setValue(range.from);
+        CmbLDate->setValue(range.to);
+    }
+    // The lists follow the widened period at once, so what is shown matches the pickers.
+    DoSum();
+}
+
+void TfrmLabAcc::CmdNewClick()
+{
+    const std::optional<QString> name = Prompts::instance().inputText(
+        this, QStringLiteral("Add New Labrotary "), QStringLiteral("Add Labrotary"),
+        QStringLiteral("Labrotary2"));
+    // Cancel, or an emptied box, adds nothing.
+    if (!name || name->trimmed().isEmpty())
+        return;
+    ErrorReporter::guard(this, [&] {
+        const qlonglong id = LabAccount::addLaboratory(m_conn, name->trimmed());
+        Prompts::instance().message(this, QStringLiteral("  Done    :"));
+        const qlonglong shown = labId();
+        FDQueryLabs.close();
+        FDQueryLabs.open();
+        FDQueryLabs2.close();
+        FDQueryLabs2.open();
+        FDQueryLabs.locate(QStringLiteral("ID"), shown > 0 ? shown : id);
+        showLabInCombo();
+    });
+}
+
+void TfrmLabAcc::CmdLabSetupClick()
+{
+    if (TMainForm *main = TMainForm::instance())
+        main->run(TMainForm::Command::LaboratoriesSetup);
+}
+
+QString TfrmLabAcc::templatePath()
+{
+    return QDir(LoginContext::instance().ReportRoot)
+        .filePath(QStringLiteral("Rep/%1.fr3").arg(FormID));
+}
+
+void TfrmLabAcc::prepareReport(reports::Report &report)
+{
+    report.loadFromFile(templatePath());
+    db::Dataset &school = globals().FDQuerySchool;
+    const QString logo = school.value(QStringLiteral("SchoolLogo")).toString();
+    if (!logo.isEmpty())
+        report.setPicture(QStringLiteral("Picture2"), logo);
+    report.setDataset(QStringLiteral("frxDBDatasetDep"), m_payments->rows());
+    report.setDataset(QStringLiteral("frxDBDatasetEdit"), m_works->rows());
+    report.setDataset(QStringLiteral("frxDBDatasetClinic"), &school);
+    report.setMemoText(QStringLiteral("MemoLabName"), labText(QStringLiteral("LabName")));
+    report.setMemoText(QStringLiteral("MemoPeriod"),
+                       DateEdit::toText(CmbFDate->date()) + QStringLiteral(" - ")
+                           + DateEdit::toText(CmbLDate->date()));
+    report.setMemoText(QStringLiteral("MemoTotEdit"), txtTotEditNew->text());
+    report.setMemoText(QStringLiteral("MemoTotDep"), txtTotDep->text());
+    report.setMemoText(QStringLiteral("MemoTotDel"), txtTotDel->text());
+    report.setMemoText(QStringLiteral("MemoBalance"), txtBalance->text());
+}
+
+void TfrmLabAcc::CmdPrintClick()
+{
+    ErrorReporter::guard(this, [this] {
+        m_payments->commit();
+        m_works->commit();
+        reports::Report report;
+        prepareReport(report);
+        report.preview(this);
+    });
+}
+
+void TfrmLabAcc::CmdDesignClick()
+{
+    ErrorReporter::guard(this, [this] {
+        reports::Report report;
+        prepareReport(report);
+        report.design(this);
+    });
+}

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "LabAccount.h"
+
+#include "db/Dataset.h"
+
+#include <QWidget>
+
+class CopyGrid;
+class DateEdit;
+class DbGrid;
+class DbNavigator;
+class LedgerGrid;
+class LookupCombo;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+namespace reports {
+class Report;
+}
+
+// "Labrotary Account": one laboratory's payments and work orders for a period, with the
+// totals and the balance owed. Payments and work orders are edited in place and written to
+// their tables as each row is finished; new payments are ledger rows of the laboratory kind.
+//
+//     mainForm.setOpener(Command::Laboratories, [] { return new TfrmLabAcc(nullptr); });
+class TfrmLabAcc : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int FormID = 4002;
+
+    explicit TfrmLabAcc(QWidget *parent = nullptr);
+    ~TfrmLabAcc() override;
+
+    // Reloads both grids and the eight boxes for the chosen laboratory, period and view.
+    void DoSum();
+    // "View All": the period widened to the laboratory's first and last rows.
+    void RadioButton1Click();
+    void CmdNewClick();
+    void CmdLabSetupClick();
+    void CmdPrintClick();
+    void CmdDesignClick();
+
+    void prepareReport(reports::Report &report);
+    static QString templatePath();
+
+    // The chosen laboratory's ID; 0 when there is none.
+    qlonglong labId() const;
+    // The period the radio buttons choose: closed for "Works Old" and "Not Finished".
+    PostState shownPeriod() const;
+
+    LedgerGrid *payments() const { return m_payments; }
+    CopyGrid *works() const { return m_works; }
+    db::Dataset *FDMemTableDep() const;
+    db::Dataset *FDMemTableEdit() const;
+    DbGrid *paymentsGrid() const { return m_paymentsGrid; }
+    DbGrid *worksGrid() const { return m_worksGrid; }
+
+    db::Dataset FDQueryLabs;
+    db::Dataset FDQueryLabs2;
+
+    LookupCombo *cmbLab = nullptr;
+    DateEdit *CmbFDate = nullptr;
+    DateEdit *CmbLDate = nullptr;
+    QRadioButton *Opt0 = nullptr;
+    QRadioButton *Opt1 = nullptr;
+    QRadioButton *Opt2 = nullptr;
+    QRadioButton *Opt3 = nullptr;
+    QRadioButton *RadioButton1 = nullptr;
+    QLineEdit *txtTotEditNew = nullptr;
+    QLineEdit *txtTotEditOld = nullptr;
+    QLineEdit *txtTotDep = nullptr;
+    QLineEdit *txtTotDepOld = nullptr;
+    QLineEdit *txtTotDel = nullptr;
+    QLineEdit *txtTotDelOld = nullptr;
+    QLineEdit *txtBalance = nullptr;
+    QLineEdit *txtOldBalance = nullptr;
+    QPushButton *CmdNew = nullptr;
+    QPushButton *CmdDelete = nullptr;
+    QPushButton *CmdLabSetup = nullptr;
+    QPushButton *CmdPrint = nullptr;
+    QPushButton *CmdDesign = nullptr;
+    QPushButton *CmdClose = nullptr;
+
+private:
+    void buildWindow();
+    void chooseLab(const QVariant &key);
+    void showLabInCombo();
+    void fillPaymentDefaults();
+    void fillWorkDefaults(db::Dataset &rows);
+    void showTotals(const LabAccountTotals &totals);
+    QString labText(const QString &field) const;
+
+    db::Connection &m_conn;
+    LedgerGrid *m_payments = nullptr;
+    CopyGrid *m_works = nullptr;
+    DbGrid *m_paymentsGrid = nullptr;
+    DbGrid *m_worksGrid = nullptr;
+    DbNavigator *m_paymentsNavigator = nullptr;
+    DbNavigator *m_worksNavigator = nullptr;
+};

@@ -1,0 +1,617 @@
+#include "TfrmMatAcc.h"
+
+#include "CopyGrid.h"
+#include "LedgerGrid.h"
+#include "MaterialLines.h"
+
+#include "app/ErrorReporter.h"
+#include "app/LoginContext.h"
+#include "app/TfrmGlobals.h"
+#include "catalogue/RowNumberHeader.h"
+#include "db/DbError.h"
+#include "db/SqlValue.h"
+#include "reports/Report.h"
+#include "widgets/DateEdit.h"
+#include "widgets/DbGrid.h"
+#include "widgets/DbNavigator.h"
+#include "widgets/LookupCombo.h"
+#include "widgets/Prompts.h"
+
+#include <QButtonGroup>
+#include <QDir>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScopedValueRollback>
+#include <QSignalBlocker>
+#include <QSplitter>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace {
+
+TfrmGlobals &globals()
+{
+    if (TfrmGlobals *shared = frmGlobals)
+        return *shared;
+    throw db::DbError(QStringLiteral("The database is not open."));
+}
+
+QLineEdit *totalBox(QWidget *parent, const char *name)
+{
+    auto *box = new QLineEdit(QStringLiteral("0"), parent);
+    box->setObjectName(QString::fromLatin1(name));
+    box->setReadOnly(true);
+    box->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    box->setMaximumWidth(120);
+    return box;
+}
+
+QPushButton *button(QWidget *parent, const QString &caption, const char *name)
+{
+    auto *made = new QPushButton(caption, parent);
+    made->setObjectName(QString::fromLatin1(name));
+    return made;
+}
+
+QString today()
+{
+    return db::SqlValue::dateText(QDate::currentDate());
+}
+
+// Leaving one of these columns works out the line's total and writes the line.
+bool entersTotal(const QString &field)
+{
+    static const QStringList fields = {QStringLiteral("totIn"), QStringLiteral("totout"),
+                                       QStringLiteral("UnitPrice"), QStringLiteral("Del")};
+    return fields.contains(field, Qt::CaseInsensitive);
+}
+
+} // namespace
+
+TfrmMatAcc::TfrmMatAcc(QWidget *parent)
+    : QWidget(parent),
+      FDQueryOrders(&globals().FDMyCN, QStringLiteral("Select * From Orders Order By ID")),
+      m_conn(globals().FDMyCN)
+{
+    setObjectName(QStringLiteral("frmMatAcc"));
+    setWindowTitle(QStringLiteral("Distributer Account"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    FDQueryOrders.setReadOnly(true);
+    FDQueryOrders.open();
+    buildWindow();
+    showDistributorInCombo();
+    {
+        const QSignalBlocker blockFrom(CmbFDate);
+        const QSignalBlocker blockTo(CmbLDate);
+        const QDate now = QDate::currentDate();
+        const QDate first = DistributorAccount::firstLineDate(m_conn);
+        CmbFDate->setValue(first.isValid() && first < now ? first : now);
+        CmbLDate->setValue(now);
+    }
+    DoView();
+}
+
+TfrmMatAcc::~TfrmMatAcc()
+{
+    // A cell still being typed is written before the window goes.
+    ErrorReporter::guard(this, [this] {
+        m_payments->commit();
+        m_lines->commit();
+    });
+}
+
+void TfrmMatAcc::buildWindow()
+{
+    // --- the distributor, the view and the range
+    auto *viewBox = new QGroupBox(this);
+    auto *viewRow = new QHBoxLayout(viewBox);
+    cmbOrders = new LookupCombo(&FDQueryOrders, QStringLiteral("ID"),
+                                QStringLiteral("OrderName"), viewBox);
+    cmbOrders->setObjectName(QStringLiteral("cmbOrders"));
+    cmbOrders->setMinimumWidth(160);
+    connect(cmbOrders, &LookupCombo::valueChanged, this, &TfrmMatAcc::chooseDistributor);
+    viewRow->addWidget(new QLabel(QStringLiteral("Distebuter Name"), viewBox));
+    viewRow->addWidget(cmbOrders);
+    viewRow->addSpacing(12);
+
+    auto *views = new QButtonGroup(this);
+    Opt0 = new QRadioButton(QStringLiteral("New Sales"), viewBox);
+    Opt1 = new QRadioButton(QStringLiteral("Old Sales"), viewBox);
+    RadioButton1 = new QRadioButton(QStringLiteral("View All"), viewBox);
+    const std::pair<QRadioButton *, const char *> options[] = {
+        {Opt0, "Opt0"}, {Opt1, "Opt1"}, {RadioButton1, "RadioButton1"}};
+    for (const auto &[option, name] : options) {
+        option->setObjectName(QString::fromLatin1(name));
+        views->addButton(option);
+        viewRow->addWidget(option);
+        connect(option, &QRadioButton::clicked, this,
+                [this] { ErrorReporter::guard(this, [this] { DoView(); }); });
+    }
+    Opt0->setChecked(true);
+    viewRow->addSpacing(12);
+
+    CmbFDate = new DateEdit(viewBox);
+    CmbLDate = new DateEdit(viewBox);
+    CmbFDate->setObjectName(QStringLiteral("CmbFDate"));
+    CmbLDate->setObjectName(QStringLiteral("CmbLDate"));
+    for (DateEdit *picker : {CmbFDate, CmbLDate})
+        connect(picker, &QDateEdit::dateChanged, this,
+                [this] { ErrorReporter::guard(this, [this] { DoView(); }); });
+    viewRow->addWidget(new QLabel(QStringLiteral("From Date"), viewBox));
+    viewRow->addWidget(CmbFDate);
+    viewRow->addWidget(new QLabel(QStringLiteral("To"), viewBox));
+    viewRow->addWidget(CmbLDate);
+    viewRow->addStretch();
+
+    // --- material lines
+    auto *linesBox = new QWidget(this);
+    auto *linesLayout = new QVBoxLayout(linesBox);
+    linesLayout->setContentsMargins(0, 0, 0, 0);
+    m_linesGrid = new DbGrid(linesBox);
+    m_linesGrid->setObjectName(QStringLiteral("cxGrid2"));
+    m_linesGrid->setColumns({
+        GridColumn::of(QStringLiteral("Date"), QStringLiteral("Date"), 95).date(),
+        GridColumn::of(QStringLiteral("MatNo"), QStringLiteral("Code"), 70),
+        GridColumn::of(QStringLiteral("MatName"), QStringLiteral("Mat. Name"), 160),
+        GridColumn::of(QStringLiteral("unit"), QStringLiteral("Unit"), 60),
+        GridColumn::of(QStringLiteral("totIn"), QStringLiteral("Qnty IN"), 65).money().sum(),
+        GridColumn::of(QStringLiteral("totout"), QStringLiteral("Qnty Out"), 65).money().sum(),
+        GridColumn::of(QStringLiteral("UnitPrice"), QStringLiteral("Unit Price"), 75).money(),
+        GridColumn::of(QStringLiteral("Del"), QStringLiteral("Desc"), 65).money().sum(),
+        GridColumn::of(QStringLiteral("TotPrice"), QStringLiteral("Total Amt."), 85)
+            .money().sum(),
+        GridColumn::of(QStringLiteral("ExpDate"), QStringLiteral("Exp. Date"), 95).date(),
+        GridColumn::of(QStringLiteral("rem"), QStringLiteral("Note"), 140),
+        GridColumn::of(QStringLiteral("Posted"), QStringLiteral("Posted"), 55).check(),
+        GridColumn::of(QStringLiteral("id")).hidden().locked(),
+        GridColumn::of(QStringLiteral("Qnty"), QStringLiteral("الكمية")).money().hidden(),
+        GridColumn::of(QStringLiteral("OrdID")).hidden().locked(),
+        GridColumn::of(QStringLiteral("OrderName")).hidden(),
+        GridColumn::of(QStringLiteral("Checked")).check().hidden(),
+    });
+    new RowNumberHeader(m_linesGrid->view());
+    m_lines = new CopyGrid(m_conn, m_linesGrid, QStringLiteral("id"), this);
+    m_lines->setWriter([this](const CopyGrid::Row &row) {
+        return MaterialLines(m_conn).write(row);
+    });
+    m_lines->setRemover([this](qlonglong id) { MaterialLines(m_conn).remove(id); });
+    m_lines->setDefaults([this](db::Dataset &rows) { fillLineDefaults(rows); });
+    m_linesGrid->setAppendOnLastRow(true, [this] {
+        return m_lines->rows() && LedgerGrid::hasDate(*m_lines->rows());
+    });
+    m_linesNavigator = new DbNavigator(linesBox);
+    m_linesNavigator->setButtons(DbNavigator::First | DbNavigator::Prior | DbNavigator::Next
+                                 | DbNavigator::Last | DbNavigator::Insert
+                                 | DbNavigator::Delete | DbNavigator::Post
+                                 | DbNavigator::Cancel);
+    m_lines->attachNavigator(m_linesNavigator);
+    connect(m_lines, &CopyGrid::written, this,
+            [this] { ErrorReporter::guard(this, [this] { DoSum(); }); });
+    connect(m_linesGrid->view()->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            &TfrmMatAcc::onColumnLeft);
+    linesLayout->addWidget(new QLabel(QStringLiteral("Materials"), linesBox));
+    linesLayout->addWidget(m_linesGrid, 1);
+    linesLayout->addWidget(m_linesNavigator);
+
+    // --- payments
+    auto *paymentsBox = new QWidget(this);
+    auto *paymentsLayout = new QVBoxLayout(paymentsBox);
+    paymentsLayout->setContentsMargins(0, 0, 0, 0);
+    m_paymentsGrid = new DbGrid(paymentsBox);
+    m_paymentsGrid->setObjectName(QStringLiteral("cxGrid1"));
+    m_paymentsGrid->setColumns({
+        GridColumn::of(QStringLiteral("Date"), QStringLiteral("Date"), 95).date(),
+        GridColumn::of(QStringLiteral("Wit"), QStringLiteral("Payment"), 90).money().sum(),
+        GridColumn::of(QStringLiteral("No"), QStringLiteral("Reciept"), 80),
+        GridColumn::of(QStringLiteral("Note"), QStringLiteral("Note"), 200),
+        GridColumn::of(QStringLiteral("Posted"), QStringLiteral("Posted"), 60).check(),
+        GridColumn::of(QStringLiteral("ID")).hidden().locked(),
+        GridColumn::of(QStringLiteral("Dep"), QStringLiteral("المقبوض")).money().sum().hidden(),
+        GridColumn::of(QStringLiteral("Del"), QStringLiteral("الحسم")).money().sum().hidden(),
+        GridColumn::of(QStringLiteral("AccName")).hidden(),
+        GridColumn::of(QStringLiteral("PatName")).hidden(),
+        GridColumn::of(QStringLiteral("DrNo")).hidden(),
+        GridColumn::of(QStringLiteral("PatID")).hidden().locked(),
+        GridColumn::of(QStringLiteral("MainID")).hidden().locked(),
+        GridColumn::of(QStringLiteral("ClrIndx")).hidden().locked(),
+        GridColumn::of(QStringLiteral("Date1")).date().hidden(),
+    });
+    m_payments = new LedgerGrid(m_conn, m_paymentsGrid, this);
+    m_paymentsNavigator = new DbNavigator(paymentsBox);
+    m_paymentsNavigator->setButtons(DbNavigator::First | DbNavigator::Prior | DbNavigator::Next
+                                    | DbNavigator::Last | DbNavigator::Insert
+                                    | DbNavigator::Delete | DbNavigator::Post
+                                    | DbNavigator::Cancel);
+    m_payments->attachNavigator(m_paymentsNavigator);
+    connect(m_paymentsGrid, &DbGrid::rowAppended, this, &TfrmMatAcc::fillPaymentDefaults);
+    connect(m_paymentsNavigator, &DbNavigator::rowAppended, this,
+            &TfrmMatAcc::fillPaymentDefaults);
+    connect(m_payments, &LedgerGrid::written, this,
+            [this] { ErrorReporter::guard(this, [this] { DoSum(); }); });
+    paymentsLayout->addWidget(new QLabel(QStringLiteral("Payments"), paymentsBox));
+    paymentsLayout->addWidget(m_paymentsGrid, 1);
+    paymentsLayout->addWidget(m_paymentsNavigator);
+
+    auto *splitter = new QSplitter(Qt::Vertical, this);
+    splitter->addWidget(linesBox);
+    splitter->addWidget(paymentsBox);
+    splitter->setStretchFactor(0, 2);
+
+    // --- the totals: the open period beside the closed one
+    auto *totals = new QGroupBox(this);
+    auto *totalsGrid = new QGridLayout(totals);
+    txtTotEditNew = totalBox(totals, "txtTotEditNew");
+    txtTotEditOld = totalBox(totals, "txtTotEditOld");
+    txtTotDep = totalBox(totals, "txtTotDep");
+    txtTotDepOld = totalBox(totals, "txtTotDepOld");
+    txtTotDel = totalBox(totals, "txtTotDel");
+    txtTotDelOld = totalBox(totals, "txtTotDelOld");
+    txtBalance = totalBox(totals, "txtBalance");
+    txtOldBalance = totalBox(totals, "txtOldBalance");
+    totalsGrid->addWidget(new QLabel(QStringLiteral("New"), totals), 0, 1);
+    totalsGrid->addWidget(new QLabel(QStringLiteral("Old"), totals), 0, 2);
+    const std::tuple<const char *, QLineEdit *, QLineEdit *> rows[] = {
+        {"Total Sales", txtTotEditNew, txtTotEditOld},
+        {"Payments", txtTotDep, txtTotDepOld},
+        {"Descount", txtTotDel, txtTotDelOld},
+        {"Balance", txtBalance, txtOldBalance}};
+    int row = 1;
+    for (const auto &[caption, open, closed] : rows) {
+        totalsGrid->addWidget(new QLabel(QString::fromLatin1(caption), totals), row, 0);
+        totalsGrid->addWidget(open, row, 1);
+        totalsGrid->addWidget(closed, row, 2);
+        ++row;
+    }
+    totalsGrid->setRowStretch(row, 1);
+
+    // --- the commands
+    CmdNew = button(this, QStringLiteral("Add Ditributer"), "CmdNew");
+    cmdDelete = button(this, QStringLiteral("Delete Ditributer"), "cmdDelete");
+    CmdDesign = button(this, QStringLiteral("Design"), "CmdDesign");
+    CmdPrint = button(this, QStringLiteral("Print"), "CmdPrint");
+    CmdClose = button(this, QStringLiteral("Close"), "CmdClose");
+    connect(CmdNew, &QPushButton::clicked, this, &TfrmMatAcc::CmdNewClick);
+    connect(cmdDelete, &QPushButton::clicked, this, &TfrmMatAcc::cmdDeleteClick);
+    connect(CmdPrint, &QPushButton::clicked, this, &TfrmMatAcc::CmdPrintClick);
+    connect(CmdDesign, &QPushButton::clicked, this, &TfrmMatAcc::CmdDesignClick);
+    connect(CmdClose, &QPushButton::clicked, this, &QWidget::close);
+    auto *commands = new QVBoxLayout;
+    for (QPushButton *command : {CmdNew, cmdDelete, CmdDesign, CmdPrint})
+        commands->addWidget(command);
+    commands->addStretch();
+    commands->addWidget(CmdClose);
+
+    auto *side = new QVBoxLayout;
+    side->addWidget(totals);
+    side->addLayout(commands, 1);
+
+    auto *body = new QHBoxLayout;
+    body->addWidget(splitter, 1);
+    body->addLayout(side);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(viewBox);
+    layout->addLayout(body, 1);
+}
+
+db::Dataset *TfrmMatAcc::FDMemTableDep() const
+{
+    return m_payments->rows();
+}
+
+db::Dataset *TfrmMatAcc::FDMemTableEdit() const
+{
+    return m_lines->rows();
+}
+
+qlonglong TfrmMatAcc::distributorId() const
+{
+    return db::SqlValue::toInt(FDQueryOrders.value(QStringLiteral("ID")));
+}
+
+QString TfrmMatAcc::distributorText(const QString &field) const
+{
+    return FDQueryOrders.value(field).toString();
+}
+
+void TfrmMatAcc::showDistributorInCombo()
+{
+    const QSignalBlocker block(cmbOrders);
+    cmbOrders->setValue(FDQueryOrders.value(QStringLiteral("ID")));
+}
+
+void TfrmMatAcc::chooseDistributor(const QVariant &key)
+{
+    ErrorReporter::guard(this, [&] {
+        if (!FDQueryOrders.locate(QStringLiteral("ID"), key))
+            return;
+        DoView();
+    });
+}
+
+void TfrmMatAcc::DoView()
+{
+    const DistributorAccount account(m_conn, distributorId());
+    const DateRange range{CmbFDate->date(), CmbLDate->date()};
+    std::optional<PostState> period;
+    if (Opt0->isChecked())
+        period = PostState::New;
+    else if (Opt1->isChecked())
+        period = PostState::Old;
+    // Rows typed here belong to the distributor shown when they were loaded.
+    const QString name = distributorText(QStringLiteral("OrderName"));
+    const QString fullName = distributorText(QStringLiteral("FullName"));
+    if (!m_payments->load(account.paymentsQuery(period, range),
+                          LedgerOwner::distributor(account.distributorId()),
+                          [name, fullName](LedgerEntry &row) {
+                              if (row.accountName.isEmpty())
+                                  row.accountName = name;
+                              if (row.ownerName.isEmpty())
+                                  row.ownerName = fullName;
+                              if (row.doctor.isEmpty())
+                                  row.doctor = name;
+                              // A row saved here belongs to the open period again.
+                              row.posted = false;
+                          }))
+        return;
+    m_lines->load(account.linesQuery(period, range));
+    rememberTyped();
+    const bool hasDistributor = account.distributorId() > 0;
+    m_payments->rows()->setReadOnly(!hasDistributor);
+    m_lines->rows()->setReadOnly(!hasDistributor);
+    if (!m_followingLines) {
+        // Watches what is typed into Code and Mat. Name, for the lookups.
+        m_followingLines = true;
+        connect(m_lines->rows(), &db::Dataset::rowChanged, this, &TfrmMatAcc::onLineChanged);
+        connect(m_lines->rows(), &db::Dataset::currentChanged, this, [this] {
+            if (!m_filling && m_lines->rows()->currentRow() != m_typedRow)
+                rememberTyped();
+        });
+    }
+    DoSum();
+}
+
+void TfrmMatAcc::DoSum()
+{
+    const DistributorTotals totals = DistributorAccount(m_conn, distributorId())
+                                         .totals({CmbFDate->date(), CmbLDate->date()});
+    txtTotEditNew->setText(totals.materials.toString());
+    txtTotDep->setText(totals.payments.toString());
+    txtTotDel->setText(totals.discount.toString());
+    txtBalance->setText(totals.balance().toString());
+    txtTotEditOld->setText(totals.oldMaterials.toString());
+    txtTotDepOld->setText(totals.oldPayments.toString());
+    txtTotDelOld->setText(totals.oldDiscount.toString());
+    txtOldBalance->setText(totals.oldBalance().toString());
+}
+
+void TfrmMatAcc::fillPaymentDefaults()
+{
+    db::Dataset *rows = m_payments->rows();
+    if (!rows || rows->state() != db::Dataset::State::Insert)
+        return;
+    rows->setValue(QStringLiteral("PatID"), distributorId());
+    rows->setValue(QStringLiteral("Date"), today());
+    rows->setValue(QStringLiteral("Date1"), today());
+    rows->setValue(QStringLiteral("AccName"), distributorText(QStringLiteral("OrderName")));
+    rows->setValue(QStringLiteral("PatName"), distributorText(QStringLiteral("FullName")));
+    rows->setValue(QStringLiteral("Checked"), 0);
+    rows->setValue(QStringLiteral("Posted"), 0);
+    rows->setValue(QStringLiteral("DrNo"), cmbOrders->currentText());
+    rows->setValue(QStringLiteral("MainID"), int(LedgerKind::Distributor));
+    rows->setValue(QStringLiteral("ClrIndx"), int(LedgerKind::Distributor));
+}
+
+void TfrmMatAcc::fillLineDefaults(db::Dataset &rows)
+{
+    rows.setValue(QStringLiteral("OrdID"), distributorId());
+    rows.setValue(QStringLiteral("OrderName"), distributorText(QStringLiteral("OrderName")));
+    rows.setValue(QStringLiteral("Date"), today());
+    rows.setValue(QStringLiteral("Checked"), 0);
+    rows.setValue(QStringLiteral("Posted"), 0);
+}
+
+void TfrmMatAcc::onColumnLeft(const QModelIndex &current, const QModelIndex &previous)
+{
+    if (!previous.isValid() || !current.isValid() || current.column() == previous.column())
+        return;
+    const GridColumn *left = m_linesGrid->column(previous.column());
+    db::Dataset *rows = m_lines->rows();
+    if (!left || !rows || !entersTotal(left->field) || rows->currentRow() < 0)
+        return;
+    ErrorReporter::guard(this, [&] {
+        const QVariant total = MaterialLines::lineTotal(rows->value(QStringLiteral("totIn")),
+                                                        rows->value(QStringLiteral("totout")),
+                                                        rows->value(QStringLiteral("UnitPrice")));
+        const QVariant stored = rows->value(QStringLiteral("TotPrice"));
+        if (db::SqlValue::isNull(total) != db::SqlValue::isNull(stored)
+            || Money::fromStored(total) != Money::fromStored(stored))
+            rows->setValue(QStringLiteral("TotPrice"), total);
+        if (rows->state() != db::Dataset::State::Browse)
+            m_linesGrid->post();
+    });
+}
+
+void TfrmMatAcc::rememberTyped()
+{
+    const db::Dataset *rows = m_lines->rows();
+    m_typedRow = rows ? rows->currentRow() : -1;
+    m_typedCode = m_typedRow >= 0 ? rows->value(QStringLiteral("MatNo")).toString() : QString();
+    m_typedName = m_typedRow >= 0 ? rows->value(QStringLiteral("MatName")).toString()
+                                  : QString();
+}
+
+void TfrmMatAcc::onLineChanged(int row)
+{
+    db::Dataset *rows = m_lines->rows();
+    if (m_filling || !rows || row != rows->currentRow())
+        return;
+    if (row != m_typedRow) {
+        rememberTyped();
+        return;
+    }
+    const QString code = rows->value(QStringLiteral("MatNo")).toString();
+    const QString name = rows->value(QStringLiteral("MatName")).toString();
+    const bool codeTyped = code != m_typedCode;
+    const bool nameTyped = name != m_typedName;
+    m_typedCode = code;
+    m_typedName = name;
+    if (codeTyped)
+        lookUpCode();
+    else if (nameTyped)
+        lookUpName();
+}
+
+namespace {
+
+void fillFrom(db::Dataset &rows, const MaterialMatch &match, const QVariant &ordId,
+              const QString &orderName)
+{
+    rows.setValue(QStringLiteral("UnitPrice"), match.unitPrice);
+    rows.setValue(QStringLiteral("unit"), match.unit);
+    rows.setValue(QStringLiteral("Qnty"), 1);
+    rows.setValue(QStringLiteral("totIn"), 1);
+    rows.setValue(QStringLiteral("totout"), 0);
+    rows.setValue(QStringLiteral("OrdID"), ordId);
+    rows.setValue(QStringLiteral("OrderName"), orderName);
+    rows.setValue(QStringLiteral("MatNo"), match.code);
+    rows.setValue(QStringLiteral("MatName"), match.name);
+}
+
+} // namespace
+
+void TfrmMatAcc::lookUpCode()
+{
+    db::Dataset *rows = m_lines->rows();
+    if (!rows || rows->currentRow() < 0)
+        return;
+    ErrorReporter::guard(this, [&] {
+        const auto match = MaterialLines(m_conn).findByCode(
+            rows->value(QStringLiteral("MatNo")).toString(), distributorId());
+        if (!match)
+            return;
+        const QScopedValueRollback guard(m_filling, true);
+        fillFrom(*rows, *match, distributorId(), cmbOrders->currentText());
+        rememberTyped();
+    });
+}
+
+void TfrmMatAcc::lookUpName()
+{
+    db::Dataset *rows = m_lines->rows();
+    if (!rows || rows->currentRow() < 0)
+        return;
+    ErrorReporter::guard(this, [&] {
+        const auto match = MaterialLines(m_conn).findByName(
+            rows->value(QStringLiteral("MatName")).toString(), distributorId());
+        if (!match)
+            return;
+        const QScopedValueRollback guard(m_filling, true);
+        fillFrom(*rows, *match, distributorId(), cmbOrders->currentText());
+        rememberTyped();
+    });
+}
+
+void TfrmMatAcc::reopenDistributors(qlonglong show)
+{
+    FDQueryOrders.close();
+    FDQueryOrders.open();
+    if (show > 0)
+        FDQueryOrders.locate(QStringLiteral("ID"), show);
+    showDistributorInCombo();
+}
+
+void TfrmMatAcc::CmdNewClick()
+{
+    const std::optional<QString> name = Prompts::instance().inputText(
+        this, QStringLiteral("Input Distributer Name "), QStringLiteral("اAdd Distributer"),
+        QStringLiteral("Distributer 2"));
+    // Cancel, or an emptied box, adds nothing.
+    if (!name || name->trimmed().isEmpty())
+        return;
+    ErrorReporter::guard(this, [&] {
+        const qlonglong shown = distributorId();
+        const qlonglong id = DistributorAccount::addDistributor(m_conn, name->trimmed());
+        Prompts::instance().message(this, QStringLiteral("  Done :"));
+        reopenDistributors(shown > 0 ? shown : id);
+        if (shown <= 0)
+            DoView();
+    });
+}
+
+void TfrmMatAcc::cmdDeleteClick()
+{
+    const qlonglong id = distributorId();
+    if (id <= 0)
+        return;
+    const std::optional<QString> answer = Prompts::instance().inputText(
+        this, QStringLiteral("Ditributer  Name  "), QStringLiteral(" Delete Distributer "),
+        QString::number(id));
+    if (!answer || answer->trimmed().isEmpty())
+        return;
+    const QString question =
+        QStringLiteral(" Delete Distributer Card Will Delete All Distributer Works ...\r\n")
+        + cmbOrders->currentText();
+    if (!Prompts::instance().confirm(this, question))
+        return;
+    ErrorReporter::guard(this, [&] {
+        DistributorAccount::removeDistributor(m_conn, id);
+        Prompts::instance().message(this, QStringLiteral("    - Done -   :"));
+        reopenDistributors(0);
+        // The deleted distributor's lines must not stay on show as if they were still there.
+        DoView();
+    });
+}
+
+QString TfrmMatAcc::templatePath()
+{
+    return QDir(LoginContext::instance().ReportRoot)
+        .filePath(QStringLiteral("Rep/%1.fr3").arg(FormID));
+}
+
+void TfrmMatAcc::prepareReport(reports::Report &report)
+{
+    report.loadFromFile(templatePath());
+    db::Dataset &school = globals().FDQuerySchool;
+    const QString logo = school.value(QStringLiteral("SchoolLogo")).toString();
+    if (!logo.isEmpty())
+        report.setPicture(QStringLiteral("Picture2"), logo);
+    report.setDataset(QStringLiteral("frxDBDatasetAcc"), m_payments->rows());
+    report.setDataset(QStringLiteral("frxDBDatasetMat"), m_lines->rows());
+    report.setDataset(QStringLiteral("frxDBDatasetClinic"), &school);
+    report.setMemoText(QStringLiteral("MemoOrderName"),
+                       distributorText(QStringLiteral("OrderName")));
+    report.setMemoText(QStringLiteral("MemoPeriod"),
+                       DateEdit::toText(CmbFDate->date()) + QStringLiteral(" - ")
+                           + DateEdit::toText(CmbLDate->date()));
+    report.setMemoText(QStringLiteral("MemoTotEdit"), txtTotEditNew->text());
+    report.setMemoText(QStringLiteral("MemoTotDep"), txtTotDep->text());
+    report.setMemoText(QStringLiteral("MemoTotDel"), txtTotDel->text());
+    report.setMemoText(QStringLiteral("MemoBalance"), txtBalance->text());
+}
+
+void TfrmMatAcc::CmdPrintClick()
+{
+    ErrorReporter::guard(this, [this] {
+        m_payments->commit();
+        m_lines->commit();
+        reports::Report report;
+        prepareReport(report);
+        report.preview(this);
+    });
+}
+
+void TfrmMatAcc::CmdDesignClick()
+{
+    ErrorReporter::guard(this, [this] {
+        reports::Report report;
+        prepareReport(report);
+        report.design(this);
+    });
+}

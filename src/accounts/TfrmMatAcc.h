@@ -1,0 +1,111 @@
+#pragma once
+
+#include "DistributorAccount.h"
+
+#include "db/Dataset.h"
+
+#include <QWidget>
+
+class CopyGrid;
+class DateEdit;
+class DbGrid;
+class DbNavigator;
+class LedgerGrid;
+class LookupCombo;
+class QLineEdit;
+class QModelIndex;
+class QPushButton;
+class QRadioButton;
+
+namespace reports {
+class Report;
+}
+
+// "Distributer Account": one distributor's material lines and payments for a period, with the
+// totals of both periods and the balance owed. Lines and payments are edited in place and
+// written to their tables as each row is finished; a typed code or name fills the line from
+// the latest purchase of that material.
+//
+//     mainForm.setOpener(Command::Distributors, [] { return new TfrmMatAcc(nullptr); });
+class TfrmMatAcc : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int FormID = 4001;
+
+    explicit TfrmMatAcc(QWidget *parent = nullptr);
+    ~TfrmMatAcc() override;
+
+    // Loads the lines and payments of the chosen view, then the totals.
+    void DoView();
+    // The eight boxes for the chosen distributor and range.
+    void DoSum();
+    void CmdNewClick();
+    void cmdDeleteClick();
+    void CmdPrintClick();
+    void CmdDesignClick();
+    // Fills the current line from an earlier purchase of the typed code or name.
+    void lookUpCode();
+    void lookUpName();
+
+    void prepareReport(reports::Report &report);
+    static QString templatePath();
+
+    // The chosen distributor's ID; 0 when there is none.
+    qlonglong distributorId() const;
+
+    LedgerGrid *payments() const { return m_payments; }
+    CopyGrid *lines() const { return m_lines; }
+    db::Dataset *FDMemTableDep() const;
+    db::Dataset *FDMemTableEdit() const;
+    DbGrid *paymentsGrid() const { return m_paymentsGrid; }
+    DbGrid *linesGrid() const { return m_linesGrid; }
+
+    db::Dataset FDQueryOrders;
+
+    LookupCombo *cmbOrders = nullptr;
+    DateEdit *CmbFDate = nullptr;
+    DateEdit *CmbLDate = nullptr;
+    QRadioButton *Opt0 = nullptr;
+    QRadioButton *Opt1 = nullptr;
+    QRadioButton *RadioButton1 = nullptr;
+    QLineEdit *txtTotEditNew = nullptr;
+    QLineEdit *txtTotEditOld = nullptr;
+    QLineEdit *txtTotDep = nullptr;
+    QLineEdit *txtTotDepOld = nullptr;
+    QLineEdit *txtTotDel = nullptr;
+    QLineEdit *txtTotDelOld = nullptr;
+    QLineEdit *txtBalance = nullptr;
+    QLineEdit *txtOldBalance = nullptr;
+    QPushButton *CmdNew = nullptr;
+    QPushButton *cmdDelete = nullptr;
+    QPushButton *CmdPrint = nullptr;
+    QPushButton *CmdDesign = nullptr;
+    QPushButton *CmdClose = nullptr;
+
+private:
+    void buildWindow();
+    void chooseDistributor(const QVariant &key);
+    void reopenDistributors(qlonglong show);
+    void showDistributorInCombo();
+    void fillPaymentDefaults();
+    void fillLineDefaults(db::Dataset &rows);
+    void onColumnLeft(const QModelIndex &current, const QModelIndex &previous);
+    void onLineChanged(int row);
+    void rememberTyped();
+    QString distributorText(const QString &field) const;
+
+    db::Connection &m_conn;
+    LedgerGrid *m_payments = nullptr;
+    CopyGrid *m_lines = nullptr;
+    DbGrid *m_paymentsGrid = nullptr;
+    DbGrid *m_linesGrid = nullptr;
+    DbNavigator *m_paymentsNavigator = nullptr;
+    DbNavigator *m_linesNavigator = nullptr;
+    // The code and name of the current line as last seen, to tell what the user typed.
+    int m_typedRow = -1;
+    QString m_typedCode;
+    QString m_typedName;
+    bool m_filling = false;
+    bool m_followingLines = false;
+};

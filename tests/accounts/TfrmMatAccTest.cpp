@@ -1,0 +1,200 @@
+// The distributor account window: what it shows on opening, lines and payments typed into its
+// grids with their totals and lookups, adding and deleting distributors, and its printout.
+#include "AccountWindowFixture.h"
+
+#include "accounts/CopyGrid.h"
+#include "accounts/LedgerGrid.h"
+#include "accounts/TfrmMatAcc.h"
+#include "db/SqlValue.h"
+#include "reports/PreparedReport.h"
+#include "reports/Report.h"
+#include "widgets/DateEdit.h"
+#include "widgets/DbGrid.h"
+#include "widgets/LookupCombo.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+
+#include <gmock/gmock.h>
+
+namespace {
+
+class TfrmMatAccTest : public AccountWindowFixture
+{
+protected:
+    void SetUp() override
+    {
+        AccountWindowFixture::SetUp();
+        auto &c = db.conn();
+        c.exec("Insert Into Orders (ID, OrderName, FullName) Values (3, 'Dent Supply', "
+               "'Dent Supply Co.')");
+        c.exec("Insert Into Mat (OrdID, Date, MatNo, MatName, unit, UnitPrice, totIn, TotPrice, "
+               "Posted) Values "
+               "(3, '2024-02-01', 'GL-1', 'Glove M', 'box', 4, 10, 40, 0), "
+               "(3, '2024-02-05', 'GL-1', 'Glove M', 'box', 5, 2, 10, 0), "
+               "(7, '2024-02-06', 'CMP-2', 'Composite A2', 'tube', 30, 1, 30, 0), "
+               "(3, '2024-01-15', 'AL-1', 'Alginate', 'bag', 12, 5, 60, 1)");
+        ledgerRow(20, 3, "2024-02-10", 0, 2, "Dent Supply", false, 20);
+        QFile::copy(QFileInfo(QStringLiteral(__FILE__)).absolutePath()
+                        + QStringLiteral("/../../resources/rep/4001.fr3"),
+                    LoginContext::instance().ReportRoot + QStringLiteral("Rep/4001.fr3"));
+    }
+
+    static QStringList boxes(const TfrmMatAcc &w)
+    {
+        QStringList texts;
+        for (QLineEdit *box : {w.txtTotEditNew, w.txtTotDep, w.txtTotDel, w.txtBalance,
+                               w.txtTotEditOld, w.txtTotDepOld, w.txtTotDelOld, w.txtOldBalance})
+            texts << box->text();
+        return texts;
+    }
+
+    // Puts the grid's focus on a cell of the current line, as clicking it does.
+    static void focus(TfrmMatAcc &w, const QString &field)
+    {
+        QTableView *view = w.linesGrid()->view();
+        const int row = w.FDMemTableEdit()->currentRow();
+        view->setCurrentIndex(view->model()->index(row, w.linesGrid()->columnOf(field)));
+    }
+};
+
+TEST_F(TfrmMatAccTest, Opening_NamesTheDistributorWhoseRowsAreShown)
+{
+    TfrmMatAcc w;
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Distributer Account"));
+    EXPECT_EQ(w.distributorId(), 3);
+    EXPECT_EQ(w.cmbOrders->currentText(), QStringLiteral("Dent Supply"));
+    EXPECT_TRUE(w.Opt0->isChecked());
+    EXPECT_EQ(w.CmbFDate->date(), QDate(2024, 1, 15));
+    EXPECT_EQ(w.FDMemTableEdit()->rowCount(), 2);
+    EXPECT_EQ(w.FDMemTableDep()->rowCount(), 1);
+    EXPECT_EQ(boxes(w), QStringList({"50", "20", "2", "28", "60", "0", "0", "60"}));
+
+    w.Opt1->click();
+    EXPECT_EQ(w.FDMemTableEdit()->rowCount(), 1);
+    EXPECT_EQ(w.FDMemTableDep()->rowCount(), 0);
+    w.RadioButton1->click();
+    EXPECT_EQ(w.FDMemTableEdit()->rowCount(), 3);
+
+    // Distributor 7: its own payment only, not patient 7's nor laboratory 7's.
+    w.cmbOrders->setValue(Owner);
+    EXPECT_EQ(w.FDMemTableDep()->rowCount(), 1);
+    EXPECT_EQ(w.FDMemTableDep()->value("ID").toLongLong(), dist);
+}
+
+TEST_F(TfrmMatAccTest, TypedLine_LooksUpTheCodeTotalsAndIsWrittenThrough)
+{
+    TfrmMatAcc w;
+    ASSERT_TRUE(w.linesGrid()->appendRow());
+    db::Dataset *lines = w.FDMemTableEdit();
+    EXPECT_LT(lines->value("id").toLongLong(), 1);
+    EXPECT_EQ(lines->value("OrdID").toInt(), 3);
+    EXPECT_EQ(lines->value("Date").toString(), db::SqlValue::dateText(QDate::currentDate()));
+
+    // A code this distributor bought fills from its latest line.
+    lines->setValue("MatNo", "gl-1");
+    EXPECT_EQ(lines->value("UnitPrice").toDouble(), 5.0);
+    EXPECT_EQ(lines->value("unit").toString(), QStringLiteral("box"));
+    EXPECT_EQ(lines->value("totIn").toDouble(), 1.0);
+
+    // Leaving "Unit Price" works out the total (the discount stays out of it) and writes it.
+    focus(w, "totIn");
+    lines->setValue("totIn", 3);
+    lines->setValue("UnitPrice", 2.5);
+    lines->setValue("Del", 1);
+    focus(w, "UnitPrice");
+    focus(w, "TotPrice");
+    EXPECT_DOUBLE_EQ(lines->value("TotPrice").toDouble(), 7.5);
+    const qlonglong id = lines->value("id").toLongLong();
+    ASSERT_GT(id, 0);
+    EXPECT_DOUBLE_EQ(
+        db.conn().scalar("Select TotPrice From Mat Where id=:ID", {{"ID", id}}).toDouble(), 7.5);
+    EXPECT_EQ(w.txtTotEditNew->text(), QStringLiteral("57.5"));
+
+    // A code bought only from another distributor fills its price but stays with this one.
+    ASSERT_TRUE(w.linesGrid()->appendRow());
+    lines->setValue("MatNo", "CMP-2");
+    EXPECT_EQ(lines->value("UnitPrice").toDouble(), 30.0);
+    EXPECT_EQ(lines->value("OrdID").toInt(), 3);
+    EXPECT_EQ(lines->value("OrderName").toString(), QStringLiteral("Dent Supply"));
+
+    // Part of a name that matches one line anywhere fills nothing.
+    ASSERT_TRUE(w.linesGrid()->appendRow());
+    lines->setValue("MatName", "Algin");
+    EXPECT_TRUE(db::SqlValue::isNull(lines->value("UnitPrice")));
+}
+
+TEST_F(TfrmMatAccTest, Payment_IsALedgerRowOfTheDistributorKind)
+{
+    TfrmMatAcc w;
+    ASSERT_TRUE(w.paymentsGrid()->appendRow());
+    db::Dataset *payments = w.FDMemTableDep();
+    payments->setValue("Wit", 15);
+    payments->setValue("Posted", 1);
+    ASSERT_TRUE(w.paymentsGrid()->post());
+    const qlonglong id = payments->value("ID").toLongLong();
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(column("PatID", id).toInt(), 3);
+    EXPECT_EQ(column("MainID", id).toInt(), 20);
+    EXPECT_EQ(column("AccName", id).toString(), QStringLiteral("Dent Supply"));
+    EXPECT_EQ(column("PatName", id).toString(), QStringLiteral("Dent Supply Co."));
+    EXPECT_EQ(column("Posted", id).toInt(), 0);
+    EXPECT_EQ(w.txtTotDep->text(), QStringLiteral("35"));
+
+    prompts.confirmAnswers = {true};
+    EXPECT_TRUE(w.payments()->removeCurrent(&w));
+    EXPECT_EQ(rowCount("ID=" + QString::number(id)), 0);
+    EXPECT_EQ(w.txtTotDep->text(), QStringLiteral("20"));
+}
+
+TEST_F(TfrmMatAccTest, DistributorButtons_CancelDoesNothingAndDeleteKeepsPayments)
+{
+    TfrmMatAcc w;
+    auto &c = db.conn();
+    const int before = c.scalar("Select Count(*) From Orders").toInt();
+    prompts.inputAnswers = {std::nullopt, QStringLiteral(""), QStringLiteral("Ortho Lines")};
+    w.CmdNew->click();
+    w.CmdNew->click();
+    EXPECT_EQ(c.scalar("Select Count(*) From Orders").toInt(), before);
+    w.CmdNew->click();
+    EXPECT_EQ(c.scalar("Select Count(*) From Orders").toInt(), before + 1);
+    EXPECT_EQ(w.distributorId(), 3);
+
+    // Cancel in the first box, then No in the question: nothing deleted.
+    prompts.inputAnswers = {std::nullopt, QStringLiteral("3")};
+    prompts.confirmAnswers = {false};
+    w.cmdDelete->click();
+    w.cmdDelete->click();
+    EXPECT_EQ(c.scalar("Select Count(*) From Orders Where ID=3").toInt(), 1);
+    ASSERT_EQ(prompts.questions.size(), 6);
+    EXPECT_EQ(prompts.questions.last(),
+              QStringLiteral(" Delete Distributer Card Will Delete All Distributer Works ...\r\n"
+                             "Dent Supply"));
+
+    prompts.inputAnswers = {QStringLiteral("3")};
+    prompts.confirmAnswers = {true};
+    w.cmdDelete->click();
+    EXPECT_EQ(c.scalar("Select Count(*) From Orders Where ID=3").toInt(), 0);
+    EXPECT_EQ(c.scalar("Select Count(*) From Mat Where OrdID=3").toInt(), 0);
+    EXPECT_EQ(c.scalar("Select Count(*) From Accounts Where MainID=20 And PatID=3").toInt(), 1);
+    EXPECT_NE(w.distributorId(), 3);
+    EXPECT_EQ(w.cmbOrders->currentText(),
+              c.scalar("Select OrderName From Orders Order By ID Limit 1").toString());
+}
+
+TEST_F(TfrmMatAccTest, Print_FillsTheAccountTemplate)
+{
+    TfrmMatAcc w;
+    reports::Report report;
+    w.prepareReport(report);
+    const reports::PreparedReport pages = report.prepare();
+    ASSERT_GE(pages.pageCount(), 1);
+    const QStringList texts = pages.pageTexts(0);
+    EXPECT_THAT(texts, testing::Contains(QStringLiteral("Dent Supply")));
+    EXPECT_THAT(texts, testing::Contains(QStringLiteral("Glove M")));
+    EXPECT_THAT(texts, testing::Contains(QStringLiteral("28")));
+}
+
+} // namespace
