@@ -202,9 +202,9 @@ void TfrmLabAcc::buildWindow()
     m_worksGrid = new DbGrid(worksBox);
     m_worksGrid->setObjectName(QStringLiteral("cxGrid2"));
     m_worksGrid->setColumns({
-        GridColumn::of(QStringLiteral("Name"), QStringLiteral("Patient name"), 140),
-        GridColumn::of(QStringLiteral("WrkText"), QStringLiteral("Work"), 150),
-        GridColumn::of(QStringLiteral("LabID"), QStringLiteral("Labrotary"), 110)
+        GridColumn::of(QStringLiteral("Name"), QStringLiteral("Patient name"), 120),
+        GridColumn::of(QStringLiteral("WrkText"), QStringLiteral("Work"), 130),
+        GridColumn::of(QStringLiteral("LabID"), QStringLiteral("Labrotary"), 90)
             .lookupIn(&FDQueryLabs2, QStringLiteral("ID"), QStringLiteral("LabName")),
         GridColumn::of(QStringLiteral("DentName"), QStringLiteral("Tooth No."), 70),
         GridColumn::of(QStringLiteral("DentCount"), QStringLiteral("Count"), 50).integer().sum(),
@@ -263,12 +263,14 @@ void TfrmLabAcc::buildWindow()
     txtTotDelOld = totalBox(totals, "txtTotDelOld");
     txtBalance = totalBox(totals, "txtBalance");
     txtOldBalance = totalBox(totals, "txtOldBalance");
+    totalsGrid->addWidget(new QLabel(QStringLiteral("Shown"), totals), 0, 1);
+    totalsGrid->addWidget(new QLabel(QStringLiteral("Old"), totals), 0, 2);
     const std::tuple<const char *, QLineEdit *, QLineEdit *> rows[] = {
         {"Works", txtTotEditNew, txtTotEditOld},
         {"Payments", txtTotDep, txtTotDepOld},
         {"Descounts", txtTotDel, txtTotDelOld},
         {"Balance", txtBalance, txtOldBalance}};
-    int row = 0;
+    int row = 1;
     for (const auto &[caption, shown, closed] : rows) {
         totalsGrid->addWidget(new QLabel(QString::fromLatin1(caption), totals), row, 0);
         totalsGrid->addWidget(shown, row, 1);

@@ -156,18 +156,18 @@ void TfrmMatAcc::buildWindow()
     m_linesGrid = new DbGrid(linesBox);
     m_linesGrid->setObjectName(QStringLiteral("cxGrid2"));
     m_linesGrid->setColumns({
-        GridColumn::of(QStringLiteral("Date"), QStringLiteral("Date"), 95).date(),
+        GridColumn::of(QStringLiteral("Date"), QStringLiteral("Date"), 88).date(),
         GridColumn::of(QStringLiteral("MatNo"), QStringLiteral("Code"), 70),
-        GridColumn::of(QStringLiteral("MatName"), QStringLiteral("Mat. Name"), 160),
+        GridColumn::of(QStringLiteral("MatName"), QStringLiteral("Mat. Name"), 140),
         GridColumn::of(QStringLiteral("unit"), QStringLiteral("Unit"), 60),
-        GridColumn::of(QStringLiteral("totIn"), QStringLiteral("Qnty IN"), 65).money().sum(),
-        GridColumn::of(QStringLiteral("totout"), QStringLiteral("Qnty Out"), 65).money().sum(),
+        GridColumn::of(QStringLiteral("totIn"), QStringLiteral("Qnty IN"), 58).money().sum(),
+        GridColumn::of(QStringLiteral("totout"), QStringLiteral("Qnty Out"), 60).money().sum(),
         GridColumn::of(QStringLiteral("UnitPrice"), QStringLiteral("Unit Price"), 75).money(),
         GridColumn::of(QStringLiteral("Del"), QStringLiteral("Desc"), 65).money().sum(),
         GridColumn::of(QStringLiteral("TotPrice"), QStringLiteral("Total Amt."), 85)
             .money().sum(),
-        GridColumn::of(QStringLiteral("ExpDate"), QStringLiteral("Exp. Date"), 95).date(),
-        GridColumn::of(QStringLiteral("rem"), QStringLiteral("Note"), 140),
+        GridColumn::of(QStringLiteral("ExpDate"), QStringLiteral("Exp. Date"), 90).date(),
+        GridColumn::of(QStringLiteral("rem"), QStringLiteral("Note"), 90),
         GridColumn::of(QStringLiteral("Posted"), QStringLiteral("Posted"), 55).check(),
         GridColumn::of(QStringLiteral("id")).hidden().locked(),
         GridColumn::of(QStringLiteral("Qnty"), QStringLiteral("الكمية")).money().hidden(),
