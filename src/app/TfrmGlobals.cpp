@@ -5,6 +5,7 @@
 #include "LoginContext.h"
 
 #include "db/SqlValue.h"
+#include "exchange/SmsClient.h"
 #include "widgets/Prompts.h"
 #include "db/Statement.h"
 
@@ -29,7 +30,8 @@ TfrmGlobals::TfrmGlobals(QObject *parent)
       FDQueryClinic(&FDMyCN, QStringLiteral("Select * From Clinic")),
       FDQuerySchool(&FDMyCN, QStringLiteral("Select * From TableSchool")),
       FDQueryTasks(&FDMyCN, QStringLiteral("Select * From Tasks")),
-      FDQueryHelth(&FDMyCN, QStringLiteral("Select * From helth Where PatID=:PatID Order By Date"))
+      FDQueryHelth(&FDMyCN, QStringLiteral("Select * From helth Where PatID=:PatID Order By Date")),
+      m_sms(std::make_unique<SmsClient>())
 {
     FDQueryPatients.setCachedUpdates(true);
     FDQueryPatients.setUpdateTable(QStringLiteral("Patients"), QStringLiteral("PatID"));

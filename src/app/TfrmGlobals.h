@@ -13,6 +13,7 @@
 // The shared data module: the program's one connection and the datasets several windows share.
 // Never shown. Created at start-up, released when the main window closes.
 class QWidget;
+class SmsClient;
 
 class TfrmGlobals : public QObject
 {
@@ -56,6 +57,9 @@ public:
     db::Dataset FDQueryTasks;
     db::Dataset FDQueryHelth;
 
+    // The messaging service's client and its lists.
+    SmsClient &sms() { return *m_sms; }
+
     static TfrmGlobals *instance();
 
 Q_SIGNALS:
@@ -65,6 +69,7 @@ private:
     void connectStep();
 
     BackgroundBackup m_hourly;
+    std::unique_ptr<SmsClient> m_sms;
 };
 
 // The shared data module of the running program (null before start-up and in tests that do not
