@@ -3,16 +3,19 @@
 #include "ChartDrawingValidator.h"
 #include "SurfaceMasks.h"
 #include "ChartTemplates.h"
+#include "LabOrder.h"
 #include "ToothPositions.h"
 #include "TreatmentRedraw.h"
 
 #include "accounts/Money.h"
 #include "app/AppSettings.h"
 #include "app/LoginContext.h"
+#include "app/PastLinesLock.h"
 #include "chart/file/TMyImage.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "db/SqlValue.h"
+#include "db/Statement.h"
 #include "widgets/Prompts.h"
 
 #include <QDateTime>
@@ -72,6 +75,8 @@ ChartController::ChartController(db::Connection &connection, QObject *parent)
       FDQueryPatSumBal(&connection, QStringLiteral("Select * From PatSumBal Where PatID =:PatID")),
       FDQueryEdit(&connection, QStringLiteral("Select * From Edit Where PatID =:PatID")),
       FDQueryToothInfo(&connection, QStringLiteral("Select  * From ToothInfo Where PatID=:PatID")),
+      FDQuerySubEdit(&connection, QStringLiteral("Select * From SubEdit Where Code Like :Code")),
+      FDQueryAcc(&connection, QStringLiteral("Select * From Accounts Where PatID =:PatID")),
       m_conn(connection)
 {
     connect(&m_canvas, &CanvasModel::shapeMouseResizeFinished, this,
@@ -107,6 +112,7 @@ void ChartController::takePatient(const ChartPatient &patient)
     FDQueryPatSumBal.setParam(QStringLiteral("PatID"), patient.PatID);
     FDQueryEdit.setParam(QStringLiteral("PatID"), patient.PatID);
     FDQueryToothInfo.setParam(QStringLiteral("PatID"), patient.PatID);
+    FDQueryAcc.setParam(QStringLiteral("PatID"), patient.PatID);
     // The next build reads the line list anew, unfiltered.
     FDQueryEdit.clearFilter();
     FDQueryEdit.close();
@@ -524,7 +530,18 @@ TreatmentApplier::Result ChartController::PopUpClick(const QString &hint, qlongl
         inputs.date = today();
     const TreatmentApplier::Patient patient{m_patient.PatID, m_patient.PatNo, ChartPatName()};
     TreatmentApplier applier(m_canvas, m_conn);
-    TreatmentApplier::Result result = applier.apply(*item, inputs, patient);
+    // A laboratory item's order is written with its line, in the line's transaction.
+    std::function<void(qlonglong)> order;
+    if (item->Posted) {
+        order = [this, &inputs](qlonglong lineId) {
+            db::Dataset line(&m_conn, QStringLiteral("Select * From Edit Where ID=:ID"));
+            line.setParam(QStringLiteral("ID"), lineId);
+            line.open();
+            LabOrder::AddToLab(m_conn, LabOrder::Line::fromDataset(line), inputs.date,
+                               {m_patient.PatID, ChartPatName()});
+        };
+    }
+    TreatmentApplier::Result result = applier.apply(*item, inputs, patient, order);
 
     for (const QString &name : std::as_const(result.missingTemplates))
         say(name);
@@ -547,6 +564,8 @@ TreatmentApplier::Result ChartController::PopUpClick(const QString &hint, qlongl
     return result;
 }
 
+qlonglong ChartController::SelectedLineID = 0;
+
 bool ChartController::clickTooth(TMyShape *shape)
 {
     if (!shape)
@@ -561,4 +580,237 @@ bool ChartController::clickTooth(TMyShape *shape)
         return true;
     }
     return false;
+}
+
+void ChartController::MyCAD1MouseUp(Qt::MouseButton button)
+{
+    if (button == Qt::RightButton) {
+        rightClick();
+        return;
+    }
+    if (button != Qt::LeftButton || m_canvas.GetSelectedShapesCount() != 1)
+        return;
+    TMyShape *shape = m_canvas.GetSelectedShape();
+    if (!shape)
+        return;
+    try {
+        if (clickTooth(shape)) {
+            Q_EMIT teethClicked();
+            Q_EMIT m_canvas.changed();
+            return;
+        }
+        if (shape->Name.size() == 3 && shape->Name.startsWith(QLatin1Char('i'))) {
+            Q_EMIT toothRecordsRequested(shape->Name);
+            return;
+        }
+        selectLine(shape);
+    } catch (const std::exception &) {
+        Q_EMIT m_canvas.changed();
+    }
+}
+
+bool ChartController::filterToLine(qlonglong lineId)
+{
+    if (!FDQueryEdit.isActive())
+        FDQueryEdit.open();
+    FDQueryEdit.setFilter([lineId](const db::Dataset::RowView &row) {
+        bool ok = false;
+        return db::SqlValue::toInt(row.value(QStringLiteral("ID")), &ok) == lineId && ok;
+    });
+    return FDQueryEdit.first();
+}
+
+bool ChartController::selectLine(TMyShape *shape)
+{
+    if (!shape || shape->Tag == SelectedLineID)
+        return false;
+    SelectedLineID = shape->Tag;
+    try {
+        if (!filterToLine(SelectedLineID))
+            return true; // a copy of no line: the list shows no row
+    } catch (const db::DbError &e) {
+        say(e.displayText());
+        return true;
+    }
+    LineBoxes boxes;
+    boxes.plan = textOf(FDQueryEdit.value(QStringLiteral("Plan")));
+    boxes.main = textOf(FDQueryEdit.value(QStringLiteral("Main")));
+    boxes.sub1 = textOf(FDQueryEdit.value(QStringLiteral("Sub1")));
+    boxes.shade = textOf(FDQueryEdit.value(QStringLiteral("MatColor")));
+    boxes.price = Money::fromStored(FDQueryEdit.value(QStringLiteral("Price"))).toString();
+    boxes.note = textOf(FDQueryEdit.value(QStringLiteral("Note")));
+    m_lineBoxes = boxes;
+
+    m_noteChoices.clear();
+    try {
+        FDQuerySubEdit.close();
+        FDQuerySubEdit.setParam(QStringLiteral("Code"),
+                                textOf(FDQueryEdit.value(QStringLiteral("Code"))));
+        FDQuerySubEdit.open();
+        for (int row = 0; row < FDQuerySubEdit.rowCount() && row < maxNoteChoices; ++row) {
+            NoteChoice choice;
+            choice.text = textOf(FDQuerySubEdit.value(row, QStringLiteral("Notes")));
+            bool ok = false;
+            const qlonglong hach =
+                db::SqlValue::toInt(FDQuerySubEdit.value(row, QStringLiteral("Hach")), &ok);
+            choice.brushStyle = ok ? int(hach) : 0;
+            const qlonglong clr =
+                db::SqlValue::toInt(FDQuerySubEdit.value(row, QStringLiteral("clr")), &ok);
+            choice.colour = ok ? qint32(clr) : 255;
+            m_noteChoices.append(choice);
+        }
+    } catch (const db::DbError &e) {
+        say(e.displayText());
+    }
+    Q_EMIT lineSelected();
+    return true;
+}
+
+bool ChartController::mayChangeCurrentLine() const
+{
+    if (!FDQueryEdit.isActive() || FDQueryEdit.currentRow() < 0)
+        return false;
+    return PastLinesLock::mayChange(LoginContext::instance().LockAfter24Hours,
+                                    FDQueryEdit.value(QStringLiteral("Date")), today());
+}
+
+bool ChartController::CmdSaveClick(const LineBoxes &boxes)
+{
+    if (!mayChangeCurrentLine())
+        return false;
+    const std::optional<Money> price = Money::parse(boxes.price);
+    if (!price) {
+        say(QStringLiteral("The price is not a number."));
+        return false;
+    }
+    const QDate date = boxes.date.isValid() ? boxes.date : today();
+    const bool chosen = boxes.noteIndex >= 0 && boxes.noteIndex < m_noteChoices.size();
+    try {
+        const qlonglong count =
+            db::SqlValue::toInt(FDQueryEdit.value(QStringLiteral("DentCount")));
+        // Each save adds its date and note to the line's notes; a line without notes starts
+        // them.
+        const QString note = textOf(FDQueryEdit.value(QStringLiteral("Note"))) + QLatin1Char(' ')
+                             + QLocale().toString(date, QLocale::ShortFormat) + QLatin1Char(' ')
+                             + boxes.note;
+        FDQueryEdit.edit();
+        FDQueryEdit.setValue(QStringLiteral("Plan"), boxes.plan);
+        FDQueryEdit.setValue(QStringLiteral("Note"), note);
+        FDQueryEdit.setValue(QStringLiteral("Main"), boxes.main);
+        FDQueryEdit.setValue(QStringLiteral("Sub1"), boxes.sub1);
+        FDQueryEdit.setValue(QStringLiteral("MatColor"), boxes.shade);
+        FDQueryEdit.setValue(QStringLiteral("Price"), price->toStored());
+        FDQueryEdit.setValue(QStringLiteral("Date"), date);
+        FDQueryEdit.setValue(QStringLiteral("TotalPrice"), (*price * count).toStored());
+        if (chosen) {
+            const NoteChoice &choice = m_noteChoices.at(boxes.noteIndex);
+            FDQueryEdit.setValue(QStringLiteral("Hach"), choice.brushStyle);
+            if (choice.colour != 0)
+                FDQueryEdit.setValue(QStringLiteral("Clr"), choice.colour);
+        }
+        FDQueryEdit.post();
+    } catch (const db::DbError &e) {
+        if (FDQueryEdit.state() != db::Dataset::State::Browse)
+            FDQueryEdit.cancel();
+        say(QStringLiteral("The treatment was not saved.\n%1").arg(e.displayText()));
+        return false;
+    }
+    if (m_canvas.GetSelectedShapesCount() == 1) {
+        TMyShape *copy = m_canvas.GetSelectedShape();
+        copy->Locked = 0;
+        if (chosen) {
+            copy->ColorBegin = m_noteChoices.at(boxes.noteIndex).colour;
+            copy->ColorEnd = m_noteChoices.at(boxes.noteIndex).colour;
+        }
+        copy->Brush.Style = qint32(db::SqlValue::toInt(FDQueryEdit.value(QStringLiteral("Hach"))));
+    }
+    m_canvas.DeSelectedAllShapesByCode();
+    Q_EMIT m_canvas.changed();
+    readBalances();
+    return true;
+}
+
+bool ChartController::CmdDeleteClick()
+{
+    // The lock holds whether or not a copy was clicked before.
+    if (!mayChangeCurrentLine())
+        return false;
+    const qlonglong lineId = db::SqlValue::toInt(FDQueryEdit.value(QStringLiteral("ID")));
+    const QString question = QStringLiteral(" Delete Treatment...\r\n")
+                             + textOf(FDQueryEdit.value(QStringLiteral("Main"))) + QLatin1Char(' ')
+                             + textOf(FDQueryEdit.value(QStringLiteral("Sub1")));
+    if (!Prompts::instance().confirm(m_dialogParent, question))
+        return false;
+    try {
+        db::Transaction tx(m_conn);
+        LabOrder::removeOrdersOf(m_conn, lineId);
+        m_conn.exec(QStringLiteral("Delete From Edit Where ID=:ID"),
+                    {{QStringLiteral("ID"), lineId}});
+        tx.commit();
+    } catch (const db::DbError &e) {
+        say(QStringLiteral("The treatment was not deleted.\n%1").arg(e.displayText()));
+        return false;
+    }
+    if (m_canvas.GetSelectedShapesCount() == 1) {
+        TMyShape *copy = m_canvas.GetSelectedShape();
+        copy->Locked = 0;
+        copy->Tag = 0;
+        copy->Visible = 0;
+        m_canvas.DeleteSelectedShapes();
+    }
+    try {
+        FDQueryEdit.clearFilter();
+        FDQueryEdit.close();
+        FDQueryEdit.open();
+    } catch (const db::DbError &) {
+        // DentalCharts reads the list again.
+    }
+    DentalCharts();
+    return true;
+}
+
+void ChartController::rightClick()
+{
+    if (m_canvas.GetSelectedShapesCount() != 1)
+        return;
+    TMyShape *shape = m_canvas.GetSelectedShape();
+    if (!shape || SurfaceMasks::bitOf(shape->Name) != 0)
+        return;
+    SelectedLineID = shape->Tag;
+    const qlonglong order = LabOrder::orderOf(m_conn, SelectedLineID, m_patient.PatID);
+    if (order > 0) {
+        if (m_orderOpener)
+            m_orderOpener(order);
+        return;
+    }
+    // Only a line's copy can go to the laboratory.
+    if (SelectedLineID <= 0 || shape->Name != TreatmentApplier::lineShapeName(SelectedLineID))
+        return;
+    try {
+        if (!filterToLine(SelectedLineID))
+            return;
+        const QString question = QStringLiteral(" Add Traetment To  Labratory ...\r\n")
+                                 + textOf(FDQueryEdit.value(QStringLiteral("Main")))
+                                 + QLatin1Char(' ')
+                                 + textOf(FDQueryEdit.value(QStringLiteral("Sub1")));
+        if (!Prompts::instance().confirm(m_dialogParent, question))
+            return;
+        const qlonglong made = AddToLab(QString::number(SelectedLineID));
+        if (made > 0 && m_orderOpener)
+            m_orderOpener(made);
+    } catch (const db::DbError &e) {
+        say(QStringLiteral("The laboratory order was not written.\n%1").arg(e.displayText()));
+    }
+}
+
+qlonglong ChartController::AddToLab(const QString &lineId)
+{
+    bool ok = false;
+    const qlonglong id = lineId.trimmed().toLongLong(&ok);
+    FDQueryEdit.clearFilter();
+    if (!ok || !filterToLine(id))
+        return 0;
+    const QDate date = m_inputs.date.isValid() ? m_inputs.date : today();
+    return LabOrder::AddToLab(m_conn, LabOrder::Line::fromDataset(FDQueryEdit), date,
+                              {m_patient.PatID, ChartPatName()});
 }

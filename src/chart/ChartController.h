@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <optional>
 
 class QWidget;
@@ -133,6 +134,62 @@ public:
     // before PrevTooth), a surface selector is switched. False for any other shape.
     bool clickTooth(TMyShape *shape);
 
+    // The canvas's mouse release, after the selection was updated: a right click asks for the
+    // line's laboratory order; a left click on a permanent tooth keeps LastTooth and PrevTooth,
+    // on a surface selector switches it, on a tooth-record marker asks for its records
+    // (toothRecordsRequested) and on any other shape selects its line.
+    void MyCAD1MouseUp(Qt::MouseButton button);
+
+    // The editing boxes of a treatment line, as the window's combos hold them.
+    struct LineBoxes
+    {
+        QString plan;  // CmbPlan
+        QString main;  // CmbMain
+        QString sub1;  // CmbSub1
+        QString shade; // CmbMat
+        QString price; // CmbPrice, as typed
+        QDate date;    // CmbDate; left as it is when a line is selected
+        QString note;  // CmbNote
+        int noteIndex = -1; // the chosen note choice; -1 when typed or none
+    };
+    // A note choice of the selected line's template code (table SubEdit).
+    struct NoteChoice
+    {
+        QString text;
+        int brushStyle = 0; // Hach, 0 when empty
+        qint32 colour = 255; // clr, 255 when empty
+    };
+    static constexpr int maxNoteChoices = 21;
+
+    // The Tag of the copy clicked last, which is its line's ID; one for all chart windows.
+    static qlonglong SelectedLineID;
+
+    // A left click on a copy: narrows the line list to the copy's line and loads its boxes and
+    // note choices (lineSelected). A second click on the same copy does nothing: false.
+    bool selectLine(TMyShape *shape);
+    const LineBoxes &lineBoxes() const { return m_lineBoxes; }
+    const QList<NoteChoice> &noteChoices() const { return m_noteChoices; }
+    // False while the past-lines lock protects the current line (or there is none).
+    bool mayChangeCurrentLine() const;
+    // "Save": the boxes into the current line. False when locked, when the price is no number
+    // (said) or when the line could not be written (said).
+    bool CmdSaveClick(const LineBoxes &boxes);
+    // "Delete": after the question, the current line, its laboratory orders (in one
+    // transaction) and its copy; the chart is rebuilt. False when nothing was deleted.
+    bool CmdDeleteClick();
+    // A right click on a copy: opens its line's laboratory order, or offers to make one.
+    void rightClick();
+    // Writes a laboratory order for the line (list narrowed to it) dated by the chart's date;
+    // returns its ID, 0 when there is no such line. Throws db::DbError.
+    qlonglong AddToLab(const QString &lineId);
+    // Who opens the work-order editor on an order ID (the window sets it).
+    void setOrderOpener(std::function<void(qlonglong orderId)> opener)
+    {
+        m_orderOpener = std::move(opener);
+    }
+    // Narrows the line list to one line; false when the list does not hold it.
+    bool filterToLine(qlonglong lineId);
+
     // What the last loaded drawing lacks for the chart.
     QStringList drawingProblems() const { return m_drawingProblems; }
 
@@ -145,6 +202,9 @@ public:
     // The patient's treatment lines (the line list, filtered at times) and tooth records.
     db::Dataset FDQueryEdit;
     db::Dataset FDQueryToothInfo;
+    // The note choices of a template code, and the patient's ledger rows for the report.
+    db::Dataset FDQuerySubEdit;
+    db::Dataset FDQueryAcc;
 
     static constexpr double drawingHeight = 600.0;
 
@@ -152,6 +212,11 @@ Q_SIGNALS:
     void balancesChanged();
     // A treatment line was stored and its copies drawn.
     void treatmentApplied(qlonglong lineId);
+    // A copy's line was selected: lineBoxes() and noteChoices() hold its values.
+    void lineSelected();
+    // LastTooth and PrevTooth changed.
+    void teethClicked();
+    void toothRecordsRequested(const QString &marker);
 
 private:
     enum class Formula { Missing, Permanent, Milk };
@@ -176,4 +241,7 @@ private:
     TreatmentApplier::Inputs m_inputs;
     bool m_saidNoBirthDate = false; // creation and the first showing both look for the plan
     QString m_reportedProblems; // said once per drawing file
+    LineBoxes m_lineBoxes;
+    QList<NoteChoice> m_noteChoices;
+    std::function<void(qlonglong)> m_orderOpener;
 };

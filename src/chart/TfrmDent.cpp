@@ -6,43 +6,64 @@
 #include "ToothInfoRecord.h"
 #include "TreatmentPanel.h"
 
+#include "accounts/Money.h"
+#include "accounts/TfrmAddPayment.h"
+#include "accounts/TfrmPatAcc.h"
 #include "app/LoginContext.h"
 #include "app/PermissionGate.h"
 #include "app/TfrmGlobals.h"
 #include "app/WindowIds.h"
+#include "catalogue/TfrmMainEdt.h"
 #include "chart/file/TMyShape.h"
+#include "db/Connection.h"
+#include "db/DbError.h"
+#include "db/SqlValue.h"
+#include "reports/Report.h"
+#include "widgets/DbGrid.h"
+#include "widgets/DbNavigator.h"
+#include "widgets/LayoutStore.h"
+#include "widgets/Prompts.h"
+#include "widgets/TabHost.h"
 
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QSlider>
+#include <QSplitter>
+#include <QTableView>
+#include <QToolButton>
 #include <QVBoxLayout>
 
-#include <functional>
+#include <algorithm>
 
 namespace {
 
-// Hands the canvas's double clicks to the chart; the first click has selected the shape.
-class DoubleClickFilter : public QObject
+QPushButton *makeButton(const QString &caption, const char *name, QWidget *parent)
 {
-public:
-    DoubleClickFilter(QObject *watched, std::function<void()> handler)
-        : QObject(watched), m_handler(std::move(handler))
-    {
-        watched->installEventFilter(this);
-    }
+    auto button = new QPushButton(caption, parent);
+    button->setObjectName(QLatin1String(name));
+    return button;
+}
 
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::MouseButtonDblClick)
-            m_handler();
-        return false;
-    }
+QComboBox *makeCombo(const char *name, int width, QWidget *parent)
+{
+    auto combo = new QComboBox(parent);
+    combo->setObjectName(QLatin1String(name));
+    combo->setEditable(true);
+    combo->setMinimumWidth(width);
+    return combo;
+}
 
-private:
-    std::function<void()> m_handler;
-};
+QWidget *group(const char *name, QWidget *parent)
+{
+    auto widget = new QWidget(parent);
+    widget->setObjectName(QLatin1String(name));
+    return widget;
+}
 
 } // namespace
 
@@ -57,55 +78,196 @@ TfrmDent::TfrmDent(db::Connection &connection, db::Dataset &patients, QWidget *p
 {
     setObjectName(QStringLiteral("frmDent"));
     setProperty("Tag", Tag);
+    setAttribute(Qt::WA_DeleteOnClose);
     m_controller->setDialogParent(this);
 
-    MyCAD1 = new CadCanvas(&m_controller->canvas(), this);
-    auto balanceLabel = [this](const char *name) {
-        auto label = new QLabel(QStringLiteral("0"), this);
+    auto lcMain = group("lcMain", this);
+    auto body = new QVBoxLayout(lcMain);
+    body->setContentsMargins(0, 0, 0, 0);
+
+    // Balances, teeth, zoom and the refresh buttons.
+    auto grpTools = group("grpTools", lcMain);
+    auto tools = new QHBoxLayout(grpTools);
+    tools->setContentsMargins(0, 0, 0, 0);
+    auto valueLabel = [grpTools](const char *name) {
+        auto label = new QLabel(QStringLiteral("0"), grpTools);
         label->setObjectName(QLatin1String(name));
-        label->setMinimumWidth(80);
+        label->setMinimumWidth(60);
         return label;
     };
-    Label1 = balanceLabel("Label1");
-    Label2 = balanceLabel("Label2");
-    Label3 = balanceLabel("Label3");
+    Label1 = valueLabel("Label1");
+    Label2 = valueLabel("Label2");
+    Label3 = valueLabel("Label3");
+    lblFirstDent = valueLabel("lblFirstDent");
+    lblLastDent = valueLabel("lblLastDent");
+    tools->addWidget(new QLabel(QStringLiteral("Balance"), grpTools));
+    tools->addWidget(Label1);
+    tools->addWidget(Label2);
+    tools->addWidget(Label3);
+    tools->addSpacing(12);
+    tools->addWidget(new QLabel(QStringLiteral("Teeth"), grpTools));
+    tools->addWidget(lblFirstDent);
+    tools->addWidget(lblLastDent);
+    tools->addWidget(new QLabel(QStringLiteral("Zoom Ratio"), grpTools));
+    zoom = new QSlider(Qt::Horizontal, grpTools);
+    zoom->setObjectName(QStringLiteral("zoom"));
+    zoom->setRange(1, 200);
+    zoom->setValue(12);
+    zoom->setMaximumWidth(160);
+    tools->addWidget(zoom);
+    tools->addStretch();
+    CmdRefreshFillter = makeButton(QStringLiteral("Refresh One"), "CmdRefreshFillter", grpTools);
+    CmdRefreshAll = makeButton(QStringLiteral("Refresh All"), "CmdRefreshAll", grpTools);
+    tools->addWidget(CmdRefreshFillter);
+    tools->addWidget(CmdRefreshAll);
+    layouts = new LayoutStore(LoginContext::instance().AppFolder, Tag, this);
+    cmdGrdSetup = layouts->makeSetupButton(grpTools);
+    cmdGrdSetup->setObjectName(QStringLiteral("cmdGrdSetup"));
+    CmdSaveGrd = layouts->makeSaveButton(grpTools);
+    CmdSaveGrd->setObjectName(QStringLiteral("CmdSaveGrd"));
+    tools->addWidget(cmdGrdSetup);
+    tools->addWidget(CmdSaveGrd);
 
-    auto balances = new QHBoxLayout;
-    balances->addWidget(new QLabel(QStringLiteral("Balance"), this));
-    balances->addWidget(Label1);
-    balances->addWidget(Label2);
-    balances->addWidget(Label3);
-    balances->addStretch();
-    CmdRefreshFillter = new QPushButton(QStringLiteral("Refresh One"), this);
-    CmdRefreshFillter->setObjectName(QStringLiteral("CmdRefreshFillter"));
-    CmdRefreshAll = new QPushButton(QStringLiteral("Refresh All"), this);
-    CmdRefreshAll->setObjectName(QStringLiteral("CmdRefreshAll"));
-    balances->addWidget(CmdRefreshFillter);
-    balances->addWidget(CmdRefreshAll);
+    treatments = new TreatmentPanel(*m_controller, lcMain);
+
+    // The selected line's boxes and the window's commands.
+    auto grpEdit = group("grpEdit", lcMain);
+    auto edit = new QHBoxLayout(grpEdit);
+    edit->setContentsMargins(0, 0, 0, 0);
+    CmbMain = makeCombo("CmbMain", 130, grpEdit);
+    CmbSub1 = makeCombo("CmbSub1", 130, grpEdit);
+    CmbNote = makeCombo("CmbNote", 160, grpEdit);
+    CmbPrice = makeCombo("CmbPrice", 80, grpEdit);
+    edit->addWidget(new QLabel(QStringLiteral("Treatment"), grpEdit));
+    edit->addWidget(CmbMain);
+    edit->addWidget(CmbSub1);
+    edit->addWidget(new QLabel(QStringLiteral("Note"), grpEdit));
+    edit->addWidget(CmbNote, 1);
+    edit->addWidget(new QLabel(QStringLiteral("Price"), grpEdit));
+    edit->addWidget(CmbPrice);
+    CmdSave = makeButton(QStringLiteral("Save"), "CmdSave", grpEdit);
+    cmdDelete = makeButton(QStringLiteral("Delete"), "cmdDelete", grpEdit);
+    CmdPrint = makeButton(QStringLiteral("Print"), "CmdPrint", grpEdit);
+    CmdDesign = makeButton(QStringLiteral("Design"), "CmdDesign", grpEdit);
+    CmdAccounts = makeButton(QStringLiteral("Pat.Account"), "CmdAccounts", grpEdit);
+    CmdAddPayments = makeButton(QStringLiteral("Payment"), "CmdAddPayments", grpEdit);
+    CmdSetting = makeButton(QStringLiteral("Setting"), "CmdSetting", grpEdit);
+    CmdClose = makeButton(QStringLiteral("Close"), "CmdClose", grpEdit);
+    for (QPushButton *b : {CmdSave, cmdDelete, CmdPrint, CmdDesign, CmdAccounts, CmdAddPayments,
+                           CmdSetting, CmdClose})
+        edit->addWidget(b);
+
+    // The canvas over the grid of lines.
+    auto splitter = new QSplitter(Qt::Vertical, lcMain);
+    splitter->setObjectName(QStringLiteral("grpChart"));
+    MyCAD1 = new CadCanvas(&m_controller->canvas(), splitter);
+    MyCAD1->setObjectName(QStringLiteral("MyCAD1"));
+    auto grpGrid = group("grpGrid", splitter);
+    auto gridBox = new QVBoxLayout(grpGrid);
+    gridBox->setContentsMargins(0, 0, 0, 0);
+    navigator = new DbNavigator(grpGrid);
+    // Lines are deleted by "Delete", which keeps to the lock and takes the line's orders along.
+    navigator->setButtons(DbNavigator::Buttons(DbNavigator::AllButtons)
+                          & ~DbNavigator::Buttons(DbNavigator::Delete));
+    cxGrid2 = new DbGrid(grpGrid);
+    cxGrid2->setObjectName(QStringLiteral("cxGrid2"));
+    gridBox->addWidget(navigator);
+    gridBox->addWidget(cxGrid2, 1);
+    splitter->addWidget(MyCAD1);
+    splitter->addWidget(grpGrid);
+    splitter->setStretchFactor(0, 3);
+    splitter->setStretchFactor(1, 1);
+
+    body->addWidget(grpTools);
+    body->addWidget(treatments);
+    body->addWidget(grpEdit);
+    body->addWidget(splitter, 1);
     auto layout = new QVBoxLayout(this);
-    layout->addLayout(balances);
-    treatments = new TreatmentPanel(*m_controller, this);
-    layout->addWidget(treatments);
-    layout->addWidget(MyCAD1, 1);
-    connect(&m_controller->canvas(), &CanvasModel::mouseUp, this, [this](Qt::MouseButton button) {
-        if (button == Qt::LeftButton)
-            m_controller->clickTooth(m_controller->canvas().GetSelectedShape());
+    layout->addWidget(lcMain);
+
+    layouts->setContainer(lcMain);
+    for (QWidget *g : {static_cast<QWidget *>(grpTools), static_cast<QWidget *>(treatments),
+                       grpEdit, static_cast<QWidget *>(splitter)})
+        layouts->addGroup(g);
+    layouts->addSplitter(splitter);
+
+    // The grid: the columns shown, then every other column of Edit hidden.
+    std::vector<GridColumn> columns = {
+        GridColumn::of(QStringLiteral("Date"), QStringLiteral("Date"), 90).date(),
+        GridColumn::of(QStringLiteral("Main"), QStringLiteral("Treatment"), 120),
+        GridColumn::of(QStringLiteral("Sub1"), QStringLiteral("Kind"), 120),
+        GridColumn::of(QStringLiteral("note"), QStringLiteral("Note"), 200),
+        GridColumn::of(QStringLiteral("DentName"), QStringLiteral("tooth No."), 90),
+        GridColumn::of(QStringLiteral("clrndx"), QStringLiteral("By"), 40).integer(),
+        GridColumn::of(QStringLiteral("Price"), QStringLiteral("Unit Price"), 80).money().sum(),
+        GridColumn::of(QStringLiteral("DentCount"), QStringLiteral("Count"), 50).integer(),
+        GridColumn::of(QStringLiteral("Del"), QStringLiteral("Descount"), 80).money().sum(),
+        GridColumn::of(QStringLiteral("TotalPrice"), QStringLiteral("Total Price"), 90)
+            .money()
+            .sum(),
+        GridColumn::of(QStringLiteral("Posted"), QStringLiteral("Posted"), 50).check()};
+    QStringList shown;
+    for (const GridColumn &c : columns)
+        shown.append(c.field.toLower());
+    try {
+        for (const QString &field : connection.columnsOf(QStringLiteral("Edit"))) {
+            if (shown.contains(field.toLower()))
+                continue;
+            GridColumn hidden = GridColumn::of(field).hidden();
+            if (field == QLatin1String("TotalUnits") || field == QLatin1String("Units"))
+                hidden.sum();
+            columns.push_back(hidden);
+        }
+    } catch (const db::DbError &) {
+        // The shown columns are enough to work with.
+    }
+    cxGrid2->setColumns(columns);
+    m_editTriggers = cxGrid2->view()->editTriggers();
+    cxGrid2->setDataset(&m_controller->FDQueryEdit);
+    navigator->setDataset(&m_controller->FDQueryEdit);
+    navigator->setGrid(cxGrid2);
+
+    connect(&m_controller->canvas(), &CanvasModel::mouseUp, this,
+            [this](Qt::MouseButton button) { m_controller->MyCAD1MouseUp(button); });
+    connect(m_controller.get(), &ChartController::teethClicked, this, &TfrmDent::showTeeth);
+    connect(m_controller.get(), &ChartController::lineSelected, this, &TfrmDent::showLine);
+    connect(m_controller.get(), &ChartController::toothRecordsRequested, this,
+            [this](const QString &marker) { openToothInfo(marker); });
+    connect(m_controller.get(), &ChartController::balancesChanged, this, &TfrmDent::showBalances);
+    connect(&m_controller->FDQueryEdit, &db::Dataset::currentChanged, this,
+            &TfrmDent::lockRowEdits);
+    connect(navigator, &DbNavigator::rowAppended, this, &TfrmDent::newLineDefaults);
+    connect(CmbMain, &QComboBox::textActivated, this, &TfrmDent::fillSubs);
+    connect(zoom, &QSlider::valueChanged, this, [this](int value) {
+        m_controller->canvas().SetZoom(value / 100.0);
+        MyCAD1->update();
     });
 
     connect(CmdRefreshFillter, &QPushButton::clicked, this,
             [this] { m_controller->CmdRefreshFillterClick(treatments->checkedState()); });
     connect(CmdRefreshAll, &QPushButton::clicked, m_controller.get(),
             &ChartController::CmdRefreshAllClick);
-    new DoubleClickFilter(MyCAD1, [this] {
-        if (const TMyShape *shape = m_controller->canvas().GetSelectedShape())
-            openToothInfo(shape->Name);
-    });
+    connect(CmdSave, &QPushButton::clicked, this, &TfrmDent::CmdSaveClick);
+    connect(cmdDelete, &QPushButton::clicked, this, &TfrmDent::CmdDeleteClick);
+    connect(CmdPrint, &QPushButton::clicked, this, &TfrmDent::CmdPrintClick);
+    connect(CmdDesign, &QPushButton::clicked, this, &TfrmDent::CmdDesignClick);
+    connect(CmdAccounts, &QPushButton::clicked, this, &TfrmDent::CmdAccountsClick);
+    connect(CmdAddPayments, &QPushButton::clicked, this, &TfrmDent::CmdAddPaymentsClick);
+    connect(CmdSetting, &QPushButton::clicked, this, &TfrmDent::CmdSettingClick);
+    connect(CmdClose, &QPushButton::clicked, this, &TfrmDent::CmdCloseClick);
 
-    connect(m_controller.get(), &ChartController::balancesChanged, this, &TfrmDent::showBalances);
     FormCreate();
     // The tab host titles the tab when the window is added, before it is first shown.
     setWindowTitle(m_controller->windowCaption());
     treatments->loadLists(m_shades);
+    try {
+        for (const QVariant &v :
+             connection.column(QStringLiteral("Select Main From MainEdit Group By Main")))
+            CmbMain->addItem(db::SqlValue::isNull(v) ? QString() : v.toString());
+    } catch (const db::DbError &) {
+        // Typed text still works.
+    }
+    layouts->restore();
 }
 
 TfrmDent::~TfrmDent() = default;
@@ -153,6 +315,222 @@ void TfrmDent::showBalances()
     Label1->setText(b.balnew);
     Label2->setText(b.balold);
     Label3->setText(b.balall);
+}
+
+void TfrmDent::showTeeth()
+{
+    lblFirstDent->setText(QString::number(m_controller->inputs().LastTooth));
+    lblLastDent->setText(QString::number(m_controller->inputs().PrevTooth));
+}
+
+void TfrmDent::fillSubs(const QString &main)
+{
+    const QString sub = CmbSub1->currentText();
+    const QString price = CmbPrice->currentText();
+    CmbSub1->clear();
+    CmbPrice->clear();
+    try {
+        const db::Params params{{QStringLiteral("Main"), main}};
+        db::Connection &conn = m_controller->connection();
+        for (const QVariant &v : conn.column(
+                 QStringLiteral("Select Sub1 From MainEdit  Where Main like :Main"), params))
+            CmbSub1->addItem(db::SqlValue::isNull(v) ? QString() : v.toString());
+        QList<Money> prices;
+        for (const QVariant &v : conn.column(
+                 QStringLiteral("Select Price From MainEdit  Where Main like :Main"), params)) {
+            const Money m = Money::fromStored(v);
+            if (!prices.contains(m))
+                prices.append(m);
+        }
+        std::sort(prices.begin(), prices.end());
+        for (const Money &m : std::as_const(prices))
+            CmbPrice->addItem(m.toString());
+    } catch (const db::DbError &) {
+        // The boxes keep typed text.
+    }
+    CmbSub1->setEditText(sub);
+    CmbPrice->setEditText(price);
+}
+
+void TfrmDent::showLine()
+{
+    const ChartController::LineBoxes &boxes = m_controller->lineBoxes();
+    treatments->CmbPlan->setEditText(boxes.plan);
+    CmbMain->setEditText(boxes.main);
+    fillSubs(boxes.main);
+    CmbSub1->setEditText(boxes.sub1);
+    treatments->CmbMat->setEditText(boxes.shade);
+    CmbPrice->setEditText(boxes.price);
+    CmbNote->clear();
+    for (const ChartController::NoteChoice &choice : m_controller->noteChoices())
+        CmbNote->addItem(choice.text);
+    CmbNote->setEditText(boxes.note);
+    CmbNote->setToolTip(boxes.note);
+}
+
+void TfrmDent::lockRowEdits()
+{
+    const db::Dataset &lines = m_controller->FDQueryEdit;
+    const bool open = lines.state() == db::Dataset::State::Insert
+                      || lines.currentRow() < 0 || m_controller->mayChangeCurrentLine();
+    cxGrid2->view()->setEditTriggers(open ? m_editTriggers : QAbstractItemView::NoEditTriggers);
+}
+
+void TfrmDent::newLineDefaults()
+{
+    db::Dataset &lines = m_controller->FDQueryEdit;
+    const ChartPatient &patient = m_controller->patient();
+    lines.setValue(QStringLiteral("PatID"), patient.PatID);
+    lines.setValue(QStringLiteral("PatNo"), patient.PatNo);
+    lines.setValue(QStringLiteral("Date"), m_controller->today());
+    lines.setValue(QStringLiteral("clrndx"), 0);
+    lines.setValue(QStringLiteral("Checked"), 0);
+    lines.setValue(QStringLiteral("Posted"), 0);
+    lines.setValue(QStringLiteral("PatName"), patient.ChartPatName());
+    lines.setValue(QStringLiteral("Plan"), treatments->CmbPlan->currentText());
+}
+
+void TfrmDent::CmdSaveClick()
+{
+    ChartController::LineBoxes boxes;
+    boxes.plan = treatments->CmbPlan->currentText();
+    boxes.main = CmbMain->currentText();
+    boxes.sub1 = CmbSub1->currentText();
+    boxes.shade = treatments->CmbMat->currentText();
+    boxes.price = CmbPrice->currentText();
+    boxes.date = treatments->CmbDate->date();
+    boxes.note = CmbNote->currentText();
+    const int index = CmbNote->currentIndex();
+    if (index >= 0 && CmbNote->itemText(index) == boxes.note)
+        boxes.noteIndex = index;
+    m_controller->CmdSaveClick(boxes);
+    MyCAD1->update();
+}
+
+void TfrmDent::CmdDeleteClick()
+{
+    m_controller->CmdDeleteClick();
+    MyCAD1->update();
+}
+
+QString TfrmDent::reportPath() const
+{
+    return QDir(LoginContext::instance().ReportRoot).filePath(QStringLiteral("Rep/Dental.fr3"));
+}
+
+void TfrmDent::prepareReport(reports::Report &report, bool withChart)
+{
+    report.loadFromFile(reportPath());
+    report.setDataset(QStringLiteral("frxDBDatasetPatients"), &m_patients);
+    report.setDataset(QStringLiteral("frxDBDatasetEdit"), &m_controller->FDQueryEdit);
+    try {
+        m_controller->FDQueryAcc.close();
+        m_controller->FDQueryAcc.open();
+        report.setDataset(QStringLiteral("frxDBDatasetAccounts"), &m_controller->FDQueryAcc);
+    } catch (const db::DbError &) {
+    }
+    if (TfrmGlobals *globals = TfrmGlobals::instance()) {
+        db::Dataset &school = globals->FDQuerySchool;
+        report.setDataset(QStringLiteral("frxDBDatasetClinic"), &school);
+        const QVariant logo = school.value(QStringLiteral("SchoolLogo"));
+        if (!db::SqlValue::isNull(logo) && !logo.toString().isEmpty())
+            report.setPicture(QStringLiteral("Picture2"), logo.toString());
+    }
+    if (!withChart)
+        return;
+    CanvasModel &canvas = m_controller->canvas();
+    m_image1 = QImage();
+    canvas.PrintPreview({canvas.GetLayerIdByName(QStringLiteral("Dent")),
+                         canvas.GetLayerIdByName(QStringLiteral("Treat"))},
+                        0.7, m_image1);
+    report.setPicture(QStringLiteral("Picture1"), m_image1);
+}
+
+void TfrmDent::CmdPrintClick()
+{
+    try {
+        reports::Report report;
+        prepareReport(report, true);
+        report.preview(this);
+    } catch (const std::exception &) {
+        // Printing leaves the chart as it is.
+    }
+}
+
+void TfrmDent::CmdDesignClick()
+{
+    try {
+        reports::Report report;
+        prepareReport(report, false);
+        report.design(this);
+    } catch (const std::exception &) {
+    }
+}
+
+QWidget *TfrmDent::showAsTab(QWidget *window)
+{
+    for (QWidget *w = parentWidget(); w; w = w->parentWidget()) {
+        if (auto host = qobject_cast<TabHost *>(w)) {
+            host->addWindow(window);
+            return window;
+        }
+    }
+    window->show();
+    return window;
+}
+
+void TfrmDent::CmdAccountsClick()
+{
+    using Right = PermissionGate::Right;
+    const PermissionGate::Rights granted = PermissionGate::rights(WindowIds::TfrmPatAcc);
+    if (!granted.CanView) {
+        Prompts::instance().message(this, PermissionGate::noPermissionText());
+        return;
+    }
+    try {
+        auto window = new TfrmPatAcc(nullptr);
+        PermissionGate::enableButtons(window, granted,
+                                      {{Right::Print, QStringLiteral("CmdDesign")},
+                                       {Right::Print, QStringLiteral("cmdPrint")}});
+        showAsTab(window);
+    } catch (const std::exception &) {
+    }
+}
+
+void TfrmDent::CmdAddPaymentsClick()
+{
+    using Right = PermissionGate::Right;
+    LoginContext &context = LoginContext::instance();
+    const PermissionGate::Rights granted = PermissionGate::rights(WindowIds::TfrmAddPayment);
+    if (!granted.CanView) {
+        Prompts::instance().message(this, PermissionGate::noPermissionText());
+        return;
+    }
+    context.NewRecordMode = true;
+    try {
+        TfrmAddPayment payment(this, true);
+        PermissionGate::enableButtons(&payment, granted,
+                                      {{Right::Edit, QStringLiteral("CmdSave")},
+                                       {Right::Print, QStringLiteral("CmdDesign")},
+                                       {Right::Print, QStringLiteral("cmdPrint")}});
+        payment.exec();
+    } catch (const std::exception &) {
+    }
+    context.NewRecordMode = false;
+    m_controller->readBalances();
+}
+
+void TfrmDent::CmdSettingClick()
+{
+    try {
+        showAsTab(new TfrmMainEdt(nullptr));
+    } catch (const std::exception &) {
+    }
+}
+
+void TfrmDent::CmdCloseClick()
+{
+    close();
 }
 
 TfrmAddToothInfo *TfrmDent::openToothInfo(const QString &marker)

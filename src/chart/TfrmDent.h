@@ -1,13 +1,21 @@
 #pragma once
 
+#include <QAbstractItemView>
+#include <QImage>
 #include <QWidget>
 
 #include <memory>
 
 class CadCanvas;
 class ChartController;
+class DbGrid;
+class DbNavigator;
+class LayoutStore;
+class QComboBox;
 class QLabel;
 class QPushButton;
+class QSlider;
+class QToolButton;
 class TfrmAddToothInfo;
 class TreatmentPanel;
 
@@ -16,9 +24,15 @@ class Connection;
 class Dataset;
 }
 
+namespace reports {
+class Report;
+}
+
 // The dental chart window (identifier 2001, shown as a tab). It takes the current patient of
 // the patients dataset when it is first shown and leaves the work to its ChartController; the
-// canvas MyCAD1 fills the window's width and its height sets the zoom.
+// canvas MyCAD1 fills the window's width and its height sets the zoom. Below the canvas the
+// grid cxGrid2 lists the patient's treatment lines; a click on a treatment's copy loads its
+// line into the editing boxes for "Save" and "Delete".
 class TfrmDent : public QWidget
 {
     Q_OBJECT
@@ -35,18 +49,57 @@ public:
     QLabel *Label1 = nullptr; // balance of the open period
     QLabel *Label2 = nullptr; // balance of the closed periods
     QLabel *Label3 = nullptr; // total balance
+    QLabel *lblFirstDent = nullptr; // LastTooth
+    QLabel *lblLastDent = nullptr;  // PrevTooth
+    QSlider *zoom = nullptr;
     TreatmentPanel *treatments = nullptr; // the treatment buttons, state radios and "Range"
+
+    // The editing boxes of a selected line (doctor, date and shade are the panel's).
+    QComboBox *CmbMain = nullptr;
+    QComboBox *CmbSub1 = nullptr;
+    QComboBox *CmbNote = nullptr;
+    QComboBox *CmbPrice = nullptr;
+
+    DbGrid *cxGrid2 = nullptr;
+    DbNavigator *navigator = nullptr;
 
     QPushButton *CmdRefreshFillter = nullptr; // "Refresh One": the checked state's lines
     QPushButton *CmdRefreshAll = nullptr;
+    QPushButton *CmdSave = nullptr;
+    QPushButton *cmdDelete = nullptr;
+    QPushButton *CmdPrint = nullptr;
+    QPushButton *CmdDesign = nullptr;
+    QPushButton *CmdAccounts = nullptr;
+    QPushButton *CmdAddPayments = nullptr;
+    QPushButton *CmdSetting = nullptr;
+    QPushButton *CmdClose = nullptr;
+    QToolButton *CmdSaveGrd = nullptr;
+    QToolButton *cmdGrdSetup = nullptr;
+    LayoutStore *layouts = nullptr;
 
     // The records of a tooth-record marker in a window of their own, through the gate; null
-    // when refused or when the name is no marker's. A double click on a marker opens them.
+    // when refused or when the name is no marker's. A click on a marker opens them.
     TfrmAddToothInfo *openToothInfo(const QString &marker);
 
     // Takes the patient and rebuilds the chart (also run by the first show).
     void FormShow();
     QStringList shades() const { return m_shades; }
+
+    void CmdSaveClick();
+    void CmdDeleteClick();
+    void CmdPrintClick();
+    void CmdDesignClick();
+    void CmdAccountsClick();
+    void CmdAddPaymentsClick();
+    void CmdSettingClick();
+    void CmdCloseClick();
+
+    // The report "Dental.fr3" with the window's datasets, the clinic's logo and, when asked,
+    // the chart's picture (Image1).
+    void prepareReport(reports::Report &report, bool withChart);
+    QString reportPath() const;
+    // The chart as printed: the layers "Dent" and "Treat" at 0.7.
+    const QImage &Image1() const { return m_image1; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -55,10 +108,19 @@ protected:
 private:
     void FormCreate();
     void showBalances();
+    void showTeeth();
+    void showLine();
+    void fillSubs(const QString &main);
     void fitCanvas();
+    void newLineDefaults();
+    void lockRowEdits();
+    // The tab host that holds this window, or null when it stands alone.
+    QWidget *showAsTab(QWidget *window);
 
     db::Dataset &m_patients;
     std::unique_ptr<ChartController> m_controller;
     QStringList m_shades;
+    QImage m_image1;
     bool m_shown = false;
+    QAbstractItemView::EditTriggers m_editTriggers;
 };

@@ -107,7 +107,8 @@ void TreatmentApplier::removeCopies(const QList<TMyShape *> &copies)
 }
 
 TreatmentApplier::Result TreatmentApplier::apply(const Item &item, const Inputs &inputs,
-                                                 const Patient &patient)
+                                                 const Patient &patient,
+                                                 const std::function<void(qlonglong)> &alsoWrite)
 {
     Result result;
     if (m_canvas.GetSelectedShapesCount() == 0)
@@ -161,9 +162,14 @@ TreatmentApplier::Result TreatmentApplier::apply(const Item &item, const Inputs 
         return result;
 
     try {
+        db::Transaction tx(m_conn);
         result.lineId = SaveTreat(item, inputs, patient, code, dentName(result.teeth),
                                   int(result.teeth.size()), mask, penColor, inputs.state);
+        if (alsoWrite)
+            alsoWrite(result.lineId);
+        tx.commit();
     } catch (const db::DbError &e) {
+        result.lineId = 0;
         result.error = e.displayText();
         removeCopies(result.copies);
         for (const auto &[image, brightness] : faded)

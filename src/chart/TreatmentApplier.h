@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 class CanvasModel;
@@ -29,7 +30,8 @@ class Connection;
 // The line's key comes from the engine. When no tooth got a copy no line is written; when the
 // line cannot be written its copies are taken off the chart again. Every copy of a stored line
 // is named "treat" + the line's ID and tagged with the ID, as the redraw names them.
-// Laboratory orders of items marked for the laboratory are not placed here.
+// A caller that writes more for the line (the laboratory order) passes it as alsoWrite: it runs
+// in the line's transaction, so the line and what goes with it are stored together or not at all.
 class TreatmentApplier
 {
 public:
@@ -90,7 +92,8 @@ public:
 
     // Applies the item to the selected teeth. Nothing happens without a selection. Throws
     // nothing: a database failure is in Result::error.
-    Result apply(const Item &item, const Inputs &inputs, const Patient &patient);
+    Result apply(const Item &item, const Inputs &inputs, const Patient &patient,
+                 const std::function<void(qlonglong lineId)> &alsoWrite = {});
 
     // Writes the line and returns its ID. Throws db::DbError.
     qlonglong SaveTreat(const Item &item, const Inputs &inputs, const Patient &patient,

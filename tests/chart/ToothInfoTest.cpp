@@ -280,7 +280,7 @@ TEST_F(ToothInfoTest, ChartWindow_DoubleClickedMarkerOpensItsRecords_RefreshButt
     if (const QString folder = qEnvironmentVariable("CLINIC_SCREENSHOT_DIR"); !folder.isEmpty())
         chart.grab().save(QDir(folder).filePath(QStringLiteral("chart-redrawn.png")));
 
-    const auto doubleClick = [&](const QString &name) {
+    const auto click = [&](const QString &name) {
         const TMyShape *shape = canvas.GetShapeByName(name);
         const double drawn = canvas.drawing().Width * canvas.zoom();
         const QPointF origin(std::max(0.0, (chart.MyCAD1->width() - drawn) / 2), 0);
@@ -288,17 +288,16 @@ TEST_F(ToothInfoTest, ChartWindow_DoubleClickedMarkerOpensItsRecords_RefreshButt
                                / 2;
         const QPoint at = (centre + origin).toPoint();
         QTest::mouseClick(chart.MyCAD1, Qt::LeftButton, {}, at);
-        QTest::mouseDClick(chart.MyCAD1, Qt::LeftButton, {}, at);
     };
-    doubleClick(QStringLiteral("i36"));
-    doubleClick(QStringLiteral("i36"));
+    click(QStringLiteral("i36"));
+    click(QStringLiteral("i36"));
     QList<TfrmAddToothInfo *> opened = chart.findChildren<TfrmAddToothInfo *>();
     ASSERT_EQ(opened.size(), 2); // a new window at every opening
     EXPECT_EQ(opened.first()->toothNoBox()->text(), QStringLiteral("i36"));
     EXPECT_EQ(opened.first()->rows().rowCount(), 2);
     EXPECT_TRUE(opened.first()->isVisible());
     EXPECT_EQ(canvas.GetShapeByName(QStringLiteral("i36"))->ColorEnd, 255);
-    doubleClick(QStringLiteral("D11")); // a tooth: no records window
+    click(QStringLiteral("D11")); // a tooth: no records window
     EXPECT_EQ(chart.findChildren<TfrmAddToothInfo *>().size(), 2);
 
     // "Refresh One" with "Old" checked, then "Refresh All".
