@@ -1,5 +1,7 @@
 #include "Skins.h"
 
+#include "SkinStyle.h"
+
 #include <QApplication>
 #include <QImage>
 #include <QPixmap>
@@ -254,8 +256,8 @@ QPalette Skins::palette(const QString &name)
 
 void Skins::apply(const QString &name)
 {
-    if (QApplication::style()->name().compare(u"fusion", Qt::CaseInsensitive) != 0)
-        QApplication::setStyle(QStringLiteral("Fusion"));
+    if (!dynamic_cast<SkinStyle *>(QApplication::style()))
+        QApplication::setStyle(new SkinStyle);
     QApplication::setPalette(palette(name));
 }
 

@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QProxyStyle>
 #include <QStyle>
 #include <QTabBar>
 #include <QTest>
@@ -297,7 +298,10 @@ TEST_F(MainFormTest, SkinCommand_AppliesToEveryWindowAndIsRemembered)
     EXPECT_EQ(AppSettings(LoginContext::instance().AppFolder).skinName(), QStringLiteral("Whiteprint"));
     EXPECT_EQ(QApplication::palette().color(QPalette::Window),
               Skins::palette(QStringLiteral("Whiteprint")).color(QPalette::Window));
-    EXPECT_EQ(QApplication::style()->name().toLower(), QStringLiteral("fusion"));
+    // The Fusion look, through the skins' own proxy of it.
+    const auto *proxy = qobject_cast<QProxyStyle *>(QApplication::style());
+    const QStyle *look = proxy ? proxy->baseStyle() : QApplication::style();
+    EXPECT_EQ(look->name().toLower(), QStringLiteral("fusion"));
     Skins::apply(QString());
 }
 

@@ -1,9 +1,11 @@
+#include "widgets/SkinStyle.h"
 #include "widgets/Skins.h"
 
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
+#include <QProxyStyle>
 #include <QSet>
 #include <QStyle>
 #include <gtest/gtest.h>
@@ -107,6 +109,32 @@ TEST(SkinsTest, ReadableIcon_InksDarkPictogramsOnDarkSkinsOnly)
     // Whatever the style's arrows look like, on a dark skin they stand out.
     const QPalette dark = Skins::palette(QStringLiteral("VisualStudio2013Dark"));
     EXPECT_GE(bestContrast(Skins::readableIcon(styleArrow, dark), dark), 3.0);
+}
+
+// Fusion frames check boxes and radio buttons a shade darker than the window: on the dark
+// skins an empty "Posted" box or an unselected state button could not be seen at all.
+TEST(SkinsTest, CheckBoxFrames_StandOutOnEveryDarkSkin)
+{
+    QStringList names = Skins::toolbarNames();
+    names.append(QStringLiteral("Whiteprint"));
+    for (const QString &name : names) {
+        SCOPED_TRACE(name.toStdString());
+        const QPalette p = Skins::palette(name);
+        const QColor frame = SkinStyle::indicatorFrame(p);
+        EXPECT_EQ(frame.isValid(), Skins::isDark(name));
+        if (!frame.isValid())
+            continue;
+        for (const QPalette::ColorRole background :
+             {QPalette::Base, QPalette::AlternateBase, QPalette::Window})
+            EXPECT_GE(Skins::contrast(frame, p.color(background)), 2.5) << int(background);
+    }
+    Skins::apply(QStringLiteral("Office2016Dark"));
+    EXPECT_NE(dynamic_cast<SkinStyle *>(QApplication::style()), nullptr);
+    // The Fusion look, through the skins' own proxy of it.
+    const auto *proxy = qobject_cast<QProxyStyle *>(QApplication::style());
+    const QStyle *look = proxy ? proxy->baseStyle() : QApplication::style();
+    EXPECT_EQ(look->name().toLower(), QStringLiteral("fusion"));
+    Skins::apply(QString());
 }
 
 } // namespace
