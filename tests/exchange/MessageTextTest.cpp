@@ -1,0 +1,90 @@
+#include "exchange/MessageText.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct CountCase
+{
+    int length;
+    bool arabic;
+    int parts;
+};
+
+class MessageCountTest : public ::testing::TestWithParam<CountCase>
+{
+};
+
+TEST_P(MessageCountTest, CountsPartsAtTheBandEnds)
+{
+    const CountCase c = GetParam();
+    EXPECT_EQ(MessageText::getMsgCount(c.length, c.arabic), c.parts);
+    EXPECT_EQ(MessageText::ClacPoints(QString(qMax(c.length, 0), QLatin1Char('x')), c.arabic),
+              c.parts);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bands, MessageCountTest,
+                         ::testing::Values(CountCase{0, true, 0}, CountCase{1, true, 1},
+                                           CountCase{70, true, 1}, CountCase{71, true, 2},
+                                           CountCase{134, true, 2}, CountCase{135, true, 3},
+                                           CountCase{268, true, 4}, CountCase{335, true, 5},
+                                           CountCase{402, true, 6}, CountCase{403, true, 0},
+                                           CountCase{0, false, 0}, CountCase{160, false, 1},
+                                           CountCase{161, false, 2}, CountCase{268, false, 2},
+                                           CountCase{269, false, 3}, CountCase{536, false, 4},
+                                           CountCase{670, false, 5}, CountCase{804, false, 6},
+                                           CountCase{805, false, 0}));
+
+TEST(MessageCountTest, NegativeLengthTakesNoParts)
+{
+    EXPECT_EQ(MessageText::getMsgCount(-5, true), 0);
+    EXPECT_EQ(MessageText::getMsgCount(-5, false), 0);
+}
+
+TEST(MessageTextTest, ClacPointsCountsUtf16UnitsNotLetters)
+{
+    // One emoji is two UTF-16 code units: 80 of them are 160 units, one Latin part.
+    QString text;
+    for (int i = 0; i < 80; ++i)
+        text += QString::fromUtf8("\xF0\x9F\x98\x80");
+    EXPECT_EQ(MessageText::ClacPoints(text, false), 1);
+    EXPECT_EQ(MessageText::ClacPoints(text + u'x', false), 2);
+}
+
+TEST(MessageTextTest, IsArabicOnlyForTheListedLetters)
+{
+    EXPECT_FALSE(MessageText::IsArabic(QString()));
+    EXPECT_FALSE(MessageText::IsArabic(QStringLiteral("Hello, world 123")));
+    EXPECT_TRUE(MessageText::IsArabic(QStringLiteral("Visit at 5 عيادة")));
+    EXPECT_TRUE(MessageText::IsArabic(QStringLiteral("abc ب")));
+    // Alef with hamza above, thal, Arabic digits and the Arabic comma do not count.
+    EXPECT_FALSE(MessageText::IsArabic(QStringLiteral("أ ذ ١٢٣ ،")));
+}
+
+TEST(MessageTextTest, ConvertToUnicodeWritesFourUpperCaseDigitsPerCarriedCharacter)
+{
+    EXPECT_EQ(MessageText::ConvertToUnicode(QStringLiteral("Hi 1")),
+              QStringLiteral("0048006900200031"));
+    EXPECT_EQ(MessageText::ConvertToUnicode(QStringLiteral("A\n\r~")),
+              QStringLiteral("0041000A000D007E"));
+    EXPECT_EQ(MessageText::ConvertToUnicode(QStringLiteral("،؛؟ءغـيًْ")),
+              QStringLiteral("060C061B061F0621063A0640064A064B0652"));
+    EXPECT_EQ(MessageText::ConvertToUnicode(QStringLiteral("§©®×÷")),
+              QStringLiteral("00A700A900AE00D700F7"));
+    // The euro sign, an accented Latin letter, a tab and Arabic digits are left out.
+    EXPECT_EQ(MessageText::ConvertToUnicode(QStringLiteral("€é\t١x")), QStringLiteral("0078"));
+    EXPECT_EQ(MessageText::ConvertToUnicode(QString()), QString());
+}
+
+TEST(MessageTextTest, GradeNamesRepeatForTheSecondSecondaryNumbering)
+{
+    EXPECT_EQ(MessageText::getClassName(1), QStringLiteral("الاول الابتدائي"));
+    EXPECT_EQ(MessageText::getClassName(8), QStringLiteral("الثانى المتوسط"));
+    EXPECT_EQ(MessageText::getClassName(10), MessageText::getClassName(13));
+    EXPECT_EQ(MessageText::getClassName(11), MessageText::getClassName(14));
+    EXPECT_EQ(MessageText::getClassName(15), QStringLiteral("الثالث الثانوي"));
+    EXPECT_TRUE(MessageText::getClassName(0).isEmpty());
+    EXPECT_TRUE(MessageText::getClassName(16).isEmpty());
+}
+
+} // namespace
