@@ -1,0 +1,299 @@
+#include "patients/TfrmAddDoc.h"
+
+#include "patients/DocFolder.h"
+
+#include "app/LoginContext.h"
+#include "app/TfrmGlobals.h"
+#include "support/ScriptedPrompts.h"
+#include "support/TestDatabase.h"
+
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+class TfrmAddDocTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        LoginContext::reset();
+        LoginContext::instance().AppFolder = m_app.path() + u'/';
+        m_suppliers = add(101, -1, QStringLiteral("Suppliers"), QStringLiteral("0770 111"));
+        m_depot = add(10101, 101, QStringLiteral("Dental depot"), {});
+        m_doctors = add(102, -1, QStringLiteral("أطباء"), {});
+        m_orphan = add(999, 555, QStringLiteral("Lost child"), {});
+        m_globals.connectTo(m_db.path());
+        m_window = std::make_unique<TfrmAddDoc>(m_globals);
+    }
+    void TearDown() override
+    {
+        m_window.reset();
+        LoginContext::reset();
+    }
+
+    qlonglong add(int code, int parent, const QString &name, const QString &phone)
+    {
+        m_db.conn().exec(QStringLiteral("Insert Into tblDoc (pr_id, pr_parent, pr_name, Phone) "
+                                        "Values (:C, :P, :N, :Phone)"),
+                         {{QStringLiteral("C"), code}, {QStringLiteral("P"), parent},
+                          {QStringLiteral("N"), name}, {QStringLiteral("Phone"), phone}});
+        return m_db.conn().lastInsertId();
+    }
+    QVariant column(qlonglong id, const QString &name)
+    {
+        return m_db.conn().scalar(QStringLiteral("Select %1 From tblDoc Where ID=:ID").arg(name),
+                                  {{QStringLiteral("ID"), id}});
+    }
+    int rowCount()
+    {
+        return m_db.conn().scalar(QStringLiteral("Select Count(*) From tblDoc")).toInt();
+    }
+    void select(qlonglong id)
+    {
+        QTreeWidgetItem *item = m_window->itemOf(id);
+        ASSERT_NE(item, nullptr);
+        m_window->tree()->setCurrentItem(item);
+    }
+
+    QTemporaryDir m_app;
+    TestDatabase m_db;
+    TfrmGlobals m_globals;
+    ScriptedPrompts m_prompts;
+    std::unique_ptr<TfrmAddDoc> m_window;
+    qlonglong m_suppliers = 0, m_depot = 0, m_doctors = 0, m_orphan = 0;
+};
+
+TEST_F(TfrmAddDocTest, OpensOnTheFirstEntryWithEveryEntryInTheTree)
+{
+    TfrmAddDoc &w = *m_window;
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("دليل المستندات"));
+    EXPECT_EQ(w.txtID->text(), QString::number(m_suppliers));
+    EXPECT_EQ(w.txtpr_name->text(), QStringLiteral("Suppliers"));
+    // A top-level entry names itself as its parent.
+    EXPECT_EQ(w.cmbpr_parent->text(), QStringLiteral("Suppliers"));
+    EXPECT_EQ(w.txtPhone->text(), QStringLiteral("0770 111"));
+
+    // Top level: the two roots and the entry whose parent no entry has.
+    ASSERT_EQ(w.tree()->topLevelItemCount(), 3);
+    QTreeWidgetItem *suppliers = w.itemOf(m_suppliers);
+    ASSERT_EQ(suppliers->childCount(), 1);
+    EXPECT_EQ(suppliers->child(0)->text(0), QStringLiteral("10101 Dental depot"));
+    EXPECT_NE(w.itemOf(m_orphan)->parent(), suppliers);
+
+    // Selecting a node shows its entry; its empty phone replaces the one shown before.
+    select(m_depot);
+    EXPECT_EQ(w.txtpr_id->text(), QStringLiteral("10101"));
+    EXPECT_EQ(w.txtpr_idold->text(), QStringLiteral("10101"));
+    EXPECT_EQ(w.txtpr_parent->text(), QStringLiteral("101"));
+    EXPECT_EQ(w.cmbpr_parent->text(), QStringLiteral("Suppliers"));
+    EXPECT_EQ(w.txtPhone->text(), QString());
+
+    // The search narrows the tree to matches in code or name.
+    w.txtSrch->setText(QStringLiteral("depot"));
+    ASSERT_EQ(w.tree()->topLevelItemCount(), 1);
+    EXPECT_EQ(w.tree()->topLevelItem(0)->text(0), QStringLiteral("10101 Dental depot"));
+    w.txtSrch->setText(QStringLiteral("102"));
+    EXPECT_EQ(w.tree()->topLevelItemCount(), 1);
+    w.txtSrch->clear();
+    EXPECT_EQ(w.tree()->topLevelItemCount(), 3);
+}
+
+TEST_F(TfrmAddDocTest, NewEntrySavedThenRecodedTakesItsChildrenAlong)
+{
+    TfrmAddDoc &w = *m_window;
+    w.CmdNew->click();
+    EXPECT_TRUE(LoginContext::instance().NewRecordMode);
+    EXPECT_EQ(w.txtID->text(), QStringLiteral("0"));
+    EXPECT_EQ(w.txtpr_parent->text(), QStringLiteral("-1"));
+    EXPECT_EQ(w.txtpr_id->text(), QStringLiteral("102")); // only shown: the save computes it
+    EXPECT_TRUE(w.txtpr_name->text().isEmpty());
+    w.txtpr_name->setText(QStringLiteral("Labs"));
+    w.txtEmail->setText(QStringLiteral("labs@example.org"));
+    w.CmdSave->click();
+    ASSERT_EQ(m_prompts.messages.size(), 1);
+    EXPECT_EQ(m_prompts.messages.last(), QStringLiteral("   تم اضافة المستند   Labs"));
+    const qlonglong labs =
+        m_db.conn()
+            .scalar(QStringLiteral("Select ID From tblDoc Where pr_name='Labs'"))
+            .toLongLong();
+    EXPECT_EQ(column(labs, QStringLiteral("pr_id")).toInt(), 103);
+    EXPECT_EQ(column(labs, QStringLiteral("Email")).toString(),
+              QStringLiteral("labs@example.org"));
+    // The saved entry is shown and is in the tree.
+    EXPECT_EQ(w.txtID->text(), QString::number(labs));
+    EXPECT_EQ(w.txtpr_id->text(), QStringLiteral("103"));
+    EXPECT_NE(w.itemOf(labs), nullptr);
+
+    // A change of code moves the children.
+    select(m_suppliers);
+    w.txtpr_id->setText(QStringLiteral("150"));
+    w.txtpr_name->setText(QStringLiteral("Vendors"));
+    w.cxButton1->click();
+    EXPECT_EQ(m_prompts.messages.last(), QStringLiteral(" تم حفظ التعديلات  Vendors"));
+    EXPECT_EQ(column(m_suppliers, QStringLiteral("pr_id")).toInt(), 150);
+    EXPECT_EQ(column(m_depot, QStringLiteral("pr_parent")).toInt(), 150);
+    EXPECT_EQ(column(m_depot, QStringLiteral("parent_name")).toString(),
+              QStringLiteral("Vendors"));
+    EXPECT_EQ(w.itemOf(m_depot)->parent(), w.itemOf(m_suppliers));
+    EXPECT_EQ(w.txtpr_idold->text(), QStringLiteral("150"));
+}
+
+TEST_F(TfrmAddDocTest, SavesThatCannotGoAheadSayWhyAndWriteNothing)
+{
+    TfrmAddDoc &w = *m_window;
+    const int before = rowCount();
+
+    // "حفظ تعديل" with no entry shown.
+    w.CmdNew->click();
+    w.txtpr_name->setText(QStringLiteral("Nobody"));
+    EXPECT_FALSE(w.cxButton1Click());
+    ASSERT_EQ(m_prompts.messages.size(), 1);
+    EXPECT_TRUE(m_prompts.messages.last().startsWith(QStringLiteral("لم يتم حفظ التعديلات")));
+
+    // A code box that is no whole number.
+    select(m_depot);
+    w.txtpr_id->setText(QStringLiteral("10x"));
+    EXPECT_FALSE(w.cxButton1Click());
+    EXPECT_EQ(m_prompts.messages.last(), QStringLiteral("'10x' is not a valid integer value"));
+    EXPECT_EQ(column(m_depot, QStringLiteral("pr_id")).toInt(), 10101);
+
+    // A fifth level does not fit in a code.
+    w.txtpr_id->setText(QStringLiteral("10101"));
+    w.txtpr_parent->setText(QStringLiteral("101010101"));
+    EXPECT_FALSE(w.CmdSaveClick());
+    EXPECT_EQ(m_prompts.messages.last(),
+              QStringLiteral("'10101010101' is not a valid integer value"));
+    EXPECT_EQ(rowCount(), before);
+}
+
+TEST_F(TfrmAddDocTest, DeleteAsksAndLeavesChildrenAndFilesInPlace)
+{
+    TfrmAddDoc &w = *m_window;
+    select(m_suppliers);
+    m_prompts.confirmAnswers = {false};
+    w.CmdDelete->click();
+    EXPECT_EQ(m_prompts.questions, QStringList{QStringLiteral("  سيتم حذف هذا الحساب   ")});
+    EXPECT_TRUE(column(m_suppliers, QStringLiteral("ID")).isValid());
+
+    m_prompts.confirmAnswers = {true};
+    w.CmdDelete->click();
+    EXPECT_FALSE(column(m_suppliers, QStringLiteral("ID")).isValid());
+    EXPECT_EQ(column(m_depot, QStringLiteral("pr_parent")).toInt(), 101);
+    EXPECT_EQ(w.itemOf(m_suppliers), nullptr);
+    EXPECT_EQ(w.itemOf(m_depot)->parent(), nullptr); // now at the top
+    EXPECT_EQ(w.txtID->text(), QStringLiteral("0"));
+    EXPECT_TRUE(w.txtpr_name->text().isEmpty());
+
+    // With nothing shown, "حذف" does nothing.
+    w.CmdDelete->click();
+    EXPECT_EQ(m_prompts.questions.size(), 2);
+}
+
+TEST_F(TfrmAddDocTest, ParentIsTakenFromOneMatchOrFromTheLookupButNotWhenCancelled)
+{
+    TfrmAddDoc &w = *m_window;
+    int picks = 0;
+    std::optional<DocParentLookup::Choice> answer;
+    w.setParentPicker([&](db::Dataset &rows, const QString &) {
+        ++picks;
+        EXPECT_EQ(rows.rowCount(), 2);
+        return answer;
+    });
+    select(m_orphan);
+    w.cmbpr_parent->setText(QStringLiteral("depot"));
+    QTest::keyClick(w.cmbpr_parent, Qt::Key_Return);
+    EXPECT_EQ(picks, 0);
+    EXPECT_EQ(w.txtpr_parent->text(), QStringLiteral("10101"));
+    EXPECT_EQ(w.cmbpr_parent->text(), QStringLiteral("Dental depot"));
+
+    // Two matches: the lookup; cancelled, nothing is taken.
+    w.cmbpr_parent->setText(QStringLiteral("s"));
+    QTest::keyClick(w.cmbpr_parent, Qt::Key_Return);
+    EXPECT_EQ(picks, 1);
+    EXPECT_EQ(w.txtpr_parent->text(), QStringLiteral("10101"));
+    answer = DocParentLookup::Choice{101, QStringLiteral("Suppliers")};
+    QTest::mouseDClick(w.txtpr_parent, Qt::LeftButton);
+    EXPECT_EQ(picks, 2);
+    EXPECT_EQ(w.txtpr_parent->text(), QStringLiteral("101"));
+    EXPECT_EQ(w.cmbpr_parent->text(), QStringLiteral("Suppliers"));
+
+    // No match: nothing taken, no lookup.
+    w.cmbpr_parent->setText(QStringLiteral("zzz"));
+    QTest::keyClick(w.cmbpr_parent, Qt::Key_Return);
+    EXPECT_EQ(picks, 2);
+    EXPECT_EQ(w.txtpr_parent->text(), QStringLiteral("101"));
+}
+
+TEST_F(TfrmAddDocTest, LookupDialogNarrowsByNameAndCancelTakesNothing)
+{
+    db::Dataset &rows = m_window->parentRows();
+    {
+        DocParentLookup dialog(rows, QStringLiteral("dep"), m_window.get());
+        EXPECT_EQ(rows.rowCount(), 1);
+        dialog.searchBox()->setText(QString());
+        EXPECT_EQ(rows.rowCount(), 4);
+        ASSERT_TRUE(rows.locate(QStringLiteral("pr_id"), 102));
+        dialog.reject();
+        EXPECT_FALSE(dialog.choice());
+        dialog.accept();
+        ASSERT_TRUE(dialog.choice());
+        EXPECT_EQ(dialog.choice()->code, 102);
+        EXPECT_EQ(dialog.choice()->name, QStringLiteral("أطباء"));
+        dialog.searchBox()->setText(QStringLiteral("lost"));
+    }
+    EXPECT_EQ(rows.rowCount(), 4); // the filter goes with the dialog
+}
+
+TEST_F(TfrmAddDocTest, AttachedFilesAreCopiedListedAndOpened)
+{
+    TfrmAddDoc &w = *m_window;
+    QTemporaryDir sources;
+    const QString scan = sources.filePath(QStringLiteral("scan.pdf"));
+    QFile file(scan);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("%PDF");
+    file.close();
+
+    // A new entry has no folder yet.
+    w.CmdNew->click();
+    m_prompts.filesAnswers = {{scan}};
+    w.cxButton2->click();
+    EXPECT_EQ(m_prompts.messages.size(), 1);
+    EXPECT_EQ(m_prompts.filesAnswers.size(), 1u);
+
+    select(m_depot);
+    w.cxButton2->click();
+    EXPECT_EQ(m_prompts.messages.size(), 1);
+    ASSERT_EQ(w.files()->count(), 1);
+    EXPECT_EQ(w.files()->item(0)->text(), QStringLiteral("scan.pdf"));
+    EXPECT_TRUE(QFile::exists(m_app.filePath(QStringLiteral("Archive/Doc/101/10101/scan.pdf"))));
+
+    QStringList opened;
+    w.setDocumentOpener([&](const QString &path) { opened << path; return true; });
+    w.lstFilesDblClick(QStringLiteral("scan.pdf"));
+    EXPECT_EQ(opened,
+              QStringList{m_app.filePath(QStringLiteral("Archive/Doc/101/10101/scan.pdf"))});
+
+    // Another entry lists its own folder only.
+    select(m_doctors);
+    EXPECT_EQ(w.files()->count(), 0);
+}
+
+TEST_F(TfrmAddDocTest, Screenshot)
+{
+    select(m_depot);
+    m_window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
+    const QString out = qEnvironmentVariable("CLINIC_SCREENSHOTS");
+    if (!out.isEmpty())
+        m_window->grab().save(out + QStringLiteral("/TfrmAddDoc.png"));
+}
+
+} // namespace
