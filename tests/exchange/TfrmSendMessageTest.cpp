@@ -1,0 +1,189 @@
+#include "exchange/TfrmSendMessage.h"
+
+#include "app/LoginContext.h"
+#include "app/TfrmGlobals.h"
+#include "support/ScriptedPrompts.h"
+#include "support/TestDatabase.h"
+#include "widgets/DbNavigator.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kHere = QStringLiteral("Dr. O'Neil Clinic");
+
+class TfrmSendMessageTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        LoginContext::reset();
+        LoginContext::instance().CurrentClinicName = kHere;
+        auto &conn = m_db.conn();
+        conn.exec(QStringLiteral("Delete From Clinic"));
+        for (const QString &name : {kHere, QStringLiteral("Karrada")})
+            conn.exec(QStringLiteral("Insert Into Clinic (ClinicName) Values (:N)"),
+                      {{QStringLiteral("N"), name}});
+        conn.exec(QStringLiteral("Insert Into Patients (PatID, PatNo, FirstName, FatherName, "
+                                 "LastName) Values (7, 70, 'Ali', 'Hassan', 'Kareem'), "
+                                 "(8, 80, 'Sara', Null, 'Adel')"));
+        m_hello = message(0, QStringLiteral("Karrada"), kHere, QStringLiteral("Hello"), 0);
+        message(0, QStringLiteral("Karrada"), kHere, QStringLiteral("Seen already"), 0, true);
+        message(0, kHere, QStringLiteral("Karrada"), QStringLiteral("For them"), 0);
+        m_answer = message(1, QStringLiteral("Karrada"), kHere, QStringLiteral("Answer"), 0);
+        m_file = message(2, QStringLiteral("Karrada"), kHere,
+                         QStringLiteral("Ali Hassan Kareem "), 7);
+        m_globals.connectTo(m_db.path());
+        m_window = std::make_unique<TfrmSendMessage>(m_globals);
+    }
+    void TearDown() override
+    {
+        m_window.reset();
+        LoginContext::reset();
+    }
+
+    qlonglong message(int kind, const QString &from, const QString &to, const QString &text,
+                      qlonglong patId, bool seen = false)
+    {
+        m_db.conn().exec(QStringLiteral("Insert Into TableSentNumbers (Kind, Grade, Class, "
+                                        "SMSMsg, ID1, Checked) "
+                                        "Values (:K, :F, :T, :M, :P, :C)"),
+                         {{QStringLiteral("K"), kind}, {QStringLiteral("F"), from},
+                          {QStringLiteral("T"), to}, {QStringLiteral("M"), text},
+                          {QStringLiteral("P"), patId}, {QStringLiteral("C"), seen}});
+        return m_db.conn().lastInsertId();
+    }
+    QVariant column(qlonglong id, const QString &name)
+    {
+        return m_db.conn().scalar(
+            QStringLiteral("Select %1 From TableSentNumbers Where ID=:ID").arg(name),
+                                  {{QStringLiteral("ID"), id}});
+    }
+
+    TestDatabase m_db;
+    TfrmGlobals m_globals;
+    ScriptedPrompts m_prompts;
+    std::unique_ptr<TfrmSendMessage> m_window;
+    qlonglong m_hello = 0, m_answer = 0, m_file = 0;
+};
+
+TEST_F(TfrmSendMessageTest, OpenersShowTheUnseenCardsOfOneKindForThisClinicEvenWithAnApostrophe)
+{
+    TfrmSendMessage &w = *m_window;
+    w.showUnseen(TfrmSendMessage::Message);
+    EXPECT_TRUE(w.isVisible());
+    ASSERT_EQ(w.messages().rowCount(), 1);
+    EXPECT_EQ(w.txtMessage->toPlainText(), QStringLiteral("Hello"));
+    EXPECT_EQ(w.cmbFrom->currentText(), QStringLiteral("Karrada"));
+    EXPECT_EQ(w.cmbTo->currentText(), kHere);
+    EXPECT_FALSE(w.CmdGetPatFile->isEnabled()); // a message has no patient
+    EXPECT_TRUE(m_prompts.messages.isEmpty());
+
+    w.showUnseen(TfrmSendMessage::PatFile);
+    ASSERT_EQ(w.messages().rowCount(), 1);
+    EXPECT_TRUE(w.CmdGetPatFile->isEnabled());
+
+    // The hidden box narrows to one message; a text that is no number says so.
+    w.txtID->setText(QString::number(m_answer));
+    ASSERT_EQ(w.messages().rowCount(), 1);
+    EXPECT_EQ(w.txtMessage->toPlainText(), QStringLiteral("Answer"));
+    w.txtID->setText(QStringLiteral("x"));
+    EXPECT_EQ(m_prompts.messages, QStringList{QStringLiteral("'x' is not a valid integer value")});
+}
+
+TEST_F(TfrmSendMessageTest, ReplayTurnsTheCardRoundAndCloseMarksItSeen)
+{
+    TfrmSendMessage &w = *m_window;
+    w.showUnseen(TfrmSendMessage::Message);
+    w.txtAnswer->setText(QStringLiteral("Tomorrow at 10"));
+    QTest::keyClick(w.txtAnswer, Qt::Key_0); // typed text is written to the card
+    EXPECT_TRUE(w.CmdReplayClick());
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(column(m_hello, QStringLiteral("Kind")).toInt(), 1);
+    EXPECT_EQ(column(m_hello, QStringLiteral("Grade")).toString(), kHere);
+    EXPECT_EQ(column(m_hello, QStringLiteral("Class")).toString(), QStringLiteral("Karrada"));
+    EXPECT_EQ(column(m_hello, QStringLiteral("DNumbers")).toString(),
+              QStringLiteral("Tomorrow at 100"));
+    EXPECT_EQ(column(m_hello, QStringLiteral("Checked")).toInt(), 0);
+
+    w.showUnseen(TfrmSendMessage::Answer);
+    ASSERT_TRUE(w.messages().locate(QStringLiteral("ID"), m_answer));
+    w.CmdClose->click();
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(column(m_answer, QStringLiteral("Checked")).toInt(), 1);
+}
+
+TEST_F(TfrmSendMessageTest, SendAndSendPatientFileWriteANewCard)
+{
+    TfrmSendMessage &w = *m_window;
+    w.show();
+    ASSERT_TRUE(w.navigator()->trigger(DbNavigator::Insert));
+    w.cmbFrom->setCurrentText(kHere);
+    w.cmbTo->setCurrentText(QStringLiteral("Karrada"));
+    w.txtMessage->setPlainText(QStringLiteral("Please call"));
+    EXPECT_TRUE(w.CmdSendClick());
+    const qlonglong sent =
+        m_db.conn().scalar(QStringLiteral("Select Max(ID) From TableSentNumbers")).toLongLong();
+    EXPECT_EQ(column(sent, QStringLiteral("SMSMsg")).toString(), QStringLiteral("Please call"));
+    EXPECT_EQ(column(sent, QStringLiteral("Class")).toString(), QStringLiteral("Karrada"));
+    EXPECT_EQ(column(sent, QStringLiteral("Kind")).toInt(), 0);
+
+    // The current patient, with all three names; a missing name empties the whole name.
+    for (const qlonglong patId : {7, 8}) {
+        ASSERT_TRUE(m_globals.FDQueryPatients.locate(QStringLiteral("PatID"), patId));
+        w.show();
+        ASSERT_TRUE(w.navigator()->trigger(DbNavigator::Insert));
+        w.cmbTo->setCurrentText(QStringLiteral("Karrada"));
+        EXPECT_TRUE(w.CmdSentPatIDClick());
+        const qlonglong id = m_db.conn()
+                                 .scalar(QStringLiteral("Select Max(ID) From TableSentNumbers"))
+                                 .toLongLong();
+        EXPECT_EQ(column(id, QStringLiteral("Kind")).toInt(), 2);
+        EXPECT_EQ(column(id, QStringLiteral("ID1")).toLongLong(), patId);
+        EXPECT_EQ(column(id, QStringLiteral("DNumbers")).toString(), QString::number(patId * 10));
+        if (patId == 7)
+            EXPECT_EQ(column(id, QStringLiteral("SMSMsg")).toString(),
+                      QStringLiteral("Ali Hassan Kareem "));
+        else
+            EXPECT_TRUE(column(id, QStringLiteral("SMSMsg")).isNull());
+    }
+}
+
+TEST_F(TfrmSendMessageTest, GetPatientFileMakesThePatientCurrentOrLeavesTheCardUnseen)
+{
+    TfrmSendMessage &w = *m_window;
+    ASSERT_TRUE(m_globals.FDQueryPatients.locate(QStringLiteral("PatID"), 8));
+    w.showUnseen(TfrmSendMessage::PatFile);
+    w.CmdGetPatFile->click();
+    EXPECT_EQ(m_globals.FDQueryPatients.value(QStringLiteral("PatID")).toInt(), 7);
+    EXPECT_EQ(column(m_file, QStringLiteral("Checked")).toInt(), 1);
+    EXPECT_FALSE(w.isVisible());
+
+    // The referenced patient was deleted meanwhile.
+    const qlonglong gone =
+        message(2, QStringLiteral("Karrada"), kHere, QStringLiteral("Gone"), 99);
+    w.messages().refresh();
+    w.showUnseen(TfrmSendMessage::PatFile);
+    ASSERT_TRUE(w.messages().locate(QStringLiteral("ID"), gone));
+    EXPECT_FALSE(w.CmdGetPatFileClick());
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(column(gone, QStringLiteral("Checked")).toInt(), 0);
+    EXPECT_EQ(m_globals.FDQueryPatients.value(QStringLiteral("PatID")).toInt(), 7);
+}
+
+TEST_F(TfrmSendMessageTest, Screenshot)
+{
+    m_window->showUnseen(TfrmSendMessage::Message);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
+    const QString out = qEnvironmentVariable("CLINIC_SCREENSHOTS");
+    if (!out.isEmpty())
+        m_window->grab().save(out + QStringLiteral("/TfrmSendMessage.png"));
+}
+
+} // namespace
