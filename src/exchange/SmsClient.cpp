@@ -64,9 +64,10 @@ public:
     explicit Call(SmsClient &client) : m_client(client)
     {
         if (client.m_busy) {
-            throw SmsClientError(SmsClientError::Kind::Busy,
-                                 QStringLiteral("Another request to the messaging service is still "
-                                                "waiting for its answer."));
+            throw SmsClientError(
+                SmsClientError::Kind::Busy,
+                QStringLiteral("Another request to the messaging service is still "
+                               "waiting for its answer."));
         }
         client.m_busy = true;
     }
@@ -84,11 +85,13 @@ SmsClient::SmsClient(QObject *parent)
       FDMemTableCities(table({"Code", "ID", "Name"})),
       FDMemTableMainGroup(table({"ID", "GroupName", "Checked", "ID1"})),
       FDMemTableSubGruop(table({"ID", "GroupID", "GroupSubName", "Checked", "ID1"})),
-      FDMemTableNumbers(table({"ID", "Grade", "Class", "ContactName", "ContactMobile", "GroupSubID",
-                               "Checked", "ID1"})),
-      FDMemTableSenders(table({"SenderID", "SenderName", "State", "ActiveState", "ISDefult", "Checked"}))
+      FDMemTableNumbers(table({"ID", "Grade", "Class", "ContactName", "ContactMobile",
+                               "GroupSubID", "Checked", "ID1"})),
+      FDMemTableSenders(
+          table({"SenderID", "SenderName", "State", "ActiveState", "ISDefult", "Checked"}))
 {
-    connect(FDMemTableMainGroup.get(), &db::Dataset::currentChanged, this, &SmsClient::followMainGroup);
+    connect(FDMemTableMainGroup.get(), &db::Dataset::currentChanged, this,
+            &SmsClient::followMainGroup);
     followMainGroup();
 }
 
@@ -99,7 +102,8 @@ void SmsClient::followMainGroup()
     // The sub-group list is a detail of the main-group list: it shows the current group's rows.
     const QVariant groupId = FDMemTableMainGroup->value(QStringLiteral("ID"));
     FDMemTableSubGruop->setFilter([groupId](const db::Dataset::RowView &row) {
-        return !groupId.isNull() && row.value(QStringLiteral("GroupID")).toInt() == groupId.toInt();
+        return !groupId.isNull()
+            && row.value(QStringLiteral("GroupID")).toInt() == groupId.toInt();
     });
 }
 
@@ -138,7 +142,8 @@ QString SmsClient::getSiteApiFolderstt(const QString &DomainName)
 {
     Call call(*this);
     SmsClientRequest request(m_network, m_timeoutMs);
-    return request.get(DomainName + QStringLiteral("/getapi.php?return=xml&hashcodeis="), credentials());
+    return request.get(DomainName + QStringLiteral("/getapi.php?return=xml&hashcodeis="),
+                       credentials());
 }
 
 QString SmsClient::ChkUser()
@@ -161,9 +166,9 @@ void SmsClient::getCities(const QString &code)
     QString textRead;
     try {
         Call call(*this);
-        const QString reply = query(kFolder + QStringLiteral("/getCities.php"),
-                                    {{QStringLiteral("return"), QStringLiteral("xml")},
-                                     {QStringLiteral("code"), code}});
+        const QString reply = query(
+            kFolder + QStringLiteral("/getCities.php"),
+            {{QStringLiteral("return"), QStringLiteral("xml")}, {QStringLiteral("code"), code}});
         const SmsClientXml xml = SmsClientXml::parse(reply);
         const auto cities = xml.elementsByTagName(QStringLiteral("city"));
         FDMemTableCities->close();
@@ -193,24 +198,26 @@ void SmsClient::getCountries()
             const QString sign = country->child(0).text;
             const QString code = country->child(1).text;
             const QString name = country->child(2).text;
-            appendRow(*FDMemTableCountries,
-                      {{"Country", country->text}, {"Sign", sign}, {"Code", code}, {"Name", name}});
+            appendRow(
+                *FDMemTableCountries,
+                {{"Country", country->text}, {"Sign", sign}, {"Code", code}, {"Name", name}});
         }
     } catch (const std::exception &error) {
         showListError(textRead, error);
     }
 }
 
-QString SmsClient::activateUser(const QString &path, const QString &username, const QString &password,
-                                const QString &acode)
+QString SmsClient::activateUser(const QString &path, const QString &username,
+                                const QString &password, const QString &acode)
 {
     QString result;
     try {
         Call call(*this);
-        result = query(path, {{QStringLiteral("return"), QStringLiteral("string")},
-                              {QStringLiteral("username"), username},
-                              {QStringLiteral("password"), password},
-                              {QStringLiteral("acode"), acode}});
+        result = query(path,
+                       {{QStringLiteral("return"), QStringLiteral("string")},
+                        {QStringLiteral("username"), username},
+                        {QStringLiteral("password"), password},
+                        {QStringLiteral("acode"), acode}});
     } catch (...) {
         // The error itself reaches the caller, who reports it; an empty box would say nothing.
         if (!result.isEmpty())
@@ -221,14 +228,18 @@ QString SmsClient::activateUser(const QString &path, const QString &username, co
     return result;
 }
 
-QString SmsClient::activateUserEmail(const QString &username, const QString &password, const QString &acode)
+QString SmsClient::activateUserEmail(const QString &username, const QString &password,
+                                     const QString &acode)
 {
-    return activateUser(kFolder + QStringLiteral("/activateUserEmail.php"), username, password, acode);
+    return activateUser(kFolder + QStringLiteral("/activateUserEmail.php"), username, password,
+                        acode);
 }
 
-QString SmsClient::activateUserMobile(const QString &username, const QString &password, const QString &acode)
+QString SmsClient::activateUserMobile(const QString &username, const QString &password,
+                                      const QString &acode)
 {
-    return activateUser(kFolder + QStringLiteral("/activateUserMobile.php"), username, password, acode);
+    return activateUser(kFolder + QStringLiteral("/activateUserMobile.php"), username, password,
+                        acode);
 }
 
 QString SmsClient::addnewuserMessage(int code)
@@ -240,9 +251,10 @@ QString SmsClient::addnewuserMessage(int code)
         {104, QStringLiteral("رقم الجوال مسجل من قبل ")},
         {111, QStringLiteral("الارسال مغلق ")},
         {113, QStringLiteral(" حدث خطأ لم يتم اضافة المستخدم ")},
-        {114, QStringLiteral(" تم ارسال طلب اشتراك وسيتم الردعليه خلال 24 ساعه،عند الموافقة على عضويتك "
-                             "سيتم ارسال رسالة على بريدك الالكترونى لتفعيل البريد الالكترونى وسيتم "
-                             "ارسال رسالة على التليفون فيها كود لتفعيل التليفون ")},
+        {114,
+         QStringLiteral(" تم ارسال طلب اشتراك وسيتم الردعليه خلال 24 ساعه،عند الموافقة على عضويتك "
+                        "سيتم ارسال رسالة على بريدك الالكترونى لتفعيل البريد الالكترونى وسيتم "
+                        "ارسال رسالة على التليفون فيها كود لتفعيل التليفون ")},
         {115, QStringLiteral(" تم تسجيل اشتراكك بنجاح ويمكنك الدخول الى لوحة التحكم الخاصه بك ")},
         {116, QStringLiteral("تم تسجيل الاشتراك بنجاح ولكن يجب عليك تفعيل بياناتك ")},
     };
@@ -268,9 +280,9 @@ QString SmsClient::addbalanceMessage(int code)
     return messages.value(code);
 }
 
-QString SmsClient::addnewuser(const QString &fullname, const QString &mobile, const QString &username,
-                              const QString &password, const QString &email, const QString &country,
-                              const QString &city)
+QString SmsClient::addnewuser(const QString &fullname, const QString &mobile,
+                              const QString &username, const QString &password,
+                              const QString &email, const QString &country, const QString &city)
 {
     Call call(*this);
     const QString reply = query(kFolder + QStringLiteral("/newuser.php"),
@@ -287,9 +299,10 @@ QString SmsClient::addnewuser(const QString &fullname, const QString &mobile, co
     return result;
 }
 
-QString SmsClient::addbalance(const QString &TotPoints, const QString &dodeposit, const QString &depositername,
-                              const QString &depositnumber, const QString &deposittype,
-                              const QString &depositdate, const QString &depositto, const QString &depositnot,
+QString SmsClient::addbalance(const QString &TotPoints, const QString &dodeposit,
+                              const QString &depositername, const QString &depositnumber,
+                              const QString &deposittype, const QString &depositdate,
+                              const QString &depositto, const QString &depositnot,
                               const QString &depositvalue)
 {
     Call call(*this);
@@ -328,7 +341,8 @@ void SmsClient::GetMainGroupWeb()
         const SmsClientXml xml = SmsClientXml::parse(reply);
         FDMemTableMainGroup->close();
         // The first group that cannot be read ends the list.
-        for (const SmsClientXml::Element *group : xml.elementsByTagName(QStringLiteral("MaingGroups"))) {
+        for (const SmsClientXml::Element *group :
+             xml.elementsByTagName(QStringLiteral("MaingGroups"))) {
             textRead = group->text;
             const int id = group->intAttribute(QStringLiteral("groupid"));
             group->intAttribute(QStringLiteral("count"));
@@ -354,17 +368,19 @@ void SmsClient::GetSubGroupWeb(const QString &maingroupid)
         const SmsClientXml xml = SmsClientXml::parse(reply);
         FDMemTableSubGruop->clearFilter();
         FDMemTableSubGruop->close();
-        for (const SmsClientXml::Element *group : xml.elementsByTagName(QStringLiteral("Subgroups"))) {
+        for (const SmsClientXml::Element *group :
+             xml.elementsByTagName(QStringLiteral("Subgroups"))) {
             textRead = group->text;
             try {
                 const int id = group->intAttribute(QStringLiteral("groupid"));
                 const int mainId = group->intAttribute(QStringLiteral("maingroupid"));
                 group->intAttribute(QStringLiteral("count"));
-                appendRow(*FDMemTableSubGruop, {{"ID", id},
-                                                {"GroupID", mainId},
-                                                {"GroupSubName", group->text},
-                                                {"Checked", false},
-                                                {"ID1", id}});
+                appendRow(*FDMemTableSubGruop,
+                          {{"ID", id},
+                           {"GroupID", mainId},
+                           {"GroupSubName", group->text},
+                           {"Checked", false},
+                           {"ID1", id}});
             } catch (const std::exception &error) {
                 showListError(textRead, error);
             }
@@ -375,7 +391,8 @@ void SmsClient::GetSubGroupWeb(const QString &maingroupid)
     followMainGroup();
 }
 
-void SmsClient::getGroupNumbersWeb(const QString &SubGroupid, const QString &tmpGrade, const QString &tmpClass)
+void SmsClient::getGroupNumbersWeb(const QString &SubGroupid, const QString &tmpGrade,
+                                   const QString &tmpClass)
 {
     QString textRead;
     try {
@@ -387,21 +404,23 @@ void SmsClient::getGroupNumbersWeb(const QString &SubGroupid, const QString &tmp
                            {QStringLiteral("maxperone"), QStringLiteral("1000000")}});
         const QString reply = query(kFolder + QStringLiteral("/getGroupNumbers.php"), parameters);
         const SmsClientXml xml = SmsClientXml::parse(reply);
-        for (const SmsClientXml::Element *number : xml.elementsByTagName(QStringLiteral("Numbers"))) {
+        for (const SmsClientXml::Element *number :
+             xml.elementsByTagName(QStringLiteral("Numbers"))) {
             textRead = number->text;
             try {
                 const int id = number->intAttribute(QStringLiteral("contact_id"));
                 const QString mobile = number->attribute(QStringLiteral("mobilenumber"));
                 const int subGroup = number->intAttribute(QStringLiteral("subgroupID"));
                 number->intAttribute(QStringLiteral("count"));
-                appendRow(*FDMemTableNumbers, {{"ID", id},
-                                               {"Grade", tmpGrade},
-                                               {"Class", tmpClass},
-                                               {"ContactName", number->text},
-                                               {"ContactMobile", mobile},
-                                               {"GroupSubID", subGroup},
-                                               {"Checked", false},
-                                               {"ID1", id}});
+                appendRow(*FDMemTableNumbers,
+                          {{"ID", id},
+                           {"Grade", tmpGrade},
+                           {"Class", tmpClass},
+                           {"ContactName", number->text},
+                           {"ContactMobile", mobile},
+                           {"GroupSubID", subGroup},
+                           {"Checked", false},
+                           {"ID1", id}});
             } catch (const std::exception &error) {
                 showListError(textRead, error);
             }
@@ -442,14 +461,15 @@ QString SmsClient::addsubgrouptoweb(const QString &GroupName, const QString &mai
 {
     try {
         Call call(*this);
-        const QString reply = formPost(kFolder + QStringLiteral("/addsubgroups.php"),
-                                       {{QStringLiteral("name"), GroupName},
-                                        {QStringLiteral("parent"), maingroupid}});
+        const QString reply = formPost(
+            kFolder + QStringLiteral("/addsubgroups.php"),
+            {{QStringLiteral("name"), GroupName}, {QStringLiteral("parent"), maingroupid}});
         const SmsClientXml xml = SmsClientXml::parse(SmsClientRequest::trimmed(reply));
         const auto ids = xml.elementsByTagName(QStringLiteral("lastid"));
         if (ids.empty()) {
-            throw SmsClientError(SmsClientError::Kind::Reply,
-                                 QStringLiteral("The reply does not give the new group's number."));
+            throw SmsClientError(
+                SmsClientError::Kind::Reply,
+                QStringLiteral("The reply does not give the new group's number."));
         }
         return ids.front()->text;
     } catch (const std::exception &error) {
@@ -470,8 +490,9 @@ void SmsClient::renmaingroupweb(const QString &newgroupname, const QString &tmpm
         const SmsClientXml xml = SmsClientXml::parse(SmsClientRequest::trimmed(reply));
         const auto messages = xml.elementsByTagName(QStringLiteral("ErrorMsg"));
         if (messages.empty()) {
-            throw SmsClientError(SmsClientError::Kind::Reply,
-                                 QStringLiteral("The reply does not say whether the group was renamed."));
+            throw SmsClientError(
+                SmsClientError::Kind::Reply,
+                QStringLiteral("The reply does not say whether the group was renamed."));
         }
         show(messages.front()->text);
     } catch (const std::exception &error) {
@@ -483,14 +504,15 @@ void SmsClient::deletegroupweb(const QString &tmpmaingrpid, const QString &tmppa
 {
     try {
         Call call(*this);
-        const QString reply = formPost(kFolder + QStringLiteral("/deletealgruopnumbers.php"),
-                                       {{QStringLiteral("id"), tmpmaingrpid},
-                                        {QStringLiteral("parent"), tmpparent}});
+        const QString reply = formPost(
+            kFolder + QStringLiteral("/deletealgruopnumbers.php"),
+            {{QStringLiteral("id"), tmpmaingrpid}, {QStringLiteral("parent"), tmpparent}});
         const SmsClientXml xml = SmsClientXml::parse(SmsClientRequest::trimmed(reply));
         const auto messages = xml.elementsByTagName(QStringLiteral("ErrorMsg"));
         if (messages.empty()) {
-            throw SmsClientError(SmsClientError::Kind::Reply,
-                                 QStringLiteral("The reply does not say whether the group was deleted."));
+            throw SmsClientError(
+                SmsClientError::Kind::Reply,
+                QStringLiteral("The reply does not say whether the group was deleted."));
         }
         show(messages.front()->text);
     } catch (const std::exception &error) {
@@ -529,13 +551,15 @@ void SmsClient::GetSenders()
     const QString reply = query(kFolder + QStringLiteral("/GetAllSenders.php"), parameters);
     const SmsClientXml xml = SmsClientXml::parse(reply);
     FDMemTableSenders->close();
-    for (const SmsClientXml::Element *sender : xml.elementsByTagName(QStringLiteral("SenderArchive"))) {
-        appendRow(*FDMemTableSenders, {{"SenderName", sender->text},
-                                       {"SenderID", sender->attribute(QStringLiteral("SenderID"))},
-                                       {"ActiveState", sender->attribute(QStringLiteral("ActiveState"))},
-                                       {"State", sender->attribute(QStringLiteral("State"))},
-                                       {"ISDefult", sender->attribute(QStringLiteral("ISDefult"))},
-                                       {"Checked", false}});
+    for (const SmsClientXml::Element *sender :
+         xml.elementsByTagName(QStringLiteral("SenderArchive"))) {
+        appendRow(*FDMemTableSenders,
+                  {{"SenderName", sender->text},
+                   {"SenderID", sender->attribute(QStringLiteral("SenderID"))},
+                   {"ActiveState", sender->attribute(QStringLiteral("ActiveState"))},
+                   {"State", sender->attribute(QStringLiteral("State"))},
+                   {"ISDefult", sender->attribute(QStringLiteral("ISDefult"))},
+                   {"Checked", false}});
     }
     FDMemTableSenders->first();
 }
@@ -554,7 +578,8 @@ QString SmsClient::ActivateSender(const QString &SenderID, const QString &Activa
     Call call(*this);
     Parameters parameters{{QStringLiteral("return"), QStringLiteral("xml")}};
     parameters.append(credentials());
-    parameters.append({{QStringLiteral("Snderid"), SenderID}, {QStringLiteral("Activecode"), ActivateCode}});
+    parameters.append(
+        {{QStringLiteral("Snderid"), SenderID}, {QStringLiteral("Activecode"), ActivateCode}});
     return query(kFolder + QStringLiteral("/ActiveSendername.php"), parameters);
 }
 
@@ -586,26 +611,27 @@ QString SmsClient::SetSenderDefualt(const QString &SenderID)
 
 // --- sending ---
 
-QString SmsClient::Send(const QString &tmpUserName, const QString &tmpPassword, const QString &tmpSender,
-                        const QString &tmpNubmers, const QString &tmpMsg, const QString &tmpUniCode,
-                        const QString &tmpDateTime, int tmpKind)
+QString SmsClient::Send(const QString &tmpUserName, const QString &tmpPassword,
+                        const QString &tmpSender, const QString &tmpNubmers, const QString &tmpMsg,
+                        const QString &tmpUniCode, const QString &tmpDateTime, int tmpKind)
 {
     Q_UNUSED(tmpDateTime)
     Q_UNUSED(tmpKind)
     // Let the window paint what was just done before the wait begins.
     QCoreApplication::processEvents();
     Call call(*this);
-    return query(QStringLiteral("/api/sendsms.php"), {{QStringLiteral("return"), QStringLiteral("string")},
-                                                      {QStringLiteral("username"), tmpUserName},
-                                                      {QStringLiteral("password"), tmpPassword},
-                                                      {QStringLiteral("unicode"), tmpUniCode},
-                                                      {QStringLiteral("message"), tmpMsg},
-                                                      {QStringLiteral("sender"), tmpSender},
-                                                      {QStringLiteral("numbers"), tmpNubmers}});
+    return query(QStringLiteral("/api/sendsms.php"),
+                 {{QStringLiteral("return"), QStringLiteral("string")},
+                  {QStringLiteral("username"), tmpUserName},
+                  {QStringLiteral("password"), tmpPassword},
+                  {QStringLiteral("unicode"), tmpUniCode},
+                  {QStringLiteral("message"), tmpMsg},
+                  {QStringLiteral("sender"), tmpSender},
+                  {QStringLiteral("numbers"), tmpNubmers}});
 }
 
-QString SmsClient::SendPDU(const QString &, const QString &, const QString &, const QString &, const QString &,
-                           const QString &, const QString &, int)
+QString SmsClient::SendPDU(const QString &, const QString &, const QString &, const QString &,
+                           const QString &, const QString &, const QString &, int)
 {
     return {};
 }

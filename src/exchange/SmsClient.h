@@ -32,7 +32,7 @@ public:
     // The lists the calls fill; open from creation. Checked is false in every row filled here
     // (a selection mark for the windows) and ID1 repeats ID.
     std::unique_ptr<db::Dataset> FDMemTableCountries; // Country, Sign, Code, Name
-    std::unique_ptr<db::Dataset> FDMemTableCities;    // Code, ID, Name
+    std::unique_ptr<db::Dataset> FDMemTableCities; // Code, ID, Name
     std::unique_ptr<db::Dataset> FDMemTableMainGroup; // ID, GroupName, Checked, ID1
     // ID, GroupID, GroupSubName, Checked, ID1; shows the sub-groups of the current main group.
     std::unique_ptr<db::Dataset> FDMemTableSubGruop;
@@ -55,27 +55,33 @@ public:
     void getCountries();
     // Show the reply and return it; errors reach the caller after the reply read so far
     // has been shown.
-    QString activateUserEmail(const QString &username, const QString &password, const QString &acode);
-    QString activateUserMobile(const QString &username, const QString &password, const QString &acode);
+    QString activateUserEmail(const QString &username, const QString &password,
+                              const QString &acode);
+    QString activateUserMobile(const QString &username, const QString &password,
+                               const QString &acode);
     // Signs up; shows and returns the message of the reply code (the reply itself for a code
     // without a message). A reply that is not a number throws.
     QString addnewuser(const QString &fullname, const QString &mobile, const QString &username,
                        const QString &password, const QString &email, const QString &country,
                        const QString &city);
     // Asks for a balance top-up; shows the code's message and returns the code.
-    QString addbalance(const QString &TotPoints, const QString &dodeposit, const QString &depositername,
-                       const QString &depositnumber, const QString &deposittype, const QString &depositdate,
-                       const QString &depositto, const QString &depositnot, const QString &depositvalue);
+    QString addbalance(const QString &TotPoints, const QString &dodeposit,
+                       const QString &depositername, const QString &depositnumber,
+                       const QString &deposittype, const QString &depositdate,
+                       const QString &depositto, const QString &depositnot,
+                       const QString &depositvalue);
     QString GetBalance();
 
     // --- groups and numbers ---
     void GetMainGroupWeb();
     void GetSubGroupWeb(const QString &maingroupid);
-    void getGroupNumbersWeb(const QString &SubGroupid, const QString &tmpGrade, const QString &tmpClass);
+    void getGroupNumbersWeb(const QString &SubGroupid, const QString &tmpGrade,
+                            const QString &tmpClass);
     // Return the new group's identifier; empty on any error.
     QString AddMainGroupToWeb(const QString &GroupName);
     QString addsubgrouptoweb(const QString &GroupName, const QString &maingroupid);
-    void renmaingroupweb(const QString &newgroupname, const QString &tmpmaingrpid, const QString &tmpparent);
+    void renmaingroupweb(const QString &newgroupname, const QString &tmpmaingrpid,
+                         const QString &tmpparent);
     void deletegroupweb(const QString &tmpmaingrpid, const QString &tmpparent);
     QString addnumbertoweb(const QString &contactname, const QString &contactmobile,
                            const QString &subgroupid);
@@ -94,9 +100,9 @@ public:
     QString Send(const QString &tmpUserName, const QString &tmpPassword, const QString &tmpSender,
                  const QString &tmpNubmers, const QString &tmpMsg, const QString &tmpUniCode,
                  const QString &tmpDateTime, int tmpKind);
-    QString SendPDU(const QString &tmpUserName, const QString &tmpPassword, const QString &tmpSender,
-                    const QString &tmpNubmers, const QString &tmpMsg, const QString &tmpUniCode,
-                    const QString &tmpDateTime, int tmpKind);
+    QString SendPDU(const QString &tmpUserName, const QString &tmpPassword,
+                    const QString &tmpSender, const QString &tmpNubmers, const QString &tmpMsg,
+                    const QString &tmpUniCode, const QString &tmpDateTime, int tmpKind);
 
     // Messages of the reply codes; null for a code without one.
     static QString addnewuserMessage(int code);

@@ -11,8 +11,12 @@ public:
     enum class Kind { Network, Timeout, Http, Reply, Busy };
 
     SmsClientError(Kind kind, const QString &message, int httpStatus = 0)
-        : std::runtime_error(message.toStdString()), m_kind(kind), m_message(message),
-          m_httpStatus(httpStatus) {}
+        : std::runtime_error(message.toStdString()),
+          m_kind(kind),
+          m_message(message),
+          m_httpStatus(httpStatus)
+    {
+    }
 
     Kind kind() const { return m_kind; }
     QString message() const { return m_message; }

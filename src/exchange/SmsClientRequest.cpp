@@ -24,8 +24,9 @@ struct ReplyDeleter {
 
 QString decodeBody(const QByteArray &body, const QString &contentType)
 {
-    static const QRegularExpression charsetPattern(QStringLiteral("charset\\s*=\\s*\"?([^\";\\s]+)"),
-                                                   QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression charsetPattern(
+        QStringLiteral("charset\\s*=\\s*\"?([^\";\\s]+)"),
+        QRegularExpression::CaseInsensitiveOption);
     const auto match = charsetPattern.match(contentType);
     if (match.hasMatch()) {
         QStringDecoder decoder(match.captured(1).toLatin1().constData());
@@ -39,8 +40,9 @@ QUrl checkedUrl(const QByteArray &encoded, const QString &shown)
 {
     const QUrl url = QUrl::fromEncoded(encoded, QUrl::StrictMode);
     if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty()) {
-        throw SmsClientError(SmsClientError::Kind::Network,
-                             QStringLiteral("The messaging service's address is not valid: %1").arg(shown));
+        throw SmsClientError(
+            SmsClientError::Kind::Network,
+            QStringLiteral("The messaging service's address is not valid: %1").arg(shown));
     }
     return url;
 }
@@ -48,7 +50,8 @@ QUrl checkedUrl(const QByteArray &encoded, const QString &shown)
 } // namespace
 
 SmsClientRequest::SmsClientRequest(QNetworkAccessManager &network, int timeoutMs)
-    : m_network(network), m_timeoutMs(timeoutMs)
+    : m_network(network),
+      m_timeoutMs(timeoutMs)
 {
 }
 
@@ -129,22 +132,24 @@ QByteArray SmsClientRequest::waitFor(QNetworkReply *rawReply, const QString &url
     if (timedOut) {
         QObject::disconnect(reply.get(), nullptr, nullptr, nullptr);
         reply->abort();
-        throw SmsClientError(SmsClientError::Kind::Timeout,
-                             QStringLiteral("The messaging service did not answer within %1 seconds (%2).")
-                                 .arg(m_timeoutMs / 1000.0)
-                                 .arg(url));
+        throw SmsClientError(
+            SmsClientError::Kind::Timeout,
+            QStringLiteral("The messaging service did not answer within %1 seconds (%2).")
+                .arg(m_timeoutMs / 1000.0)
+                .arg(url));
     }
     m_lastContentType = reply->header(QNetworkRequest::ContentTypeHeader).toString();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QByteArray body = reply->readAll();
     if (status >= 400) {
-        const QString reason
-            = QString::fromLatin1(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray());
-        throw SmsClientError(SmsClientError::Kind::Http,
-                             QStringLiteral("The messaging service answered HTTP %1%2 (%3).")
-                                 .arg(status)
-                                 .arg(reason.isEmpty() ? QString() : QStringLiteral(" ") + reason, url),
-                             status);
+        const QString reason = QString::fromLatin1(
+            reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray());
+        throw SmsClientError(
+            SmsClientError::Kind::Http,
+            QStringLiteral("The messaging service answered HTTP %1%2 (%3).")
+                .arg(status)
+                .arg(reason.isEmpty() ? QString() : QStringLiteral(" ") + reason, url),
+            status);
     }
     if (reply->error() != QNetworkReply::NoError) {
         throw SmsClientError(SmsClientError::Kind::Network,

@@ -87,17 +87,19 @@ SmsClientXml SmsClientXml::parse(const QString &text)
         }
     }
     if (reader.hasError()) {
-        throw replyError(QStringLiteral("The reply is not a valid XML document: %1 (line %2, column %3).")
-                             .arg(reader.errorString())
-                             .arg(reader.lineNumber())
-                             .arg(reader.columnNumber()));
+        throw replyError(
+            QStringLiteral("The reply is not a valid XML document: %1 (line %2, column %3).")
+                .arg(reader.errorString())
+                .arg(reader.lineNumber())
+                .arg(reader.columnNumber()));
     }
     if (document.m_elements.empty())
         throw replyError(QStringLiteral("The reply is not an XML document: it has no element."));
     return document;
 }
 
-std::vector<const SmsClientXml::Element *> SmsClientXml::elementsByTagName(const QString &name) const
+std::vector<const SmsClientXml::Element *>
+SmsClientXml::elementsByTagName(const QString &name) const
 {
     std::vector<const Element *> found;
     for (const auto &element : m_elements) {

@@ -24,7 +24,7 @@ public:
         QByteArray method;
         QString path;
         QByteArray rawQuery;
-        Items query;                        // decoded query items, in order
+        Items query; // decoded query items, in order
         QHash<QByteArray, QByteArray> headers; // names in lower case
         QByteArray body;
         Items form() const { return decode(body); }
@@ -33,9 +33,9 @@ public:
         int status = 200;
         QByteArray body;
         QByteArray contentType = "text/xml; charset=utf-8";
-        QByteArray location;  // for redirects
+        QByteArray location; // for redirects
         int delayMs = 0;
-        bool silent = false;  // never answer
+        bool silent = false; // never answer
     };
 
     CannedHttpServer()
@@ -44,7 +44,10 @@ public:
         m_server.listen(QHostAddress::LocalHost, 0);
     }
 
-    QString url() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()); }
+    QString url() const
+    {
+        return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort());
+    }
     void reply(const QByteArray &body, int status = 200)
     {
         Reply r;
@@ -82,7 +85,8 @@ private:
     {
         while (QTcpSocket *socket = m_server.nextPendingConnection()) {
             socket->setParent(this);
-            QObject::connect(socket, &QTcpSocket::readyRead, this, [this, socket] { read(socket); });
+            QObject::connect(socket, &QTcpSocket::readyRead, this,
+                             [this, socket] { read(socket); });
             QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         }
     }
@@ -106,7 +110,8 @@ private:
         for (qsizetype i = 1; i < lines.size(); ++i) {
             const qsizetype colon = lines[i].indexOf(':');
             if (colon > 0)
-                request.headers.insert(lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());
+                request.headers.insert(lines[i].left(colon).trimmed().toLower(),
+                                       lines[i].mid(colon + 1).trimmed());
         }
         const int length = request.headers.value("content-length").toInt();
         if (buffer.size() < headerEnd + 4 + length)

@@ -57,7 +57,9 @@ TEST_F(SmsClientTest, QueryRequest_SendsParametersEncodedInOrder_AndTrimsTheRepl
     const auto &request = lastRequest();
     EXPECT_EQ(request.method, "GET");
     EXPECT_EQ(request.path, QStringLiteral("/api/getbalance.php"));
-    EXPECT_EQ(request.query, (Items{{QStringLiteral("username"), kUser}, {QStringLiteral("password"), kPassword}}));
+    EXPECT_EQ(
+        request.query,
+        (Items{{QStringLiteral("username"), kUser}, {QStringLiteral("password"), kPassword}}));
     EXPECT_EQ(request.headers.value("accept"),
               "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8");
     // No raw '&', '+' or space of the values reaches the wire.
@@ -75,13 +77,14 @@ TEST_F(SmsClientTest, Send_SendsTheMessageOnce_WithoutRepeatingTheNumbers)
                           QStringLiteral("2026-12-13 10:00"), 2),
               QStringLiteral("1"));
     EXPECT_EQ(lastRequest().path, QStringLiteral("/api/sendsms.php"));
-    EXPECT_EQ(lastRequest().query, (Items{{QStringLiteral("return"), QStringLiteral("string")},
-                                          {QStringLiteral("username"), QStringLiteral("u")},
-                                          {QStringLiteral("password"), QStringLiteral("p")},
-                                          {QStringLiteral("unicode"), QStringLiteral("1")},
-                                          {QStringLiteral("message"), message},
-                                          {QStringLiteral("sender"), QStringLiteral("Clinic")},
-                                          {QStringLiteral("numbers"), QStringLiteral("9665001,9665002")}}));
+    EXPECT_EQ(lastRequest().query,
+              (Items{{QStringLiteral("return"), QStringLiteral("string")},
+                     {QStringLiteral("username"), QStringLiteral("u")},
+                     {QStringLiteral("password"), QStringLiteral("p")},
+                     {QStringLiteral("unicode"), QStringLiteral("1")},
+                     {QStringLiteral("message"), message},
+                     {QStringLiteral("sender"), QStringLiteral("Clinic")},
+                     {QStringLiteral("numbers"), QStringLiteral("9665001,9665002")}}));
 
     EXPECT_TRUE(client.SendPDU({}, {}, {}, {}, message, {}, {}, 0).isEmpty());
     EXPECT_EQ(server.requests.size(), 1u);
@@ -93,28 +96,32 @@ TEST_F(SmsClientTest, ApiFolderLookup_AppendsCredentialsAfterTheFixedQuery)
     EXPECT_EQ(client.getSiteApiFolderstt(server.url() + QStringLiteral("/base")),
               QStringLiteral("<api>folder</api>"));
     EXPECT_EQ(lastRequest().path, QStringLiteral("/base/getapi.php"));
-    EXPECT_EQ(lastRequest().query, (Items{{QStringLiteral("return"), QStringLiteral("xml")},
-                                          {QStringLiteral("hashcodeis"), QString()},
-                                          {QStringLiteral("username"), kUser},
-                                          {QStringLiteral("password"), kPassword}}));
+    EXPECT_EQ(lastRequest().query,
+              (Items{{QStringLiteral("return"), QStringLiteral("xml")},
+                     {QStringLiteral("hashcodeis"), QString()},
+                     {QStringLiteral("username"), kUser},
+                     {QStringLiteral("password"), kPassword}}));
 }
 
 TEST_F(SmsClientTest, GroupPost_SendsAnEncodedUtf8Form_SoAmpersandAndPlusArriveIntact)
 {
-    server.reply(QByteArray("<?xml version=\"1.0\"?><result><ErrorMsg>ok</ErrorMsg><lastid>42</lastid></result>"));
+    server.reply(QByteArray(
+        "<?xml version=\"1.0\"?><result><ErrorMsg>ok</ErrorMsg><lastid>42</lastid></result>"));
     const QString name = QStringLiteral("Kids & Teens + عائلة = 1");
     EXPECT_EQ(client.addsubgrouptoweb(name, QStringLiteral("7")), QStringLiteral("42"));
 
     const auto &request = lastRequest();
     EXPECT_EQ(request.method, "POST");
     EXPECT_EQ(request.path, QStringLiteral("/derezarovoziru/addsubgroups.php"));
-    EXPECT_TRUE(request.headers.value("content-type").startsWith("application/x-www-form-urlencoded"));
+    EXPECT_TRUE(
+        request.headers.value("content-type").startsWith("application/x-www-form-urlencoded"));
     EXPECT_TRUE(request.headers.value("content-type").toLower().contains("charset=utf-8"));
-    EXPECT_EQ(request.form(), (Items{{QStringLiteral("return"), QStringLiteral("xml")},
-                                     {QStringLiteral("username"), kUser},
-                                     {QStringLiteral("password"), kPassword},
-                                     {QStringLiteral("name"), name},
-                                     {QStringLiteral("parent"), QStringLiteral("7")}}));
+    EXPECT_EQ(request.form(),
+              (Items{{QStringLiteral("return"), QStringLiteral("xml")},
+                     {QStringLiteral("username"), kUser},
+                     {QStringLiteral("password"), kPassword},
+                     {QStringLiteral("name"), name},
+                     {QStringLiteral("parent"), QStringLiteral("7")}}));
     EXPECT_TRUE(prompts.messages.isEmpty());
 }
 
@@ -136,23 +143,27 @@ TEST_F(SmsClientTest, GroupPosts_ReportFailures_ExceptAddingAMainGroup)
     server.reply(QByteArray("<r><ErrorMsg>تم الحذف</ErrorMsg></r>"));
     client.deletegroupweb(QStringLiteral("5"), QStringLiteral("0"));
     EXPECT_EQ(prompts.messages.last(), QStringLiteral("تم الحذف"));
-    EXPECT_EQ(lastRequest().form().mid(3), (Items{{QStringLiteral("id"), QStringLiteral("5")},
-                                                  {QStringLiteral("parent"), QStringLiteral("0")}}));
+    EXPECT_EQ(lastRequest().form().mid(3),
+              (Items{{QStringLiteral("id"), QStringLiteral("5")},
+                     {QStringLiteral("parent"), QStringLiteral("0")}}));
 }
 
 TEST_F(SmsClientTest, GroupNumbers_SkipAnElementWithABadNumber_AndKeepTheOthers)
 {
-    server.reply(QStringLiteral(
-        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<list>\n"
-        "  <Numbers contact_id=\"11\" mobilenumber=\"966500\" subgroupID=\"3\" count=\"3\">سارة</Numbers>\n"
-        "  <Numbers contact_id=\"x1\" mobilenumber=\"966501\" subgroupID=\"3\" count=\"3\">Bad Row</Numbers>\n"
-        "  <Numbers contact_id=\"13\" mobilenumber=\"966502\" subgroupID=\"3\" count=\"3\">Omar</Numbers>\n"
-        "</list>\n"));
+    server.reply(QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<list>\n"
+                                "  <Numbers contact_id=\"11\" mobilenumber=\"966500\" "
+                                "subgroupID=\"3\" count=\"3\">سارة</Numbers>\n"
+                                "  <Numbers contact_id=\"x1\" mobilenumber=\"966501\" "
+                                "subgroupID=\"3\" count=\"3\">Bad Row</Numbers>\n"
+                                "  <Numbers contact_id=\"13\" mobilenumber=\"966502\" "
+                                "subgroupID=\"3\" count=\"3\">Omar</Numbers>\n"
+                                "</list>\n"));
     client.getGroupNumbersWeb(QStringLiteral("3"), QStringLiteral("Grade 1"), QStringLiteral("A"));
 
     EXPECT_EQ(lastRequest().path, QStringLiteral("/derezarovoziru/getGroupNumbers.php"));
     EXPECT_EQ(itemValue(lastRequest().query, QStringLiteral("gsubid")), QStringLiteral("3"));
-    EXPECT_EQ(itemValue(lastRequest().query, QStringLiteral("maxperone")), QStringLiteral("1000000"));
+    EXPECT_EQ(itemValue(lastRequest().query, QStringLiteral("maxperone")),
+              QStringLiteral("1000000"));
 
     ASSERT_EQ(prompts.messages.size(), 1);
     EXPECT_TRUE(prompts.messages[0].startsWith(QStringLiteral("Bad Row")));
@@ -164,7 +175,8 @@ TEST_F(SmsClientTest, GroupNumbers_SkipAnElementWithABadNumber_AndKeepTheOthers)
     EXPECT_EQ(numbers.value(1, QStringLiteral("ContactName")).toString(), QStringLiteral("Omar"));
     EXPECT_EQ(numbers.value(1, QStringLiteral("ID")).toInt(), 13);
     EXPECT_EQ(numbers.value(1, QStringLiteral("ID1")).toInt(), 13);
-    EXPECT_EQ(numbers.value(1, QStringLiteral("ContactMobile")).toString(), QStringLiteral("966502"));
+    EXPECT_EQ(numbers.value(1, QStringLiteral("ContactMobile")).toString(),
+              QStringLiteral("966502"));
     EXPECT_EQ(numbers.value(1, QStringLiteral("GroupSubID")).toInt(), 3);
     EXPECT_EQ(numbers.value(1, QStringLiteral("Grade")).toString(), QStringLiteral("Grade 1"));
     EXPECT_EQ(numbers.value(1, QStringLiteral("Class")).toString(), QStringLiteral("A"));
@@ -180,21 +192,24 @@ TEST_F(SmsClientTest, GroupNumbers_SkipAnElementWithABadNumber_AndKeepTheOthers)
 
 TEST_F(SmsClientTest, ListCalls_RefillOnlyTheirOwnTable)
 {
-    const QByteArray senders = "<r><SenderArchive SenderID=\"1\" ActiveState=\"1\" State=\"ok\" ISDefult=\"1\">"
-                               "Clinic</SenderArchive><SenderArchive SenderID=\"2\" ActiveState=\"0\" "
-                               "State=\"new\" ISDefult=\"0\">عيادة</SenderArchive></r>";
+    const QByteArray senders
+        = "<r><SenderArchive SenderID=\"1\" ActiveState=\"1\" State=\"ok\" ISDefult=\"1\">"
+          "Clinic</SenderArchive><SenderArchive SenderID=\"2\" ActiveState=\"0\" "
+          "State=\"new\" ISDefult=\"0\">عيادة</SenderArchive></r>";
     server.reply(senders);
     server.reply(senders);
     client.GetSenders();
     client.GetSenders();
     db::Dataset &senderRows = *client.FDMemTableSenders;
     ASSERT_EQ(senderRows.rowCount(), 2);
-    EXPECT_EQ(senderRows.value(1, QStringLiteral("SenderName")).toString(), QStringLiteral("عيادة"));
+    EXPECT_EQ(senderRows.value(1, QStringLiteral("SenderName")).toString(),
+              QStringLiteral("عيادة"));
     EXPECT_EQ(senderRows.value(1, QStringLiteral("SenderID")).toString(), QStringLiteral("2"));
     EXPECT_EQ(senderRows.value(1, QStringLiteral("State")).toString(), QStringLiteral("new"));
     EXPECT_EQ(senderRows.value(0, QStringLiteral("ISDefult")).toString(), QStringLiteral("1"));
 
-    server.reply(QByteArray("<r><MaingGroups groupid=\"4\" count=\"1\" CountNumbers=\"9\">Patients</MaingGroups></r>"));
+    server.reply(QByteArray("<r><MaingGroups groupid=\"4\" count=\"1\" "
+                            "CountNumbers=\"9\">Patients</MaingGroups></r>"));
     client.GetMainGroupWeb();
     ASSERT_EQ(client.FDMemTableMainGroup->rowCount(), 1);
 
@@ -212,14 +227,17 @@ TEST_F(SmsClientTest, ListCalls_RefillOnlyTheirOwnTable)
     EXPECT_EQ(client.FDMemTableMainGroup->rowCount(), 1);
     EXPECT_TRUE(prompts.messages.isEmpty());
 
-    server.reply(QStringLiteral("<c><country>Saudi Arabia<sign>+966</sign><code>SA</code><name>السعودية</name>"
-                                "</country></c>"));
+    server.reply(QStringLiteral(
+        "<c><country>Saudi Arabia<sign>+966</sign><code>SA</code><name>السعودية</name>"
+        "</country></c>"));
     client.getCountries();
     ASSERT_EQ(client.FDMemTableCountries->rowCount(), 1);
     EXPECT_EQ(client.FDMemTableCountries->value(0, QStringLiteral("Country")).toString(),
               QStringLiteral("Saudi Arabia"));
-    EXPECT_EQ(client.FDMemTableCountries->value(0, QStringLiteral("Sign")).toString(), QStringLiteral("+966"));
-    EXPECT_EQ(client.FDMemTableCountries->value(0, QStringLiteral("Name")).toString(), QStringLiteral("السعودية"));
+    EXPECT_EQ(client.FDMemTableCountries->value(0, QStringLiteral("Sign")).toString(),
+              QStringLiteral("+966"));
+    EXPECT_EQ(client.FDMemTableCountries->value(0, QStringLiteral("Name")).toString(),
+              QStringLiteral("السعودية"));
 }
 
 TEST_F(SmsClientTest, SubGroups_FollowTheCurrentMainGroup)
@@ -234,9 +252,10 @@ TEST_F(SmsClientTest, SubGroups_FollowTheCurrentMainGroup)
     ASSERT_EQ(prompts.messages.size(), 1);
     EXPECT_TRUE(prompts.messages[0].startsWith(QStringLiteral("Broken")));
 
-    server.reply(QByteArray("<r><Subgroups groupid=\"10\" maingroupid=\"1\" count=\"3\">1a</Subgroups>"
-                            "<Subgroups groupid=\"11\" maingroupid=\"2\" count=\"3\">2a</Subgroups>"
-                            "<Subgroups groupid=\"12\" maingroupid=\"2\" count=\"3\">2b</Subgroups></r>"));
+    server.reply(
+        QByteArray("<r><Subgroups groupid=\"10\" maingroupid=\"1\" count=\"3\">1a</Subgroups>"
+                   "<Subgroups groupid=\"11\" maingroupid=\"2\" count=\"3\">2a</Subgroups>"
+                   "<Subgroups groupid=\"12\" maingroupid=\"2\" count=\"3\">2b</Subgroups></r>"));
     client.GetSubGroupWeb(QStringLiteral("1"));
     EXPECT_EQ(itemValue(lastRequest().query, QStringLiteral("gid")), QStringLiteral("1"));
     db::Dataset &subGroups = *client.FDMemTableSubGruop;
@@ -261,23 +280,25 @@ TEST_F(SmsClientTest, AddNewUser_ShowsAndReturnsTheCodesMessage_OrTheReplyForAno
         {"102", QStringLiteral("اسم المستخدم مستخدم من قبل ")},
         {"105", QStringLiteral("105")},
     };
-    ASSERT_TRUE(SmsClient::addnewuserMessage(114).startsWith(QStringLiteral(" تم ارسال طلب اشتراك")));
+    ASSERT_TRUE(
+        SmsClient::addnewuserMessage(114).startsWith(QStringLiteral(" تم ارسال طلب اشتراك")));
     for (const CodeCase &item : cases) {
         server.reply(item.reply);
-        const QString result = client.addnewuser(QStringLiteral("Ali Omar"), QStringLiteral("+966500"),
-                                                 QStringLiteral("ali"), QStringLiteral("a&b"),
-                                                 QStringLiteral("a+b@x.sa"), QStringLiteral("SA"),
-                                                 QStringLiteral("1"));
+        const QString result = client.addnewuser(QStringLiteral("Ali Omar"),
+                                                 QStringLiteral("+966500"), QStringLiteral("ali"),
+                                                 QStringLiteral("a&b"), QStringLiteral("a+b@x.sa"),
+                                                 QStringLiteral("SA"), QStringLiteral("1"));
         EXPECT_EQ(result, item.shown) << item.reply.constData();
         EXPECT_EQ(prompts.messages.last(), item.shown);
     }
-    EXPECT_EQ(lastRequest().query, (Items{{QStringLiteral("userName"), QStringLiteral("ali")},
-                                          {QStringLiteral("password"), QStringLiteral("a&b")},
-                                          {QStringLiteral("name"), QStringLiteral("Ali Omar")},
-                                          {QStringLiteral("country"), QStringLiteral("SA")},
-                                          {QStringLiteral("city"), QStringLiteral("1")},
-                                          {QStringLiteral("mobile"), QStringLiteral("+966500")},
-                                          {QStringLiteral("email"), QStringLiteral("a+b@x.sa")}}));
+    EXPECT_EQ(lastRequest().query,
+              (Items{{QStringLiteral("userName"), QStringLiteral("ali")},
+                     {QStringLiteral("password"), QStringLiteral("a&b")},
+                     {QStringLiteral("name"), QStringLiteral("Ali Omar")},
+                     {QStringLiteral("country"), QStringLiteral("SA")},
+                     {QStringLiteral("city"), QStringLiteral("1")},
+                     {QStringLiteral("mobile"), QStringLiteral("+966500")},
+                     {QStringLiteral("email"), QStringLiteral("a+b@x.sa")}}));
 
     server.reply(QByteArray("<html>maintenance</html>"));
     EXPECT_THROW(client.addnewuser({}, {}, {}, {}, {}, {}, {}), SmsClientError);
@@ -287,12 +308,14 @@ TEST_F(SmsClientTest, AddBalance_ReturnsTheCode_AndShowsItsMessage)
 {
     server.reply(QByteArray("117"));
     EXPECT_EQ(client.addbalance(QStringLiteral("500"), QStringLiteral("1"), QStringLiteral("سعيد"),
-                                QStringLiteral("77"), QStringLiteral("bank"), QStringLiteral("2026-12-12"),
-                                QStringLiteral("X"), QStringLiteral("note & more"), QStringLiteral("150")),
+                                QStringLiteral("77"), QStringLiteral("bank"),
+                                QStringLiteral("2026-12-12"), QStringLiteral("X"),
+                                QStringLiteral("note & more"), QStringLiteral("150")),
               QStringLiteral("117"));
     EXPECT_EQ(prompts.messages.last(), QStringLiteral("تم ارسال طلب الشحن بنجاح "));
     EXPECT_EQ(itemValue(lastRequest().query, QStringLiteral("points")), QStringLiteral("500"));
-    EXPECT_EQ(itemValue(lastRequest().query, QStringLiteral("depositnot")), QStringLiteral("note & more"));
+    EXPECT_EQ(itemValue(lastRequest().query, QStringLiteral("depositnot")),
+              QStringLiteral("note & more"));
     EXPECT_EQ(SmsClient::addbalanceMessage(101), QStringLiteral(" البيانات ناقصة\" "));
 
     server.reply(QByteArray("130"));
@@ -303,7 +326,9 @@ TEST_F(SmsClientTest, AddBalance_ReturnsTheCode_AndShowsItsMessage)
 TEST_F(SmsClientTest, ChkUser_SetsTheUserNumberOnlyOnCode114)
 {
     LoginContext::instance().CurrentUserID = 5;
-    server.reply(QByteArray("<?xml version=\"1.0\"?><user><code>113</code><msg>x</msg><data><id>77</id></data></user>"));
+    server.reply(QByteArray(
+        "<?xml "
+        "version=\"1.0\"?><user><code>113</code><msg>x</msg><data><id>77</id></data></user>"));
     EXPECT_EQ(client.ChkUser(), QStringLiteral("113"));
     EXPECT_EQ(LoginContext::instance().CurrentUserID, 5);
     EXPECT_EQ(lastRequest().path, QStringLiteral("/apvemblaSpial/getUser.php"));
@@ -344,13 +369,15 @@ TEST_F(SmsClientTest, Failures_AreClearErrors_NotEmptyReplies)
 
     // Activation shows the reply and returns it; a failure reaches the caller.
     server.reply(QByteArray("activated"));
-    EXPECT_EQ(client.activateUserMobile(QStringLiteral("u"), QStringLiteral("p"), QStringLiteral("12 34")),
+    EXPECT_EQ(client.activateUserMobile(QStringLiteral("u"), QStringLiteral("p"),
+                                        QStringLiteral("12 34")),
               QStringLiteral("activated"));
     EXPECT_EQ(prompts.messages.last(), QStringLiteral("activated"));
     EXPECT_EQ(lastRequest().path, QStringLiteral("/derezarovoziru/activateUserMobile.php"));
     server.reply(QByteArray(), 503);
-    EXPECT_THROW(client.activateUserEmail(QStringLiteral("u"), QStringLiteral("p"), QStringLiteral("1")),
-                 SmsClientError);
+    EXPECT_THROW(
+        client.activateUserEmail(QStringLiteral("u"), QStringLiteral("p"), QStringLiteral("1")),
+        SmsClientError);
     EXPECT_EQ(lastRequest().path, QStringLiteral("/derezarovoziru/activateUserEmail.php"));
 }
 
