@@ -112,6 +112,8 @@ qlonglong DocDirectory::insert(const Entry &entry, int *code)
 {
     db::Transaction tx(m_conn);
     const int newCodeValue = newCode(entry.parentCode);
+    if (code)
+        *code = newCodeValue; // also when the insert fails: the message names it
     m_conn.exec(QStringLiteral("insert into tblDoc (pr_id, pr_parent, pr_name, FinalAccID, "
                                "FinalAcc, Address, Phone, Mobile, CoName, Email, Work, Catogary) "
                                "values(:pr_id, :pr_parent, :pr_name, :FinalAccID, :FinalAcc, "
@@ -119,8 +121,6 @@ qlonglong DocDirectory::insert(const Entry &entry, int *code)
                 rowParams(entry, newCodeValue));
     const qlonglong id = m_conn.lastInsertId();
     tx.commit();
-    if (code)
-        *code = newCodeValue;
     return id;
 }
 

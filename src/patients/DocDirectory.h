@@ -61,8 +61,8 @@ public:
     // parent), else the name of the entry that has the parent code; empty when none has it.
     QString parentNameOf(const Entry &entry) const;
 
-    // Inserts the entry under a new code (entry.code is ignored); returns the new row's ID and
-    // sets *code to the code given.
+    // Inserts the entry under a new code (entry.code is ignored); returns the new row's ID. Sets
+    // *code to the code given, or tried when the insert fails.
     qlonglong insert(const Entry &entry, int *code = nullptr);
     // Writes the entry to row entry.id, taking entry.code as typed, and moves the children of
     // oldCode under the new code with the entry's name as their parent name. False when no row

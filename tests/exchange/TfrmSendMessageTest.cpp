@@ -177,6 +177,24 @@ TEST_F(TfrmSendMessageTest, GetPatientFileMakesThePatientCurrentOrLeavesTheCardU
     EXPECT_EQ(m_globals.FDQueryPatients.value(QStringLiteral("PatID")).toInt(), 7);
 }
 
+TEST_F(TfrmSendMessageTest, MessageThatCannotBeStoredIsReportedAndStaysOnItsCard)
+{
+    m_db.conn().exec(QStringLiteral("Create Trigger NoNewMessages Before Insert On "
+                                    "TableSentNumbers Begin Select Raise(Abort, 'disk is full'); "
+                                    "End"));
+    TfrmSendMessage &w = *m_window;
+    w.show();
+    ASSERT_TRUE(w.navigator()->trigger(DbNavigator::Insert));
+    w.cmbTo->setCurrentText(QStringLiteral("Karrada"));
+    w.txtMessage->setPlainText(QStringLiteral("Please call"));
+    EXPECT_FALSE(w.CmdSendClick());
+    ASSERT_EQ(m_prompts.messages.size(), 1);
+    EXPECT_TRUE(m_prompts.messages.first().contains(QStringLiteral("disk is full")));
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(w.txtMessage->toPlainText(), QStringLiteral("Please call"));
+    EXPECT_EQ(w.messages().state(), db::Dataset::State::Insert);
+}
+
 TEST_F(TfrmSendMessageTest, Screenshot)
 {
     m_window->showUnseen(TfrmSendMessage::Message);

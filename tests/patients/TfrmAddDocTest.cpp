@@ -6,6 +6,7 @@
 #include "app/TfrmGlobals.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestDatabase.h"
+#include "widgets/DbNavigator.h"
 
 #include <QFile>
 #include <QLineEdit>
@@ -284,6 +285,37 @@ TEST_F(TfrmAddDocTest, AttachedFilesAreCopiedListedAndOpened)
     // Another entry lists its own folder only.
     select(m_doctors);
     EXPECT_EQ(w.files()->count(), 0);
+}
+
+TEST_F(TfrmAddDocTest, FailedInsertIsReportedWithTheCode)
+{
+    m_db.conn().exec(QStringLiteral("Create Trigger NoNewDocs Before Insert On tblDoc "
+                                    "Begin Select Raise(Abort, 'disk is full'); End"));
+    TfrmAddDoc &w = *m_window;
+    w.CmdNew->click();
+    w.txtpr_name->setText(QStringLiteral("Labs"));
+    EXPECT_FALSE(w.CmdSaveClick());
+    ASSERT_EQ(m_prompts.messages.size(), 1);
+    EXPECT_TRUE(m_prompts.messages.last().contains(QStringLiteral("disk is full")));
+    EXPECT_TRUE(m_prompts.messages.last().endsWith(QStringLiteral("   error = 103")));
+    EXPECT_EQ(w.txtpr_name->text(), QStringLiteral("Labs")); // kept for another try
+}
+
+TEST_F(TfrmAddDocTest, NavigatorAndTreeButtonsMoveThroughTheTree)
+{
+    TfrmAddDoc &w = *m_window;
+    auto *navigator = w.findChild<DbNavigator *>();
+    ASSERT_NE(navigator, nullptr);
+    ASSERT_TRUE(navigator->trigger(DbNavigator::Last));
+    EXPECT_EQ(w.txtID->text(), QString::number(m_orphan));
+    EXPECT_EQ(w.tree()->currentItem(), w.itemOf(m_orphan));
+    ASSERT_TRUE(navigator->trigger(DbNavigator::Prior));
+    EXPECT_EQ(w.txtpr_name->text(), QStringLiteral("أطباء"));
+
+    w.BitBtn1->click();
+    EXPECT_FALSE(w.itemOf(m_suppliers)->isExpanded());
+    w.BitBtn2->click();
+    EXPECT_TRUE(w.itemOf(m_suppliers)->isExpanded());
 }
 
 TEST_F(TfrmAddDocTest, Screenshot)
