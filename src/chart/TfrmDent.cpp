@@ -267,6 +267,7 @@ TfrmDent::TfrmDent(db::Connection &connection, db::Dataset &patients, QWidget *p
     } catch (const db::DbError &) {
         // Typed text still works.
     }
+    CmbMain->setCurrentIndex(-1); // empty until a line is selected
     layouts->restore();
 }
 
