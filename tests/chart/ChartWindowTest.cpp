@@ -11,7 +11,9 @@
 #include "reports/PreparedReport.h"
 #include "reports/Report.h"
 #include "support/ScriptedPrompts.h"
+#include "db/SqlValue.h"
 #include "widgets/DbGrid.h"
+#include "widgets/DbNavigator.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -139,6 +141,16 @@ TEST_F(ChartWindowTest, Grid_ShowsTheLines_AndIsReadOnlyForALockedLine)
     EXPECT_NE(view->editTriggers(), QAbstractItemView::NoEditTriggers);
     EXPECT_EQ(window->cxGrid2->displayText(0, QStringLiteral("Sub1")), QStringLiteral("Zirconia"));
     EXPECT_EQ(window->cxGrid2->footerText(QStringLiteral("TotalPrice")), QStringLiteral("160"));
+
+    // A row appended in the grid is the patient's, dated today, by the doctor in the box.
+    window->treatments->CmbPlan->setEditText(QStringLiteral("Dr. Rami"));
+    ASSERT_TRUE(window->navigator->trigger(DbNavigator::Insert));
+    const db::Dataset &lines = window->controller().FDQueryEdit;
+    EXPECT_EQ(lines.value(QStringLiteral("PatID")).toLongLong(), patId);
+    EXPECT_EQ(lines.value(QStringLiteral("PatName")).toString(), QStringLiteral("Lina Haddad"));
+    EXPECT_EQ(db::SqlValue::toDate(lines.value(QStringLiteral("Date"))), QDate::currentDate());
+    EXPECT_EQ(lines.value(QStringLiteral("Plan")).toString(), QStringLiteral("Dr. Rami"));
+    window->navigator->trigger(DbNavigator::Cancel);
 
     conn().exec(QStringLiteral("Update Edit Set Date='2020-01-01'"));
     LoginContext::instance().LockAfter24Hours = true;
