@@ -12,7 +12,6 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QEvent>
-#include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -56,7 +55,6 @@ QPushButton *makeButton(QWidget *parent, const QString &name, const QString &cap
 
 TfrmAddDoc::TfrmAddDoc(TfrmGlobals &globals, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint),
-      m_globals(globals),
       m_directory(globals.FDMyCN),
       FDQuerytblAcc1(&globals.FDMyCN,
                      QStringLiteral("Select pr_id ||' '|| pr_name prname,* From tblDoc")),

@@ -104,7 +104,6 @@ private:
     void reloadAfterWrite(qlonglong showId);
     QWidget *buildCard();
 
-    TfrmGlobals &m_globals;
     DocDirectory m_directory;
     db::Dataset FDQuerytblAcc1;
     db::Dataset FDQueryAcc;

@@ -238,6 +238,11 @@ TEST_F(TfrmAddDocTest, LookupDialogNarrowsByNameAndCancelTakesNothing)
     {
         DocParentLookup dialog(rows, QStringLiteral("dep"), m_window.get());
         EXPECT_EQ(rows.rowCount(), 1);
+        const QString out = qEnvironmentVariable("CLINIC_SCREENSHOTS");
+        if (!out.isEmpty()) {
+            dialog.show();
+            dialog.grab().save(out + QStringLiteral("/DocParentLookup.png"));
+        }
         dialog.searchBox()->setText(QString());
         EXPECT_EQ(rows.rowCount(), 4);
         ASSERT_TRUE(rows.locate(QStringLiteral("pr_id"), 102));
