@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QHash>
+#include <QPointer>
 
 using Parameters = SmsClientRequest::Parameters;
 
@@ -61,7 +62,7 @@ void appendRow(db::Dataset &rows, const std::vector<std::pair<const char *, QVar
 class SmsClient::Call
 {
 public:
-    explicit Call(SmsClient &client) : m_client(client)
+    explicit Call(SmsClient &client) : m_client(&client)
     {
         if (client.m_busy) {
             throw SmsClientError(
@@ -71,12 +72,17 @@ public:
         }
         client.m_busy = true;
     }
-    ~Call() { m_client.m_busy = false; }
+    ~Call()
+    {
+        // The client may have gone while the call waited (the program closing).
+        if (m_client)
+            m_client->m_busy = false;
+    }
     Call(const Call &) = delete;
     Call &operator=(const Call &) = delete;
 
 private:
-    SmsClient &m_client;
+    QPointer<SmsClient> m_client;
 };
 
 SmsClient::SmsClient(QObject *parent)
@@ -341,17 +347,22 @@ void SmsClient::GetMainGroupWeb()
         const SmsClientXml xml = SmsClientXml::parse(reply);
         FDMemTableMainGroup->close();
         // The first group that cannot be read ends the list.
-        for (const SmsClientXml::Element *group :
-             xml.elementsByTagName(QStringLiteral("MaingGroups"))) {
-            textRead = group->text;
-            const int id = group->intAttribute(QStringLiteral("groupid"));
-            group->intAttribute(QStringLiteral("count"));
-            appendRow(*FDMemTableMainGroup,
-                      {{"ID", id}, {"GroupName", group->text}, {"Checked", false}, {"ID1", id}});
+        try {
+            for (const SmsClientXml::Element *group :
+                 xml.elementsByTagName(QStringLiteral("MaingGroups"))) {
+                textRead = group->text;
+                const int id = group->intAttribute(QStringLiteral("groupid"));
+                group->intAttribute(QStringLiteral("count"));
+                appendRow(*FDMemTableMainGroup, {{"ID", id},
+                                                 {"GroupName", group->text},
+                                                 {"Checked", false},
+                                                 {"ID1", id}});
+            }
+        } catch (const std::exception &error) {
+            showListError(textRead, error);
         }
         FDMemTableMainGroup->first();
     } catch (const std::exception &error) {
-        FDMemTableMainGroup->first();
         showListError(textRead, error);
     }
 }
@@ -385,10 +396,10 @@ void SmsClient::GetSubGroupWeb(const QString &maingroupid)
                 showListError(textRead, error);
             }
         }
+        followMainGroup();
     } catch (const std::exception &error) {
         showListError(textRead, error);
     }
-    followMainGroup();
 }
 
 void SmsClient::getGroupNumbersWeb(const QString &SubGroupid, const QString &tmpGrade,

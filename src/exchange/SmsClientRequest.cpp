@@ -6,20 +6,34 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QTimer>
 #include <QUrl>
-#include <memory>
 
 namespace {
 
-struct ReplyDeleter {
-    void operator()(QNetworkReply *reply) const
+// The reply belongs to the network manager, which may go (the program closing) while the
+// caller waits; the pointer then turns null instead of dangling.
+class ReplyHolder
+{
+public:
+    explicit ReplyHolder(QNetworkReply *reply) : m_reply(reply) {}
+    ~ReplyHolder()
     {
-        if (reply)
-            reply->deleteLater();
+        if (m_reply)
+            m_reply->deleteLater();
     }
+    ReplyHolder(const ReplyHolder &) = delete;
+    ReplyHolder &operator=(const ReplyHolder &) = delete;
+
+    QNetworkReply *get() const { return m_reply; }
+    QNetworkReply *operator->() const { return m_reply; }
+    explicit operator bool() const { return !m_reply.isNull(); }
+
+private:
+    QPointer<QNetworkReply> m_reply;
 };
 
 QString decodeBody(const QByteArray &body, const QString &contentType)
@@ -115,7 +129,7 @@ QString SmsClientRequest::postForm(const QString &url, const Parameters &fields)
 
 QByteArray SmsClientRequest::waitFor(QNetworkReply *rawReply, const QString &url)
 {
-    std::unique_ptr<QNetworkReply, ReplyDeleter> reply(rawReply);
+    ReplyHolder reply(rawReply);
     bool timedOut = false;
     if (!reply->isFinished()) {
         QEventLoop loop;
@@ -126,8 +140,15 @@ QByteArray SmsClientRequest::waitFor(QNetworkReply *rawReply, const QString &url
             loop.quit();
         });
         QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        QObject::connect(reply.get(), &QObject::destroyed, &loop, &QEventLoop::quit);
         timer.start(m_timeoutMs);
         loop.exec();
+    }
+    if (!reply) {
+        throw SmsClientError(SmsClientError::Kind::Cancelled,
+                             QStringLiteral("The request to the messaging service was cancelled "
+                                            "because the program is closing (%1).")
+                                 .arg(url));
     }
     if (timedOut) {
         QObject::disconnect(reply.get(), nullptr, nullptr, nullptr);

@@ -446,4 +446,21 @@ TEST_F(SmsClientTest, ACallStartedWhileAnotherWaits_IsRefused_AndTheFirstComplet
     EXPECT_EQ(server.requests.size(), 1u);
 }
 
+TEST_F(SmsClientTest, ClientReleasedWhileWaiting_EndsTheCallWithAnError)
+{
+    CannedHttpServer::Reply slow;
+    slow.body = "100";
+    slow.delayMs = 500;
+    server.replies.push_back(slow);
+    // The shared data module goes when the main window closes, which can happen during a call.
+    auto *closing = new SmsClient;
+    QTimer::singleShot(50, [closing] { delete closing; });
+    try {
+        closing->GetBalance();
+        FAIL() << "no error";
+    } catch (const SmsClientError &error) {
+        EXPECT_EQ(error.kind(), SmsClientError::Kind::Cancelled);
+    }
+}
+
 } // namespace
