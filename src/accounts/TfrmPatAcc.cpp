@@ -331,12 +331,21 @@ bool TfrmPatAcc::loadLists(const StatementView &view)
     const QString name = m_patientName;
     const bool hasPatient = m_patId > 0;
     const LedgerOwner owner = LedgerOwner::patient(hasPatient ? m_patId : -1);
+    // The copy is refilled whatever it showed before: after a moment without a patient (the
+    // patient list re-read by "Set Data Location") it was left read-only and refused the rows.
+    db::Dataset *shownRows = m_payments->rows();
+    const bool wasReadOnly = shownRows && shownRows->isReadOnly();
+    if (shownRows)
+        shownRows->setReadOnly(false);
     if (!m_payments->load(shown.paymentsQuery(view), owner, [name](LedgerEntry &row) {
             row.withdrawal = Money();
             row.accountName = name;
             row.ownerName = name;
-        }))
+        })) {
+        if (shownRows)
+            shownRows->setReadOnly(wasReadOnly);
         return false;
+    }
     m_payments->rows()->setReadOnly(!hasPatient);
     shown.linesQuery(view).applyTo(FDQueryEdit);
     FDQueryEdit.open();

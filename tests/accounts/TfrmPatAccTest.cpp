@@ -5,6 +5,7 @@
 
 #include "accounts/LedgerGrid.h"
 #include "accounts/TfrmPatAcc.h"
+#include "app/DatabaseBackup.h"
 #include "reports/Report.h"
 #include "db/SqlValue.h"
 #include "widgets/DateEdit.h"
@@ -213,6 +214,33 @@ TEST_F(TfrmPatAccTest, PendingEdit_IsWrittenForThePatientItWasTypedFor)
     EXPECT_EQ(column("Dep", p3).toDouble(), 6.0);
     EXPECT_EQ(rowCount("PatID=7 And Dep=44 And AccName='Ann Smith'"), 1);
     EXPECT_EQ(rowCount("PatID=8 And Dep=44"), 0);
+}
+
+// "Set Data Location" to another file while the statement is open: the patient list is closed
+// for a moment, and the payments' copy, left read-only while no patient was current, refused
+// the new file's rows with "The data cannot be changed here.".
+TEST_F(TfrmPatAccTest, DataLocationChange_ReadsTheSamePatientsListsFromTheNewFile)
+{
+    TfrmPatAcc w;
+    const QString copy = db.filePath(QStringLiteral("other/Data.db"));
+    DatabaseBackup::copy(db.path(), copy);
+    {
+        db::Connection other;
+        other.open(copy);
+        other.exec(QStringLiteral("Update Accounts Set Dep=999 Where ID=:ID"), {{"ID", p1}});
+        other.exec(QStringLiteral("Delete From Accounts Where ID=:ID"), {{"ID", p2}});
+        other.exec(QStringLiteral("Delete From Patients Where PatID<>:P"), {{"P", Owner}});
+    }
+    prompts.fileAnswers.push_back(copy);
+    ASSERT_TRUE(globals->SetDataLocation(nullptr));
+    ASSERT_EQ(globals->FDQueryPatients.value(QStringLiteral("PatID")).toLongLong(), Owner);
+
+    const db::Dataset &rows = *w.FDMemTableAcc();
+    EXPECT_EQ(rows.find(QStringLiteral("ID"), p2), -1);
+    EXPECT_TRUE(prompts.messages.isEmpty());
+    ASSERT_GE(rows.find(QStringLiteral("ID"), p1), 0);
+    EXPECT_EQ(rows.value(rows.find(QStringLiteral("ID"), p1), QStringLiteral("Dep")).toDouble(),
+              999.0);
 }
 
 TEST_F(TfrmPatAccTest, Print_FillsTheTotalMemosWithoutALogoAndTheLabelCarriesABarcode)
