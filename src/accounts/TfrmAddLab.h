@@ -1,0 +1,80 @@
+#pragma once
+
+#include "WorkOrders.h"
+
+#include "db/Dataset.h"
+
+#include <QDialog>
+#include <optional>
+
+class DateEdit;
+class DbGrid;
+class DbNavigator;
+class LookupCombo;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// "Add Labratory Work": one laboratory work order of the current patient, read into the boxes,
+// changed ("Save") or stored as a new order ("Save New"). Beside it the patient's orders, which
+// can be corrected in place; a double click loads one into the boxes.
+//
+//     TfrmAddLab::showOrder(this, orderId);   // the chart, on a treatment line's order
+class TfrmAddLab : public QDialog
+{
+    Q_OBJECT
+public:
+    static constexpr int FormID = 1004;
+
+    explicit TfrmAddLab(QWidget *parent = nullptr);
+    ~TfrmAddLab() override;
+
+    // Opens the editor modally on the order and returns when it is closed.
+    static void showOrder(QWidget *parent, qlonglong orderId);
+
+    // Loads the order named by TxtID ("0": the order loaded last) into the boxes.
+    void ReadRecord();
+    // Writes the boxes over the order named by TxtID, or as a new order when it is 0. False
+    // (after the message) when a box does not hold a number or the write failed; then nothing
+    // is written.
+    bool SaveRecord();
+    void NewRecord();
+    void CmdSaveClick();
+    void cmdSaveNewClick();
+    void Button2Click();
+    void cxGrid1DBTableView1DblClick();
+
+    // The order loaded last, as stored when it was loaded.
+    const std::optional<WorkOrders::Order> &loaded() const { return m_loaded; }
+
+    db::Dataset FDQueryLabs;
+    db::Dataset FDQueryWorks1; // the current patient's orders
+
+    DateEdit *CmbDate = nullptr;
+    DateEdit *CmbGetDate = nullptr;
+    QLineEdit *txtWorkTxt = nullptr;
+    QLineEdit *txtDentName = nullptr;
+    QLineEdit *TxtDentCount = nullptr;
+    QLineEdit *txtLabprice = nullptr;
+    LookupCombo *cmbLab = nullptr;
+    QLineEdit *txtNote = nullptr;
+    QLineEdit *TxtID = nullptr;
+    QLineEdit *txtEditID = nullptr;
+    QLineEdit *txtUnitPrice = nullptr;
+    QLabel *PatNO = nullptr;
+    QLabel *FirstName = nullptr;
+    QLabel *LastName = nullptr;
+    DbGrid *cxGrid1 = nullptr;
+    DbNavigator *navWorks = nullptr;
+    QPushButton *CmdSave = nullptr;
+    QPushButton *cmdSaveNew = nullptr;
+    QPushButton *Button2 = nullptr;
+
+private:
+    void buildWindow();
+    void showPatient();
+    void fail(const QString &text);
+
+    std::optional<WorkOrders::Order> m_loaded;
+    bool m_reading = false;
+};

@@ -1,0 +1,167 @@
+#include "WorkOrders.h"
+
+#include "LabPriceLists.h"
+
+#include "db/Connection.h"
+#include "db/SqlValue.h"
+#include "db/Statement.h"
+
+namespace {
+
+const QString insertSql = QStringLiteral(
+    "Insert Into Works (Drno, LabID, PatID, EditID, PatNo, Note, labName, DentName, WrkText, "
+    "LabPrice, GetDate, Date, name, UnitPrice, DentCount, Don, Posted, Checked) "
+    "Values (:Drno, :LabID, :PatID, :EditID, 0, :Note, :labName, :DentName, :WrkText, "
+    ":LabPrice, :GetDate, :Date, :name, :UnitPrice, :DentCount, 0, 0, 0)");
+
+QVariant dateValue(const QDate &date)
+{
+    return date.isValid() ? QVariant(date) : QVariant();
+}
+
+QVariant countValue(const std::optional<int> &count)
+{
+    return count ? QVariant(*count) : QVariant();
+}
+
+QString text(const QVariant &value)
+{
+    return db::SqlValue::isNull(value) ? QString() : value.toString();
+}
+
+// A laboratory identifier that names a laboratory; anything else sends the work to the default
+// laboratory.
+qlonglong labOf(const QVariant &stored)
+{
+    bool ok = false;
+    const qlonglong id = db::SqlValue::toInt(stored, &ok);
+    return ok && id > 0 ? id : WorkOrders::DefaultLabID;
+}
+
+} // namespace
+
+qlonglong WorkOrders::addForLine(const Line &line)
+{
+    const std::optional<LabPriceLists::Preferred> lab
+        = LabPriceLists(m_conn).preferred(line.main, line.sub1);
+    qlonglong labId = DefaultLabID;
+    QString labName;
+    QVariant unitPrice = QString(); // no price list: the empty text
+    Money unit;
+    int days = LabPriceLists::DefaultDays;
+    if (lab) {
+        labId = labOf(lab->labId);
+        labName = text(lab->labName);
+        unit = Money::fromStored(lab->price);
+        unitPrice = unit.toStored();
+        bool ok = false;
+        const qlonglong stored = db::SqlValue::toInt(lab->days, &ok);
+        if (ok)
+            days = int(stored);
+    }
+    m_conn.exec(insertSql,
+                {{QStringLiteral("Drno"), QString()},
+                 {QStringLiteral("LabID"), labId},
+                 {QStringLiteral("PatID"), line.patId},
+                 {QStringLiteral("EditID"), line.editId},
+                 {QStringLiteral("Note"), QString()},
+                 {QStringLiteral("labName"), labName},
+                 {QStringLiteral("DentName"), line.dentName},
+                 {QStringLiteral("WrkText"),
+                  line.dentName + u':' + line.main + u'-' + line.sub1},
+                 {QStringLiteral("LabPrice"), (unit * line.dentCount).toStored()},
+                 {QStringLiteral("GetDate"), dateValue(line.date)},
+                 {QStringLiteral("Date"), dateValue(line.date.addDays(days))},
+                 {QStringLiteral("name"), line.patName},
+                 {QStringLiteral("UnitPrice"), unitPrice},
+                 {QStringLiteral("DentCount"), line.dentCount}});
+    return m_conn.lastInsertId();
+}
+
+qlonglong WorkOrders::orderOfLine(qlonglong editId)
+{
+    return db::SqlValue::toInt(
+        m_conn.scalar(QStringLiteral("Select ID From Works Where EditID = :EditID Order By ID "
+                                     "Limit 1"),
+                      {{QStringLiteral("EditID"), editId}}));
+}
+
+int WorkOrders::deleteOfLine(qlonglong editId)
+{
+    return m_conn.exec(QStringLiteral("Delete From Works Where EditID = :EditID"),
+                       {{QStringLiteral("EditID"), editId}});
+}
+
+std::optional<WorkOrders::Order> WorkOrders::read(qlonglong id)
+{
+    db::Statement query(m_conn, QStringLiteral("Select * From Works Where ID = :ID"));
+    query.bind(QStringLiteral("ID"), id);
+    if (!query.next())
+        return std::nullopt;
+    const auto field = [&query](const char *name) {
+        return query.value(QString::fromLatin1(name));
+    };
+    Order order;
+    order.id = id;
+    order.labId = labOf(field("LabID"));
+    order.labName = text(field("labName"));
+    order.patId = db::SqlValue::toInt(field("PatID"));
+    order.patName = text(field("name"));
+    order.editId = db::SqlValue::toInt(field("EditID"));
+    order.dentName = text(field("DentName"));
+    order.workText = text(field("WrkText"));
+    bool ok = false;
+    const qlonglong count = db::SqlValue::toInt(field("DentCount"), &ok);
+    if (ok)
+        order.dentCount = int(count);
+    const QVariant unitPrice = field("UnitPrice");
+    order.unitPrice = db::SqlValue::isNull(unitPrice) ? QVariant(0.0) : unitPrice;
+    order.labPrice = Money::fromStored(field("LabPrice"));
+    order.date = db::SqlValue::toDate(field("Date"));
+    order.getDate = db::SqlValue::toDate(field("GetDate"));
+    order.note = text(field("Note"));
+    return order;
+}
+
+qlonglong WorkOrders::insert(const Order &order)
+{
+    m_conn.exec(insertSql,
+                {{QStringLiteral("Drno"), QStringLiteral("0")},
+                 {QStringLiteral("LabID"), order.labId},
+                 {QStringLiteral("PatID"), order.patId},
+                 {QStringLiteral("EditID"), order.editId},
+                 {QStringLiteral("Note"), order.note},
+                 {QStringLiteral("labName"), order.labName},
+                 {QStringLiteral("DentName"), order.dentName},
+                 {QStringLiteral("WrkText"), order.workText},
+                 {QStringLiteral("LabPrice"), order.labPrice.toStored()},
+                 {QStringLiteral("GetDate"), dateValue(order.getDate)},
+                 {QStringLiteral("Date"), dateValue(order.date)},
+                 {QStringLiteral("name"), order.patName},
+                 {QStringLiteral("UnitPrice"), order.unitPrice},
+                 {QStringLiteral("DentCount"), countValue(order.dentCount)}});
+    return m_conn.lastInsertId();
+}
+
+bool WorkOrders::update(const Order &order)
+{
+    return m_conn.exec(
+               QStringLiteral("Update Works Set LabID = :LabID, labName = :labName, "
+                              "EditID = :EditID, Note = :Note, DentName = :DentName, "
+                              "WrkText = :WrkText, LabPrice = :LabPrice, GetDate = :GetDate, "
+                              "Date = :Date, UnitPrice = :UnitPrice, DentCount = :DentCount "
+                              "Where ID = :ID"),
+               {{QStringLiteral("LabID"), order.labId},
+                {QStringLiteral("labName"), order.labName},
+                {QStringLiteral("EditID"), order.editId},
+                {QStringLiteral("Note"), order.note},
+                {QStringLiteral("DentName"), order.dentName},
+                {QStringLiteral("WrkText"), order.workText},
+                {QStringLiteral("LabPrice"), order.labPrice.toStored()},
+                {QStringLiteral("GetDate"), dateValue(order.getDate)},
+                {QStringLiteral("Date"), dateValue(order.date)},
+                {QStringLiteral("UnitPrice"), order.unitPrice},
+                {QStringLiteral("DentCount"), countValue(order.dentCount)},
+                {QStringLiteral("ID"), order.id}})
+           > 0;
+}

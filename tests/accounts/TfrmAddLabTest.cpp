@@ -1,0 +1,188 @@
+#include "AccountWindowFixture.h"
+
+#include "accounts/TfrmAddLab.h"
+#include "accounts/WorkOrders.h"
+
+#include "db/SqlValue.h"
+#include "widgets/DateEdit.h"
+#include "widgets/LookupCombo.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+class TfrmAddLabTest : public AccountWindowFixture
+{
+protected:
+    void SetUp() override
+    {
+        AccountWindowFixture::SetUp();
+        auto &c = db.conn();
+        c.exec("Insert Into Labs (ID, LabName) Values (33, 'Any Lab')");
+        // Order 57 belongs to patient 8 and was marked sent and old in the laboratory account.
+        c.exec("Insert Into Works (ID, LabID, labName, PatID, PatNo, name, EditID, DentName, "
+               "WrkText, DentCount, UnitPrice, LabPrice, Date, GetDate, Don, Drno, Posted, "
+               "Note) Values (57, 7, 'Lab7', 8, 4411, 'Bob Jones', 300, '11-13', "
+               "'11-13:Crowns-Zirconia crown', 3, 40, 120, '2024-04-05', '2024-03-29', 1, "
+               "'Dr Adel', 1, 'shade A2')");
+    }
+
+    std::unique_ptr<TfrmAddLab> openOn(qlonglong id)
+    {
+        auto editor = std::make_unique<TfrmAddLab>();
+        editor->TxtID->setText(QString::number(id));
+        return editor;
+    }
+
+    QVariant works(const QString &name, qlonglong id)
+    {
+        return db.conn().scalar(QStringLiteral("Select %1 From Works Where ID=:ID").arg(name),
+                                {{"ID", id}});
+    }
+    int worksCount() { return db.conn().scalar("Select Count(*) From Works").toInt(); }
+};
+
+TEST_F(TfrmAddLabTest, Opening_LoadsTheOrderAndItsLaboratory)
+{
+    db.conn().exec("Insert Into Works (ID, PatID, DentName) Values (58, 7, '7')");
+    auto editor = openOn(57);
+    EXPECT_EQ(editor->windowTitle(), QStringLiteral("Add Labratory Work"));
+    EXPECT_EQ(editor->cmbLab->value().toInt(), 7);
+    EXPECT_EQ(editor->txtWorkTxt->text(), QStringLiteral("11-13:Crowns-Zirconia crown"));
+    EXPECT_EQ(editor->TxtDentCount->text(), QStringLiteral("3"));
+    EXPECT_EQ(editor->txtLabprice->text(), QStringLiteral("120"));
+    EXPECT_EQ(editor->CmbDate->date(), QDate(2024, 4, 5));
+    EXPECT_EQ(editor->CmbGetDate->date(), QDate(2024, 3, 29));
+    EXPECT_EQ(editor->FirstName->text(), QStringLiteral("Ann"));
+
+    // An order without a laboratory, or with a null price and cost.
+    editor->TxtID->setText(QStringLiteral("58"));
+    EXPECT_EQ(editor->cmbLab->value().toInt(), 33);
+    EXPECT_EQ(editor->txtUnitPrice->text(), QStringLiteral("0"));
+    EXPECT_EQ(editor->txtLabprice->text(), QStringLiteral("0"));
+    EXPECT_EQ(editor->CmbGetDate->date(), QDate::currentDate());
+    editor->TxtDentCount->setText(QStringLiteral("1"));
+    ASSERT_TRUE(editor->SaveRecord());
+    EXPECT_EQ(works("UnitPrice", 58).toDouble(), 0.0);
+    EXPECT_EQ(works("LabPrice", 58).toDouble(), 0.0);
+    EXPECT_EQ(db::SqlValue::toDate(works("GetDate", 58)), QDate::currentDate());
+    EXPECT_EQ(works("LabID", 58).toInt(), 33);
+}
+
+TEST_F(TfrmAddLabTest, Save_WritesTheBoxesAndKeepsWhatTheLaboratoryAccountSet)
+{
+    auto editor = openOn(57);
+    editor->txtLabprice->setText(QStringLiteral("135.5"));
+    editor->txtNote->setText(QStringLiteral("rush"));
+    editor->CmdSaveClick();
+
+    EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join(u'\n').toStdString();
+    EXPECT_EQ(works("LabPrice", 57).toDouble(), 135.5);
+    EXPECT_EQ(works("Note", 57).toString(), QStringLiteral("rush"));
+    EXPECT_EQ(db::SqlValue::toDate(works("GetDate", 57)), QDate(2024, 3, 29));
+    EXPECT_EQ(works("PatID", 57).toInt(), 8);
+    EXPECT_EQ(works("PatNo", 57).toInt(), 4411);
+    EXPECT_EQ(works("Don", 57).toInt(), 1);
+    EXPECT_EQ(works("Posted", 57).toInt(), 1);
+    EXPECT_EQ(works("Drno", 57).toString(), QStringLiteral("Dr Adel"));
+    EXPECT_EQ(worksCount(), 1);
+}
+
+TEST_F(TfrmAddLabTest, SaveNew_StoresACopyForTheCurrentPatient)
+{
+    auto editor = openOn(57);
+    editor->cmdSaveNewClick();
+
+    ASSERT_EQ(worksCount(), 2);
+    const qlonglong copy = db.conn().scalar("Select Max(ID) From Works").toLongLong();
+    EXPECT_EQ(editor->TxtID->text(), QStringLiteral("0"));
+    for (const char *same : {"LabID", "labName", "EditID", "DentName", "WrkText", "DentCount",
+                             "UnitPrice", "LabPrice", "Date", "GetDate", "Note"})
+        EXPECT_EQ(works(QString::fromLatin1(same), copy).toString(),
+                  works(QString::fromLatin1(same), 57).toString())
+            << same;
+    EXPECT_EQ(works("PatID", copy).toInt(), 7);
+    EXPECT_EQ(works("name", copy).toString(), QStringLiteral("Ann Smith"));
+    EXPECT_EQ(works("PatNo", copy).toInt(), 0);
+    EXPECT_EQ(works("Drno", copy).toString(), QStringLiteral("0"));
+    EXPECT_EQ(works("Don", copy).toInt() + works("Posted", copy).toInt()
+                  + works("Checked", copy).toInt(),
+              0);
+
+    // What was typed before "Save New" is what the copy holds.
+    editor->TxtID->setText(QStringLiteral("57"));
+    editor->txtWorkTxt->setText(QStringLiteral("Second crown"));
+    editor->cmdSaveNewClick();
+    EXPECT_EQ(db.conn().scalar("Select WrkText From Works Order By ID Desc Limit 1").toString(),
+              QStringLiteral("Second crown"));
+}
+
+TEST_F(TfrmAddLabTest, BoxesThatAreNotNumbers_StopTheSaveWithAMessage)
+{
+    const std::pair<QLineEdit *TfrmAddLab::*, const char *> boxes[] = {
+        {&TfrmAddLab::TxtDentCount, ""},
+        {&TfrmAddLab::TxtDentCount, "two"},
+        {&TfrmAddLab::txtLabprice, ""},
+        {&TfrmAddLab::txtUnitPrice, "4o"},
+    };
+    for (const auto &[box, typed] : boxes) {
+        auto editor = openOn(57);
+        (editor.get()->*box)->setText(QString::fromLatin1(typed));
+        editor->txtNote->setText(QStringLiteral("changed"));
+        prompts.messages.clear();
+        EXPECT_FALSE(editor->SaveRecord()) << typed;
+        EXPECT_EQ(prompts.messages.size(), 1) << typed;
+        EXPECT_EQ(works("Note", 57).toString(), QStringLiteral("shade A2")) << typed;
+    }
+}
+
+TEST_F(TfrmAddLabTest, OrdersTheChartMadeWithoutPriceListOrLaboratory_CanBeSaved)
+{
+    WorkOrders orders(db.conn());
+    db.conn().exec("Delete From Labs Where ID = 33"); // the default laboratory never set up
+    const qlonglong id = orders.addForLine({900, 7, QStringLiteral("Ann Smith"),
+                                            QStringLiteral("Crowns"), QStringLiteral("Other"),
+                                            QStringLiteral("21"), 1, QDate(2024, 3, 1)});
+    auto editor = openOn(id);
+    EXPECT_EQ(editor->txtUnitPrice->text(), QString());
+    editor->txtLabprice->setText(QStringLiteral("60"));
+    ASSERT_TRUE(editor->SaveRecord());
+    EXPECT_EQ(works("LabPrice", id).toDouble(), 60.0);
+    EXPECT_EQ(works("UnitPrice", id).toString(), QString());
+    EXPECT_EQ(works("LabID", id).toInt(), WorkOrders::DefaultLabID);
+}
+
+TEST_F(TfrmAddLabTest, FailedInsert_IsShownNotSwallowed)
+{
+    db.conn().exec("Create Trigger NoNewWorks Before Insert On Works "
+                   "Begin Select Raise(Abort, 'works are locked'); End");
+    auto editor = openOn(57);
+    editor->cmdSaveNewClick();
+    ASSERT_FALSE(prompts.messages.isEmpty());
+    EXPECT_TRUE(prompts.messages.last().contains(QStringLiteral("works are locked")));
+    EXPECT_EQ(worksCount(), 1);
+}
+
+TEST_F(TfrmAddLabTest, GridDoubleClick_LoadsThePatientsOrder)
+{
+    WorkOrders orders(db.conn());
+    const qlonglong id = orders.addForLine({901, 7, QStringLiteral("Ann Smith"),
+                                            QStringLiteral("Crowns"), QStringLiteral("Other"),
+                                            QStringLiteral("22"), 2, QDate(2024, 3, 1)});
+    auto editor = openOn(57);
+    editor->FDQueryWorks1.refresh();
+    ASSERT_EQ(editor->FDQueryWorks1.rowCount(), 1); // patient 7's orders only
+    editor->cxGrid1DBTableView1DblClick();
+    EXPECT_EQ(editor->TxtID->text(), QString::number(id));
+    EXPECT_EQ(editor->txtDentName->text(), QStringLiteral("22"));
+    if (!qEnvironmentVariableIsEmpty("CLINIC_SHOTS")) {
+        editor->show();
+        QCoreApplication::processEvents();
+        editor->grab().save(qEnvironmentVariable("CLINIC_SHOTS") + QStringLiteral("/addlab.png"));
+    }
+}
+
+} // namespace
