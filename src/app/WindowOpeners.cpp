@@ -9,6 +9,7 @@
 #include "accounts/TfrmAddPayment.h"
 #include "catalogue/TfrmMainEdt.h"
 #include "accounts/TfrmPatAcc.h"
+#include "accounts/TfrmLabEdit.h"
 #include "accounts/TfrmLabAcc.h"
 #include "accounts/TfrmMatAcc.h"
 #include "patients/TfrmAppointment.h"
@@ -34,6 +35,7 @@ void WindowOpeners::plugInto(TMainForm &mainForm, TfrmGlobals &globals)
     });
     mainForm.setOpener(Command::Schedule, [] { return new TfrmAppointment(nullptr); });
     mainForm.setOpener(Command::TreatmentsSetup, [] { return new TfrmMainEdt(nullptr); });
+    mainForm.setOpener(Command::LaboratoriesSetup, [] { return new TfrmLabEdit(nullptr); });
     mainForm.setOpener(Command::UsersPermissions, [] { return new TfrmUserPer; });
     mainForm.setOpener(Command::ClinicInfo, [&mainForm] { return new Tfrminfo(&mainForm); });
     mainForm.setOpener(Command::Recipe, [] { return new TfrmMed(nullptr); });
