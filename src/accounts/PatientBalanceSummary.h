@@ -1,0 +1,23 @@
+#pragma once
+
+#include "SqlWhere.h"
+
+#include <QStringList>
+
+// Every patient's treatments, payments and balances of the open period, the closed period and
+// in all, as the balance view PatSumBal gives them for one patient.
+//
+// The view works out each patient's sums in sub-selects of their own, which suits the card
+// and the chart (one patient); for the whole list groupedQuery() reads each table once and
+// gives the same figures.
+class PatientBalanceSummary
+{
+public:
+    // "SELECT * From PatSumBal": the view itself.
+    static SqlQuery viewQuery();
+    // The same rows and columns in one pass over the ledger and the treatment lines, ordered
+    // by PatID.
+    static SqlQuery groupedQuery();
+    // The nine money columns, in the order the list shows them.
+    static QStringList moneyColumns();
+};

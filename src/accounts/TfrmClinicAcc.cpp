@@ -1,0 +1,404 @@
+#include "TfrmClinicAcc.h"
+
+#include "ClinicAccountNames.h"
+#include "ClinicSummary.h"
+#include "Ledger.h"
+#include "LedgerJournal.h"
+
+#include "app/ErrorReporter.h"
+#include "app/LoginContext.h"
+#include "app/TfrmGlobals.h"
+#include "db/DbError.h"
+#include "db/SqlValue.h"
+#include "widgets/DateEdit.h"
+#include "widgets/DbGrid.h"
+#include "widgets/DbNavigator.h"
+#include "widgets/LayoutStore.h"
+#include "widgets/Prompts.h"
+
+#include <QAbstractItemDelegate>
+#include <QCalendarWidget>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScopedValueRollback>
+#include <QSignalBlocker>
+#include <QTabWidget>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace {
+
+TfrmGlobals &globals()
+{
+    if (TfrmGlobals *shared = frmGlobals)
+        return *shared;
+    throw db::DbError(QStringLiteral("The database is not open."));
+}
+
+// The look-up dialog: a list to search by typing, OK and Cancel.
+std::optional<QString> chooseFromList(QWidget *parent, const QStringList &items)
+{
+    QDialog dialog(parent);
+    dialog.setWindowTitle(QStringLiteral("Search"));
+    auto *search = new QLineEdit(&dialog);
+    auto *list = new QListWidget(&dialog);
+    list->addItems(items);
+    list->setCurrentRow(0);
+    QObject::connect(search, &QLineEdit::textChanged, list, [list](const QString &text) {
+        for (int i = 0; i < list->count(); ++i)
+            list->item(i)->setHidden(!list->item(i)->text().contains(text, Qt::CaseInsensitive));
+    });
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    QObject::connect(list, &QListWidget::itemDoubleClicked, &dialog, &QDialog::accept);
+    auto *layout = new QVBoxLayout(&dialog);
+    layout->addWidget(search);
+    layout->addWidget(list, 1);
+    layout->addWidget(buttons);
+    if (dialog.exec() != QDialog::Accepted || !list->currentItem())
+        return std::nullopt;
+    return list->currentItem()->text();
+}
+
+const QString kAccName = QStringLiteral("AccName");
+const QString kNote = QStringLiteral("Note");
+
+} // namespace
+
+TfrmClinicAcc::TfrmClinicAcc(QWidget *parent)
+    : QWidget(parent),
+      chooseFrom(chooseFromList),
+      FDQueryBalance(&globals().FDMyCN),
+      FDQueryAccounts(&globals().FDMyCN),
+      m_conn(globals().FDMyCN)
+{
+    setObjectName(QStringLiteral("frmClinicAcc"));
+    setWindowTitle(QStringLiteral("Clinic Account"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    buildWindow();
+
+    ClinicAccountNames::balanceQuery().applyTo(FDQueryBalance);
+    FDQueryBalance.setReadOnly(true);
+    FDQueryBalance.open();
+    ClinicAccountNames::listQuery().applyTo(FDQueryAccounts);
+    FDQueryAccounts.setUpdateTable(QStringLiteral("Acc"), QStringLiteral("ID"));
+    FDQueryAccounts.open();
+    m_allRows->load(Ledger::listQuery({}), LedgerOwner::clinic());
+    CmbPlan->addItems(ClinicSummary(m_conn).doctors());
+    CmbPlan->setEditText(QString());
+
+    const QDate today = QDate::currentDate();
+    {
+        const QSignalBlocker blockCalendar(MonthCalendar1);
+        const QSignalBlocker blockFrom(CmbFDate);
+        const QSignalBlocker blockTo(CmbLDate);
+        MonthCalendar1->setSelectedDate(today);
+        CmbFDate->setValue(today);
+        CmbLDate->setValue(today);
+    }
+    DoSum();
+    // A missing or damaged layout file leaves the defined layout.
+    ErrorReporter::guard(this, [this] { m_layouts->restore(); });
+}
+
+TfrmClinicAcc::~TfrmClinicAcc()
+{
+    // A cell still being typed is written before the window goes.
+    for (LedgerJournal *rows : {m_journal, m_allRows}) {
+        if (rows)
+            ErrorReporter::guard(this, [rows] { rows->commit(); });
+    }
+}
+
+db::Dataset *TfrmClinicAcc::FDMemTableAcc() const
+{
+    return m_journal->rows();
+}
+
+void TfrmClinicAcc::buildWindow()
+{
+    MonthCalendar1 = new QCalendarWidget(this);
+    MonthCalendar1->setObjectName(QStringLiteral("MonthCalendar1"));
+    MonthCalendar1->setGridVisible(true);
+    MonthCalendar1->setMaximumSize(320, 220);
+    connect(MonthCalendar1, &QCalendarWidget::clicked, this, &TfrmClinicAcc::MonthCalendar1Click);
+
+    CmbPlan = new QComboBox(this);
+    CmbPlan->setObjectName(QStringLiteral("CmbPlan"));
+    CmbPlan->setEditable(true);
+    CmbPlan->setInsertPolicy(QComboBox::NoInsert);
+    CmbFDate = new DateEdit(this);
+    CmbLDate = new DateEdit(this);
+    CmbFDate->setObjectName(QStringLiteral("CmbFDate"));
+    CmbLDate->setObjectName(QStringLiteral("CmbLDate"));
+    for (DateEdit *picker : {CmbFDate, CmbLDate})
+        connect(picker, &QDateEdit::dateChanged, this,
+                [this] { ErrorReporter::guard(this, [this] { DoSum(); }); });
+    // The doctor names new rows; the journal lists every doctor's rows.
+
+    auto *range = new QVBoxLayout;
+    const std::pair<const char *, QWidget *> fields[] = {
+        {"Dr.", CmbPlan}, {"From Date", CmbFDate}, {"To Date", CmbLDate}};
+    for (const auto &[caption, field] : fields) {
+        range->addWidget(new QLabel(QString::fromLatin1(caption), this));
+        range->addWidget(field);
+    }
+    range->addStretch();
+    CmdClose = new QPushButton(QStringLiteral("Close"), this);
+    CmdClose->setObjectName(QStringLiteral("CmdClose"));
+    connect(CmdClose, &QPushButton::clicked, this, &QWidget::close);
+    range->addWidget(CmdClose);
+
+    auto *top = new QHBoxLayout;
+    top->addWidget(MonthCalendar1);
+    top->addLayout(range);
+
+    pages = new QTabWidget(this);
+    pages->setObjectName(QStringLiteral("cxPageControl1"));
+    pages->addTab(buildJournalPage(), QStringLiteral("Clinic Account"));
+    pages->addTab(buildSummaryPage(), QStringLiteral("Summary Accounts"));
+    pages->addTab(buildBalancePage(), QStringLiteral("Balance"));
+    pages->addTab(buildAccountsPage(), QStringLiteral("Accounts"));
+
+    auto *layout = new QHBoxLayout(this);
+    auto *side = new QVBoxLayout;
+    side->addLayout(top);
+    side->addStretch();
+    layout->addLayout(side);
+    layout->addWidget(pages, 1);
+
+    m_layouts = new LayoutStore(LoginContext::instance().AppFolder, FormID, this);
+    m_layouts->setGrid(m_journalGrid, LayoutStore::GridFileName::Bare);
+}
+
+QWidget *TfrmClinicAcc::buildJournalPage()
+{
+    auto *page = new QWidget(this);
+    m_journalGrid = new DbGrid(page);
+    m_journalGrid->setObjectName(QStringLiteral("cxGrid1"));
+    m_journalGrid->setColumns({
+        GridColumn::of(QStringLiteral("Date"), QStringLiteral("Date"), 95).date(),
+        GridColumn::of(QStringLiteral("Dep"), QStringLiteral("Deposit"), 90).money().sum(),
+        GridColumn::of(QStringLiteral("Wit"), QStringLiteral("Withdraw"), 90).money().sum(),
+        GridColumn::of(kAccName, QStringLiteral("Account Name"), 150),
+        GridColumn::of(kNote, QStringLiteral("Note"), 180),
+        GridColumn::of(QStringLiteral("No"), QStringLiteral("Reciept"), 70),
+        GridColumn::of(QStringLiteral("DrNo"), QStringLiteral("Dr."), 90),
+        GridColumn::of(QStringLiteral("Posted"), QStringLiteral("Posted"), 55).check(),
+        GridColumn::of(QStringLiteral("Del"), QStringLiteral("الحسم"), 80).money().sum().hidden(),
+        GridColumn::of(QStringLiteral("ID")).hidden().locked(),
+        GridColumn::of(QStringLiteral("MainID")).hidden().locked(),
+        GridColumn::of(QStringLiteral("PatID")).hidden().locked(),
+        GridColumn::of(QStringLiteral("PatName")).hidden(),
+        GridColumn::of(QStringLiteral("Checked")).check().hidden(),
+        GridColumn::of(QStringLiteral("ClrIndx")).integer().hidden(),
+        GridColumn::of(QStringLiteral("Date1")).date().hidden(),
+    });
+    m_journal = new LedgerJournal(m_conn, m_journalGrid, this);
+    m_journalNavigator = new DbNavigator(page);
+    m_journalNavigator->setButtons(DbNavigator::First | DbNavigator::Prior | DbNavigator::Next
+                                   | DbNavigator::Last | DbNavigator::Insert
+                                   | DbNavigator::Delete | DbNavigator::Post
+                                   | DbNavigator::Cancel);
+    m_journal->attachNavigator(m_journalNavigator);
+    connect(m_journalGrid, &DbGrid::rowAppended, this, &TfrmClinicAcc::onRowAppended);
+    connect(m_journalNavigator, &DbNavigator::rowAppended, this, &TfrmClinicAcc::onRowAppended);
+    // Enter or Tab in an editor commits its text: the account and note cells look it up.
+    connect(m_journalGrid->view()->itemDelegate(), &QAbstractItemDelegate::commitData, this,
+            &TfrmClinicAcc::onCellCommitted);
+
+    auto *layout = new QVBoxLayout(page);
+    layout->addWidget(m_journalGrid, 1);
+    layout->addWidget(m_journalNavigator);
+    return page;
+}
+
+QWidget *TfrmClinicAcc::buildSummaryPage()
+{
+    auto *grid = new DbGrid(this);
+    grid->setObjectName(QStringLiteral("cxGrid2"));
+    grid->setColumns({
+        GridColumn::of(QStringLiteral("Date"), QStringLiteral("Date"), 95).date(),
+        GridColumn::of(QStringLiteral("PatName"), QStringLiteral("Name"), 150),
+        GridColumn::of(kAccName, QStringLiteral("Account Name"), 130),
+        GridColumn::of(QStringLiteral("Dep"), QStringLiteral("Deposit"), 90).money().sum(),
+        GridColumn::of(QStringLiteral("Wit"), QStringLiteral("Withdraw"), 90).money().sum(),
+        GridColumn::of(QStringLiteral("Del"), QStringLiteral("Descount"), 90).money().sum(),
+        GridColumn::of(kNote, QStringLiteral("Note"), 160),
+        GridColumn::of(QStringLiteral("No"), QStringLiteral("Reciept"), 70),
+        GridColumn::of(QStringLiteral("DrNo"), QStringLiteral("Dr."), 90),
+        GridColumn::of(QStringLiteral("Posted"), QStringLiteral("Posted"), 55).check(),
+        GridColumn::of(QStringLiteral("ID")).hidden().locked(),
+        GridColumn::of(QStringLiteral("MainID")).hidden().locked(),
+        GridColumn::of(QStringLiteral("PatID")).hidden().locked(),
+    });
+    m_allRows = new LedgerJournal(m_conn, grid, this);
+    // Every ledger row is edited in place here; new rows are typed in the journal.
+    grid->setAppendOnLastRow(false);
+    return grid;
+}
+
+QWidget *TfrmClinicAcc::buildBalancePage()
+{
+    auto *grid = new DbGrid(this);
+    grid->setObjectName(QStringLiteral("cxGrid3"));
+    grid->setColumns({
+        GridColumn::of(QStringLiteral("Account_Name"), QStringLiteral("Account_Name"), 180)
+            .locked(),
+        GridColumn::of(QStringLiteral("Deposit"), QStringLiteral("Deposit"), 110).money().sum()
+            .locked(),
+        GridColumn::of(QStringLiteral("Withdraw"), QStringLiteral("Withdraw"), 110).money().sum()
+            .locked(),
+        GridColumn::of(QStringLiteral("Balance"), QStringLiteral("Balance"), 110).money().sum()
+            .locked(),
+    });
+    grid->setDataset(&FDQueryBalance);
+    return grid;
+}
+
+QWidget *TfrmClinicAcc::buildAccountsPage()
+{
+    auto *page = new QWidget(this);
+    auto *grid = new DbGrid(page);
+    grid->setObjectName(QStringLiteral("cxGrid4"));
+    grid->setColumns({
+        GridColumn::of(QStringLiteral("Date"), QStringLiteral("Date"), 95).date(),
+        GridColumn::of(kAccName, QStringLiteral("AccountName"), 200),
+        GridColumn::of(QStringLiteral("Checked"), QStringLiteral("View Balance"), 90).check(),
+        GridColumn::of(QStringLiteral("flg"), QStringLiteral("Execlude From Statistics"), 150)
+            .check(),
+        GridColumn::of(QStringLiteral("ID")).hidden().locked(),
+    });
+    grid->setDataset(&FDQueryAccounts);
+    auto *navigator = new DbNavigator(page);
+    navigator->setButtons(DbNavigator::First | DbNavigator::Prior | DbNavigator::Next
+                          | DbNavigator::Last | DbNavigator::Insert | DbNavigator::Delete
+                          | DbNavigator::Post | DbNavigator::Cancel);
+    navigator->setDataset(&FDQueryAccounts);
+    navigator->setGrid(grid);
+    auto *layout = new QVBoxLayout(page);
+    layout->addWidget(grid, 1);
+    layout->addWidget(navigator);
+    return page;
+}
+
+void TfrmClinicAcc::MonthCalendar1Click(const QDate &day)
+{
+    {
+        const QSignalBlocker blockFrom(CmbFDate);
+        const QSignalBlocker blockTo(CmbLDate);
+        CmbFDate->setValue(day);
+        CmbLDate->setValue(day);
+    }
+    ErrorReporter::guard(this, [this] { DoSum(); });
+}
+
+void TfrmClinicAcc::DoSum()
+{
+    const DateRange range{CmbFDate->date(), CmbLDate->date()};
+    m_journal->load(Ledger::listQuery({std::nullopt, std::nullopt, range}),
+                    LedgerOwner::clinic(), [](LedgerEntry &row) {
+                        // A clinic entry carries its account name as its name.
+                        if (row.owner == LedgerOwner::clinic() && row.ownerName.isEmpty())
+                            row.ownerName = row.accountName;
+                    });
+}
+
+void TfrmClinicAcc::onRowAppended(int row)
+{
+    db::Dataset *rows = m_journal->rows();
+    if (!rows || row < 0 || !db::SqlValue::isNull(rows->value(row, QStringLiteral("PatID"))))
+        return;
+    const QDate day = MonthCalendar1->selectedDate();
+    rows->setValue(QStringLiteral("Date"), db::SqlValue::dateText(day));
+    rows->setValue(QStringLiteral("Date1"), db::SqlValue::dateText(QDate::currentDate()));
+    rows->setValue(QStringLiteral("Checked"), 0);
+    rows->setValue(QStringLiteral("Posted"), 0);
+    rows->setValue(QStringLiteral("DrNo"), CmbPlan->currentText());
+    rows->setValue(QStringLiteral("MainID"), 0);
+    rows->setValue(QStringLiteral("PatID"), 0);
+}
+
+void TfrmClinicAcc::onCellCommitted()
+{
+    if (m_lookingUp)
+        return;
+    const QModelIndex current = m_journalGrid->view()->currentIndex();
+    const GridColumn *column = current.isValid() ? m_journalGrid->column(current.column())
+                                                 : nullptr;
+    if (!column)
+        return;
+    if (column->field == kAccName)
+        lookupAccountName();
+    else if (column->field == kNote)
+        lookupNote();
+}
+
+void TfrmClinicAcc::setCurrentValue(const QString &field, const QVariant &value)
+{
+    db::Dataset *rows = m_journal->rows();
+    if (rows->state() == db::Dataset::State::Browse)
+        rows->edit();
+    rows->setValue(field, value);
+}
+
+void TfrmClinicAcc::lookupAccountName()
+{
+    db::Dataset *rows = m_journal->rows();
+    if (!rows || rows->currentRow() < 0)
+        return;
+    const QScopedValueRollback guard(m_lookingUp, true);
+    ErrorReporter::guard(this, [&] {
+        const QString typed = rows->value(kAccName).toString();
+        if (typed.isEmpty())
+            return;
+        const ClinicAccountNames names(m_conn);
+        const QStringList matches = names.matching(typed);
+        std::optional<QString> chosen;
+        if (matches.size() == 1)
+            chosen = matches.first();
+        else if (matches.size() > 1)
+            chosen = chooseFrom(this, matches);
+        if (chosen) {
+            setCurrentValue(kAccName, *chosen);
+            setCurrentValue(QStringLiteral("PatName"), *chosen);
+            return;
+        }
+        if (!matches.isEmpty())
+            return;
+        if (!Prompts::instance().confirm(
+                this, QStringLiteral("هذا الحساب غير موجود هل تريد أضافة هذه الحساب "),
+                QStringLiteral("إضافة حساب "), Prompts::Icon::Critical))
+            return;
+        names.add(typed);
+        FDQueryAccounts.refresh();
+    });
+}
+
+void TfrmClinicAcc::lookupNote()
+{
+    db::Dataset *rows = m_journal->rows();
+    if (!rows || rows->currentRow() < 0)
+        return;
+    const QScopedValueRollback guard(m_lookingUp, true);
+    ErrorReporter::guard(this, [&] {
+        const QString typed = rows->value(kNote).toString();
+        if (typed.isEmpty())
+            return;
+        const QStringList matches = ClinicAccountNames(m_conn).notesMatching(typed);
+        std::optional<QString> chosen;
+        if (matches.size() == 1)
+            chosen = matches.first();
+        else if (matches.size() > 1)
+            chosen = chooseFrom(this, matches);
+        if (chosen)
+            setCurrentValue(kNote, *chosen);
+    });
+}

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "db/Dataset.h"
+
+#include <QStringList>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+class DateEdit;
+class DbGrid;
+class DbNavigator;
+class LayoutStore;
+class LedgerJournal;
+class QCalendarWidget;
+class QComboBox;
+class QPushButton;
+class QTabWidget;
+
+// "Clinic Account", the clinic cash book: every ledger row of a range of days, whoever owns
+// it, where the clinic's own income and expense entries are typed against the account names
+// of table Acc; with all ledger rows, the balance of each account name and the account names
+// on pages of their own.
+//
+//     mainForm.setOpener(Command::ClinicAcc, [] { return new TfrmClinicAcc(nullptr); });
+class TfrmClinicAcc : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int FormID = 3001;
+
+    explicit TfrmClinicAcc(QWidget *parent = nullptr);
+    ~TfrmClinicAcc() override;
+
+    // Reloads the journal for the range.
+    void DoSum();
+    void MonthCalendar1Click(const QDate &day);
+    // The look-ups of the journal's "Account Name" and "Note" cells on the current row, run
+    // when the typed text is committed (Enter or Tab).
+    void lookupAccountName();
+    void lookupNote();
+
+    LedgerJournal *journal() const { return m_journal; }
+    LedgerJournal *allRows() const { return m_allRows; }
+    db::Dataset *FDMemTableAcc() const;
+    DbGrid *journalGrid() const { return m_journalGrid; }
+
+    // Picks one of several matches; nullopt when the user cancels. Tests put their own here.
+    std::function<std::optional<QString>(QWidget *parent, const QStringList &items)> chooseFrom;
+
+    db::Dataset FDQueryBalance;
+    db::Dataset FDQueryAccounts;
+
+    QCalendarWidget *MonthCalendar1 = nullptr;
+    QComboBox *CmbPlan = nullptr;
+    DateEdit *CmbFDate = nullptr;
+    DateEdit *CmbLDate = nullptr;
+    QTabWidget *pages = nullptr;
+    QPushButton *CmdClose = nullptr;
+
+private:
+    void buildWindow();
+    QWidget *buildJournalPage();
+    QWidget *buildSummaryPage();
+    QWidget *buildBalancePage();
+    QWidget *buildAccountsPage();
+    void onRowAppended(int row);
+    void onCellCommitted();
+    // Sets a value of the journal's current row, which stays in edit.
+    void setCurrentValue(const QString &field, const QVariant &value);
+
+    db::Connection &m_conn;
+    LedgerJournal *m_journal = nullptr;
+    LedgerJournal *m_allRows = nullptr;
+    DbGrid *m_journalGrid = nullptr;
+    DbNavigator *m_journalNavigator = nullptr;
+    LayoutStore *m_layouts = nullptr;
+    bool m_lookingUp = false;
+};

@@ -1,0 +1,397 @@
+#include "TfrmDayAcc.h"
+
+#include "ClinicSummary.h"
+#include "LedgerJournal.h"
+
+#include "app/ErrorReporter.h"
+#include "app/LoginContext.h"
+#include "app/TfrmGlobals.h"
+#include "db/DbError.h"
+#include "db/SqlValue.h"
+#include "reports/Report.h"
+#include "widgets/DateEdit.h"
+#include "widgets/DbGrid.h"
+#include "widgets/DbNavigator.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QDir>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QSplitter>
+#include <QVBoxLayout>
+
+namespace {
+
+TfrmGlobals &globals()
+{
+    if (TfrmGlobals *shared = frmGlobals)
+        return *shared;
+    throw db::DbError(QStringLiteral("The database is not open."));
+}
+
+QLineEdit *totalBox(QWidget *parent, const char *name)
+{
+    auto *box = new QLineEdit(QStringLiteral("0"), parent);
+    box->setObjectName(QString::fromLatin1(name));
+    box->setReadOnly(true);
+    box->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    box->setMaximumWidth(120);
+    return box;
+}
+
+QString currentPatientName()
+{
+    const db::Dataset &patients = globals().FDQueryPatients;
+    if (patients.currentRow() < 0)
+        return {};
+    return patients.value(QStringLiteral("FirstName")).toString() + QLatin1Char(' ')
+           + patients.value(QStringLiteral("LastName")).toString();
+}
+
+qlonglong currentPatientId()
+{
+    const db::Dataset &patients = globals().FDQueryPatients;
+    return patients.currentRow() < 0 ? 0
+                                     : db::SqlValue::toInt(patients.value(QStringLiteral("PatID")));
+}
+
+// The date "From Date" is stored with.
+const QDate kStoredDate(2014, 10, 19);
+
+} // namespace
+
+TfrmDayAcc::TfrmDayAcc(QWidget *parent)
+    : QWidget(parent), FDQueryEdit(&globals().FDMyCN), m_conn(globals().FDMyCN)
+{
+    setObjectName(QStringLiteral("frmDayAcc"));
+    setWindowTitle(QStringLiteral("Daily Account"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    FDQueryEdit.setUpdateTable(QStringLiteral("Edit"), QStringLiteral("ID"));
+    buildWindow();
+    CmbFDate->setValue(kStoredDate);
+
+    db::Dataset &patients = globals().FDQueryPatients;
+    connect(&patients, &db::Dataset::aboutToMove, this,
+            [this] { ErrorReporter::guard(this, [this] { m_payments->commit(); }); });
+    connect(&patients, &db::Dataset::currentChanged, this, &TfrmDayAcc::onPatientChanged);
+    m_patId = currentPatientId();
+    DataSourcePatientsDataChange();
+}
+
+TfrmDayAcc::~TfrmDayAcc()
+{
+    if (m_payments)
+        ErrorReporter::guard(this, [this] { m_payments->commit(); });
+}
+
+db::Dataset *TfrmDayAcc::FDQueryDep() const
+{
+    return m_payments->rows();
+}
+
+void TfrmDayAcc::buildWindow()
+{
+    auto *viewBox = new QGroupBox(this);
+    auto *viewRow = new QHBoxLayout(viewBox);
+    auto *states = new QButtonGroup(this);
+    Opt0 = new QRadioButton(QStringLiteral("Owner"), viewBox);
+    Opt1 = new QRadioButton(QStringLiteral("Other"), viewBox);
+    Opt2 = new QRadioButton(QStringLiteral("Futuer Plan1"), viewBox);
+    Opt3 = new QRadioButton(QStringLiteral("Old"), viewBox);
+    Opt4 = new QRadioButton(QStringLiteral("Futuer Plan2"), viewBox);
+    Opt5 = new QRadioButton(QStringLiteral("Futuer Plan3"), viewBox);
+    OptAll = new QRadioButton(QStringLiteral("View All"), viewBox);
+    const std::pair<QRadioButton *, const char *> buttons[] = {
+        {Opt0, "Opt0"}, {Opt1, "Opt1"}, {Opt3, "Opt3"}, {Opt2, "Opt2"},
+        {Opt4, "Opt4"}, {Opt5, "Opt5"}, {OptAll, "OptAll"}};
+    for (const auto &[button, name] : buttons) {
+        button->setObjectName(QString::fromLatin1(name));
+        states->addButton(button);
+        viewRow->addWidget(button);
+        connect(button, &QRadioButton::clicked, this,
+                [this] { ErrorReporter::guard(this, [this] { DoSum(); }); });
+    }
+    Opt0->setChecked(true);
+    viewRow->addSpacing(12);
+    CmbPlan = new QComboBox(viewBox);
+    CmbPlan->setObjectName(QStringLiteral("CmbPlan"));
+    CmbPlan->setEditable(true);
+    CmbPlan->setInsertPolicy(QComboBox::NoInsert);
+    CmbPlan->setMinimumWidth(140);
+    connect(CmbPlan, &QComboBox::editTextChanged, this,
+            [this] { ErrorReporter::guard(this, [this] { DoSum(); }); });
+    CmbFDate = new DateEdit(viewBox);
+    CmbLDate = new DateEdit(viewBox);
+    CmbFDate->setObjectName(QStringLiteral("CmbFDate"));
+    CmbLDate->setObjectName(QStringLiteral("CmbLDate"));
+    for (DateEdit *picker : {CmbFDate, CmbLDate})
+        connect(picker, &QDateEdit::dateChanged, this,
+                [this] { ErrorReporter::guard(this, [this] { DoSum(); }); });
+    viewRow->addWidget(new QLabel(QStringLiteral("Treat Dr."), viewBox));
+    viewRow->addWidget(CmbPlan);
+    viewRow->addWidget(new QLabel(QStringLiteral("From Date"), viewBox));
+    viewRow->addWidget(CmbFDate);
+    viewRow->addWidget(new QLabel(QStringLiteral("To"), viewBox));
+    viewRow->addWidget(CmbLDate);
+    viewRow->addStretch();
+
+    // --- the ledger rows above the treatment lines
+    auto *paymentsBox = new QWidget(this);
+    auto *paymentsLayout = new QVBoxLayout(paymentsBox);
+    paymentsLayout->setContentsMargins(0, 0, 0, 0);
+    m_paymentsGrid = new DbGrid(paymentsBox);
+    m_paymentsGrid->setObjectName(QStringLiteral("cxGrid1"));
+    m_paymentsGrid->setColumns({
+        GridColumn::of(QStringLiteral("Date"), QStringLiteral("Date"), 95).date(),
+        GridColumn::of(QStringLiteral("AccName"), QStringLiteral("Acc Name"), 160),
+        GridColumn::of(QStringLiteral("Dep"), QStringLiteral("Deposit"), 90).money().sum(),
+        GridColumn::of(QStringLiteral("Del"), QStringLiteral("Descount"), 90).money().sum(),
+        GridColumn::of(QStringLiteral("No"), QStringLiteral("Reciept"), 80),
+        GridColumn::of(QStringLiteral("Note"), QStringLiteral("Note"), 200),
+        GridColumn::of(QStringLiteral("Posted"), QStringLiteral("Posted"), 60).check(),
+        GridColumn::of(QStringLiteral("Wit"), QStringLiteral("Wit")).money().sum().hidden(),
+        GridColumn::of(QStringLiteral("ID")).hidden().locked(),
+        GridColumn::of(QStringLiteral("PatID")).hidden().locked(),
+        GridColumn::of(QStringLiteral("MainID")).hidden().locked(),
+        GridColumn::of(QStringLiteral("PatName")).hidden(),
+        GridColumn::of(QStringLiteral("DrNo")).hidden(),
+        GridColumn::of(QStringLiteral("Date1"), QStringLiteral("DATE1")).date().hidden(),
+    });
+    m_payments = new LedgerJournal(m_conn, m_paymentsGrid, this);
+    auto *paymentsNavigator = new DbNavigator(paymentsBox);
+    paymentsNavigator->setButtons(DbNavigator::First | DbNavigator::Prior | DbNavigator::Next
+                                  | DbNavigator::Last | DbNavigator::Insert
+                                  | DbNavigator::Delete | DbNavigator::Post
+                                  | DbNavigator::Cancel);
+    m_payments->attachNavigator(paymentsNavigator);
+    connect(m_payments, &LedgerJournal::written, this,
+            [this] { ErrorReporter::guard(this, [this] { showTotals(); }); });
+    paymentsLayout->addWidget(m_paymentsGrid, 1);
+    paymentsLayout->addWidget(paymentsNavigator);
+
+    auto *linesBox = new QWidget(this);
+    auto *linesLayout = new QVBoxLayout(linesBox);
+    linesLayout->setContentsMargins(0, 0, 0, 0);
+    m_linesGrid = new DbGrid(linesBox);
+    m_linesGrid->setObjectName(QStringLiteral("cxGrid2"));
+    m_linesGrid->setColumns({
+        GridColumn::of(QStringLiteral("Date"), QStringLiteral("Date"), 95).date(),
+        GridColumn::of(QStringLiteral("Main"), QStringLiteral("Treatment"), 130),
+        GridColumn::of(QStringLiteral("Sub1"), QStringLiteral("Kind"), 100),
+        GridColumn::of(QStringLiteral("PatName"), QStringLiteral("Patient Name"), 130),
+        GridColumn::of(QStringLiteral("note"), QStringLiteral("Note"), 100),
+        GridColumn::of(QStringLiteral("DentName"), QStringLiteral("tooth No."), 70),
+        GridColumn::of(QStringLiteral("clrndx"), QStringLiteral("By"), 40).integer(),
+        GridColumn::of(QStringLiteral("Price"), QStringLiteral("Unit Price"), 80).money().sum(),
+        GridColumn::of(QStringLiteral("DentCount"), QStringLiteral("Count"), 50).integer(),
+        GridColumn::of(QStringLiteral("Del"), QStringLiteral("Descount"), 80).money().sum(),
+        GridColumn::of(QStringLiteral("TotalPrice"), QStringLiteral("Total Price"), 90)
+            .money().sum(),
+        GridColumn::of(QStringLiteral("Posted"), QStringLiteral("Posted"), 55).check(),
+        GridColumn::of(QStringLiteral("Units")).money().sum().hidden(),
+        GridColumn::of(QStringLiteral("TotalUnits")).money().sum().hidden(),
+        GridColumn::of(QStringLiteral("ID")).hidden().locked(),
+        GridColumn::of(QStringLiteral("PatID")).hidden().locked(),
+        GridColumn::of(QStringLiteral("Plan")).hidden(),
+    });
+    m_linesGrid->setDataset(&FDQueryEdit);
+    auto *linesNavigator = new DbNavigator(linesBox);
+    linesNavigator->setButtons(DbNavigator::First | DbNavigator::Prior | DbNavigator::Next
+                               | DbNavigator::Last | DbNavigator::Insert | DbNavigator::Post
+                               | DbNavigator::Cancel);
+    linesNavigator->setDataset(&FDQueryEdit);
+    linesNavigator->setGrid(m_linesGrid);
+    connect(m_linesGrid, &DbGrid::rowAppended, this, &TfrmDayAcc::onLineAppended);
+    connect(linesNavigator, &DbNavigator::rowAppended, this, &TfrmDayAcc::onLineAppended);
+    linesLayout->addWidget(m_linesGrid, 1);
+    linesLayout->addWidget(linesNavigator);
+
+    auto *splitter = new QSplitter(Qt::Vertical, this);
+    splitter->addWidget(paymentsBox);
+    splitter->addWidget(linesBox);
+
+    auto *totals = new QGroupBox(this);
+    auto *totalsGrid = new QGridLayout(totals);
+    txtTotEditNew = totalBox(totals, "txtTotEditNew");
+    txtTotDep = totalBox(totals, "txtTotDep");
+    txtTotDel = totalBox(totals, "txtTotDel");
+    txtBalance = totalBox(totals, "txtBalance");
+    txtTotEditOld = totalBox(totals, "txtTotEditOld");
+    txtTotDepOld = totalBox(totals, "txtTotDepOld");
+    txtTotDelOld = totalBox(totals, "txtTotDelOld");
+    txtOldBalance = totalBox(totals, "txtOldBalance");
+    const std::tuple<const char *, QLineEdit *, QLineEdit *> rows[] = {
+        {"Treatments", txtTotEditNew, txtTotEditOld},
+        {"Payments", txtTotDep, txtTotDepOld},
+        {"Descount", txtTotDel, txtTotDelOld},
+        {"Balance", txtBalance, txtOldBalance}};
+    int row = 0;
+    for (const auto &[caption, open, closed] : rows) {
+        totalsGrid->addWidget(new QLabel(QString::fromLatin1(caption), totals), row, 0);
+        totalsGrid->addWidget(open, row, 1);
+        totalsGrid->addWidget(closed, row, 2);
+        ++row;
+    }
+
+    CmdPrint = new QPushButton(QStringLiteral("Print Report"), this);
+    CmdDesign = new QPushButton(QStringLiteral("Repor Design "), this);
+    CmdClose = new QPushButton(QStringLiteral("Close"), this);
+    CmdPrint->setObjectName(QStringLiteral("CmdPrint"));
+    CmdDesign->setObjectName(QStringLiteral("CmdDesign"));
+    CmdClose->setObjectName(QStringLiteral("CmdClose"));
+    connect(CmdPrint, &QPushButton::clicked, this, &TfrmDayAcc::CmdPrintClick);
+    connect(CmdDesign, &QPushButton::clicked, this, &TfrmDayAcc::CmdDesignClick);
+    connect(CmdClose, &QPushButton::clicked, this, &QWidget::close);
+    auto *side = new QVBoxLayout;
+    side->addWidget(totals);
+    side->addWidget(CmdPrint);
+    side->addWidget(CmdDesign);
+    side->addStretch();
+    side->addWidget(CmdClose);
+
+    auto *body = new QHBoxLayout;
+    body->addWidget(splitter, 1);
+    body->addLayout(side);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(viewBox);
+    layout->addLayout(body, 1);
+}
+
+void TfrmDayAcc::onPatientChanged()
+{
+    const qlonglong patId = currentPatientId();
+    if (patId == m_patId)
+        return;
+    m_patId = patId;
+    ErrorReporter::guard(this, [this] { DataSourcePatientsDataChange(); });
+}
+
+void TfrmDayAcc::DataSourcePatientsDataChange()
+{
+    const ClinicSummary clinic(m_conn);
+    const DateRange range = DayBookView::openingRange(CmbFDate->date(), clinic.firstDate(),
+                                                      QDate::currentDate());
+    {
+        const QSignalBlocker blockFrom(CmbFDate);
+        const QSignalBlocker blockTo(CmbLDate);
+        const QSignalBlocker blockPlan(CmbPlan);
+        CmbFDate->setValue(range.from);
+        CmbLDate->setValue(range.to);
+        const QString typed = CmbPlan->currentText();
+        CmbPlan->clear();
+        CmbPlan->addItems(clinic.doctors());
+        CmbPlan->setEditText(typed);
+    }
+    DoSum();
+}
+
+DayBookView TfrmDayAcc::currentView() const
+{
+    const std::pair<QRadioButton *, TreatState> states[] = {
+        {Opt1, TreatState::Other},       {Opt2, TreatState::FuturePlan1},
+        {Opt3, TreatState::Old},         {Opt4, TreatState::FuturePlan2},
+        {Opt5, TreatState::FuturePlan3}};
+    DayBookView view;
+    for (const auto &[button, state] : states) {
+        if (button->isChecked())
+            view.state = state;
+    }
+    view.doctor = CmbPlan->currentText();
+    view.range = {CmbFDate->date(), CmbLDate->date()};
+    return view;
+}
+
+void TfrmDayAcc::DoSum()
+{
+    const DayBookView view = currentView();
+    // Rows typed here belong to the current patient, named as on the card.
+    const QString name = currentPatientName();
+    const QString doctor = view.doctor;
+    if (!m_payments->load(view.paymentsQuery(), LedgerOwner::patient(currentPatientId()),
+                          [name, doctor](LedgerEntry &row) {
+                              if (row.accountName.isEmpty())
+                                  row.accountName = name;
+                              if (row.ownerName.isEmpty())
+                                  row.ownerName = name;
+                              if (row.doctor.isEmpty() && row.id < 1)
+                                  row.doctor = doctor;
+                          }))
+        return;
+    view.linesQuery().applyTo(FDQueryEdit);
+    FDQueryEdit.open();
+    showTotals();
+}
+
+void TfrmDayAcc::showTotals()
+{
+    const DayBookView view = currentView();
+    const StatementTotals totals = ClinicSummary(m_conn).totals(view.doctor, view.range);
+    txtTotEditNew->setText(totals.treatments.toString());
+    txtTotDep->setText(totals.payments.toString());
+    txtTotDel->setText(totals.discount.toString());
+    txtBalance->setText(totals.balance().toString());
+    txtTotEditOld->setText(totals.oldTreatments.toString());
+    txtTotDepOld->setText(totals.oldPayments.toString());
+    txtTotDelOld->setText(totals.oldDiscount.toString());
+    txtOldBalance->setText(totals.oldBalance().toString());
+}
+
+void TfrmDayAcc::onLineAppended(int row)
+{
+    if (row < 0 || !db::SqlValue::isNull(FDQueryEdit.value(row, QStringLiteral("PatID"))))
+        return;
+    const db::Dataset &patients = globals().FDQueryPatients;
+    FDQueryEdit.setValue(QStringLiteral("PatID"), currentPatientId());
+    FDQueryEdit.setValue(QStringLiteral("PatNo"), patients.value(QStringLiteral("PatNo")));
+    FDQueryEdit.setValue(QStringLiteral("Date"), db::SqlValue::dateText(QDate::currentDate()));
+    FDQueryEdit.setValue(QStringLiteral("clrndx"), 0);
+    FDQueryEdit.setValue(QStringLiteral("Checked"), 0);
+    FDQueryEdit.setValue(QStringLiteral("Posted"), 0);
+    FDQueryEdit.setValue(QStringLiteral("PatName"), currentPatientName());
+    FDQueryEdit.setValue(QStringLiteral("Plan"), CmbPlan->currentText());
+}
+
+QString TfrmDayAcc::templatePath()
+{
+    return QDir(LoginContext::instance().ReportRoot).filePath(QStringLiteral("Rep/6001.fr3"));
+}
+
+void TfrmDayAcc::prepareReport(reports::Report &report)
+{
+    QString error;
+    if (!report.loadFromFile(templatePath(), &error))
+        throw db::DbError(error);
+    db::Dataset &school = globals().FDQuerySchool;
+    report.setDataset(QStringLiteral("frxDBDatasetDep"), m_payments->rows());
+    report.setDataset(QStringLiteral("frxDBDatasetEdit"), &FDQueryEdit);
+    report.setDataset(QStringLiteral("frxDBDatasetClinic"), &school);
+    const QString logo = school.value(QStringLiteral("SchoolLogo")).toString();
+    if (!logo.isEmpty())
+        report.setPicture(QStringLiteral("Picture1"), logo);
+}
+
+void TfrmDayAcc::CmdPrintClick()
+{
+    ErrorReporter::guard(this, [this] {
+        m_payments->commit();
+        reports::Report report;
+        prepareReport(report);
+        report.preview(this);
+    });
+}
+
+void TfrmDayAcc::CmdDesignClick()
+{
+    ErrorReporter::guard(this, [this] {
+        reports::Report report;
+        prepareReport(report);
+        report.design(this);
+    });
+}

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "DayBook.h"
+
+#include "db/Dataset.h"
+
+#include <QWidget>
+
+class DateEdit;
+class DbGrid;
+class DbNavigator;
+class LedgerJournal;
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+namespace reports {
+class Report;
+}
+
+// "Daily Account", the day book: the ledger rows of every owner and the treatment lines of
+// every patient within a range, of a treatment state and a doctor, with the clinic's totals
+// and balances of the open and the closed period. Both lists are edited in place; rows typed
+// here belong to the current patient.
+class TfrmDayAcc : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int FormID = 6001;
+
+    explicit TfrmDayAcc(QWidget *parent = nullptr);
+    ~TfrmDayAcc() override;
+
+    // The loader: the range from the oldest stored row to tomorrow, the doctors, then DoSum.
+    void DataSourcePatientsDataChange();
+    void DoSum();
+    void CmdPrintClick();
+    void CmdDesignClick();
+    void prepareReport(reports::Report &report);
+    static QString templatePath();
+
+    DayBookView currentView() const;
+    LedgerJournal *payments() const { return m_payments; }
+    db::Dataset *FDQueryDep() const;
+    DbGrid *paymentsGrid() const { return m_paymentsGrid; }
+    DbGrid *linesGrid() const { return m_linesGrid; }
+
+    db::Dataset FDQueryEdit;
+
+    QRadioButton *Opt0 = nullptr;
+    QRadioButton *Opt1 = nullptr;
+    QRadioButton *Opt2 = nullptr;
+    QRadioButton *Opt3 = nullptr;
+    QRadioButton *Opt4 = nullptr;
+    QRadioButton *Opt5 = nullptr;
+    QRadioButton *OptAll = nullptr;
+    QComboBox *CmbPlan = nullptr;
+    DateEdit *CmbFDate = nullptr;
+    DateEdit *CmbLDate = nullptr;
+    QLineEdit *txtTotEditNew = nullptr;
+    QLineEdit *txtTotDep = nullptr;
+    QLineEdit *txtTotDel = nullptr;
+    QLineEdit *txtBalance = nullptr;
+    QLineEdit *txtTotEditOld = nullptr;
+    QLineEdit *txtTotDepOld = nullptr;
+    QLineEdit *txtTotDelOld = nullptr;
+    QLineEdit *txtOldBalance = nullptr;
+    QPushButton *CmdPrint = nullptr;
+    QPushButton *CmdDesign = nullptr;
+    QPushButton *CmdClose = nullptr;
+
+private:
+    void buildWindow();
+    void onLineAppended(int row);
+    void onPatientChanged();
+    // The clinic's totals of the range and doctor, whichever state is listed.
+    void showTotals();
+
+    db::Connection &m_conn;
+    LedgerJournal *m_payments = nullptr;
+    DbGrid *m_paymentsGrid = nullptr;
+    DbGrid *m_linesGrid = nullptr;
+    qlonglong m_patId = -1;
+};

@@ -1,0 +1,280 @@
+#include "TfrmSumAcc.h"
+
+#include "app/ErrorReporter.h"
+#include "app/LoginContext.h"
+#include "app/TfrmGlobals.h"
+#include "db/DbError.h"
+#include "reports/Report.h"
+#include "widgets/DateEdit.h"
+#include "widgets/DbGrid.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QDir>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace {
+
+TfrmGlobals &globals()
+{
+    if (TfrmGlobals *shared = frmGlobals)
+        return *shared;
+    throw db::DbError(QStringLiteral("The database is not open."));
+}
+
+QLineEdit *totalBox(QWidget *parent, const char *name)
+{
+    auto *box = new QLineEdit(QStringLiteral("0"), parent);
+    box->setObjectName(QString::fromLatin1(name));
+    box->setReadOnly(true);
+    box->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    box->setMaximumWidth(120);
+    return box;
+}
+
+// The date the pickers are stored with.
+const QDate kStoredDate(2014, 10, 19);
+
+} // namespace
+
+TfrmSumAcc::TfrmSumAcc(QWidget *parent)
+    : QWidget(parent),
+      FDQueryDep(&globals().FDMyCN),
+      FDQueryEdit(&globals().FDMyCN),
+      FDQueryLab(&globals().FDMyCN),
+      FDQueryLabDep(&globals().FDMyCN),
+      FDQueryMat(&globals().FDMyCN),
+      FDQueryMatWit(&globals().FDMyCN),
+      m_conn(globals().FDMyCN),
+      m_template(QStringLiteral("PatAcc.fr3"))
+{
+    setObjectName(QStringLiteral("frmSumAcc"));
+    setWindowTitle(QStringLiteral("Summary Account"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    for (SummaryResult which : ClinicSummary::results())
+        result(which).setReadOnly(true);
+    buildWindow();
+}
+
+db::Dataset &TfrmSumAcc::result(SummaryResult which)
+{
+    switch (which) {
+    case SummaryResult::Ledger: return FDQueryDep;
+    case SummaryResult::Treatments: return FDQueryEdit;
+    case SummaryResult::LaboratoryWorks: return FDQueryLab;
+    case SummaryResult::LaboratoryPayments: return FDQueryLabDep;
+    case SummaryResult::MaterialPurchases: return FDQueryMat;
+    case SummaryResult::DistributorPayments: return FDQueryMatWit;
+    }
+    return FDQueryDep;
+}
+
+DbGrid *TfrmSumAcc::grid(SummaryResult which) const
+{
+    return m_grids.at(size_t(which));
+}
+
+void TfrmSumAcc::buildWindow()
+{
+    // --- grouping, doctor and period
+    auto *viewBox = new QGroupBox(this);
+    auto *viewRow = new QHBoxLayout(viewBox);
+    auto *groupings = new QButtonGroup(this);
+    OptAll = new QRadioButton(QStringLiteral("All"), viewBox);
+    OptYear = new QRadioButton(QStringLiteral("Yearly"), viewBox);
+    OptMonth = new QRadioButton(QStringLiteral("Monthly"), viewBox);
+    OptAll->setObjectName(QStringLiteral("OptAll"));
+    OptYear->setObjectName(QStringLiteral("OptYear"));
+    OptMonth->setObjectName(QStringLiteral("OptMonth"));
+    for (QRadioButton *button : {OptAll, OptYear, OptMonth}) {
+        groupings->addButton(button);
+        viewRow->addWidget(button);
+        connect(button, &QRadioButton::clicked, this,
+                [this] { ErrorReporter::guard(this, [this] { DoSum(); }); });
+    }
+    OptAll->setChecked(true);
+    viewRow->addSpacing(12);
+
+    CmbPlan = new QComboBox(viewBox);
+    CmbPlan->setObjectName(QStringLiteral("CmbPlan"));
+    CmbPlan->setEditable(true);
+    CmbPlan->setInsertPolicy(QComboBox::NoInsert);
+    CmbPlan->setMinimumWidth(140);
+    CmbPlan->addItem(QString());
+    ErrorReporter::guard(this, [this] { CmbPlan->addItems(ClinicSummary(m_conn).doctors()); });
+    CmbPlan->setEditText(QString());
+    connect(CmbPlan, &QComboBox::editTextChanged, this,
+            [this] { ErrorReporter::guard(this, [this] { DoSum(); }); });
+    CmbFDate = new DateEdit(viewBox);
+    CmbLDate = new DateEdit(viewBox);
+    CmbFDate->setObjectName(QStringLiteral("CmbFDate"));
+    CmbLDate->setObjectName(QStringLiteral("CmbLDate"));
+    CmbFDate->setValue(kStoredDate);
+    CmbLDate->setValue(kStoredDate);
+    for (DateEdit *picker : {CmbFDate, CmbLDate})
+        connect(picker, &QDateEdit::dateChanged, this,
+                [this] { ErrorReporter::guard(this, [this] { DoSum(); }); });
+    viewRow->addWidget(new QLabel(QStringLiteral("Treat Dr."), viewBox));
+    viewRow->addWidget(CmbPlan);
+    viewRow->addWidget(new QLabel(QStringLiteral("From Date"), viewBox));
+    viewRow->addWidget(CmbFDate);
+    viewRow->addWidget(new QLabel(QStringLiteral("To"), viewBox));
+    viewRow->addWidget(CmbLDate);
+    viewRow->addStretch();
+
+    // --- the six results, two to a row
+    auto *results = new QGridLayout;
+    int index = 0;
+    for (SummaryResult which : ClinicSummary::results()) {
+        auto *grid = new DbGrid(this);
+        grid->setObjectName(QStringLiteral("cxGrid%1").arg(index + 1));
+        std::vector<GridColumn> columns;
+        for (const QString &name : ClinicSummary::moneyColumns(which))
+            columns.push_back(GridColumn::of(name, name, 130).money().locked());
+        columns.push_back(GridColumn::of(QStringLiteral("Year"), QStringLiteral("Year"), 60)
+                              .integer().locked());
+        columns.push_back(GridColumn::of(QStringLiteral("Month"), QStringLiteral("Month"), 60)
+                              .integer().locked());
+        grid->setColumns(columns);
+        grid->setDataset(&result(which));
+        m_grids.push_back(grid);
+        results->addWidget(grid, index / 2, index % 2);
+        ++index;
+    }
+
+    // --- the clinic's totals: the open period beside the closed one
+    auto *totals = new QGroupBox(this);
+    auto *totalsGrid = new QGridLayout(totals);
+    txtTotEditNew = totalBox(totals, "txtTotEditNew");
+    txtTotDep = totalBox(totals, "txtTotDep");
+    txtTotDel = totalBox(totals, "txtTotDel");
+    txtBalance = totalBox(totals, "txtBalance");
+    txtTotEditOld = totalBox(totals, "txtTotEditOld");
+    txtTotDepOld = totalBox(totals, "txtTotDepOld");
+    txtTotDelOld = totalBox(totals, "txtTotDelOld");
+    txtOldBalance = totalBox(totals, "txtOldBalance");
+    const std::tuple<const char *, QLineEdit *, QLineEdit *> rows[] = {
+        {"Treatments", txtTotEditNew, txtTotEditOld},
+        {"Payments", txtTotDep, txtTotDepOld},
+        {"Descount", txtTotDel, txtTotDelOld},
+        {"Balance", txtBalance, txtOldBalance}};
+    int row = 0;
+    for (const auto &[caption, open, closed] : rows) {
+        totalsGrid->addWidget(new QLabel(QString::fromLatin1(caption), totals), row, 0);
+        totalsGrid->addWidget(open, row, 1);
+        totalsGrid->addWidget(closed, row, 2);
+        ++row;
+    }
+
+    CmdPrint = new QPushButton(QStringLiteral("Print Report"), this);
+    CmdDesign = new QPushButton(QStringLiteral("Repor Design "), this);
+    CmdClose = new QPushButton(QStringLiteral("Close"), this);
+    CmdPrint->setObjectName(QStringLiteral("CmdPrint"));
+    CmdDesign->setObjectName(QStringLiteral("CmdDesign"));
+    CmdClose->setObjectName(QStringLiteral("CmdClose"));
+    connect(CmdPrint, &QPushButton::clicked, this, &TfrmSumAcc::CmdPrintClick);
+    connect(CmdDesign, &QPushButton::clicked, this, &TfrmSumAcc::CmdDesignClick);
+    connect(CmdClose, &QPushButton::clicked, this, &QWidget::close);
+
+    auto *side = new QVBoxLayout;
+    side->addWidget(totals);
+    side->addWidget(CmdPrint);
+    side->addWidget(CmdDesign);
+    side->addStretch();
+    side->addWidget(CmdClose);
+
+    auto *body = new QHBoxLayout;
+    body->addLayout(results, 1);
+    body->addLayout(side);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(viewBox);
+    layout->addLayout(body, 1);
+}
+
+void TfrmSumAcc::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    ErrorReporter::guard(this, [this] { DoSum(); });
+}
+
+SummaryGrouping TfrmSumAcc::grouping() const
+{
+    if (OptYear->isChecked())
+        return SummaryGrouping::Yearly;
+    if (OptMonth->isChecked())
+        return SummaryGrouping::Monthly;
+    return SummaryGrouping::All;
+}
+
+void TfrmSumAcc::DoSum()
+{
+    for (QLineEdit *box : {txtTotEditNew, txtTotDep, txtTotDel, txtTotEditOld, txtTotDepOld,
+                           txtTotDelOld})
+        box->setText(QStringLiteral("0"));
+    const SummaryGrouping by = grouping();
+    for (SummaryResult which : ClinicSummary::results()) {
+        db::Dataset &rows = result(which);
+        ClinicSummary::resultQuery(which, by).applyTo(rows);
+        rows.open();
+    }
+    const StatementTotals totals = ClinicSummary(m_conn).totals(
+        CmbPlan->currentText(), {CmbFDate->date(), CmbLDate->date()});
+    txtTotEditNew->setText(totals.treatments.toString());
+    txtTotDep->setText(totals.payments.toString());
+    txtTotDel->setText(totals.discount.toString());
+    txtBalance->setText(totals.balance().toString());
+    txtTotEditOld->setText(totals.oldTreatments.toString());
+    txtTotDepOld->setText(totals.oldPayments.toString());
+    txtTotDelOld->setText(totals.oldDiscount.toString());
+    txtOldBalance->setText(totals.oldBalance().toString());
+}
+
+QString TfrmSumAcc::templatePath(const QString &fileName)
+{
+    return QDir(LoginContext::instance().ReportRoot).filePath(QStringLiteral("Rep/") + fileName);
+}
+
+void TfrmSumAcc::prepareReport(reports::Report &report, const QString &fileName)
+{
+    QString error;
+    if (!report.loadFromFile(templatePath(fileName), &error))
+        throw db::DbError(error);
+    report.setDataset(QStringLiteral("frxDBDatasetDep"), &FDQueryDep);
+    report.setDataset(QStringLiteral("frxDBDatasetEdit"), &FDQueryEdit);
+    report.setDataset(QStringLiteral("frxDBDatasetClinic"), &globals().FDQuerySchool);
+    // The name goes into the template that prints, so that it shows.
+    const db::Dataset &patients = globals().FDQueryPatients;
+    if (patients.currentRow() >= 0) {
+        report.setMemoText(QStringLiteral("Memo0"),
+                           patients.value(QStringLiteral("FirstName")).toString()
+                               + QLatin1Char(' ')
+                               + patients.value(QStringLiteral("LastName")).toString());
+    }
+}
+
+void TfrmSumAcc::CmdPrintClick()
+{
+    ErrorReporter::guard(this, [this] {
+        reports::Report report;
+        prepareReport(report, QStringLiteral("Archive.fr3"));
+        m_template = QStringLiteral("Archive.fr3");
+        report.preview(this);
+    });
+}
+
+void TfrmSumAcc::CmdDesignClick()
+{
+    ErrorReporter::guard(this, [this] {
+        reports::Report report;
+        prepareReport(report, m_template);
+        report.design(this);
+    });
+}

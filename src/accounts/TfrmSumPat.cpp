@@ -1,0 +1,149 @@
+#include "TfrmSumPat.h"
+
+#include "PatientBalanceSummary.h"
+
+#include "app/ErrorReporter.h"
+#include "app/LoginContext.h"
+#include "app/TfrmGlobals.h"
+#include "db/DbError.h"
+#include "reports/Report.h"
+#include "widgets/DbGrid.h"
+#include "widgets/Prompts.h"
+
+#include <QDir>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+TfrmGlobals &globals()
+{
+    if (TfrmGlobals *shared = frmGlobals)
+        return *shared;
+    throw db::DbError(QStringLiteral("The database is not open."));
+}
+
+} // namespace
+
+TfrmSumPat::TfrmSumPat(QWidget *parent) : QWidget(parent), FDQueryBal(&globals().FDMyCN)
+{
+    // The main window keeps this tab open when another opens: it finds it by this name.
+    setObjectName(QStringLiteral("frmSumPat"));
+    setWindowTitle(QStringLiteral("Patients Summary Accounts"));
+    setAttribute(Qt::WA_DeleteOnClose);
+
+    m_grid = new DbGrid(this);
+    m_grid->setObjectName(QStringLiteral("cxGridPatBal"));
+    std::vector<GridColumn> columns{
+        GridColumn::of(QStringLiteral("PatNo"), QStringLiteral("PatNo"), 60).integer(),
+        GridColumn::of(QStringLiteral("FirstName"), QStringLiteral("FirstName"), 110),
+        GridColumn::of(QStringLiteral("LastName"), QStringLiteral("LastName"), 110),
+        GridColumn::of(QStringLiteral("FatherName"), QStringLiteral("FatherName"), 100),
+        GridColumn::of(QStringLiteral("Phone"), QStringLiteral("Phone"), 100),
+        GridColumn::of(QStringLiteral("MainID"), QStringLiteral("Family Acc"), 70).integer(),
+    };
+    const char *captions[] = {"New Treatments", "New Payments", "New Balance",
+                              "Old TreatMents", "Old Payments ", "Old Balance",
+                              "All Treatments", "All Payments", "all Balance"};
+    const QStringList money = PatientBalanceSummary::moneyColumns();
+    for (int i = 0; i < money.size(); ++i)
+        columns.push_back(
+            GridColumn::of(money[i], QString::fromUtf8(captions[i]), 105).money().sum());
+    columns.push_back(GridColumn::of(QStringLiteral("PatID")).hidden());
+    columns.push_back(GridColumn::of(QStringLiteral("Fax")).hidden());
+    for (GridColumn &column : columns)
+        column.readOnly = true;
+    m_grid->setColumns(columns);
+    FDQueryBal.setReadOnly(true);
+    m_grid->setDataset(&FDQueryBal);
+
+    txtFind = new QLineEdit(this);
+    txtFind->setObjectName(QStringLiteral("txtFind"));
+    txtFind->setPlaceholderText(QStringLiteral("Find"));
+    txtFind->setClearButtonEnabled(true);
+    connect(txtFind, &QLineEdit::textChanged, this, &TfrmSumPat::find);
+
+    CmdPrint = new QPushButton(QStringLiteral("Print Report"), this);
+    CmdDesign = new QPushButton(QStringLiteral("Repor Design "), this);
+    CmdClose = new QPushButton(QStringLiteral("Close"), this);
+    CmdPrint->setObjectName(QStringLiteral("CmdPrint"));
+    CmdDesign->setObjectName(QStringLiteral("CmdDesign"));
+    CmdClose->setObjectName(QStringLiteral("CmdClose"));
+    connect(CmdPrint, &QPushButton::clicked, this, &TfrmSumPat::CmdPrintClick);
+    connect(CmdDesign, &QPushButton::clicked, this, &TfrmSumPat::CmdDesignClick);
+    connect(CmdClose, &QPushButton::clicked, this, &QWidget::close);
+
+    auto *findRow = new QHBoxLayout;
+    findRow->addWidget(new QLabel(QStringLiteral("Find"), this));
+    findRow->addWidget(txtFind, 1);
+    auto *commands = new QHBoxLayout;
+    commands->addStretch();
+    commands->addWidget(CmdPrint);
+    commands->addWidget(CmdDesign);
+    commands->addWidget(CmdClose);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(findRow);
+    layout->addWidget(m_grid, 1);
+    layout->addLayout(commands);
+
+    // Read once: the list is what the balances were when the window opened. The whole list
+    // is read in one pass over the tables instead of the view's per-patient sub-selects.
+    PatientBalanceSummary::groupedQuery().applyTo(FDQueryBal);
+    FDQueryBal.open();
+}
+
+void TfrmSumPat::find(const QString &text)
+{
+    if (text.isEmpty()) {
+        FDQueryBal.clearFilter();
+        return;
+    }
+    const QStringList fields = FDQueryBal.fieldNames();
+    FDQueryBal.setFilter([text, fields](const db::Dataset::RowView &row) {
+        for (const QString &field : fields) {
+            if (row.value(field).toString().contains(text, Qt::CaseInsensitive))
+                return true;
+        }
+        return false;
+    });
+}
+
+QString TfrmSumPat::templatePath()
+{
+    return QDir(LoginContext::instance().ReportRoot).filePath(QStringLiteral("Rep/SumPats.fr3"));
+}
+
+void TfrmSumPat::prepareReport(reports::Report &report)
+{
+    QString error;
+    if (!report.loadFromFile(templatePath(), &error))
+        throw db::DbError(error);
+    db::Dataset &school = globals().FDQuerySchool;
+    report.setDataset(QStringLiteral("frxDBDatasetDep"), &FDQueryBal);
+    report.setDataset(QStringLiteral("frxDBDatasetClinic"), &school);
+    const QString logo = school.value(QStringLiteral("SchoolLogo")).toString();
+    if (!logo.isEmpty())
+        report.setPicture(QStringLiteral("Picture1"), logo);
+}
+
+void TfrmSumPat::CmdPrintClick()
+{
+    ErrorReporter::guard(this, [this] {
+        reports::Report report;
+        prepareReport(report);
+        Prompts::instance().message(this, QDir::toNativeSeparators(templatePath()));
+        report.preview(this);
+    });
+}
+
+void TfrmSumPat::CmdDesignClick()
+{
+    ErrorReporter::guard(this, [this] {
+        reports::Report report;
+        prepareReport(report);
+        report.design(this);
+    });
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "db/Dataset.h"
+
+#include <QWidget>
+
+class DbGrid;
+class QLineEdit;
+class QPushButton;
+
+namespace reports {
+class Report;
+}
+
+// "Patients Summary Accounts": every patient's treatments, payments and balances of the open
+// period, the closed period and in all, with their totals, read once when the window opens.
+// The find box narrows the list to the patients whose row contains the typed text.
+class TfrmSumPat : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int FormID = 6002;
+
+    explicit TfrmSumPat(QWidget *parent = nullptr);
+
+    void CmdPrintClick();
+    void CmdDesignClick();
+    void prepareReport(reports::Report &report);
+    static QString templatePath();
+
+    DbGrid *grid() const { return m_grid; }
+
+    db::Dataset FDQueryBal;
+
+    QLineEdit *txtFind = nullptr;
+    QPushButton *CmdPrint = nullptr;
+    QPushButton *CmdDesign = nullptr;
+    QPushButton *CmdClose = nullptr;
+
+private:
+    void find(const QString &text);
+
+    DbGrid *m_grid = nullptr;
+};

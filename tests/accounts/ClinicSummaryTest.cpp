@@ -1,0 +1,152 @@
+// The clinic's summaries: the six result lists under each grouping and the clinic's totals of
+// a period, on a ledger where a patient, a laboratory and a distributor share a number.
+#include "support/TestDatabase.h"
+
+#include "accounts/ClinicSummary.h"
+#include "accounts/DayBook.h"
+#include "db/Dataset.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class ClinicSummaryTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        auto &c = db.conn();
+        c.exec("Insert Into Labs (ID, LabName) Values (7, 'Lab7')");
+        c.exec("Insert Into Orders (ID, OrderName) Values (7, 'Dist7')");
+        // Patient 7's rows: two years, two months of 2019, one left out of the statistics.
+        row(0, "2018-05-02", 100, 0, 10, false);
+        row(0, "2019-01-15", 10.10, 0, 0, false);
+        row(0, "2019-01-20 18:00:00.000", 20.20, 0, 1, false);
+        row(0, "2019-03-03", 30, 5, 0, true);
+        flagged = row(0, "2019-03-04", 1000, 0, 0, false);
+        c.exec("Update Accounts Set Flg=1 Where ID=:ID", {{"ID", flagged}});
+        // The laboratory's and the distributor's on the same number.
+        row(10, "2019-01-10", 0, 300, 0, false);
+        row(20, "2019-02-10", 0, 120, 0, false);
+        c.exec("Insert Into Works (Date, LabPrice) Values ('2019-01-05', 40), "
+               "('2019-02-05', 60)");
+        c.exec("Insert Into Mat (Date, TotPrice) Values ('2018-07-01', 15)");
+    }
+
+    qlonglong row(int kind, const QString &date, double dep, double wit, double del, bool posted,
+                  const QVariant &doctor = QStringLiteral("Dr Adel"))
+    {
+        db.conn().exec("Insert Into Accounts (Date, Dep, Wit, Del, PatID, MainID, Posted, DrNo) "
+                       "Values (:Date, :Dep, :Wit, :Del, 7, :MainID, :Posted, :DrNo)",
+                       {{"Date", date}, {"Dep", dep}, {"Wit", wit}, {"Del", del},
+                        {"MainID", kind}, {"Posted", posted ? 1 : 0}, {"DrNo", doctor}});
+        return db.conn().lastInsertId();
+    }
+
+    void line(const QString &date, double total, int state, const QVariant &doctor = "Dr Adel")
+    {
+        db.conn().exec("Insert Into Edit (PatID, Date, TotalPrice, ClrNDX, Plan) "
+                       "Values (7, :Date, :Total, :State, :Plan)",
+                       {{"Date", date}, {"Total", total}, {"State", state}, {"Plan", doctor}});
+    }
+
+    // The result's rows as "year/month:value,value".
+    QStringList rows(SummaryResult result, SummaryGrouping grouping)
+    {
+        db::Dataset set(&db.conn());
+        ClinicSummary::resultQuery(result, grouping).applyTo(set);
+        set.open();
+        QStringList out;
+        for (int r = 0; r < set.rowCount(); ++r) {
+            QStringList values;
+            for (const QString &column : ClinicSummary::moneyColumns(result))
+                values << QString::number(set.value(r, column).toDouble(), 'f', 2);
+            out << set.value(r, "Year").toString() + "/" + set.value(r, "Month").toString()
+                       + ":" + values.join(',');
+        }
+        return out;
+    }
+
+    TestDatabase db;
+    qlonglong flagged = 0;
+};
+
+TEST_F(ClinicSummaryTest, LedgerResult_GroupsByYearAndMonthAndLeavesOutFlaggedRows)
+{
+    // Every owner's rows count in the ledger result; the flagged 1000 never does.
+    EXPECT_EQ(rows(SummaryResult::Ledger, SummaryGrouping::All),
+              QStringList({"/:160.30,425.00,11.00"}));
+    EXPECT_EQ(rows(SummaryResult::Ledger, SummaryGrouping::Yearly),
+              QStringList({"2018/:100.00,0.00,10.00", "2019/:60.30,425.00,1.00"}));
+    EXPECT_EQ(rows(SummaryResult::Ledger, SummaryGrouping::Monthly),
+              QStringList({"2018/5:100.00,0.00,10.00", "2019/1:30.30,300.00,1.00",
+                           "2019/2:0.00,120.00,0.00", "2019/3:30.00,5.00,0.00"}));
+}
+
+TEST_F(ClinicSummaryTest, OwnerResults_TakeOnlyRowsOfTheirKind)
+{
+    // Patient 7 shares the number with the laboratory and the distributor: their payments are
+    // the rows of their own kind only.
+    EXPECT_EQ(rows(SummaryResult::LaboratoryPayments, SummaryGrouping::All),
+              QStringList({"/:0.00,300.00"}));
+    EXPECT_EQ(rows(SummaryResult::DistributorPayments, SummaryGrouping::Yearly),
+              QStringList({"2019/:0.00,120.00"}));
+    EXPECT_EQ(rows(SummaryResult::LaboratoryWorks, SummaryGrouping::Monthly),
+              QStringList({"2019/1:40.00", "2019/2:60.00"}));
+    EXPECT_EQ(rows(SummaryResult::MaterialPurchases, SummaryGrouping::Yearly),
+              QStringList({"2018/:15.00"}));
+}
+
+TEST_F(ClinicSummaryTest, TreatmentResult_CountsOwnerAndOldLinesOnly)
+{
+    line("2019-01-02", 500, 0);
+    line("2019-01-03", 70, 3);
+    line("2019-01-04", 999, 1);
+    line("2019-02-04", 888, 2);
+    EXPECT_EQ(rows(SummaryResult::Treatments, SummaryGrouping::Monthly),
+              QStringList({"2019/1:570.00"}));
+}
+
+TEST_F(ClinicSummaryTest, Totals_OpenAgainstOwnerLinesAndPostedAgainstOldLines)
+{
+    db.conn().exec("Delete From Accounts");
+    row(0, "2020-06-01", 200, 0, 50, false);
+    row(0, "2020-06-02", 20, 0, 5, true);
+    line("2020-06-01", 500, 0);
+    line("2020-06-02 17:30:00.000", 90, 3); // stamped late on the last day
+    line("2020-06-02", 400, 1);             // another doctor's: owed by nobody yet
+
+    const StatementTotals totals =
+        ClinicSummary(db.conn()).totals({}, {QDate(2020, 6, 1), QDate(2020, 6, 2)});
+    EXPECT_EQ(totals.balance().toString(), Money::fromUnits(250).toString());
+    EXPECT_EQ(totals.oldTreatments, Money::fromUnits(90));
+    EXPECT_EQ(totals.oldPayments, Money::fromUnits(20));
+    EXPECT_EQ(totals.oldBalance(), Money::fromUnits(65));
+}
+
+TEST_F(ClinicSummaryTest, Totals_EmptyDoctorTakesRowsWithoutDoctorAndTypedTextIsLiteral)
+{
+    db.conn().exec("Delete From Accounts");
+    row(0, "2020-06-01", 200, 0, 0, false, QVariant());
+    row(0, "2020-06-01", 30, 0, 0, false, QStringLiteral("Dr 50%"));
+    const ClinicSummary clinic(db.conn());
+    const DateRange june{QDate(2020, 6, 1), QDate(2020, 6, 30)};
+    EXPECT_EQ(clinic.totals({}, june).payments, Money::fromUnits(230));
+    EXPECT_EQ(clinic.totals(QStringLiteral("50%"), june).payments, Money::fromUnits(30));
+    EXPECT_EQ(clinic.totals(QStringLiteral("5_%"), june).payments, Money());
+}
+
+TEST_F(ClinicSummaryTest, DayBookRange_StartsAtTheOldestRowAndEndsTomorrow)
+{
+    const QDate today(2025, 2, 10);
+    const QDate stored(2014, 10, 19);
+    EXPECT_EQ(DayBookView::openingRange(stored, ClinicSummary(db.conn()).firstDate(), today).from,
+              stored);
+    line("2012-04-01", 10, 0);
+    const DateRange range =
+        DayBookView::openingRange(stored, ClinicSummary(db.conn()).firstDate(), today);
+    EXPECT_EQ(range.from, QDate(2012, 4, 1));
+    EXPECT_EQ(range.to, QDate(2025, 2, 11));
+}
+
+} // namespace

@@ -1,0 +1,49 @@
+// The patients' balance list: the one-pass query gives the balance view's figures.
+#include "LedgerFixture.h"
+
+#include "accounts/PatientBalanceSummary.h"
+#include "db/Dataset.h"
+
+namespace {
+
+class PatientBalanceSummaryTest : public LedgerFixture
+{
+};
+
+TEST_F(PatientBalanceSummaryTest, GroupedQuery_GivesTheViewsRowsAndFigures)
+{
+    auto &c = db.conn();
+    // A patient without rows, a coloured open payment, and a patient with only old lines.
+    c.exec("Insert Into Patients (PatID, FirstName, LastName, PatNo, MainID) "
+           "Values (9, 'Cem', 'Ak', 12, 3)");
+    c.exec("Insert Into Patients (PatID, FirstName, LastName) Values (10, 'Dan', 'Ro')");
+    c.exec("Insert Into Accounts (Date, Dep, Del, PatID, MainID, ClrIndx) "
+           "Values ('2024-02-02', 44, 1, 8, 0, 50)");
+    c.exec("Insert Into Edit (PatID, Date, TotalPrice, ClrNDX) Values (10, '2024-02-02', 75, 3)");
+
+    db::Dataset view(&c), grouped(&c);
+    PatientBalanceSummary::viewQuery().applyTo(view);
+    PatientBalanceSummary::groupedQuery().applyTo(grouped);
+    view.open();
+    grouped.open();
+    ASSERT_EQ(view.rowCount(), 4);
+    ASSERT_EQ(grouped.rowCount(), view.rowCount());
+    ASSERT_EQ(grouped.fieldNames(), view.fieldNames());
+    for (int row = 0; row < view.rowCount(); ++row) {
+        const QVariant patId = view.value(row, "PatID");
+        const int other = grouped.find("PatID", patId);
+        ASSERT_GE(other, 0);
+        for (const QString &field : view.fieldNames()) {
+            if (PatientBalanceSummary::moneyColumns().contains(field)) {
+                EXPECT_NEAR(grouped.value(other, field).toDouble(),
+                            view.value(row, field).toDouble(), 1e-9)
+                    << field.toStdString() << " of patient " << patId.toLongLong();
+            } else {
+                EXPECT_EQ(grouped.value(other, field), view.value(row, field))
+                    << field.toStdString();
+            }
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,160 @@
+// The clinic cash book: the journal of a range of days with every owner's rows, clinic entries
+// typed against the account names, rows edited as rows of their own owner, and the balance of
+// each account name.
+#include "AccountWindowFixture.h"
+
+#include "accounts/LedgerJournal.h"
+#include "accounts/TfrmClinicAcc.h"
+#include "db/SqlValue.h"
+#include "widgets/DateEdit.h"
+#include "widgets/DbGrid.h"
+
+#include <QCalendarWidget>
+#include <QComboBox>
+
+namespace {
+
+class TfrmClinicAccTest : public AccountWindowFixture
+{
+protected:
+    static QList<qlonglong> ids(const db::Dataset &rows)
+    {
+        QList<qlonglong> result;
+        for (int row = 0; row < rows.rowCount(); ++row)
+            result << rows.value(row, QStringLiteral("ID")).toLongLong();
+        return result;
+    }
+
+    qlonglong todayRow()
+    {
+        return ledgerRow(0, 0, db::SqlValue::dateText(QDate::currentDate()), 12, 0, "Dr Adel",
+                         false, 0);
+    }
+
+    // A new journal row with the typed account name, committed as Enter in its cell does.
+    static void typeAccount(TfrmClinicAcc &w, const QString &typed)
+    {
+        ASSERT_TRUE(w.journalGrid()->appendRow());
+        w.FDMemTableAcc()->setValue(QStringLiteral("AccName"), typed);
+        w.lookupAccountName();
+    }
+};
+
+TEST_F(TfrmClinicAccTest, Opening_ListsTodaysRowsAndACalendarDayListsThatDaysRowsOfEveryOwner)
+{
+    const qlonglong today = todayRow();
+    TfrmClinicAcc w;
+    EXPECT_EQ(ids(*w.FDMemTableAcc()), QList<qlonglong>({today}));
+
+    w.MonthCalendar1->setSelectedDate(QDate(2024, 3, 5));
+    w.MonthCalendar1Click(QDate(2024, 3, 5));
+    EXPECT_EQ(ids(*w.FDMemTableAcc()), QList<qlonglong>({clinic, other}));
+    w.CmbLDate->setDate(QDate(2024, 3, 12));
+    EXPECT_EQ(ids(*w.FDMemTableAcc()), QList<qlonglong>({clinic, other, lab, dist}));
+}
+
+TEST_F(TfrmClinicAccTest, NewRow_TakesTheCalendarDayAndIsStoredOnceAsAClinicEntry)
+{
+    TfrmClinicAcc w;
+    w.MonthCalendar1->setSelectedDate(QDate(2024, 3, 5));
+    w.MonthCalendar1Click(QDate(2024, 3, 5));
+    w.CmbPlan->setEditText(QStringLiteral("Dr Sara"));
+    const qlonglong before = rowCount();
+    ASSERT_TRUE(w.journalGrid()->appendRow());
+    db::Dataset *rows = w.FDMemTableAcc();
+    rows->setValue(QStringLiteral("Wit"), 75);
+    rows->setValue(QStringLiteral("AccName"), QStringLiteral("Rent"));
+    ASSERT_TRUE(w.journalGrid()->post());
+    w.journal()->commit();
+
+    ASSERT_EQ(rowCount(), before + 1);
+    const qlonglong id = db.conn().scalar("Select max(ID) From Accounts").toLongLong();
+    EXPECT_EQ(rows->value(QStringLiteral("ID")).toLongLong(), id);
+    EXPECT_EQ(column("Date", id).toString(), QStringLiteral("2024-03-05"));
+    EXPECT_EQ(column("PatID", id).toInt(), 0);
+    EXPECT_EQ(column("MainID", id).toInt(), 0);
+    EXPECT_EQ(column("PatName", id).toString(), QStringLiteral("Rent"));
+    EXPECT_EQ(column("DrNo", id).toString(), QStringLiteral("Dr Sara"));
+    EXPECT_EQ(column("DrID", id).toInt(), adminId);
+}
+
+TEST_F(TfrmClinicAccTest, EditingALaboratoryPayment_KeepsItTheLaboratorysAndItsPeriod)
+{
+    TfrmClinicAcc w;
+    w.CmbFDate->setDate(QDate(2024, 1, 1));
+    w.CmbLDate->setDate(QDate(2024, 3, 31));
+    db::Dataset *rows = w.FDMemTableAcc();
+    for (const qlonglong id : {lab, labOld}) {
+        ASSERT_TRUE(rows->moveTo(rows->find(QStringLiteral("ID"), id)));
+        rows->setValue(QStringLiteral("Wit"), 310);
+        ASSERT_TRUE(w.journalGrid()->post());
+    }
+    EXPECT_FALSE(w.journal()->ledgerGrid()->hasUnsaved());
+    EXPECT_EQ(column("Wit", lab).toDouble(), 310.0);
+    EXPECT_EQ(column("MainID", lab).toInt(), 10);
+    EXPECT_EQ(column("PatID", lab).toInt(), 7);
+    EXPECT_EQ(column("Posted", labOld).toInt(), 1);
+    EXPECT_EQ(column("MainID", labOld).toInt(), 10);
+}
+
+TEST_F(TfrmClinicAccTest, DeletingAnotherOwnersRow_DeletesThatRowOnly)
+{
+    TfrmClinicAcc w;
+    w.MonthCalendar1Click(QDate(2024, 3, 10));
+    db::Dataset *rows = w.FDMemTableAcc();
+    ASSERT_EQ(ids(*rows), QList<qlonglong>({lab}));
+    prompts.confirmAnswers = {true};
+    ASSERT_TRUE(w.journal()->removeCurrent(&w));
+    EXPECT_EQ(rowCount(QStringLiteral("ID=%1").arg(lab)), 0);
+    EXPECT_EQ(rowCount(QStringLiteral("ID=%1").arg(p1)), 1);
+}
+
+TEST_F(TfrmClinicAccTest, AccountLookup_CompletesAsksToAddOrOffersTheMatches)
+{
+    db.conn().exec("Insert Into Acc (AccName) Values ('Electricity'), ('Rent office'), "
+                   "('Rent store')");
+    TfrmClinicAcc w;
+    QStringList offered;
+    w.chooseFrom = [&](QWidget *, const QStringList &items) -> std::optional<QString> {
+        offered = items;
+        return items.last();
+    };
+    db::Dataset *rows = w.FDMemTableAcc();
+
+    typeAccount(w, QStringLiteral("elec"));
+    EXPECT_EQ(rows->value(QStringLiteral("AccName")).toString(), QStringLiteral("Electricity"));
+    EXPECT_EQ(rows->value(QStringLiteral("PatName")).toString(), QStringLiteral("Electricity"));
+    EXPECT_TRUE(offered.isEmpty());
+    w.journalGrid()->cancel();
+
+    typeAccount(w, QStringLiteral("Rent"));
+    EXPECT_EQ(offered, QStringList({"Rent office", "Rent store"}));
+    EXPECT_EQ(rows->value(QStringLiteral("AccName")).toString(), QStringLiteral("Rent store"));
+    w.journalGrid()->cancel();
+
+    prompts.confirmAnswers = {true};
+    typeAccount(w, QStringLiteral("Water 100%"));
+    ASSERT_EQ(prompts.questions.size(), 1);
+    EXPECT_EQ(prompts.questions.first(),
+              QStringLiteral("هذا الحساب غير موجود هل تريد أضافة هذه الحساب "));
+    EXPECT_EQ(db.conn().scalar("Select Date From Acc Where AccName='Water 100%'").toString(),
+              db::SqlValue::dateText(QDate::currentDate()));
+    EXPECT_EQ(rows->value(QStringLiteral("AccName")).toString(), QStringLiteral("Water 100%"));
+    // The Accounts page goes on listing every name, the new one included.
+    EXPECT_EQ(w.FDQueryAccounts.rowCount(), 4);
+}
+
+TEST_F(TfrmClinicAccTest, BalancePage_GivesEachAccountNamesDepositsLessWithdrawals)
+{
+    db.conn().exec("Delete From Accounts");
+    ledgerRow(0, 0, "2024-03-01", 0, 0, "", false, 300);
+    ledgerRow(0, 0, "2024-03-02", 50, 9, "", false, 0);
+    TfrmClinicAcc w;
+    ASSERT_EQ(w.FDQueryBalance.rowCount(), 1);
+    EXPECT_EQ(w.FDQueryBalance.value(QStringLiteral("Account_Name")).toString(), "x");
+    EXPECT_DOUBLE_EQ(w.FDQueryBalance.value(QStringLiteral("Deposit")).toDouble(), 50);
+    EXPECT_DOUBLE_EQ(w.FDQueryBalance.value(QStringLiteral("Withdraw")).toDouble(), 300);
+    EXPECT_DOUBLE_EQ(w.FDQueryBalance.value(QStringLiteral("Balance")).toDouble(), -250);
+}
+
+} // namespace
