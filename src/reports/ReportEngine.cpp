@@ -190,6 +190,17 @@ std::vector<ReportObject> ReportEngine::resolve(const ReportBand &band, double *
         bottom = qMax(bottom, o.rect.bottom());
         objects.push_back(std::move(o));
     }
+    // A row of framed cells stays one row when a cell grows: the framed cells that reached the
+    // band's foot reach the new foot, so their borders line up.
+    if (bottom > band.height + 1e-6) {
+        for (size_t i = 0; i < objects.size(); ++i) {
+            const ReportObject &source = band.objects[i];
+            ReportObject &o = objects[i];
+            if (o.kind == ObjectKind::Text && o.frames != 0
+                && qAbs(source.rect.bottom() - band.height) < 0.01 && o.rect.bottom() < bottom)
+                o.rect.setBottom(bottom);
+        }
+    }
     *height = bottom;
     return objects;
 }

@@ -115,6 +115,40 @@ TEST_F(ReportEngineTest, GroupsAndLinkedDetails_PrintInOrderWithGroupSums)
     EXPECT_EQ(prepared.pageTexts(0), expected);
 }
 
+// A cell that grows to fit its text took its own border down alone: the statement's table rows
+// came out ragged. The framed cells of the row now end together; other objects keep their size.
+TEST_F(ReportEngineTest, GrowingCell_TakesTheFramedCellsOfItsRowAlong)
+{
+    ReportTemplate t;
+    ASSERT_TRUE(t.loadFromXml(R"(<report>
+      <band type="MasterData" dataset="Edit" height="6">
+        <text name="Date" left="0" top="0" width="20" height="6" frame="all">[Edit.Date]</text>
+        <text name="Kind" left="20" top="0" width="20" height="6" frame="all" autoHeight="true">[Edit.Kind]</text>
+        <text name="Half" left="40" top="0" width="20" height="3" frame="all">x</text>
+        <text name="Plain" left="60" top="0" width="20" height="6">[Edit.Date]</text>
+      </band></report>)"));
+    auto edit = table({"Date", "Kind"},
+                      {{"1/1", "Fissure sealant on a milk tooth, upper and lower"}, {"2/1", "X"}});
+    const PreparedReport prepared = ReportEngine(t, {{"Edit", edit.get()}}).run();
+    ASSERT_EQ(prepared.pageCount(), 1);
+    const auto rect = [&](const QString &name, int occurrence) {
+        int seen = 0;
+        for (const ReportObject &o : prepared.pages[0].objects) {
+            if (o.name == name && seen++ == occurrence)
+                return o.rect;
+        }
+        return QRectF();
+    };
+    const QRectF kind = rect("Kind", 0);
+    ASSERT_GT(kind.height(), 6.5);
+    EXPECT_DOUBLE_EQ(rect("Date", 0).bottom(), kind.bottom());
+    EXPECT_DOUBLE_EQ(rect("Half", 0).height(), 3.0); // did not reach the band's foot
+    EXPECT_DOUBLE_EQ(rect("Plain", 0).height(), 6.0); // no frame to line up
+    // The next row starts under the grown one and keeps the plain height.
+    EXPECT_DOUBLE_EQ(rect("Date", 1).top(), kind.bottom());
+    EXPECT_DOUBLE_EQ(rect("Date", 1).height(), 6.0);
+}
+
 TEST_F(ReportEngineTest, UnboundDatasetOrUnknownField_PrintsNothingForIt)
 {
     ReportTemplate t;
