@@ -16,12 +16,14 @@
 
 QString DatabaseBackup::dailySlot(const QString &appFolder, const QDate &date)
 {
-    return QDir(appFolder).filePath(QStringLiteral("Backup/Month/Data%1.db").arg(date.day(), 2, 10, QLatin1Char('0')));
+    return QDir(appFolder).filePath(
+        QStringLiteral("Backup/Month/Data%1.db").arg(date.day(), 2, 10, QLatin1Char('0')));
 }
 
 QString DatabaseBackup::hourlySlot(const QString &appFolder, const QTime &time)
 {
-    return QDir(appFolder).filePath(QStringLiteral("Backup/Hour/Data%1.db").arg(time.hour(), 2, 10, QLatin1Char('0')));
+    return QDir(appFolder).filePath(
+        QStringLiteral("Backup/Hour/Data%1.db").arg(time.hour(), 2, 10, QLatin1Char('0')));
 }
 
 bool DatabaseBackup::isSameFile(const QString &a, const QString &b)
@@ -38,12 +40,16 @@ void DatabaseBackup::copy(const QString &sourcePath, const QString &destPath)
     if (destPath.trimmed().isEmpty())
         throw std::runtime_error("No backup file was given.");
     if (isSameFile(sourcePath, destPath))
-        throw std::runtime_error(QStringLiteral("The backup cannot be written over the database in use (%1).")
-                                     .arg(destPath).toStdString());
+        throw std::runtime_error(
+            QStringLiteral("The backup cannot be written over the database in use (%1).")
+                .arg(destPath)
+                .toStdString());
     const QFileInfo dest(destPath);
     QDir folder = dest.absoluteDir();
     if (!folder.exists() && !QDir().mkpath(folder.absolutePath()))
-        throw std::runtime_error(QStringLiteral("The folder %1 cannot be created.").arg(folder.absolutePath()).toStdString());
+        throw std::runtime_error(QStringLiteral("The folder %1 cannot be created.")
+                                     .arg(folder.absolutePath())
+                                     .toStdString());
 
     QString tempPath;
     {
@@ -51,7 +57,8 @@ void DatabaseBackup::copy(const QString &sourcePath, const QString &destPath)
         temp.setAutoRemove(false);
         if (!temp.open())
             throw std::runtime_error(QStringLiteral("Cannot write in %1: %2")
-                                         .arg(folder.absolutePath(), temp.errorString()).toStdString());
+                                         .arg(folder.absolutePath(), temp.errorString())
+                                         .toStdString());
         tempPath = temp.fileName();
     }
     try {
@@ -62,8 +69,11 @@ void DatabaseBackup::copy(const QString &sourcePath, const QString &destPath)
         // The part file is made private; the copy is as readable as the database it copies.
         QFile::setPermissions(tempPath, QFile::permissions(sourcePath));
         // rename() replaces the old slot in one step.
-        if (std::rename(QFile::encodeName(tempPath).constData(), QFile::encodeName(dest.absoluteFilePath()).constData()) != 0)
-            throw std::runtime_error(QStringLiteral("Cannot replace %1.").arg(destPath).toStdString());
+        if (std::rename(QFile::encodeName(tempPath).constData(),
+                        QFile::encodeName(dest.absoluteFilePath()).constData())
+            != 0)
+            throw std::runtime_error(
+                QStringLiteral("Cannot replace %1.").arg(destPath).toStdString());
     } catch (...) {
         QFile::remove(tempPath);
         throw;

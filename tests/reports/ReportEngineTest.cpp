@@ -123,7 +123,8 @@ TEST_F(ReportEngineTest, GrowingCell_TakesTheFramedCellsOfItsRowAlong)
     ASSERT_TRUE(t.loadFromXml(R"(<report>
       <band type="MasterData" dataset="Edit" height="6">
         <text name="Date" left="0" top="0" width="20" height="6" frame="all">[Edit.Date]</text>
-        <text name="Kind" left="20" top="0" width="20" height="6" frame="all" autoHeight="true">[Edit.Kind]</text>
+        <text name="Kind" left="20" top="0" width="20" height="6" frame="all"
+              autoHeight="true">[Edit.Kind]</text>
         <text name="Half" left="40" top="0" width="20" height="3" frame="all">x</text>
         <text name="Plain" left="60" top="0" width="20" height="6">[Edit.Date]</text>
       </band></report>)"));
