@@ -8,6 +8,7 @@
 #include "chart/TfrmDent.h"
 #include "accounts/TfrmAddPayment.h"
 #include "catalogue/TfrmMainEdt.h"
+#include "exchange/TfrmImport.h"
 #include "accounts/TfrmPatAcc.h"
 #include "accounts/TfrmLabEdit.h"
 #include "accounts/TfrmClinicAcc.h"
@@ -41,6 +42,7 @@ void WindowOpeners::plugInto(TMainForm &mainForm, TfrmGlobals &globals)
     mainForm.setOpener(Command::ClinicInfo, [&mainForm] { return new Tfrminfo(&mainForm); });
     mainForm.setOpener(Command::Recipe, [] { return new TfrmMed(nullptr); });
     mainForm.setOpener(Command::Treatments, [] { return new TfrmDent; });
+    mainForm.setOpener(Command::ImportData, [&mainForm] { return new TfrmImport(&mainForm); });
     mainForm.setOpener(Command::ClinicAcc, [] { return new TfrmClinicAcc(nullptr); });
     mainForm.setOpener(Command::Laboratories, [] { return new TfrmLabAcc(nullptr); });
     mainForm.setOpener(Command::Distributors, [] { return new TfrmMatAcc(nullptr); });

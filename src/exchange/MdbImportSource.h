@@ -1,0 +1,28 @@
+#pragma once
+
+#include "ImportSource.h"
+
+// The previous version's Microsoft Access file, read with libmdb. The file is only read; a
+// missing, unreadable or foreign file fails connect() with the file's name and the reason.
+class MdbImportSource : public ImportSource
+{
+public:
+    explicit MdbImportSource(const QString &fileName);
+    ~MdbImportSource() override;
+    MdbImportSource(const MdbImportSource &) = delete;
+    MdbImportSource &operator=(const MdbImportSource &) = delete;
+
+    // False when the program was built without libmdb; connect() then says so.
+    static bool isAvailable();
+
+    void connect() override;
+    bool isConnected() const override { return m_handle != nullptr; }
+    SourceTable readTable(const QString &name) override;
+    QString fileName() const override { return m_fileName; }
+
+private:
+    void disconnect();
+
+    QString m_fileName;
+    void *m_handle = nullptr; // MdbHandle *
+};

@@ -1,0 +1,310 @@
+#include "LegacySource.h"
+
+#include "exchange/ImportMappings.h"
+#include "exchange/LegacyImport.h"
+#include "exchange/MemoryImportSource.h"
+
+#include "app/LoginContext.h"
+#include "db/Statement.h"
+#include "support/TestDatabase.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+using LegacySource::table;
+
+class LegacyImportTest : public ::testing::Test
+{
+protected:
+    LegacyImportTest() : source("C:/old/Data.mdb"), import(db.conn(), source)
+    {
+        LoginContext::reset();
+        import.onMessage = [this](const QString &text) { messages.append(text); };
+        options.photoPath = pictures.filePath("old");
+        options.pictureRoot = pictures.path() + "/";
+        QDir(pictures.path()).mkpath("old");
+    }
+    ~LegacyImportTest() override { LoginContext::reset(); }
+
+    QVariant scalar(const QString &sql) { return db.conn().scalar(sql); }
+    int count(const QString &tableName)
+    {
+        return scalar("Select Count(*) From " + tableName).toInt();
+    }
+    void writeOldPicture(const QString &name, const QByteArray &content = "old")
+    {
+        QFile file(QDir(options.photoPath).filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+
+    TestDatabase db;
+    QTemporaryDir pictures;
+    MemoryImportSource source;
+    LegacyImport import;
+    LegacyImport::Options options;
+    QStringList messages;
+};
+
+TEST_F(LegacyImportTest, RunWithoutGroups_StopsClockRefreshesPatientsAndSaysDone)
+{
+    int patientSteps = 0;
+    import.onPatientsStep = [&] { ++patientSteps; };
+    db.conn().exec("Insert Into Patients (PatNo, PatName) Values (1, 'Kept')");
+
+    EXPECT_TRUE(import.run(options));
+
+    EXPECT_TRUE(LoginContext::instance().StopClockTimer);
+    EXPECT_EQ(patientSteps, 1);
+    EXPECT_EQ(messages, QStringList{LegacyImport::doneText()});
+    EXPECT_EQ(count("Patients"), 1);
+}
+
+TEST_F(LegacyImportTest, SourceThatCannotOpen_NamesTheFileKeepsClockAndTables)
+{
+    source.setConnectError("the file does not exist.");
+    options.groups.patients = true;
+    db.conn().exec("Insert Into Patients (PatNo, PatName) Values (1, 'Kept')");
+
+    EXPECT_FALSE(import.run(options));
+
+    EXPECT_FALSE(LoginContext::instance().StopClockTimer);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages.first().contains("C:/old/Data.mdb"));
+    EXPECT_TRUE(messages.first().contains("does not exist"));
+    EXPECT_EQ(count("Patients"), 1);
+}
+
+TEST_F(LegacyImportTest, Patients_NumberFromMainIdPicturesFollowItAndLinesByOldNumberMiss)
+{
+    source.addTable(table("Patients", {{{"PatID", 500}, {"MainID", 7}, {"PatNo", 12},
+                                        {"FirstName", "Sami"}, {"LastName", "Haddad"},
+                                        {"Posted", true}}}));
+    source.addTable(table("Edit", {{{"PatNo", 12}, {"PatID", 500}, {"DentName", "11"},
+                                    {"FirstDentName", "11"}, {"LastDentName", "11"}}}));
+    writeOldPicture("P7_1.jpg");
+    writeOldPicture("P7_2.jpg");
+    writeOldPicture("P12_1.jpg");
+    writeOldPicture("P70_1.jpg");
+    options.groups.patients = true;
+    options.groups.edit = true;
+    options.groups.photos = true;
+    db.conn().exec("Insert Into Patients (PatNo, PatName) Values (1, 'Replaced')");
+
+    ASSERT_TRUE(import.run(options));
+
+    db::Statement q(db.conn(), "Select * From Patients");
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value("PatNo").toInt(), 7);
+    EXPECT_EQ(q.value("PatName").toString(), "Sami Haddad");
+    EXPECT_EQ(q.value("MainID").toString(), "500");
+    EXPECT_EQ(q.value("Posted").toInt(), 1);
+    EXPECT_EQ(q.value("BirthDay").toString(), QDate::currentDate().toString(Qt::ISODate));
+    const qlonglong patId = q.value("PatID").toLongLong();
+    EXPECT_FALSE(q.next());
+
+    const QDir folder(pictures.filePath(QString("Lib/%1").arg(patId)));
+    EXPECT_EQ(folder.entryList(QDir::Files), (QStringList{"P7_1.jpg", "P7_2.jpg"}));
+    EXPECT_TRUE(scalar("Select PatID From Edit").isNull());
+    EXPECT_TRUE(messages.contains(QString::fromUtf8("تم استيراد المرضى والبالغ عددهم 1")));
+    EXPECT_EQ(messages.last(), LegacyImport::doneText());
+}
+
+TEST_F(LegacyImportTest, Pictures_AnExistingFileIsNotOverwrittenAndStopsThatPatient)
+{
+    source.addTable(table("Patients", {{{"PatNo", 3}, {"FirstName", "A"}}}));
+    writeOldPicture("P3_1.jpg", "new");
+    writeOldPicture("P3_2.jpg", "new");
+    options.groups.patients = true;
+    options.groups.photos = true;
+    const int nextId = scalar("Select Coalesce((Select seq From sqlite_sequence "
+                              "Where name = 'Patients'), 0) + 1").toInt();
+    const QString folder = QString("Lib/%1/").arg(nextId);
+    QDir(pictures.path()).mkpath(folder);
+    QFile existing(pictures.filePath(folder + "P3_1.jpg"));
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.write("mine");
+    existing.close();
+
+    ASSERT_TRUE(import.run(options));
+
+    ASSERT_EQ(scalar("Select PatID From Patients").toInt(), nextId);
+    ASSERT_TRUE(existing.open(QIODevice::ReadOnly));
+    EXPECT_EQ(existing.readAll(), "mine");
+    EXPECT_FALSE(QFile::exists(pictures.filePath(folder + "P3_2.jpg")));
+    EXPECT_TRUE(messages.filter("exists already").size() == 1);
+}
+
+TEST_F(LegacyImportTest, Pictures_NotCopiedWithoutThePatientsGroup)
+{
+    writeOldPicture("P3_1.jpg");
+    options.groups.photos = true;
+    ASSERT_TRUE(import.run(options));
+    EXPECT_FALSE(QDir(pictures.filePath("Lib")).exists());
+}
+
+TEST_F(LegacyImportTest, FailingTable_LeavesTheLocalTableAsItWas)
+{
+    db.conn().exec("Insert Into Patients (PatNo, PatName) Values (1, 'Kept')");
+    db.conn().exec("Insert Into Works (labName) Values ('Kept')");
+    // A patient number that is not a number stops the patients; a missing column stops works.
+    source.addTable(table("Patients", {{{"PatNo", 4}, {"FirstName", "Good"}},
+                                       {{"PatNo", "four"}, {"FirstName", "Bad"}}}));
+    QStringList worksColumns = LegacySource::columnsOf("Works");
+    worksColumns.removeAll("GetDate");
+    source.addTable(table("Works", {{{"LabName", "Lab"}}}, worksColumns));
+    options.groups.patients = true;
+    options.groups.works = true;
+
+    ASSERT_TRUE(import.run(options));
+
+    EXPECT_EQ(scalar("Select Group_Concat(PatName) From Patients").toString(), "Kept");
+    EXPECT_EQ(scalar("Select Group_Concat(labName) From Works").toString(), "Kept");
+    EXPECT_EQ(messages.filter("four").size(), 1);
+    EXPECT_EQ(messages.filter("GetDate").size(), 1);
+    EXPECT_FALSE(db.conn().inTransaction());
+}
+
+TEST_F(LegacyImportTest, MissingSourceTable_IsNamedAndNothingIsEmptied)
+{
+    db.conn().exec("Insert Into Notes (Notes) Values ('Kept')");
+    options.groups.notes = true;
+
+    ASSERT_TRUE(import.run(options));
+
+    EXPECT_EQ(count("Notes"), 1);
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_TRUE(messages.first().contains("Notes"));
+    EXPECT_TRUE(messages.first().contains("C:/old/Data.mdb"));
+}
+
+TEST_F(LegacyImportTest, EmptySourceTable_EmptiesTheLocalTableAndCountsZero)
+{
+    db.conn().exec("Insert Into Notes (Notes) Values ('Program row')");
+    source.addTable(table("Notes", {}));
+    options.groups.notes = true;
+
+    ASSERT_TRUE(import.run(options));
+
+    EXPECT_EQ(count("Notes"), 0);
+    EXPECT_EQ(messages.first(), QString::fromUtf8("تم استيراد الملاحظات  والبالغ عددهم 0"));
+}
+
+TEST_F(LegacyImportTest, RowErrors_ShownAndSkippedOrShownAndKeptByTable)
+{
+    source.addTable(table("Edit", {{{"PatNo", 1}, {"Price", "cheap"}},
+                                   {{"PatNo", 2}, {"Price", 10.5}, {"Clr", 99},
+                                    {"ObjectName", "CRxx"}}}));
+    source.addTable(table("Helth", {{{"PatNo", 1}, {"Date", "someday"}, {"h1", true}}}));
+    source.addTable(table("Works", {{{"PatNo", 1}, {"LabPrice", "dear"}},
+                                    {{"PatNo", 2}, {"LabName", "Lab A"}}}));
+    options.groups.edit = true;
+    options.groups.helth = true;
+    options.groups.works = true;
+
+    ASSERT_TRUE(import.run(options));
+
+    EXPECT_EQ(scalar("Select Group_Concat(PatNo) From Edit").toString(), "2");
+    EXPECT_EQ(scalar("Select Code From Edit").toString(), "CR");
+    EXPECT_EQ(scalar("Select Price From Edit").toDouble(), 10.5);
+    EXPECT_EQ(messages.filter("cheap").size(), 1);
+    EXPECT_TRUE(messages.contains(QString::fromUtf8("تم استيراد المعالجات والبالغ عددهم 1")));
+    // The health row is written with today's date after its error was shown.
+    EXPECT_EQ(messages.filter("someday").size(), 1);
+    EXPECT_EQ(scalar("Select Date From Helth").toString(),
+              QDate::currentDate().toString(Qt::ISODate));
+    // A failing work is left out without a word.
+    EXPECT_EQ(scalar("Select Group_Concat(PatNo) From Works").toString(), "2");
+    EXPECT_TRUE(messages.filter("dear").isEmpty());
+    EXPECT_TRUE(messages.contains(QString::fromUtf8("تم استيراد الاعمال  والبالغ عددهم 1")));
+}
+
+TEST_F(LegacyImportTest, NullDefaults_ColoursFlagsAndDates)
+{
+    source.addTable(table("Edit", {{{"PatNo", 1}, {"DentName", "14-11"},
+                                    {"FirstDentName", "14"}, {"LastDentName", "11"}}}));
+    source.addTable(table("MainEdit", {{{"Code", "C1"}}}));
+    QVariantMap health{{"PatNo", 1}, {"h1", true}};
+    source.addTable(table("Helth", {health}));
+    options.groups.edit = true;
+    options.groups.mainEdit = true;
+    options.groups.helth = true;
+
+    ASSERT_TRUE(import.run(options));
+
+    db::Statement edit(db.conn(), "Select * From Edit");
+    ASSERT_TRUE(edit.next());
+    for (const char *column : {"MasterClr", "Clr", "Hclr", "TFClr", "TRClr"})
+        EXPECT_EQ(edit.value(column).toInt(), 255) << column;
+    EXPECT_EQ(edit.value("Hach").toInt(), 0);
+    EXPECT_EQ(edit.value("DentName").toString(), "14-13-12-11-");
+    EXPECT_EQ(edit.value("Date").toString(), QDate::currentDate().toString(Qt::ISODate));
+    EXPECT_EQ(scalar("Select Hach From MainEdit").toInt(), 255);
+    EXPECT_EQ(scalar("Select h1 From Helth").toInt(), 1);
+    EXPECT_EQ(scalar("Select h15 From Helth").toInt(), 0);
+}
+
+TEST_F(LegacyImportTest, LedgerRelinks_PatientsFirstThenLaboratoriesAndDistributors)
+{
+    db.conn().exec("Insert Into Patients (PatNo, PatName) Values (1, 'Sami Haddad')");
+    const int patId = scalar("Select PatID From Patients").toInt();
+    source.addTable(table("Accounts", {{{"AccName", "Sami Haddad"}, {"Dep", 40}},
+                                       {{"AccName", "Smile Lab"}, {"Wit", 15}},
+                                       {{"AccName", "Dental Supply"}, {"Wit", 9}}}));
+    options.groups.payments = true;
+    ASSERT_TRUE(import.run(options));
+    EXPECT_EQ(scalar("Select Group_Concat(PatID) From (Select PatID From Accounts "
+                     "Order By ID)").toString(),
+              QString("%1,0,0").arg(patId));
+
+    source.addTable(table("Works", {{{"LabName", "Smile Lab"}, {"PatNo", 1}},
+                                    {{"LabName", "Smile Lab"}, {"PatNo", 1}},
+                                    {{"LabName", QVariant()}, {"PatNo", 2}}}));
+    source.addTable(table("Mat", {{{"OrderName", "Dental Supply"}}}));
+    options.groups = {};
+    options.groups.works = true;
+    options.groups.mat = true;
+    ASSERT_TRUE(import.run(options));
+
+    const int labId = scalar("Select ID From Labs Where LabName = 'Smile Lab'").toInt();
+    const int orderId = scalar("Select ID From Orders").toInt();
+    EXPECT_EQ(count("Labs"), 2); // the distinct names, the missing one as an empty name
+    EXPECT_EQ(scalar("Select Group_Concat(PatID) From (Select PatID From Accounts "
+                     "Order By ID)").toString(),
+              QString("%1,%2,%3").arg(patId).arg(labId).arg(orderId));
+    EXPECT_EQ(db.conn().scalar("Select Count(*) From Works Where LabID = :id",
+                               {{"id", labId}}).toInt(), 2);
+    EXPECT_EQ(db.conn().scalar("Select Count(*) From Works Where PatID = :id",
+                               {{"id", patId}}).toInt(), 2);
+    EXPECT_EQ(db.conn().scalar("Select OrdID From Mat").toInt(), orderId);
+    EXPECT_EQ(scalar("Select Count(*) From Accounts Where MainID <> 0").toInt(), 0);
+}
+
+TEST_F(LegacyImportTest, RelinkByPattern_GivesMatchingRowsThePatientAndLeavesOthers)
+{
+    db.conn().exec("Insert Into Patients (PatNo, PatName) Values (1, 'Sami Haddad')");
+    const int patId = scalar("Select PatID From Patients").toInt();
+    db.conn().exec("Insert Into Accounts (AccName, PatID) Values ('sami%', 0), "
+                   "('Other', 77), ('Sami_Haddad', 0)");
+
+    LegacyImport::relinkAccountsByPattern(db.conn());
+
+    EXPECT_EQ(scalar("Select Group_Concat(PatID) From (Select PatID From Accounts "
+                     "Order By ID)").toString(),
+              QString("%1,77,%1").arg(patId));
+}
+
+TEST_F(LegacyImportTest, RepeatedRun_ReplacesTheRowsItWroteBefore)
+{
+    source.addTable(table("MainEdit", {{{"Code", "A"}}, {{"Code", "B"}}}));
+    options.groups.mainEdit = true;
+    ASSERT_TRUE(import.run(options));
+    ASSERT_TRUE(import.run(options));
+    EXPECT_EQ(count("MainEdit"), 2);
+}
+
+} // namespace
