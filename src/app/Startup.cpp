@@ -9,6 +9,7 @@
 #include "WindowOpeners.h"
 
 #include "widgets/Prompts.h"
+#include "widgets/TabHost.h"
 
 #include <QApplication>
 
@@ -46,7 +47,13 @@ int Startup::run(QApplication &app, const QString &programFolder)
     mainForm.setHourlyBackup([&globals] { globals.BackupHour(); });
     mainForm.setDailyBackup([&globals] { globals.BackupDaily(); });
     mainForm.setManualBackup([&globals, &mainForm] { globals.Backup(&mainForm); });
-    mainForm.setDataLocation([&globals, &mainForm] { globals.SetDataLocation(&mainForm); });
+    mainForm.setDataLocation([&globals, &mainForm] {
+        // The windows open as tabs hold rows of the file in use; left open, they showed that
+        // file's rows and wrote their edits by key into the next one.
+        if (TabHost *tabs = mainForm.tabHost())
+            tabs->closeAll();
+        globals.SetDataLocation(&mainForm);
+    });
     // "Close" on the login ends the program once the first show has run to its end.
     QObject::connect(&login, &TfrmLogin::programEndRequested, &app, &QCoreApplication::quit,
                      Qt::QueuedConnection);

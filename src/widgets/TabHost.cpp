@@ -47,3 +47,13 @@ QList<QWidget *> TabHost::windows() const
         result.append(widget(i));
     return result;
 }
+
+void TabHost::closeAll()
+{
+    while (count() > 0) {
+        QWidget *window = widget(0);
+        removeTab(0);
+        // At once, not later: a later delete would write into whatever database comes next.
+        delete window;
+    }
+}

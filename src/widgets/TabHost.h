@@ -24,6 +24,10 @@ public:
 
     QList<QWidget *> windows() const;
 
+    // Closes every tab's window at once, the kept ones too, before the data they show goes
+    // away: each window writes what it still holds while the database it came from is in use.
+    void closeAll();
+
 Q_SIGNALS:
     void windowAdded(QWidget *window);
 
