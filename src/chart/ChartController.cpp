@@ -3,11 +3,11 @@
 #include "ChartDrawingValidator.h"
 #include "SurfaceMasks.h"
 #include "ChartTemplates.h"
-#include "LabOrder.h"
 #include "ToothPositions.h"
 #include "TreatmentRedraw.h"
 
 #include "accounts/Money.h"
+#include "accounts/WorkOrders.h"
 #include "app/AppSettings.h"
 #include "app/LoginContext.h"
 #include "app/PastLinesLock.h"
@@ -537,8 +537,7 @@ TreatmentApplier::Result ChartController::PopUpClick(const QString &hint, qlongl
             db::Dataset line(&m_conn, QStringLiteral("Select * From Edit Where ID=:ID"));
             line.setParam(QStringLiteral("ID"), lineId);
             line.open();
-            LabOrder::AddToLab(m_conn, LabOrder::Line::fromDataset(line), inputs.date,
-                               {m_patient.PatID, ChartPatName()});
+            WorkOrders(m_conn).addForLine(orderLine(line, inputs.date));
         };
     }
     TreatmentApplier::Result result = applier.apply(*item, inputs, patient, order);
@@ -743,7 +742,7 @@ bool ChartController::CmdDeleteClick()
         return false;
     try {
         db::Transaction tx(m_conn);
-        LabOrder::removeOrdersOf(m_conn, lineId);
+        WorkOrders(m_conn).deleteOfLine(lineId);
         m_conn.exec(QStringLiteral("Delete From Edit Where ID=:ID"),
                     {{QStringLiteral("ID"), lineId}});
         tx.commit();
@@ -777,7 +776,7 @@ void ChartController::rightClick()
     if (!shape || SurfaceMasks::bitOf(shape->Name) != 0)
         return;
     SelectedLineID = shape->Tag;
-    const qlonglong order = LabOrder::orderOf(m_conn, SelectedLineID, m_patient.PatID);
+    const qlonglong order = orderOfLine(SelectedLineID);
     if (order > 0) {
         if (m_orderOpener)
             m_orderOpener(order);
@@ -811,6 +810,35 @@ qlonglong ChartController::AddToLab(const QString &lineId)
     if (!ok || !filterToLine(id))
         return 0;
     const QDate date = m_inputs.date.isValid() ? m_inputs.date : today();
-    return LabOrder::AddToLab(m_conn, LabOrder::Line::fromDataset(FDQueryEdit), date,
-                              {m_patient.PatID, ChartPatName()});
+    return WorkOrders(m_conn).addForLine(orderLine(FDQueryEdit, date));
+}
+
+WorkOrders::Line ChartController::orderLine(const db::Dataset &lines, const QDate &date) const
+{
+    WorkOrders::Line line;
+    line.editId = db::SqlValue::toInt(lines.value(QStringLiteral("ID")));
+    line.patId = m_patient.PatID;
+    line.patName = ChartPatName();
+    line.main = textOf(lines.value(QStringLiteral("Main")));
+    line.sub1 = textOf(lines.value(QStringLiteral("Sub1")));
+    line.dentName = textOf(lines.value(QStringLiteral("DentName")));
+    line.dentCount = int(db::SqlValue::toInt(lines.value(QStringLiteral("DentCount"))));
+    line.date = date;
+    return line;
+}
+
+qlonglong ChartController::orderOfLine(qlonglong lineId)
+{
+    // A copy still carrying a template's tag (0 or another number) names no line of this
+    // patient: only the patient's own orders are opened.
+    if (lineId <= 0)
+        return 0;
+    try {
+        WorkOrders orders(m_conn);
+        const qlonglong id = orders.orderOfLine(lineId);
+        const std::optional<WorkOrders::Order> order = id > 0 ? orders.read(id) : std::nullopt;
+        return order && order->patId == m_patient.PatID ? id : 0;
+    } catch (const std::exception &) {
+        return 0;
+    }
 }

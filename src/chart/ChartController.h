@@ -4,6 +4,8 @@
 #include "TreatmentApplier.h"
 #include "TreatmentMenus.h"
 
+#include "accounts/WorkOrders.h"
+
 #include "db/Dataset.h"
 
 #include <QDate>
@@ -189,6 +191,8 @@ public:
     }
     // Narrows the line list to one line; false when the list does not hold it.
     bool filterToLine(qlonglong lineId);
+    // The patient's order made from a line; 0 when there is none.
+    qlonglong orderOfLine(qlonglong lineId);
 
     // What the last loaded drawing lacks for the chart.
     QStringList drawingProblems() const { return m_drawingProblems; }
@@ -228,6 +232,8 @@ private:
     void showPosition(int position, int value);
     void writePlanValue(int position, int value);
     void say(const QString &text);
+    // The order's view of the current row of a dataset of lines.
+    WorkOrders::Line orderLine(const db::Dataset &lines, const QDate &date) const;
 
     db::Connection &m_conn;
     CanvasModel m_canvas;

@@ -7,6 +7,7 @@
 #include "TreatmentPanel.h"
 
 #include "accounts/Money.h"
+#include "accounts/TfrmAddLab.h"
 #include "accounts/TfrmAddPayment.h"
 #include "accounts/TfrmPatAcc.h"
 #include "app/LoginContext.h"
@@ -80,6 +81,7 @@ TfrmDent::TfrmDent(db::Connection &connection, db::Dataset &patients, QWidget *p
     setProperty("Tag", Tag);
     setAttribute(Qt::WA_DeleteOnClose);
     m_controller->setDialogParent(this);
+    m_controller->setOrderOpener([this](qlonglong order) { TfrmAddLab::showOrder(this, order); });
 
     auto lcMain = group("lcMain", this);
     auto body = new QVBoxLayout(lcMain);

@@ -1,6 +1,6 @@
 #include "TreatmentFixture.h"
 
-#include "chart/LabOrder.h"
+#include "accounts/WorkOrders.h"
 #include "chart/TreatmentApplier.h"
 #include "db/SqlValue.h"
 
@@ -289,7 +289,7 @@ TEST_F(LineEditing, RightClick_OpensTheLinesOrder_OrOffersOne)
     const auto made = order(plainLine);
     ASSERT_FALSE(made.isEmpty());
     EXPECT_EQ(openedOrders.last(), made["id"].toLongLong());
-    EXPECT_EQ(made["labid"].toLongLong(), LabOrder::DefaultLabID);
+    EXPECT_EQ(made["labid"].toLongLong(), WorkOrders::DefaultLabID);
     EXPECT_EQ(chart->FDQueryEdit.rowCount(), 1);
 
     // A shape that is no line's copy (tag 0) opens nobody's order, not even one whose line
