@@ -1,0 +1,115 @@
+// The day book: every owner's rows and every patient's lines of a range, the clinic's totals,
+// and rows edited in place as rows of their own owner.
+#include "AccountWindowFixture.h"
+
+#include "accounts/LedgerJournal.h"
+#include "accounts/TfrmDayAcc.h"
+#include "reports/Report.h"
+#include "widgets/DateEdit.h"
+#include "widgets/DbGrid.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QRadioButton>
+
+namespace {
+
+class TfrmDayAccTest : public AccountWindowFixture
+{
+protected:
+    static QStringList boxes(const TfrmDayAcc &w)
+    {
+        QStringList texts;
+        for (QLineEdit *box : {w.txtTotEditNew, w.txtTotDep, w.txtTotDel, w.txtBalance,
+                               w.txtTotEditOld, w.txtTotDepOld, w.txtTotDelOld, w.txtOldBalance})
+            texts << box->text();
+        return texts;
+    }
+};
+
+TEST_F(TfrmDayAccTest, EmptyDatabase_ShowsNothingAndZerosFromTheStoredDateToTomorrow)
+{
+    db.conn().exec("Delete From Accounts");
+    db.conn().exec("Delete From Edit");
+    TfrmDayAcc w;
+    EXPECT_EQ(w.FDQueryDep()->rowCount(), 0);
+    EXPECT_EQ(w.FDQueryEdit.rowCount(), 0);
+    EXPECT_EQ(boxes(w), QStringList(8, QString(Money().toString())));
+    EXPECT_EQ(w.CmbFDate->date(), QDate(2014, 10, 19));
+    EXPECT_EQ(w.CmbLDate->date(), QDate::currentDate().addDays(1));
+}
+
+TEST_F(TfrmDayAccTest, OwnerView_ListsEveryOwnersOpenRowsAndViewAllListsTheSame)
+{
+    TfrmDayAcc w;
+    w.CmbFDate->setDate(QDate(2024, 3, 1));
+    w.CmbLDate->setDate(QDate(2024, 3, 12));
+    QList<qlonglong> listed;
+    for (int row = 0; row < w.FDQueryDep()->rowCount(); ++row)
+        listed << w.FDQueryDep()->value(row, "ID").toLongLong();
+    EXPECT_EQ(listed, QList<qlonglong>({p1, clinic, other, lab, dist}));
+    const QStringList ownerBoxes = boxes(w);
+    w.OptAll->click();
+    EXPECT_EQ(w.FDQueryDep()->rowCount(), listed.size());
+    EXPECT_EQ(boxes(w), ownerBoxes);
+    w.Opt3->click();
+    EXPECT_EQ(w.FDQueryDep()->rowCount(), 0); // no posted row in March
+    EXPECT_EQ(boxes(w), ownerBoxes);          // the totals do not follow the state button
+}
+
+TEST_F(TfrmDayAccTest, EditingANote_KeepsTheRowsOwnerNamesAndDates)
+{
+    TfrmDayAcc w;
+    w.CmbFDate->setDate(QDate(2024, 3, 1));
+    w.CmbLDate->setDate(QDate(2024, 3, 31));
+    db::Dataset *rows = w.FDQueryDep();
+    for (const qlonglong id : {other, dist}) {
+        ASSERT_TRUE(rows->moveTo(rows->find("ID", id)));
+        rows->setValue("Note", "checked");
+        ASSERT_TRUE(w.paymentsGrid()->post());
+        EXPECT_EQ(column("Note", id).toString(), QStringLiteral("checked"));
+    }
+    EXPECT_EQ(column("PatID", other).toInt(), 8);
+    EXPECT_EQ(column("MainID", dist).toInt(), 20);
+    EXPECT_EQ(column("Date", dist).toString(), QStringLiteral("2024-03-12"));
+    EXPECT_EQ(column("AccName", other).toString(), QStringLiteral("x"));
+}
+
+TEST_F(TfrmDayAccTest, NewRows_BelongToTheCurrentPatient)
+{
+    TfrmDayAcc w;
+    w.CmbPlan->setEditText(QStringLiteral("Dr Sara"));
+    ASSERT_TRUE(w.paymentsGrid()->appendRow());
+    w.FDQueryDep()->setValue("Dep", 40);
+    ASSERT_TRUE(w.paymentsGrid()->post());
+    const qlonglong id = db.conn().scalar("Select max(ID) From Accounts").toLongLong();
+    EXPECT_EQ(column("PatID", id).toInt(), 7);
+    EXPECT_EQ(column("MainID", id).toInt(), 0);
+    EXPECT_EQ(column("PatName", id).toString(), QStringLiteral("Ann Smith"));
+    EXPECT_EQ(column("DrNo", id).toString(), QStringLiteral("Dr Sara"));
+
+    ASSERT_TRUE(w.linesGrid()->appendRow());
+    w.FDQueryEdit.setValue("TotalPrice", 90);
+    ASSERT_TRUE(w.linesGrid()->post());
+    EXPECT_EQ(db.conn().scalar("Select PatID || ' ' || PatName || ' ' || Plan From Edit "
+                               "Where ID=(Select max(ID) From Edit)").toString(),
+              QStringLiteral("7 Ann Smith Dr Sara"));
+}
+
+TEST_F(TfrmDayAccTest, Print_BindsBothListsAndTheClinic)
+{
+    QFile::copy(QFileInfo(QStringLiteral(__FILE__)).absolutePath()
+                    + QStringLiteral("/../../resources/rep/6001.fr3"),
+                TfrmDayAcc::templatePath());
+    TfrmDayAcc w;
+    w.CmbFDate->setDate(QDate(2024, 3, 1));
+    w.CmbLDate->setDate(QDate(2024, 3, 31));
+    reports::Report report;
+    w.prepareReport(report);
+    const QString text = report.prepare().pageTexts(0).join(QLatin1Char('\n'));
+    EXPECT_TRUE(text.contains(QStringLiteral("Smile Clinic")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Daily Account")));
+    EXPECT_TRUE(text.contains(QStringLiteral("999")));
+}
+
+} // namespace
