@@ -1,8 +1,9 @@
 #include "TfrmLabEdit.h"
 
+#include "LabCatalogueDelegate.h"
+
 #include "app/LoginContext.h"
 #include "app/TfrmGlobals.h"
-#include "catalogue/CatalogueDelegate.h"
 #include "catalogue/RowNumberHeader.h"
 #include "db/DbError.h"
 #include "db/SqlValue.h"
@@ -170,7 +171,7 @@ void TfrmLabEdit::buildWindow()
     grdNumbers->setEmptyText(QStringLiteral("لايوجد سجلات للعرض"));
     grdNumbers->view()->verticalHeader()->setDefaultSectionSize(30);
     new RowNumberHeader(grdNumbers->view());
-    auto *shapes = new CatalogueDelegate(grdNumbers);
+    auto *shapes = new LabCatalogueDelegate(grdNumbers, QStringLiteral("Main"));
     shapes->setKind(QStringLiteral("Code"), CatalogueDelegate::Kind::Shape);
     grdNumbers->setDataset(FDMemTableEdit.get());
 
