@@ -56,7 +56,8 @@ public:
 
     // One table: read, empty, fill. Returns the rows written; throws with the table left as it
     // was. Patients with an imported row are listed in *imported (PatNo, PatID).
-    int importTable(const TableImport &table, QList<std::pair<int, qlonglong>> *imported = nullptr);
+    int importTable(const TableImport &table,
+                    QList<std::pair<int, qlonglong>> *imported = nullptr);
     // Copies "P<patNo>_*" from photoPath into the patient's picture folder, never over a file.
     void copyPictures(int patNo, qlonglong patId, const QString &photoPath,
                       const QString &pictureRoot);
