@@ -105,8 +105,8 @@ StatementTotals ClinicSummary::totals(const QString &doctor, const DateRange &ra
         lines.addEquals(QStringLiteral("ClrNDX"), int(state));
         lines.addDateRange(QStringLiteral("Date"), range);
         lines.addContains(QStringLiteral("Plan"), doctor);
-        const SqlQuery query = lines.query(
-            QStringLiteral("Select %1 From Edit").arg(Ledger::minorSum(QStringLiteral("TotalPrice"))));
+        const QString total = Ledger::minorSum(QStringLiteral("TotalPrice"));
+        const SqlQuery query = lines.query(QStringLiteral("Select %1 From Edit").arg(total));
         db::Statement statement(m_conn, query.sql);
         statement.bind(query.params);
         const Money sum =

@@ -58,8 +58,9 @@ QString currentPatientName()
 qlonglong currentPatientId()
 {
     const db::Dataset &patients = globals().FDQueryPatients;
-    return patients.currentRow() < 0 ? 0
-                                     : db::SqlValue::toInt(patients.value(QStringLiteral("PatID")));
+    if (patients.currentRow() < 0)
+        return 0;
+    return db::SqlValue::toInt(patients.value(QStringLiteral("PatID")));
 }
 
 // The date "From Date" is stored with.

@@ -137,7 +137,9 @@ void TfrmSumAcc::buildWindow()
         grid->setObjectName(QStringLiteral("cxGrid%1").arg(index + 1));
         std::vector<GridColumn> columns;
         for (const QString &name : ClinicSummary::moneyColumns(which))
-            columns.push_back(GridColumn::of(name, name, 130).money().locked());
+            columns.push_back(GridColumn::of(name, name, std::max(95, int(name.size()) * 8 + 14))
+                                  .money()
+                                  .locked());
         columns.push_back(GridColumn::of(QStringLiteral("Year"), QStringLiteral("Year"), 60)
                               .integer().locked());
         columns.push_back(GridColumn::of(QStringLiteral("Month"), QStringLiteral("Month"), 60)
