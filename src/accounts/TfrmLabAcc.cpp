@@ -1,4 +1,5 @@
 #include "TfrmLabAcc.h"
+#include "TotalBoxes.h"
 
 #include "CopyGrid.h"
 #include "LedgerGrid.h"
@@ -38,16 +39,6 @@ TfrmGlobals &globals()
     if (TfrmGlobals *shared = frmGlobals)
         return *shared;
     throw db::DbError(QStringLiteral("The database is not open."));
-}
-
-QLineEdit *totalBox(QWidget *parent, const char *name)
-{
-    auto *box = new QLineEdit(QStringLiteral("0"), parent);
-    box->setObjectName(QString::fromLatin1(name));
-    box->setReadOnly(true);
-    box->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    box->setMaximumWidth(120);
-    return box;
 }
 
 QPushButton *button(QWidget *parent, const QString &caption, const char *name)
@@ -253,31 +244,15 @@ void TfrmLabAcc::buildWindow()
     splitter->setStretchFactor(1, 2);
 
     // --- the totals: the shown period beside the closed one
-    auto *totals = new QGroupBox(this);
-    auto *totalsGrid = new QGridLayout(totals);
-    txtTotEditNew = totalBox(totals, "txtTotEditNew");
-    txtTotEditOld = totalBox(totals, "txtTotEditOld");
-    txtTotDep = totalBox(totals, "txtTotDep");
-    txtTotDepOld = totalBox(totals, "txtTotDepOld");
-    txtTotDel = totalBox(totals, "txtTotDel");
-    txtTotDelOld = totalBox(totals, "txtTotDelOld");
-    txtBalance = totalBox(totals, "txtBalance");
-    txtOldBalance = totalBox(totals, "txtOldBalance");
-    totalsGrid->addWidget(new QLabel(QStringLiteral("Shown"), totals), 0, 1);
-    totalsGrid->addWidget(new QLabel(QStringLiteral("Old"), totals), 0, 2);
-    const std::tuple<const char *, QLineEdit *, QLineEdit *> rows[] = {
-        {"Works", txtTotEditNew, txtTotEditOld},
-        {"Payments", txtTotDep, txtTotDepOld},
-        {"Descounts", txtTotDel, txtTotDelOld},
-        {"Balance", txtBalance, txtOldBalance}};
-    int row = 1;
-    for (const auto &[caption, shown, closed] : rows) {
-        totalsGrid->addWidget(new QLabel(QString::fromLatin1(caption), totals), row, 0);
-        totalsGrid->addWidget(shown, row, 1);
-        totalsGrid->addWidget(closed, row, 2);
-        ++row;
-    }
-    totalsGrid->setRowStretch(row, 1);
+    auto *totals = new TotalBoxes({QStringLiteral("Works"), QStringLiteral("Descounts"), QStringLiteral("Shown"), QStringLiteral("Old")}, this);
+    txtTotEditNew = totals->txtTotEditNew;
+    txtTotEditOld = totals->txtTotEditOld;
+    txtTotDep = totals->txtTotDep;
+    txtTotDepOld = totals->txtTotDepOld;
+    txtTotDel = totals->txtTotDel;
+    txtTotDelOld = totals->txtTotDelOld;
+    txtBalance = totals->txtBalance;
+    txtOldBalance = totals->txtOldBalance;
 
     // --- the commands
     CmdNew = button(this, QStringLiteral("Add Labrotary"), "CmdNew");

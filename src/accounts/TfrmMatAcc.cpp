@@ -1,4 +1,5 @@
 #include "TfrmMatAcc.h"
+#include "TotalBoxes.h"
 
 #include "CopyGrid.h"
 #include "LedgerGrid.h"
@@ -40,16 +41,6 @@ TfrmGlobals &globals()
     if (TfrmGlobals *shared = frmGlobals)
         return *shared;
     throw db::DbError(QStringLiteral("The database is not open."));
-}
-
-QLineEdit *totalBox(QWidget *parent, const char *name)
-{
-    auto *box = new QLineEdit(QStringLiteral("0"), parent);
-    box->setObjectName(QString::fromLatin1(name));
-    box->setReadOnly(true);
-    box->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    box->setMaximumWidth(120);
-    return box;
 }
 
 QPushButton *button(QWidget *parent, const QString &caption, const char *name)
@@ -244,31 +235,15 @@ void TfrmMatAcc::buildWindow()
     splitter->setStretchFactor(0, 2);
 
     // --- the totals: the open period beside the closed one
-    auto *totals = new QGroupBox(this);
-    auto *totalsGrid = new QGridLayout(totals);
-    txtTotEditNew = totalBox(totals, "txtTotEditNew");
-    txtTotEditOld = totalBox(totals, "txtTotEditOld");
-    txtTotDep = totalBox(totals, "txtTotDep");
-    txtTotDepOld = totalBox(totals, "txtTotDepOld");
-    txtTotDel = totalBox(totals, "txtTotDel");
-    txtTotDelOld = totalBox(totals, "txtTotDelOld");
-    txtBalance = totalBox(totals, "txtBalance");
-    txtOldBalance = totalBox(totals, "txtOldBalance");
-    totalsGrid->addWidget(new QLabel(QStringLiteral("New"), totals), 0, 1);
-    totalsGrid->addWidget(new QLabel(QStringLiteral("Old"), totals), 0, 2);
-    const std::tuple<const char *, QLineEdit *, QLineEdit *> rows[] = {
-        {"Total Sales", txtTotEditNew, txtTotEditOld},
-        {"Payments", txtTotDep, txtTotDepOld},
-        {"Descount", txtTotDel, txtTotDelOld},
-        {"Balance", txtBalance, txtOldBalance}};
-    int row = 1;
-    for (const auto &[caption, open, closed] : rows) {
-        totalsGrid->addWidget(new QLabel(QString::fromLatin1(caption), totals), row, 0);
-        totalsGrid->addWidget(open, row, 1);
-        totalsGrid->addWidget(closed, row, 2);
-        ++row;
-    }
-    totalsGrid->setRowStretch(row, 1);
+    auto *totals = new TotalBoxes({QStringLiteral("Total Sales"), QStringLiteral("Descount"), QStringLiteral("New"), QStringLiteral("Old")}, this);
+    txtTotEditNew = totals->txtTotEditNew;
+    txtTotEditOld = totals->txtTotEditOld;
+    txtTotDep = totals->txtTotDep;
+    txtTotDepOld = totals->txtTotDepOld;
+    txtTotDel = totals->txtTotDel;
+    txtTotDelOld = totals->txtTotDelOld;
+    txtBalance = totals->txtBalance;
+    txtOldBalance = totals->txtOldBalance;
 
     // --- the commands
     CmdNew = button(this, QStringLiteral("Add Ditributer"), "CmdNew");

@@ -1,4 +1,5 @@
 #include "TfrmPatAcc.h"
+#include "TotalBoxes.h"
 
 #include "LedgerGrid.h"
 
@@ -40,16 +41,6 @@ QString fullName(const QVariant &first, const QVariant &last)
     if (db::SqlValue::isNull(first) || db::SqlValue::isNull(last))
         return {};
     return first.toString() + QLatin1Char(' ') + last.toString();
-}
-
-QLineEdit *totalBox(QWidget *parent, const char *name)
-{
-    auto *box = new QLineEdit(QStringLiteral("0"), parent);
-    box->setObjectName(QString::fromLatin1(name));
-    box->setReadOnly(true);
-    box->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    box->setMaximumWidth(120);
-    return box;
 }
 
 } // namespace
@@ -217,29 +208,15 @@ void TfrmPatAcc::buildWindow()
     splitter->setStretchFactor(1, 2);
 
     // --- the totals: the open period beside the closed one
-    auto *totals = new QGroupBox(this);
-    auto *totalsGrid = new QGridLayout(totals);
-    txtTotEditNew = totalBox(totals, "txtTotEditNew");
-    txtTotDep = totalBox(totals, "txtTotDep");
-    txtTotDel = totalBox(totals, "txtTotDel");
-    txtBalance = totalBox(totals, "txtBalance");
-    txtTotEditOld = totalBox(totals, "txtTotEditOld");
-    txtTotDepOld = totalBox(totals, "txtTotDepOld");
-    txtTotDelOld = totalBox(totals, "txtTotDelOld");
-    txtOldBalance = totalBox(totals, "txtOldBalance");
-    const std::tuple<const char *, QLineEdit *, QLineEdit *> rows[] = {
-        {"Treatments", txtTotEditNew, txtTotEditOld},
-        {"Payments", txtTotDep, txtTotDepOld},
-        {"Descount", txtTotDel, txtTotDelOld},
-        {"Balance", txtBalance, txtOldBalance}};
-    int row = 0;
-    for (const auto &[caption, open, closed] : rows) {
-        totalsGrid->addWidget(new QLabel(QString::fromLatin1(caption), totals), row, 0);
-        totalsGrid->addWidget(open, row, 1);
-        totalsGrid->addWidget(closed, row, 2);
-        ++row;
-    }
-    totalsGrid->setRowStretch(row, 1);
+    auto *totals = new TotalBoxes({QStringLiteral("Treatments"), QStringLiteral("Descount")}, this);
+    txtTotEditNew = totals->txtTotEditNew;
+    txtTotEditOld = totals->txtTotEditOld;
+    txtTotDep = totals->txtTotDep;
+    txtTotDepOld = totals->txtTotDepOld;
+    txtTotDel = totals->txtTotDel;
+    txtTotDelOld = totals->txtTotDelOld;
+    txtBalance = totals->txtBalance;
+    txtOldBalance = totals->txtOldBalance;
 
     // --- the commands
     cmdPrint = new QPushButton(QStringLiteral("Print Report"), this);

@@ -1,4 +1,5 @@
 #include "TfrmSumAcc.h"
+#include "TotalBoxes.h"
 
 #include "app/ErrorReporter.h"
 #include "app/LoginContext.h"
@@ -27,16 +28,6 @@ TfrmGlobals &globals()
     if (TfrmGlobals *shared = frmGlobals)
         return *shared;
     throw db::DbError(QStringLiteral("The database is not open."));
-}
-
-QLineEdit *totalBox(QWidget *parent, const char *name)
-{
-    auto *box = new QLineEdit(QStringLiteral("0"), parent);
-    box->setObjectName(QString::fromLatin1(name));
-    box->setReadOnly(true);
-    box->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    box->setMaximumWidth(120);
-    return box;
 }
 
 // The date the pickers are stored with.
@@ -152,28 +143,15 @@ void TfrmSumAcc::buildWindow()
     }
 
     // --- the clinic's totals: the open period beside the closed one
-    auto *totals = new QGroupBox(this);
-    auto *totalsGrid = new QGridLayout(totals);
-    txtTotEditNew = totalBox(totals, "txtTotEditNew");
-    txtTotDep = totalBox(totals, "txtTotDep");
-    txtTotDel = totalBox(totals, "txtTotDel");
-    txtBalance = totalBox(totals, "txtBalance");
-    txtTotEditOld = totalBox(totals, "txtTotEditOld");
-    txtTotDepOld = totalBox(totals, "txtTotDepOld");
-    txtTotDelOld = totalBox(totals, "txtTotDelOld");
-    txtOldBalance = totalBox(totals, "txtOldBalance");
-    const std::tuple<const char *, QLineEdit *, QLineEdit *> rows[] = {
-        {"Treatments", txtTotEditNew, txtTotEditOld},
-        {"Payments", txtTotDep, txtTotDepOld},
-        {"Descount", txtTotDel, txtTotDelOld},
-        {"Balance", txtBalance, txtOldBalance}};
-    int row = 0;
-    for (const auto &[caption, open, closed] : rows) {
-        totalsGrid->addWidget(new QLabel(QString::fromLatin1(caption), totals), row, 0);
-        totalsGrid->addWidget(open, row, 1);
-        totalsGrid->addWidget(closed, row, 2);
-        ++row;
-    }
+    auto *totals = new TotalBoxes({QStringLiteral("Treatments"), QStringLiteral("Descount")}, this);
+    txtTotEditNew = totals->txtTotEditNew;
+    txtTotEditOld = totals->txtTotEditOld;
+    txtTotDep = totals->txtTotDep;
+    txtTotDepOld = totals->txtTotDepOld;
+    txtTotDel = totals->txtTotDel;
+    txtTotDelOld = totals->txtTotDelOld;
+    txtBalance = totals->txtBalance;
+    txtOldBalance = totals->txtOldBalance;
 
     CmdPrint = new QPushButton(QStringLiteral("Print Report"), this);
     CmdDesign = new QPushButton(QStringLiteral("Repor Design "), this);

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QGroupBox>
+#include <QString>
+
+class QLineEdit;
+
+// The eight read-only total boxes of the account windows: treatments (works, sales), payments,
+// discounts and balance, each for the shown period beside the closed one. The boxes carry the
+// object names the windows and their tests look them up by.
+class TotalBoxes : public QGroupBox
+{
+    Q_OBJECT
+public:
+    struct Captions {
+        QString treatments;
+        QString discounts = QStringLiteral("Descount");
+        QString shownHeader; // column headings above the boxes; none when empty
+        QString oldHeader;
+    };
+
+    TotalBoxes(const Captions &captions, QWidget *parent);
+
+    QLineEdit *txtTotEditNew = nullptr;
+    QLineEdit *txtTotEditOld = nullptr;
+    QLineEdit *txtTotDep = nullptr;
+    QLineEdit *txtTotDepOld = nullptr;
+    QLineEdit *txtTotDel = nullptr;
+    QLineEdit *txtTotDelOld = nullptr;
+    QLineEdit *txtBalance = nullptr;
+    QLineEdit *txtOldBalance = nullptr;
+};
