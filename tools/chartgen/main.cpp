@@ -12,7 +12,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QTextStream err(stderr);
     const QStringList args = app.arguments();
-    if (args.size() != 2) {
+    if (args.size() != 2 || args.at(1).startsWith(QLatin1Char('-'))) {
         err << "usage: clinic-chartgen <Data.idx>\n";
         return 2;
     }
