@@ -163,3 +163,23 @@ DateRange PatientStatement::fullRange(const QDate &today) const
     widen(lineDates.sql, lineDates.params);
     return range;
 }
+
+void PatientStatement::closePeriod(const std::vector<qlonglong> &paymentIds,
+                                   const std::vector<qlonglong> &lineIds)
+{
+    db::Transaction tx(m_conn);
+    for (const qlonglong id : paymentIds) {
+        SqlWhere where;
+        where.addEquals(QStringLiteral("ID"), id);
+        LedgerFilter::addOwner(where, LedgerOwner::patient(m_patId));
+        const SqlQuery update = where.query(QStringLiteral("Update Accounts Set Posted=1"));
+        m_conn.exec(update.sql, update.params);
+    }
+    for (const qlonglong id : lineIds) {
+        m_conn.exec(QStringLiteral("Update Edit Set ClrNDX=:State Where ID=:ID And PatID=:PatID"),
+                    {{QStringLiteral("State"), int(TreatState::Old)},
+                     {QStringLiteral("ID"), id},
+                     {QStringLiteral("PatID"), m_patId}});
+    }
+    tx.commit();
+}

@@ -85,6 +85,13 @@ public:
     // Other left out, no range and no doctor.
     StatementTotals fullTotals() const;
 
+    // Closes the period shown: the given payments become posted and the given treatment lines
+    // become Old, all in one transaction. Only the patient's own rows among them are touched
+    // (a laboratory's or distributor's row with the same number never is); on any failure
+    // nothing changes and the error is thrown.
+    void closePeriod(const std::vector<qlonglong> &paymentIds,
+                     const std::vector<qlonglong> &lineIds);
+
     // The range View All shows: today, widened to the first and the last dated payment or line.
     DateRange fullRange(const QDate &today) const;
 

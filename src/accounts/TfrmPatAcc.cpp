@@ -12,6 +12,7 @@
 #include "widgets/DateEdit.h"
 #include "widgets/DbGrid.h"
 #include "widgets/DbNavigator.h"
+#include "widgets/Prompts.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -224,6 +225,10 @@ void TfrmPatAcc::buildWindow()
     CmdPrintBarCode = new QPushButton(QStringLiteral("Print Barcode"), this);
     CmdDesignBarCode = new QPushButton(QStringLiteral("Barcode Design "), this);
     CmdClose = new QPushButton(QStringLiteral("Close"), this);
+    CmdPost = new QPushButton(QStringLiteral("Post "), this);
+    CmdPost->setObjectName(QStringLiteral("CmdPost"));
+    connect(CmdPost, &QPushButton::clicked, this,
+            [this] { ErrorReporter::guard(this, [this] { CmdPostClick(); }); });
     cmdPrint->setObjectName(QStringLiteral("cmdPrint"));
     CmdDesign->setObjectName(QStringLiteral("CmdDesign"));
     CmdPrintBarCode->setObjectName(QStringLiteral("CmdPrintBarCode"));
@@ -237,6 +242,8 @@ void TfrmPatAcc::buildWindow()
     auto *commands = new QVBoxLayout;
     for (QPushButton *button : {cmdPrint, CmdDesign, CmdPrintBarCode, CmdDesignBarCode})
         commands->addWidget(button);
+    commands->addSpacing(12);
+    commands->addWidget(CmdPost);
     commands->addStretch();
     commands->addWidget(CmdClose);
 
@@ -475,4 +482,27 @@ void TfrmPatAcc::CmdDesignBarCodeClick()
         prepareReport(report, BarcodeLabelID);
         report.design(this);
     });
+}
+
+void TfrmPatAcc::CmdPostClick()
+{
+    if (m_patId <= 0)
+        return;
+    if (!Prompts::instance().confirm(
+            this, QStringLiteral(" Change new Payment And Treatments To Old ...\r\n")))
+        return;
+    // Payments still being typed are written first, so that they close with the others.
+    if (!m_payments->commit())
+        return;
+    const auto shownIds = [](const db::Dataset &rows) {
+        std::vector<qlonglong> ids;
+        for (int row = 0; row < rows.rowCount(); ++row) {
+            const qlonglong id = db::SqlValue::toInt(rows.value(row, QStringLiteral("ID")));
+            if (id > 0)
+                ids.push_back(id);
+        }
+        return ids;
+    };
+    statement().closePeriod(shownIds(*m_payments->rows()), shownIds(FDQueryEdit));
+    DoView();
 }

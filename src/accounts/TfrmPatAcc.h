@@ -47,6 +47,8 @@ public:
     void CmdDesignClick();
     void CmdPrintBarCodeClick();
     void CmdDesignBarCodeClick();
+    // "Post ": after a Yes, the payments and treatment lines listed become the old period.
+    void CmdPostClick();
 
     // The statement (FormID) or the barcode label (BarcodeLabelID) with its datasets and, for
     // the statement, its total memos, as the print buttons preview them.
@@ -90,6 +92,7 @@ public:
     QPushButton *CmdPrintBarCode = nullptr;
     QPushButton *CmdDesignBarCode = nullptr;
     QPushButton *CmdClose = nullptr;
+    QPushButton *CmdPost = nullptr;
 
 private:
     void buildWindow();

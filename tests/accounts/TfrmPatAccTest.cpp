@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 
 #include <gmock/gmock.h>
@@ -266,6 +267,30 @@ TEST_F(TfrmPatAccTest, Print_FillsTheTotalMemosWithoutALogoAndTheLabelCarriesABa
     const QStringList labelTexts = label.prepare().pageTexts(0);
     EXPECT_THAT(labelTexts, Contains(QStringLiteral("Ann Smith")));
     EXPECT_THAT(labelTexts, Contains(QStringLiteral("7")));
+}
+
+TEST_F(TfrmPatAccTest, Post_AfterYesMovesTheListedRowsToTheOldPeriod)
+{
+    const QString before = othersSnapshot();
+    TfrmPatAcc w;
+    setRange(w, QDate(2024, 1, 1), QDate(2024, 3, 31));
+    w.Opt0->click();
+    EXPECT_EQ(w.CmdPost->text(), QStringLiteral("Post "));
+
+    w.CmdPost->click(); // No: nothing happens
+    ASSERT_EQ(prompts.questions.size(), 1);
+    EXPECT_EQ(prompts.questions.first(),
+              QStringLiteral(" Change new Payment And Treatments To Old ...\r\n"));
+    EXPECT_EQ(w.FDQueryEdit.rowCount(), 4);
+
+    prompts.confirmAnswers = {true};
+    w.CmdPost->click();
+    EXPECT_EQ(w.FDMemTableAcc()->rowCount(), 0);
+    EXPECT_EQ(w.FDQueryEdit.rowCount(), 0);
+    EXPECT_EQ(boxes(w), QStringList({"0", "0", "0", "0", "250", "141.8", "11.5", "96.7"}));
+    EXPECT_EQ(othersSnapshot(), before);
+    // The payment after the range stays open.
+    EXPECT_EQ(value("Select Posted From Accounts Where ID=:ID", p5).toInt(), 0);
 }
 
 } // namespace
