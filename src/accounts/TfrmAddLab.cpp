@@ -22,13 +22,6 @@
 
 namespace {
 
-TfrmGlobals &globals()
-{
-    if (TfrmGlobals *shared = frmGlobals)
-        return *shared;
-    throw db::DbError(QStringLiteral("The database is not open."));
-}
-
 QString text(const QVariant &value)
 {
     return db::SqlValue::isNull(value) ? QString() : value.toString();
@@ -50,15 +43,17 @@ QString unitPriceText(const QVariant &value)
 
 TfrmAddLab::TfrmAddLab(QWidget *parent)
     : QDialog(parent),
-      FDQueryLabs(&globals().FDMyCN, QStringLiteral("Select * From Labs Order By ID")),
-      FDQueryWorks1(&globals().FDMyCN, QStringLiteral("Select * From Works Where PatID=:PatID"))
+      FDQueryLabs(&TfrmGlobals::required().FDMyCN,
+                  QStringLiteral("Select * From Labs Order By ID")),
+      FDQueryWorks1(&TfrmGlobals::required().FDMyCN,
+                    QStringLiteral("Select * From Works Where PatID=:PatID"))
 {
     setObjectName(QStringLiteral("frmAddLab"));
     setWindowTitle(QStringLiteral("Add Labratory Work"));
     FDQueryLabs.setReadOnly(true);
     buildWindow();
 
-    db::Dataset &patients = globals().FDQueryPatients;
+    db::Dataset &patients = TfrmGlobals::required().FDQueryPatients;
     connect(&patients, &db::Dataset::currentChanged, this, &TfrmAddLab::showPatient);
     showPatient();
     FDQueryLabs.open();
@@ -191,7 +186,7 @@ void TfrmAddLab::buildWindow()
 
 void TfrmAddLab::showPatient()
 {
-    const db::Dataset &patients = globals().FDQueryPatients;
+    const db::Dataset &patients = TfrmGlobals::required().FDQueryPatients;
     PatNO->setText(text(patients.value(QStringLiteral("PatNO"))));
     FirstName->setText(text(patients.value(QStringLiteral("FirstName"))));
     LastName->setText(text(patients.value(QStringLiteral("LastName"))));
@@ -217,7 +212,7 @@ void TfrmAddLab::ReadRecord()
     }
     try {
         if (id != 0)
-            m_loaded = WorkOrders(globals().FDMyCN).read(id);
+            m_loaded = WorkOrders(TfrmGlobals::required().FDMyCN).read(id);
     } catch (const std::exception &e) {
         fail(ErrorReporter::textOf(e));
         return;
@@ -308,14 +303,14 @@ bool TfrmAddLab::SaveRecord()
         order.labId = m_loaded->labId;
         order.labName = m_loaded->labName;
     }
-    const db::Dataset &patients = globals().FDQueryPatients;
+    const db::Dataset &patients = TfrmGlobals::required().FDQueryPatients;
     order.patId = db::SqlValue::toInt(patients.value(QStringLiteral("PatID")));
     order.patName = text(patients.value(QStringLiteral("FirstName"))) + u' '
                     + text(patients.value(QStringLiteral("LastName")));
 
     bool saved = false;
     try {
-        WorkOrders orders(globals().FDMyCN);
+        WorkOrders orders(TfrmGlobals::required().FDMyCN);
         if (id == 0) {
             orders.insert(order);
             saved = true;

@@ -29,13 +29,6 @@
 
 namespace {
 
-TfrmGlobals &globals()
-{
-    if (TfrmGlobals *shared = frmGlobals)
-        return *shared;
-    throw db::DbError(QStringLiteral("The database is not open."));
-}
-
 // First name, a space and the last name; empty when either is missing.
 QString fullName(const QVariant &first, const QVariant &last)
 {
@@ -58,11 +51,11 @@ QString moneyBox(const QVariant &value)
 
 TfrmAddPayment::TfrmAddPayment(QWidget *parent, bool newRecordMode)
     : QDialog(parent),
-      FDQueryAccounts(&globals().FDMyCN),
-      FDQueryTrDr(&globals().FDMyCN,
+      FDQueryAccounts(&TfrmGlobals::required().FDMyCN),
+      FDQueryTrDr(&TfrmGlobals::required().FDMyCN,
                   QStringLiteral("Select TrDr From Patients Where coalesce(TrDr,'')<>'' "
                                  "Group By TrDr")),
-      FDQueryPatient(&globals().FDMyCN,
+      FDQueryPatient(&TfrmGlobals::required().FDMyCN,
                      QStringLiteral("Select * From Patients Where PatID=:PatID")),
       m_newRecordMode(newRecordMode)
 {
@@ -72,7 +65,7 @@ TfrmAddPayment::TfrmAddPayment(QWidget *parent, bool newRecordMode)
         LoginContext::instance().NewRecordMode = true;
 
     // The patient is fixed here: the list and every save belong to this patient.
-    const db::Dataset &patients = globals().FDQueryPatients;
+    const db::Dataset &patients = TfrmGlobals::required().FDQueryPatients;
     m_patId = db::SqlValue::toInt(patients.value(QStringLiteral("PatID")));
     m_patientName = fullName(patients.value(QStringLiteral("FirstName")),
                              patients.value(QStringLiteral("LastName")));
@@ -311,7 +304,7 @@ bool TfrmAddPayment::SaveRecord()
     entry.doctor = CmbTrDr->currentText();
     entry.posted = false;
     try {
-        const Ledger ledger(globals().FDMyCN, LedgerWriter::current());
+        const Ledger ledger(TfrmGlobals::required().FDMyCN, LedgerWriter::current());
         if (id == 0)
             TxtID->setText(QString::number(ledger.insert(entry)));
         else
@@ -348,7 +341,7 @@ void TfrmAddPayment::prepareReceipt(reports::Report &report)
     FDQueryPatient.open();
     report.setDataset(QStringLiteral("frxDBDatasetDep"), &FDQueryAccounts);
     report.setDataset(QStringLiteral("frxDBDatasetPatient"), &FDQueryPatient);
-    report.setDataset(QStringLiteral("frxDBDatasetClinic"), &globals().FDQuerySchool);
+    report.setDataset(QStringLiteral("frxDBDatasetClinic"), &TfrmGlobals::required().FDQuerySchool);
 }
 
 void TfrmAddPayment::cmdPrintClick()

@@ -34,13 +34,6 @@
 
 namespace {
 
-TfrmGlobals &globals()
-{
-    if (TfrmGlobals *shared = frmGlobals)
-        return *shared;
-    throw db::DbError(QStringLiteral("The database is not open."));
-}
-
 // The look-up dialog: a list to search by typing, OK and Cancel.
 std::optional<QString> chooseFromList(QWidget *parent, const QStringList &items)
 {
@@ -75,9 +68,9 @@ const QString kNote = QStringLiteral("Note");
 TfrmClinicAcc::TfrmClinicAcc(QWidget *parent)
     : QWidget(parent),
       chooseFrom(chooseFromList),
-      FDQueryBalance(&globals().FDMyCN),
-      FDQueryAccounts(&globals().FDMyCN),
-      m_conn(globals().FDMyCN)
+      FDQueryBalance(&TfrmGlobals::required().FDMyCN),
+      FDQueryAccounts(&TfrmGlobals::required().FDMyCN),
+      m_conn(TfrmGlobals::required().FDMyCN)
 {
     setObjectName(QStringLiteral("frmClinicAcc"));
     setWindowTitle(QStringLiteral("Clinic Account"));

@@ -30,16 +30,9 @@
 
 namespace {
 
-TfrmGlobals &globals()
-{
-    if (TfrmGlobals *shared = frmGlobals)
-        return *shared;
-    throw db::DbError(QStringLiteral("The database is not open."));
-}
-
 QString currentPatientName()
 {
-    const db::Dataset &patients = globals().FDQueryPatients;
+    const db::Dataset &patients = TfrmGlobals::required().FDQueryPatients;
     if (patients.currentRow() < 0)
         return {};
     return patients.value(QStringLiteral("FirstName")).toString() + QLatin1Char(' ')
@@ -48,7 +41,7 @@ QString currentPatientName()
 
 qlonglong currentPatientId()
 {
-    const db::Dataset &patients = globals().FDQueryPatients;
+    const db::Dataset &patients = TfrmGlobals::required().FDQueryPatients;
     if (patients.currentRow() < 0)
         return 0;
     return db::SqlValue::toInt(patients.value(QStringLiteral("PatID")));
@@ -60,7 +53,9 @@ const QDate kStoredDate(2014, 10, 19);
 } // namespace
 
 TfrmDayAcc::TfrmDayAcc(QWidget *parent)
-    : QWidget(parent), FDQueryEdit(&globals().FDMyCN), m_conn(globals().FDMyCN)
+    : QWidget(parent),
+      FDQueryEdit(&TfrmGlobals::required().FDMyCN),
+      m_conn(TfrmGlobals::required().FDMyCN)
 {
     setObjectName(QStringLiteral("frmDayAcc"));
     setWindowTitle(QStringLiteral("Daily Account"));
@@ -69,7 +64,7 @@ TfrmDayAcc::TfrmDayAcc(QWidget *parent)
     buildWindow();
     CmbFDate->setValue(kStoredDate);
 
-    db::Dataset &patients = globals().FDQueryPatients;
+    db::Dataset &patients = TfrmGlobals::required().FDQueryPatients;
     connect(&patients, &db::Dataset::aboutToMove, this,
             [this] { ErrorReporter::guard(this, [this] { m_payments->commit(); }); });
     connect(&patients, &db::Dataset::currentChanged, this, &TfrmDayAcc::onPatientChanged);
@@ -209,7 +204,7 @@ void TfrmDayAcc::buildWindow()
     splitter->addWidget(paymentsBox);
     splitter->addWidget(linesBox);
 
-    auto *totals = new TotalBoxes({QStringLiteral("Treatments"), QStringLiteral("Descount")}, this);
+    auto *totals = new TotalBoxes(QStringLiteral("Treatments"), QStringLiteral("Descount"), this);
     txtTotEditNew = totals->txtTotEditNew;
     txtTotEditOld = totals->txtTotEditOld;
     txtTotDep = totals->txtTotDep;
@@ -326,7 +321,7 @@ void TfrmDayAcc::onLineAppended(int row)
 {
     if (row < 0 || !db::SqlValue::isNull(FDQueryEdit.value(row, QStringLiteral("PatID"))))
         return;
-    const db::Dataset &patients = globals().FDQueryPatients;
+    const db::Dataset &patients = TfrmGlobals::required().FDQueryPatients;
     FDQueryEdit.setValue(QStringLiteral("PatID"), currentPatientId());
     FDQueryEdit.setValue(QStringLiteral("PatNo"), patients.value(QStringLiteral("PatNo")));
     FDQueryEdit.setValue(QStringLiteral("Date"), db::SqlValue::dateText(QDate::currentDate()));
@@ -347,7 +342,7 @@ void TfrmDayAcc::prepareReport(reports::Report &report)
     QString error;
     if (!report.loadFromFile(templatePath(), &error))
         throw db::DbError(error);
-    db::Dataset &school = globals().FDQuerySchool;
+    db::Dataset &school = TfrmGlobals::required().FDQuerySchool;
     report.setDataset(QStringLiteral("frxDBDatasetDep"), m_payments->rows());
     report.setDataset(QStringLiteral("frxDBDatasetEdit"), &FDQueryEdit);
     report.setDataset(QStringLiteral("frxDBDatasetClinic"), &school);

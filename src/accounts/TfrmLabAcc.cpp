@@ -34,13 +34,6 @@
 
 namespace {
 
-TfrmGlobals &globals()
-{
-    if (TfrmGlobals *shared = frmGlobals)
-        return *shared;
-    throw db::DbError(QStringLiteral("The database is not open."));
-}
-
 QPushButton *button(QWidget *parent, const QString &caption, const char *name)
 {
     auto *made = new QPushButton(caption, parent);
@@ -57,9 +50,11 @@ QString today()
 
 TfrmLabAcc::TfrmLabAcc(QWidget *parent)
     : QWidget(parent),
-      FDQueryLabs(&globals().FDMyCN, QStringLiteral("Select * From Labs Order By ID")),
-      FDQueryLabs2(&globals().FDMyCN, QStringLiteral("Select * From Labs Order By ID")),
-      m_conn(globals().FDMyCN)
+      FDQueryLabs(&TfrmGlobals::required().FDMyCN,
+                  QStringLiteral("Select * From Labs Order By ID")),
+      FDQueryLabs2(&TfrmGlobals::required().FDMyCN,
+                   QStringLiteral("Select * From Labs Order By ID")),
+      m_conn(TfrmGlobals::required().FDMyCN)
 {
     setObjectName(QStringLiteral("frmLabAcc"));
     setWindowTitle(QStringLiteral("Labrotary Account"));
@@ -244,7 +239,8 @@ void TfrmLabAcc::buildWindow()
     splitter->setStretchFactor(1, 2);
 
     // --- the totals: the shown period beside the closed one
-    auto *totals = new TotalBoxes({QStringLiteral("Works"), QStringLiteral("Descounts"), QStringLiteral("Shown"), QStringLiteral("Old")}, this);
+    auto *totals = new TotalBoxes(QStringLiteral("Works"), QStringLiteral("Descounts"), this,
+                                  QStringLiteral("Shown"), QStringLiteral("Old"));
     txtTotEditNew = totals->txtTotEditNew;
     txtTotEditOld = totals->txtTotEditOld;
     txtTotDep = totals->txtTotDep;
@@ -444,7 +440,7 @@ QString TfrmLabAcc::templatePath()
 void TfrmLabAcc::prepareReport(reports::Report &report)
 {
     report.loadFromFile(templatePath());
-    db::Dataset &school = globals().FDQuerySchool;
+    db::Dataset &school = TfrmGlobals::required().FDQuerySchool;
     const QString logo = school.value(QStringLiteral("SchoolLogo")).toString();
     if (!logo.isEmpty())
         report.setPicture(QStringLiteral("Picture2"), logo);

@@ -36,13 +36,6 @@
 
 namespace {
 
-TfrmGlobals &globals()
-{
-    if (TfrmGlobals *shared = frmGlobals)
-        return *shared;
-    throw db::DbError(QStringLiteral("The database is not open."));
-}
-
 QPushButton *button(QWidget *parent, const QString &caption, const char *name)
 {
     auto *made = new QPushButton(caption, parent);
@@ -67,8 +60,9 @@ bool entersTotal(const QString &field)
 
 TfrmMatAcc::TfrmMatAcc(QWidget *parent)
     : QWidget(parent),
-      FDQueryOrders(&globals().FDMyCN, QStringLiteral("Select * From Orders Order By ID")),
-      m_conn(globals().FDMyCN)
+      FDQueryOrders(&TfrmGlobals::required().FDMyCN,
+                    QStringLiteral("Select * From Orders Order By ID")),
+      m_conn(TfrmGlobals::required().FDMyCN)
 {
     setObjectName(QStringLiteral("frmMatAcc"));
     setWindowTitle(QStringLiteral("Distributer Account"));
@@ -235,7 +229,8 @@ void TfrmMatAcc::buildWindow()
     splitter->setStretchFactor(0, 2);
 
     // --- the totals: the open period beside the closed one
-    auto *totals = new TotalBoxes({QStringLiteral("Total Sales"), QStringLiteral("Descount"), QStringLiteral("New"), QStringLiteral("Old")}, this);
+    auto *totals = new TotalBoxes(QStringLiteral("Total Sales"), QStringLiteral("Descount"), this,
+                                  QStringLiteral("New"), QStringLiteral("Old"));
     txtTotEditNew = totals->txtTotEditNew;
     txtTotEditOld = totals->txtTotEditOld;
     txtTotDep = totals->txtTotDep;
@@ -553,7 +548,7 @@ QString TfrmMatAcc::templatePath()
 void TfrmMatAcc::prepareReport(reports::Report &report)
 {
     report.loadFromFile(templatePath());
-    db::Dataset &school = globals().FDQuerySchool;
+    db::Dataset &school = TfrmGlobals::required().FDQuerySchool;
     const QString logo = school.value(QStringLiteral("SchoolLogo")).toString();
     if (!logo.isEmpty())
         report.setPicture(QStringLiteral("Picture2"), logo);

@@ -30,13 +30,6 @@
 
 namespace {
 
-TfrmGlobals &globals()
-{
-    if (TfrmGlobals *shared = frmGlobals)
-        return *shared;
-    throw db::DbError(QStringLiteral("The database is not open."));
-}
-
 QString fullName(const QVariant &first, const QVariant &last)
 {
     if (db::SqlValue::isNull(first) || db::SqlValue::isNull(last))
@@ -48,10 +41,10 @@ QString fullName(const QVariant &first, const QVariant &last)
 
 TfrmPatAcc::TfrmPatAcc(QWidget *parent)
     : QWidget(parent),
-      FDQueryEdit(&globals().FDMyCN),
-      FDQueryPatient(&globals().FDMyCN,
+      FDQueryEdit(&TfrmGlobals::required().FDMyCN),
+      FDQueryPatient(&TfrmGlobals::required().FDMyCN,
                      QStringLiteral("Select * From Patients Where PatID=:PatID")),
-      m_conn(globals().FDMyCN)
+      m_conn(TfrmGlobals::required().FDMyCN)
 {
     setObjectName(QStringLiteral("frmPatAcc"));
     setWindowTitle(QStringLiteral("Patient Account"));
@@ -59,7 +52,7 @@ TfrmPatAcc::TfrmPatAcc(QWidget *parent)
     FDQueryEdit.setReadOnly(true);
     buildWindow();
 
-    db::Dataset &patients = globals().FDQueryPatients;
+    db::Dataset &patients = TfrmGlobals::required().FDQueryPatients;
     connect(&patients, &db::Dataset::aboutToMove, this, &TfrmPatAcc::onPatientMoving);
     connect(&patients, &db::Dataset::beforeClose, this, &TfrmPatAcc::onPatientMoving);
     connect(&patients, &db::Dataset::currentChanged, this, &TfrmPatAcc::onPatientChanged);
@@ -209,7 +202,7 @@ void TfrmPatAcc::buildWindow()
     splitter->setStretchFactor(1, 2);
 
     // --- the totals: the open period beside the closed one
-    auto *totals = new TotalBoxes({QStringLiteral("Treatments"), QStringLiteral("Descount")}, this);
+    auto *totals = new TotalBoxes(QStringLiteral("Treatments"), QStringLiteral("Descount"), this);
     txtTotEditNew = totals->txtTotEditNew;
     txtTotEditOld = totals->txtTotEditOld;
     txtTotDep = totals->txtTotDep;
@@ -296,7 +289,7 @@ void TfrmPatAcc::onPatientMoving()
 
 void TfrmPatAcc::onPatientChanged()
 {
-    const db::Dataset &patients = globals().FDQueryPatients;
+    const db::Dataset &patients = TfrmGlobals::required().FDQueryPatients;
     const qlonglong patId = db::SqlValue::toInt(patients.value(QStringLiteral("PatID")));
     if (m_loaded && patId == m_patId) {
         // The same patient with other values (a name corrected on the card).
@@ -338,7 +331,7 @@ bool TfrmPatAcc::loadLists(const StatementView &view)
 
 void TfrmPatAcc::DataSourcePatientsDataChange()
 {
-    const db::Dataset &patients = globals().FDQueryPatients;
+    const db::Dataset &patients = TfrmGlobals::required().FDQueryPatients;
     const qlonglong previous = m_patId;
     const QString previousName = m_patientName;
     m_patId = db::SqlValue::toInt(patients.value(QStringLiteral("PatID")));
@@ -430,7 +423,7 @@ void TfrmPatAcc::prepareReport(reports::Report &report, int templateId)
     report.loadFromFile(templatePath(templateId));
     FDQueryPatient.close();
     FDQueryPatient.open();
-    db::Dataset &school = globals().FDQuerySchool;
+    db::Dataset &school = TfrmGlobals::required().FDQuerySchool;
     report.setDataset(QStringLiteral("frxDBDatasetDep"), m_payments->rows());
     report.setDataset(QStringLiteral("frxDBDatasetEdit"), &FDQueryEdit);
     report.setDataset(QStringLiteral("frxDBDatasetPatients"), &FDQueryPatient);

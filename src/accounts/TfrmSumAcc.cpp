@@ -23,13 +23,6 @@
 
 namespace {
 
-TfrmGlobals &globals()
-{
-    if (TfrmGlobals *shared = frmGlobals)
-        return *shared;
-    throw db::DbError(QStringLiteral("The database is not open."));
-}
-
 // The date the pickers are stored with.
 const QDate kStoredDate(2014, 10, 19);
 
@@ -37,13 +30,13 @@ const QDate kStoredDate(2014, 10, 19);
 
 TfrmSumAcc::TfrmSumAcc(QWidget *parent)
     : QWidget(parent),
-      FDQueryDep(&globals().FDMyCN),
-      FDQueryEdit(&globals().FDMyCN),
-      FDQueryLab(&globals().FDMyCN),
-      FDQueryLabDep(&globals().FDMyCN),
-      FDQueryMat(&globals().FDMyCN),
-      FDQueryMatWit(&globals().FDMyCN),
-      m_conn(globals().FDMyCN),
+      FDQueryDep(&TfrmGlobals::required().FDMyCN),
+      FDQueryEdit(&TfrmGlobals::required().FDMyCN),
+      FDQueryLab(&TfrmGlobals::required().FDMyCN),
+      FDQueryLabDep(&TfrmGlobals::required().FDMyCN),
+      FDQueryMat(&TfrmGlobals::required().FDMyCN),
+      FDQueryMatWit(&TfrmGlobals::required().FDMyCN),
+      m_conn(TfrmGlobals::required().FDMyCN),
       m_template(QStringLiteral("PatAcc.fr3"))
 {
     setObjectName(QStringLiteral("frmSumAcc"));
@@ -143,7 +136,7 @@ void TfrmSumAcc::buildWindow()
     }
 
     // --- the clinic's totals: the open period beside the closed one
-    auto *totals = new TotalBoxes({QStringLiteral("Treatments"), QStringLiteral("Descount")}, this);
+    auto *totals = new TotalBoxes(QStringLiteral("Treatments"), QStringLiteral("Descount"), this);
     txtTotEditNew = totals->txtTotEditNew;
     txtTotEditOld = totals->txtTotEditOld;
     txtTotDep = totals->txtTotDep;
@@ -229,9 +222,9 @@ void TfrmSumAcc::prepareReport(reports::Report &report, const QString &fileName)
         throw db::DbError(error);
     report.setDataset(QStringLiteral("frxDBDatasetDep"), &FDQueryDep);
     report.setDataset(QStringLiteral("frxDBDatasetEdit"), &FDQueryEdit);
-    report.setDataset(QStringLiteral("frxDBDatasetClinic"), &globals().FDQuerySchool);
+    report.setDataset(QStringLiteral("frxDBDatasetClinic"), &TfrmGlobals::required().FDQuerySchool);
     // The name goes into the template that prints, so that it shows.
-    const db::Dataset &patients = globals().FDQueryPatients;
+    const db::Dataset &patients = TfrmGlobals::required().FDQueryPatients;
     if (patients.currentRow() >= 0) {
         report.setMemoText(QStringLiteral("Memo0"),
                            patients.value(QStringLiteral("FirstName")).toString()

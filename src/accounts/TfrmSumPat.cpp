@@ -17,18 +17,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
-
-TfrmGlobals &globals()
-{
-    if (TfrmGlobals *shared = frmGlobals)
-        return *shared;
-    throw db::DbError(QStringLiteral("The database is not open."));
-}
-
-} // namespace
-
-TfrmSumPat::TfrmSumPat(QWidget *parent) : QWidget(parent), FDQueryBal(&globals().FDMyCN)
+TfrmSumPat::TfrmSumPat(QWidget *parent)
+    : QWidget(parent), FDQueryBal(&TfrmGlobals::required().FDMyCN)
 {
     // The main window keeps this tab open when another opens: it finds it by this name.
     setObjectName(QStringLiteral("frmSumPat"));
@@ -121,7 +111,7 @@ void TfrmSumPat::prepareReport(reports::Report &report)
     QString error;
     if (!report.loadFromFile(templatePath(), &error))
         throw db::DbError(error);
-    db::Dataset &school = globals().FDQuerySchool;
+    db::Dataset &school = TfrmGlobals::required().FDQuerySchool;
     report.setDataset(QStringLiteral("frxDBDatasetDep"), &FDQueryBal);
     report.setDataset(QStringLiteral("frxDBDatasetClinic"), &school);
     const QString logo = school.value(QStringLiteral("SchoolLogo")).toString();

@@ -18,7 +18,9 @@ QLineEdit *totalBox(QWidget *parent, const char *name)
 
 } // namespace
 
-TotalBoxes::TotalBoxes(const Captions &captions, QWidget *parent) : QGroupBox(parent)
+TotalBoxes::TotalBoxes(const QString &treatments, const QString &discounts, QWidget *parent,
+                       const QString &shownHeader, const QString &oldHeader)
+    : QGroupBox(parent)
 {
     auto *grid = new QGridLayout(this);
     txtTotEditNew = totalBox(this, "txtTotEditNew");
@@ -30,15 +32,15 @@ TotalBoxes::TotalBoxes(const Captions &captions, QWidget *parent) : QGroupBox(pa
     txtBalance = totalBox(this, "txtBalance");
     txtOldBalance = totalBox(this, "txtOldBalance");
     int row = 0;
-    if (!captions.shownHeader.isEmpty() || !captions.oldHeader.isEmpty()) {
-        grid->addWidget(new QLabel(captions.shownHeader, this), row, 1);
-        grid->addWidget(new QLabel(captions.oldHeader, this), row, 2);
+    if (!shownHeader.isEmpty() || !oldHeader.isEmpty()) {
+        grid->addWidget(new QLabel(shownHeader, this), row, 1);
+        grid->addWidget(new QLabel(oldHeader, this), row, 2);
         ++row;
     }
     const std::tuple<QString, QLineEdit *, QLineEdit *> rows[] = {
-        {captions.treatments, txtTotEditNew, txtTotEditOld},
+        {treatments, txtTotEditNew, txtTotEditOld},
         {QStringLiteral("Payments"), txtTotDep, txtTotDepOld},
-        {captions.discounts, txtTotDel, txtTotDelOld},
+        {discounts, txtTotDel, txtTotDelOld},
         {QStringLiteral("Balance"), txtBalance, txtOldBalance}};
     for (const auto &[caption, shown, closed] : rows) {
         grid->addWidget(new QLabel(caption, this), row, 0);

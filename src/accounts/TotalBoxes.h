@@ -12,14 +12,10 @@ class TotalBoxes : public QGroupBox
 {
     Q_OBJECT
 public:
-    struct Captions {
-        QString treatments;
-        QString discounts = QStringLiteral("Descount");
-        QString shownHeader; // column headings above the boxes; none when empty
-        QString oldHeader;
-    };
-
-    TotalBoxes(const Captions &captions, QWidget *parent);
+    // treatments: "Treatments", "Works" or "Total Sales"; the headings go above the two columns
+    // and are left out when empty.
+    TotalBoxes(const QString &treatments, const QString &discounts, QWidget *parent,
+               const QString &shownHeader = {}, const QString &oldHeader = {});
 
     QLineEdit *txtTotEditNew = nullptr;
     QLineEdit *txtTotEditOld = nullptr;

@@ -22,6 +22,13 @@ TfrmGlobals *TfrmGlobals::instance()
     return g_instance;
 }
 
+TfrmGlobals &TfrmGlobals::required()
+{
+    if (g_instance)
+        return *g_instance;
+    throw db::DbError(QStringLiteral("The database is not open."));
+}
+
 TfrmGlobals::TfrmGlobals(QObject *parent)
     : QObject(parent),
       FDQueryPatients(&FDMyCN, QString::fromLatin1(kPatientsSql)),

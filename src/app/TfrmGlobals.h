@@ -61,6 +61,8 @@ public:
     SmsClient &sms() { return *m_sms; }
 
     static TfrmGlobals *instance();
+    // The running program's data module; throws db::DbError when there is none.
+    static TfrmGlobals &required();
 
 Q_SIGNALS:
     void reconnected();
