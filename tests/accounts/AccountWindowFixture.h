@@ -24,7 +24,7 @@ protected:
         context.AppFolder = db.dir().path() + u'/';
         context.ReportRoot = context.AppFolder;
         QDir(context.AppFolder).mkpath(QStringLiteral("Rep"));
-        const QString shipped = QFileInfo(QStringLiteral(__FILE__)).absolutePath()
+        const QString shipped = QStringLiteral(CLINIC_SOURCE_DIR "/tests/accounts")
                                 + QStringLiteral("/../../resources/rep/");
         for (const char *name : {"1002.fr3", "10021.fr3", "1004.fr3"}) {
             QFile::copy(shipped + QLatin1String(name),

@@ -98,7 +98,7 @@ TEST_F(TfrmDayAccTest, NewRows_BelongToTheCurrentPatient)
 
 TEST_F(TfrmDayAccTest, Print_BindsBothListsAndTheClinic)
 {
-    QFile::copy(QFileInfo(QStringLiteral(__FILE__)).absolutePath()
+    QFile::copy(QStringLiteral(CLINIC_SOURCE_DIR "/tests/accounts")
                     + QStringLiteral("/../../resources/rep/6001.fr3"),
                 TfrmDayAcc::templatePath());
     TfrmDayAcc w;

@@ -34,7 +34,7 @@ protected:
                "(4, '2024-05-02', 300, 'Ann Smith', 'Crown'), "
                "(4, '2024-05-15', 60, 'Bob Jones', 'Bridge')");
         c.exec("Update Works Set Posted=1 Where LabPrice=60");
-        QFile::copy(QFileInfo(QStringLiteral(__FILE__)).absolutePath()
+        QFile::copy(QStringLiteral(CLINIC_SOURCE_DIR "/tests/accounts")
                         + QStringLiteral("/../../resources/rep/4002.fr3"),
                     LoginContext::instance().ReportRoot + QStringLiteral("Rep/4002.fr3"));
     }

@@ -37,7 +37,7 @@ protected:
                "(7, '2024-02-06', 'CMP-2', 'Composite A2', 'tube', 30, 1, 30, 0), "
                "(3, '2024-01-15', 'AL-1', 'Alginate', 'bag', 12, 5, 60, 1)");
         ledgerRow(20, 3, "2024-02-10", 0, 2, "Dent Supply", false, 20);
-        QFile::copy(QFileInfo(QStringLiteral(__FILE__)).absolutePath()
+        QFile::copy(QStringLiteral(CLINIC_SOURCE_DIR "/tests/accounts")
                         + QStringLiteral("/../../resources/rep/4001.fr3"),
                     LoginContext::instance().ReportRoot + QStringLiteral("Rep/4001.fr3"));
     }

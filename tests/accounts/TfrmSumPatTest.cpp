@@ -32,7 +32,7 @@ TEST_F(TfrmSumPatTest, Figures_AreThoseOfTheOpeningAndFindNarrowsTheList)
 
 TEST_F(TfrmSumPatTest, Print_ListsEveryPatientWithTheClinic)
 {
-    QFile::copy(QFileInfo(QStringLiteral(__FILE__)).absolutePath()
+    QFile::copy(QStringLiteral(CLINIC_SOURCE_DIR "/tests/accounts")
                     + QStringLiteral("/../../resources/rep/SumPats.fr3"),
                 TfrmSumPat::templatePath());
     TfrmSumPat w;

@@ -30,7 +30,7 @@ inline std::unique_ptr<db::Dataset> table(const QStringList &fields,
 
 inline QString sourcePath(const QString &relative)
 {
-    return QDir(QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../.."))
+    return QDir(QStringLiteral(CLINIC_SOURCE_DIR "/tests/reports") + QStringLiteral("/../.."))
         .filePath(relative);
 }
 
