@@ -145,10 +145,10 @@ std::optional<MaterialMatch> MaterialLines::findByCode(const QString &code, qlon
     return std::nullopt;
 }
 
-std::optional<MaterialMatch> MaterialLines::findByName(const QString &text, qlonglong ordId) const
+MaterialNames MaterialLines::namesContaining(const QString &text, qlonglong ordId) const
 {
     if (text.trimmed().isEmpty())
-        return std::nullopt;
+        return {};
     SqlWhere escaper;
     escaper.addContains(QStringLiteral("MatName"), text);
     const QString pattern = escaper.params().items().front().second.toString();
@@ -157,8 +157,24 @@ std::optional<MaterialMatch> MaterialLines::findByName(const QString &text, qlon
     for (const std::optional<qlonglong> owner : {std::optional<qlonglong>(ordId),
                                                  std::optional<qlonglong>()}) {
         const auto found = matches(condition, pattern, owner, order);
-        if (found.size() >= 2)
-            return found.front();
+        if (found.size() < 2)
+            continue;
+        MaterialNames result{owner, {}};
+        for (const MaterialMatch &match : found) {
+            if (!result.names.contains(match.name))
+                result.names.append(match.name);
+        }
+        return result;
     }
-    return std::nullopt;
+    return {};
+}
+
+std::optional<MaterialMatch> MaterialLines::latestNamed(const QString &name,
+                                                        std::optional<qlonglong> ordId) const
+{
+    const auto found = matches(QStringLiteral("MatName=%1"), name, ordId,
+                               QStringLiteral("Order By id Desc Limit 1"));
+    if (found.empty())
+        return std::nullopt;
+    return found.front();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <functional>
 #include <optional>
@@ -17,6 +18,13 @@ struct MaterialMatch
     QString name;     // MatName
     QString unit;     // unit
     QVariant unitPrice;
+};
+
+// The names of the lines that a typed part of a name was found in, and whose lines they are.
+struct MaterialNames
+{
+    std::optional<qlonglong> ordId; // the distributor whose lines matched; none: any distributor's
+    QStringList names;              // distinct, in the order they were first bought
 };
 
 // The material lines bought from distributors (table Mat): writing a line typed in the
@@ -44,10 +52,13 @@ public:
     // The most recent line of this distributor with the code (whole, without regard to case),
     // else the most recent line of any distributor with it.
     std::optional<MaterialMatch> findByCode(const QString &code, qlonglong ordId) const;
-    // The earliest line whose name contains the text, among this distributor's lines when two or
-    // more match there, else among all distributors' lines when two or more match; nothing when
-    // a name matches once or not at all, so a unique part never fills the line by chance.
-    std::optional<MaterialMatch> findByName(const QString &text, qlonglong ordId) const;
+    // The names of the lines whose name contains the text, among this distributor's lines when
+    // two or more match there, else among all distributors' lines when two or more match; none
+    // when a name matches once or not at all, so a unique part never fills the line by chance.
+    MaterialNames namesContaining(const QString &text, qlonglong ordId) const;
+    // The most recent line with exactly this name, among ordId's lines when one is given.
+    std::optional<MaterialMatch> latestNamed(const QString &name,
+                                             std::optional<qlonglong> ordId) const;
 
 private:
     std::vector<MaterialMatch> matches(const QString &condition, const QVariant &value,

@@ -347,6 +347,9 @@ void TfrmLabAcc::DoSum()
     const bool hasLab = account.labId() > 0;
     m_payments->rows()->setReadOnly(!hasLab);
     m_works->rows()->setReadOnly(!hasLab);
+    // Insert follows at once whether there is a laboratory to write rows for.
+    m_paymentsNavigator->updateButtons();
+    m_worksNavigator->updateButtons();
     showTotals(account.totals(period, range));
 }
 
@@ -423,6 +426,9 @@ void TfrmLabAcc::CmdNewClick()
         FDQueryLabs2.open();
         FDQueryLabs.locate(QStringLiteral("ID"), shown > 0 ? shown : id);
         showLabInCombo();
+        // The first laboratory of an empty list is the one shown from now on.
+        if (shown <= 0)
+            DoSum();
     });
 }
 

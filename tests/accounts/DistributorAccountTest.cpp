@@ -143,24 +143,29 @@ TEST_F(DistributorAccountTest, FindByCode_LatestOwnPurchaseElseAnyDistributors)
     EXPECT_FALSE(lines.findByCode("", 3));
 }
 
-TEST_F(DistributorAccountTest, FindByName_NeedsTwoMatchesAndTakesTheFirst)
+TEST_F(DistributorAccountTest, NamesContaining_NeedsTwoMatchesAndTheChosenNameFillsFromItsLatest)
 {
     line(3, "2024-01-01", 0, false, "A1", "Alginate 500g", 11, "bag");
     line(3, "2024-02-01", 0, false, "A2", "Alginate fast", 12, "bag");
+    line(3, "2024-02-05", 0, false, "A1", "Alginate 500g", 13, "bag");
     line(Owner, "2024-02-01", 0, false, "B1", "Bond 5ml", 20, "bottle");
     line(Owner, "2024-02-02", 0, false, "B2", "Bond 3ml", 21, "bottle");
     line(Owner, "2024-02-03", 0, false, "E1", "Etch 50%", 8, "syringe");
     const MaterialLines lines(db.conn());
 
-    const auto own = lines.findByName("algin", 3);
-    ASSERT_TRUE(own);
-    EXPECT_EQ(own->code, "A1");
-    const auto elsewhere = lines.findByName("bond", 3);
-    ASSERT_TRUE(elsewhere);
-    EXPECT_EQ(elsewhere->code, "B1");
-    // One match anywhere fills nothing; typed '%' is a percent sign, not "anything".
-    EXPECT_FALSE(lines.findByName("Etch", 3));
-    EXPECT_FALSE(lines.findByName("%", 3));
+    const MaterialNames own = lines.namesContaining("algin", 3);
+    EXPECT_EQ(own.ordId, std::optional<qlonglong>(3));
+    EXPECT_EQ(own.names, QStringList({"Alginate 500g", "Alginate fast"}));
+    const MaterialNames elsewhere = lines.namesContaining("bond", 3);
+    EXPECT_EQ(elsewhere.ordId, std::nullopt);
+    EXPECT_EQ(elsewhere.names, QStringList({"Bond 5ml", "Bond 3ml"}));
+    // One match anywhere offers nothing; typed '%' is a percent sign, not "anything".
+    EXPECT_TRUE(lines.namesContaining("Etch", 3).names.isEmpty());
+    EXPECT_TRUE(lines.namesContaining("%", 3).names.isEmpty());
+
+    EXPECT_EQ(lines.latestNamed("Alginate 500g", 3)->unitPrice.toDouble(), 13.0);
+    EXPECT_EQ(lines.latestNamed("Bond 3ml", std::nullopt)->code, "B2");
+    EXPECT_FALSE(lines.latestNamed("Bond 3ml", 3));
 }
 
 TEST_F(DistributorAccountTest, WriteLine_InsertsWithDefaultsAndUpdatesByItsKey)

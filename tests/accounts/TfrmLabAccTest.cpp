@@ -12,6 +12,7 @@
 #include "reports/Report.h"
 #include "widgets/DateEdit.h"
 #include "widgets/DbGrid.h"
+#include "widgets/DbNavigator.h"
 #include "widgets/LookupCombo.h"
 #include "widgets/TabHost.h"
 
@@ -20,6 +21,7 @@
 #include <QRadioButton>
 #include <QTableView>
 #include <QTest>
+#include <QToolButton>
 
 #include <gmock/gmock.h>
 
@@ -195,6 +197,23 @@ TEST_F(TfrmLabAccTest, DeleteLabrotary_StaysDisabledWhateverTheRights)
     EXPECT_TRUE(w->CmdNew->isEnabled());
     EXPECT_TRUE(w->CmdPrint->isEnabled());
     EXPECT_FALSE(w->CmdDelete->isEnabled());
+}
+
+TEST_F(TfrmLabAccTest, FirstLaboratoryOfAnEmptyList_CanBeGivenRowsAtOnce)
+{
+    db.conn().exec("Delete From Labs");
+    TfrmLabAcc w;
+    const QList<DbNavigator *> navigators = w.findChildren<DbNavigator *>();
+    ASSERT_EQ(navigators.size(), 2);
+    for (DbNavigator *navigator : navigators)
+        EXPECT_FALSE(navigator->button(DbNavigator::Insert)->isEnabled());
+
+    prompts.inputAnswers = {QStringLiteral("Smile Lab")};
+    w.CmdNew->click();
+    ASSERT_GT(w.labId(), 0);
+    EXPECT_EQ(w.cmbLab->currentText(), QStringLiteral("Smile Lab"));
+    for (DbNavigator *navigator : navigators)
+        EXPECT_TRUE(navigator->button(DbNavigator::Insert)->isEnabled());
 }
 
 TEST_F(TfrmLabAccTest, AddLabrotary_CancelAddsNothing)
