@@ -39,13 +39,15 @@ public:
 
     // Writes a line: inserted when its id is below 1 (returning the engine's key), else updated
     // by its id. Empty dates are written as today, numbers as 0, texts as empty texts, flags as
-    // 0; the columns this window does not keep are written as 0 or empty. Throws db::DbError
-    // when an updated line is not there any more.
+    // 0; quantities and unit prices keep their decimals, amounts are held to the money unit;
+    // the columns this window does not keep are written as 0 or empty. Throws db::DbError when
+    // an updated line is not there any more.
     qlonglong write(const Row &row) const;
     void remove(qlonglong id) const;
 
     // The line total: quantity in times the unit price, or quantity out times it when nothing
-    // came in. The discount is not taken off. Null when an operand is empty.
+    // came in, worked out on the decimals as typed and rounded once to the cent. The discount
+    // is not taken off. Null when an operand is empty.
     static QVariant lineTotal(const QVariant &quantityIn, const QVariant &quantityOut,
                               const QVariant &unitPrice);
 

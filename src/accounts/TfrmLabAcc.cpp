@@ -202,7 +202,7 @@ void TfrmLabAcc::buildWindow()
         GridColumn::of(QStringLiteral("DayLater"), QStringLiteral("Days Late"), 65).integer(),
         GridColumn::of(QStringLiteral("Posted"), QStringLiteral("Posted"), 55).check(),
         GridColumn::of(QStringLiteral("ID")).hidden().locked(),
-        GridColumn::of(QStringLiteral("UnitPrice")).money().sum().hidden(),
+        GridColumn::of(QStringLiteral("UnitPrice")).number().sum().hidden(),
         GridColumn::of(QStringLiteral("PatPrice")).money().hidden(),
         GridColumn::of(QStringLiteral("LabName")).hidden(),
         GridColumn::of(QStringLiteral("PatID")).hidden(),

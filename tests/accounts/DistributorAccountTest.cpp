@@ -109,6 +109,14 @@ TEST(MaterialLinesTotal, QuantityInElseOutTimesThePrice)
         {0, 4, 2.5, 10.0},          // no sign for what went out
         {QVariant(), 4, 2.5, 10.0},
         {0.5, 0, 10.1, 5.05},
+        // Prices and quantities keep their decimals; the total is rounded once, to the cent.
+        {1000, 0, 0.0125, 12.5},
+        {7, 0, 0.0125, 0.09},
+        {3, 0, 0.3333, 1.0},
+        {0.001, 0, 2.5, 0.0},
+        {2.5, 0, 0.001, 0.0},
+        {0, 12.75, 0.2, 2.55},
+        {100000, 0, 12345.678, 1234567800.0},
         {3, 0, QVariant(), QVariant()},
         {0, QVariant(), 2.5, QVariant()},
         {QStringLiteral(""), QStringLiteral(""), 2.5, QVariant()},
@@ -172,8 +180,8 @@ TEST_F(DistributorAccountTest, WriteLine_InsertsWithDefaultsAndUpdatesByItsKey)
 {
     auto &c = db.conn();
     QHash<QString, QVariant> row{{"id", -2}, {"OrdID", 3}, {"OrderName", "Dent Supply"},
-                                 {"MatNo", "GL-1"}, {"totIn", 3}, {"UnitPrice", 2.5},
-                                 {"TotPrice", 7.5}, {"Posted", 1}};
+                                 {"MatNo", "GL-1"}, {"totIn", 1000.5}, {"UnitPrice", 0.0125},
+                                 {"TotPrice", 12.51}, {"Posted", 1}};
     const auto read = [&](const QString &column) { return row.value(column); };
     const MaterialLines lines(c);
     const qlonglong id = lines.write(read);
@@ -185,7 +193,9 @@ TEST_F(DistributorAccountTest, WriteLine_InsertsWithDefaultsAndUpdatesByItsKey)
     const QString today = db::SqlValue::dateText(QDate::currentDate());
     EXPECT_EQ(stored("Date").toString(), today);
     EXPECT_EQ(stored("ExpDate").toString(), today);
-    EXPECT_EQ(stored("TotPrice").toDouble(), 7.5);
+    EXPECT_EQ(stored("TotPrice").toDouble(), 12.51);
+    EXPECT_EQ(stored("UnitPrice").toDouble(), 0.0125);
+    EXPECT_EQ(stored("totIn").toDouble(), 1000.5);
     EXPECT_EQ(stored("Posted").toInt(), 1);
     EXPECT_EQ(stored("Del").toDouble(), 0.0);
     EXPECT_EQ(stored("rem").toString(), "");

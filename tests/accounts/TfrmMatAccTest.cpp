@@ -12,6 +12,7 @@
 #include "widgets/DbGrid.h"
 #include "widgets/DbNavigator.h"
 #include "widgets/LookupCombo.h"
+#include "widgets/MoneyEdit.h"
 
 #include <QCoreApplication>
 #include <QLineEdit>
@@ -116,6 +117,23 @@ TEST_F(TfrmMatAccTest, TypedLine_LooksUpTheCodeTotalsAndIsWrittenThrough)
     EXPECT_DOUBLE_EQ(
         db.conn().scalar("Select TotPrice From Mat Where id=:ID", {{"ID", id}}).toDouble(), 7.5);
     EXPECT_EQ(w.txtTotEditNew->text(), QStringLiteral("57.5"));
+
+    // A unit price of a fraction of a cent keeps its decimals; only the total is rounded.
+    focus(w, "totIn");
+    lines->setValue("totIn", 1000);
+    lines->setValue("UnitPrice", 0.0125);
+    focus(w, "UnitPrice");
+    focus(w, "TotPrice");
+    EXPECT_DOUBLE_EQ(lines->value("TotPrice").toDouble(), 12.5);
+    const auto storedLine = [&](const char *column) {
+        return db.conn().scalar(QStringLiteral("Select %1 From Mat Where id=:ID").arg(column),
+                                {{"ID", id}}).toDouble();
+    };
+    EXPECT_DOUBLE_EQ(storedLine("UnitPrice"), 0.0125);
+    EXPECT_DOUBLE_EQ(storedLine("TotPrice"), 12.5);
+    EXPECT_EQ(w.linesGrid()->displayText(lines->currentRow(), "UnitPrice"),
+              MoneyEdit::toText(0.0125));
+    EXPECT_EQ(w.txtTotEditNew->text(), QStringLiteral("62.5"));
 
     // A code bought only from another distributor fills its price but stays with this one.
     ASSERT_TRUE(w.linesGrid()->appendRow());
