@@ -219,8 +219,8 @@ int LegacyImport::relinkAccountsByPattern(db::Connection &target)
 
 QString LegacyImport::severalPatientsText(int rows)
 {
-    return QStringLiteral("%1 ledger rows were left without a patient: their account name "
-                          "matches several patients.").arg(rows);
+    return QStringLiteral("Ledger rows left without a patient because their account name "
+                          "matches several patients: %1").arg(rows);
 }
 
 bool LegacyImport::run(const Options &options)
