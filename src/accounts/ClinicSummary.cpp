@@ -94,10 +94,15 @@ StatementTotals ClinicSummary::totals(const QString &doctor, const DateRange &ra
 {
     const Ledger ledger(m_conn);
     StatementTotals totals;
-    const LedgerTotals open = ledger.totals({std::nullopt, PostState::New, range, doctor});
+    // Against the patients' treatments, only what patients paid: clinic income and the rows
+    // of laboratories and distributors are no patient's payments.
+    LedgerFilter payments{std::nullopt, PostState::New, range, doctor};
+    payments.patientRowsOnly = true;
+    const LedgerTotals open = ledger.totals(payments);
     totals.payments = open.deposit;
     totals.discount = open.discount;
-    const LedgerTotals closed = ledger.totals({std::nullopt, PostState::Old, range, doctor});
+    payments.period = PostState::Old;
+    const LedgerTotals closed = ledger.totals(payments);
     totals.oldPayments = closed.deposit;
     totals.oldDiscount = closed.discount;
     for (const TreatState state : {TreatState::Owner, TreatState::Old}) {

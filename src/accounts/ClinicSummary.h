@@ -24,8 +24,8 @@ enum class SummaryResult {
 };
 
 // The clinic's money over the whole database, without a window: the summary window's result
-// lists and the totals of the clinic (every owner) for a period and a doctor, which the day
-// book shows as well.
+// lists and the totals of all patients for a period and a doctor, which the day book shows as
+// well.
 //
 //     ClinicSummary::resultQuery(SummaryResult::Ledger, SummaryGrouping::Yearly)
 //         .applyTo(FDQueryDep);
@@ -42,9 +42,9 @@ public:
     // The result's rows: sums in the money unit, ordered by year and month.
     static SqlQuery resultQuery(SummaryResult result, SummaryGrouping grouping);
 
-    // Every owner's ledger rows and every patient's treatment lines within the range and of
-    // the doctor (empty: every doctor): open payments against lines of state Owner, posted
-    // payments against lines of state Old, as the patient statement counts one patient.
+    // Every patient's ledger rows and treatment lines within the range and of the doctor
+    // (empty: every doctor): open payments against lines of state Owner, posted payments
+    // against lines of state Old, as the patient statement counts one patient.
     StatementTotals totals(const QString &doctor, const DateRange &range) const;
 
     // The oldest date of a ledger row or a treatment line; invalid when there is none.

@@ -15,8 +15,9 @@ const QStringList kWorkNumbers = {QStringLiteral("LabID"), QStringLiteral("PatID
                                   QStringLiteral("PatNo"), QStringLiteral("DentCount"),
                                   QStringLiteral("DayLater"), QStringLiteral("EditID"),
                                   QStringLiteral("verflg"), QStringLiteral("verno")};
-const QStringList kWorkMoney = {QStringLiteral("LabPrice"), QStringLiteral("PatPrice"),
-                                QStringLiteral("UnitPrice")};
+const QStringList kWorkMoney = {QStringLiteral("LabPrice"), QStringLiteral("PatPrice")};
+// A price per unit keeps every decimal typed; it is not an amount of money.
+const QString kWorkUnitPrice = QStringLiteral("UnitPrice");
 const QStringList kWorkDates = {QStringLiteral("Date"), QStringLiteral("GetDate")};
 const QStringList kWorkTexts = {QStringLiteral("LabName"), QStringLiteral("WrkText"),
                                 QStringLiteral("Name"), QStringLiteral("DentName"),
@@ -129,6 +130,7 @@ qlonglong LabAccount::writeWork(db::Connection &conn, const Row &row)
         put(column, db::SqlValue::toInt(row(column)));
     for (const QString &column : kWorkMoney)
         put(column, Money::fromStored(row(column)).toStored());
+    put(kWorkUnitPrice, db::SqlValue::toDouble(row(kWorkUnitPrice)));
     for (const QString &column : kWorkDates) {
         const QDate date = db::SqlValue::toDate(row(column));
         put(column, db::SqlValue::dateText(date.isValid() ? date : QDate::currentDate()));

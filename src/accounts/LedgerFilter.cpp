@@ -2,8 +2,14 @@
 
 void LedgerFilter::addTo(SqlWhere &where) const
 {
-    if (owner)
+    if (owner) {
         addOwner(where, *owner);
+    } else if (patientRowsOnly) {
+        where.add(QStringLiteral("coalesce(PatID,0)<>0"));
+        where.add(QStringLiteral("coalesce(MainID,0) Not In (%1,%2)")
+                      .arg(where.bind(int(LedgerKind::Laboratory)),
+                           where.bind(int(LedgerKind::Distributor))));
+    }
     if (period)
         where.addFlag(QStringLiteral("Posted"), *period == PostState::Old);
     if (plainRowsOnly)

@@ -25,6 +25,9 @@ struct LedgerFilter
     // Only rows whose grid colour code is 0, as the statement's new-period total counts them;
     // a Null code counts as 0.
     bool plainRowsOnly = false;
+    // With no owner: only patients' rows, not those of laboratories, distributors or the
+    // clinic's own entries (owner 0).
+    bool patientRowsOnly = false;
 
     // The conditions on the Accounts table (unqualified column names).
     void addTo(SqlWhere &where) const;

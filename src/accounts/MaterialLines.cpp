@@ -8,7 +8,9 @@
 #include "db/SqlValue.h"
 #include "db/Statement.h"
 
+#include <QLocale>
 #include <QStringList>
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -21,10 +23,10 @@ bool isEmpty(const QVariant &value)
 const QStringList kTexts = {QStringLiteral("OrderName"), QStringLiteral("MatNo"),
                             QStringLiteral("MatName"), QStringLiteral("unit"),
                             QStringLiteral("rem")};
-const QStringList kQuantities = {QStringLiteral("totIn"), QStringLiteral("totout"),
-                                 QStringLiteral("Qnty")};
-const QStringList kMoney = {QStringLiteral("UnitPrice"), QStringLiteral("TotPrice"),
-                            QStringLiteral("Del")};
+// Quantities and unit prices keep every decimal typed; only money is held to its unit.
+const QStringList kNumbers = {QStringLiteral("totIn"), QStringLiteral("totout"),
+                              QStringLiteral("Qnty"), QStringLiteral("UnitPrice")};
+const QStringList kMoney = {QStringLiteral("TotPrice"), QStringLiteral("Del")};
 const QStringList kDates = {QStringLiteral("Date"), QStringLiteral("ExpDate")};
 const QStringList kFlags = {QStringLiteral("Posted"), QStringLiteral("Checked")};
 // Kept by other parts of the program; this window writes them empty.
@@ -32,6 +34,47 @@ const QStringList kUnusedNumbers = {QStringLiteral("VerNo"), QStringLiteral("Ver
                                     QStringLiteral("MainID"), QStringLiteral("PatNo")};
 const QStringList kUnusedTexts = {QStringLiteral("DrNo"), QStringLiteral("PatName"),
                                   QStringLiteral("Sub2"), QStringLiteral("DispKind")};
+
+// A number as the decimal it was typed as: the shortest text that reads back as the same
+// double, as digits and the count of them after the point. Nothing when it does not fit.
+struct Decimal
+{
+    qint64 digits = 0;
+    int scale = 0;
+};
+
+std::optional<Decimal> decimalOf(double value)
+{
+    const QString text = QString::number(value, 'f', QLocale::FloatingPointShortest);
+    const qsizetype point = text.indexOf(QLatin1Char('.'));
+    const QString digits = QString(text).remove(QLatin1Char('.'));
+    bool ok = false;
+    const qint64 number = digits.toLongLong(&ok);
+    if (!ok)
+        return std::nullopt;
+    return Decimal{number, point < 0 ? 0 : int(text.size() - point - 1)};
+}
+
+// Quantity times unit price, rounded once to the cent, half away from zero.
+Money centsOfProduct(double quantity, double price)
+{
+    constexpr qint64 perCent = Money::Scale / 100;
+    const auto q = decimalOf(quantity);
+    const auto p = decimalOf(price);
+    if (!q || !p || q->scale + p->scale > 36)
+        return Money::fromDouble(std::round(quantity * price * 100) / 100);
+    __int128 product = __int128(q->digits) * p->digits;
+    int scale = q->scale + p->scale;
+    for (; scale < 2; ++scale)
+        product *= 10;
+    __int128 divisor = 1;
+    for (; scale > 2; --scale)
+        divisor *= 10;
+    const bool negative = product < 0;
+    const __int128 magnitude = negative ? -product : product;
+    const __int128 cents = (magnitude + divisor / 2) / divisor;
+    return Money::fromMinor(qint64(negative ? -cents : cents) * perCent);
+}
 
 } // namespace
 
@@ -46,7 +89,7 @@ qlonglong MaterialLines::write(const Row &row) const
     put(QStringLiteral("OrdID"), db::SqlValue::toInt(row(QStringLiteral("OrdID"))));
     for (const QString &column : kTexts)
         put(column, isEmpty(row(column)) ? QStringLiteral("") : row(column).toString());
-    for (const QString &column : kQuantities)
+    for (const QString &column : kNumbers)
         put(column, db::SqlValue::toDouble(row(column)));
     for (const QString &column : kMoney)
         put(column, Money::fromStored(row(column)).toStored());
@@ -101,10 +144,11 @@ QVariant MaterialLines::lineTotal(const QVariant &quantityIn, const QVariant &qu
     bool quantityOk = false;
     bool priceOk = false;
     const double count = db::SqlValue::toDouble(quantity, &quantityOk);
-    const Money price = Money::fromStored(unitPrice, &priceOk);
-    if (isEmpty(quantity) || isEmpty(unitPrice) || !quantityOk || !priceOk)
+    const double price = db::SqlValue::toDouble(unitPrice, &priceOk);
+    if (isEmpty(quantity) || isEmpty(unitPrice) || !quantityOk || !priceOk
+        || !std::isfinite(count) || !std::isfinite(price))
         return {};
-    return price.times(count).toStored();
+    return centsOfProduct(count, price).toStored();
 }
 
 std::vector<MaterialMatch> MaterialLines::matches(const QString &condition,
@@ -145,10 +189,10 @@ std::optional<MaterialMatch> MaterialLines::findByCode(const QString &code, qlon
     return std::nullopt;
 }
 
-std::optional<MaterialMatch> MaterialLines::findByName(const QString &text, qlonglong ordId) const
+MaterialNames MaterialLines::namesContaining(const QString &text, qlonglong ordId) const
 {
     if (text.trimmed().isEmpty())
-        return std::nullopt;
+        return {};
     SqlWhere escaper;
     escaper.addContains(QStringLiteral("MatName"), text);
     const QString pattern = escaper.params().items().front().second.toString();
@@ -157,8 +201,24 @@ std::optional<MaterialMatch> MaterialLines::findByName(const QString &text, qlon
     for (const std::optional<qlonglong> owner : {std::optional<qlonglong>(ordId),
                                                  std::optional<qlonglong>()}) {
         const auto found = matches(condition, pattern, owner, order);
-        if (found.size() >= 2)
-            return found.front();
+        if (found.size() < 2)
+            continue;
+        MaterialNames result{owner, {}};
+        for (const MaterialMatch &match : found) {
+            if (!result.names.contains(match.name))
+                result.names.append(match.name);
+        }
+        return result;
     }
-    return std::nullopt;
+    return {};
+}
+
+std::optional<MaterialMatch> MaterialLines::latestNamed(const QString &name,
+                                                        std::optional<qlonglong> ordId) const
+{
+    const auto found = matches(QStringLiteral("MatName=%1"), name, ordId,
+                               QStringLiteral("Order By id Desc Limit 1"));
+    if (found.empty())
+        return std::nullopt;
+    return found.front();
 }

@@ -149,7 +149,8 @@ void TfrmLabAcc::buildWindow()
         GridColumn::of(QStringLiteral("Wit"), QStringLiteral("Payment"), 90).money().sum(),
         GridColumn::of(QStringLiteral("No"), QStringLiteral("Reciept"), 80),
         GridColumn::of(QStringLiteral("Note"), QStringLiteral("Note"), 200),
-        GridColumn::of(QStringLiteral("Posted"), QStringLiteral("Posted"), 60).check(),
+        // Shows the stored period; a payment is closed elsewhere, never by a tick here.
+        GridColumn::of(QStringLiteral("Posted"), QStringLiteral("Posted"), 60).check().locked(),
         GridColumn::of(QStringLiteral("ID")).hidden().locked(),
         GridColumn::of(QStringLiteral("Dep"), QStringLiteral("المقبوض")).money().sum().hidden(),
         GridColumn::of(QStringLiteral("Del"), QStringLiteral("الحسم")).money().sum().hidden(),
@@ -201,7 +202,7 @@ void TfrmLabAcc::buildWindow()
         GridColumn::of(QStringLiteral("DayLater"), QStringLiteral("Days Late"), 65).integer(),
         GridColumn::of(QStringLiteral("Posted"), QStringLiteral("Posted"), 55).check(),
         GridColumn::of(QStringLiteral("ID")).hidden().locked(),
-        GridColumn::of(QStringLiteral("UnitPrice")).money().sum().hidden(),
+        GridColumn::of(QStringLiteral("UnitPrice")).number().sum().hidden(),
         GridColumn::of(QStringLiteral("PatPrice")).money().hidden(),
         GridColumn::of(QStringLiteral("LabName")).hidden(),
         GridColumn::of(QStringLiteral("PatID")).hidden(),
@@ -257,7 +258,7 @@ void TfrmLabAcc::buildWindow()
     CmdDesign = button(this, QStringLiteral("Report Design"), "CmdDesign");
     CmdPrint = button(this, QStringLiteral("Report Print"), "CmdPrint");
     CmdClose = button(this, QStringLiteral("Close"), "CmdClose");
-    // Deleting a laboratory has no command in this window.
+    // Deleting a laboratory has no command in this window, and no right enables it.
     CmdDelete->setEnabled(false);
     connect(CmdNew, &QPushButton::clicked, this, &TfrmLabAcc::CmdNewClick);
     connect(CmdLabSetup, &QPushButton::clicked, this, &TfrmLabAcc::CmdLabSetupClick);
@@ -340,14 +341,15 @@ void TfrmLabAcc::DoSum()
                                   row.ownerName = fullName;
                               if (row.doctor.isEmpty())
                                   row.doctor = name;
-                              // A row saved here belongs to the open period again.
-                              row.posted = false;
                           }))
         return;
     m_works->load(account.worksQuery(period, range));
     const bool hasLab = account.labId() > 0;
     m_payments->rows()->setReadOnly(!hasLab);
     m_works->rows()->setReadOnly(!hasLab);
+    // Insert follows at once whether there is a laboratory to write rows for.
+    m_paymentsNavigator->updateButtons();
+    m_worksNavigator->updateButtons();
     showTotals(account.totals(period, range));
 }
 
@@ -386,6 +388,8 @@ void TfrmLabAcc::fillWorkDefaults(db::Dataset &rows)
     rows.setValue(QStringLiteral("LabID"), labId());
     rows.setValue(QStringLiteral("LabName"), labText(QStringLiteral("LabName")));
     rows.setValue(QStringLiteral("Date"), today());
+    // What an empty "Finished Date" would be stored as.
+    rows.setValue(QStringLiteral("GetDate"), today());
     rows.setValue(QStringLiteral("Don"), 0);
     rows.setValue(QStringLiteral("Checked"), 0);
     rows.setValue(QStringLiteral("Posted"), 0);
@@ -422,6 +426,9 @@ void TfrmLabAcc::CmdNewClick()
         FDQueryLabs2.open();
         FDQueryLabs.locate(QStringLiteral("ID"), shown > 0 ? shown : id);
         showLabInCombo();
+        // The first laboratory of an empty list is the one shown from now on.
+        if (shown <= 0)
+            DoSum();
     });
 }
 

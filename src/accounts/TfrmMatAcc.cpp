@@ -12,6 +12,7 @@
 #include "db/DbError.h"
 #include "db/SqlValue.h"
 #include "reports/Report.h"
+#include "widgets/ChoiceDialog.h"
 #include "widgets/DateEdit.h"
 #include "widgets/DbGrid.h"
 #include "widgets/DbNavigator.h"
@@ -60,6 +61,9 @@ bool entersTotal(const QString &field)
 
 TfrmMatAcc::TfrmMatAcc(QWidget *parent)
     : QWidget(parent),
+      chooseName([](QWidget *parent, const QStringList &names) {
+          return ChoiceDialog::choose(parent, QStringLiteral("Search"), names);
+      }),
       FDQueryOrders(&TfrmGlobals::required().FDMyCN,
                     QStringLiteral("Select * From Orders Order By ID")),
       m_conn(TfrmGlobals::required().FDMyCN)
@@ -145,9 +149,9 @@ void TfrmMatAcc::buildWindow()
         GridColumn::of(QStringLiteral("MatNo"), QStringLiteral("Code"), 70),
         GridColumn::of(QStringLiteral("MatName"), QStringLiteral("Mat. Name"), 140),
         GridColumn::of(QStringLiteral("unit"), QStringLiteral("Unit"), 60),
-        GridColumn::of(QStringLiteral("totIn"), QStringLiteral("Qnty IN"), 58).money().sum(),
-        GridColumn::of(QStringLiteral("totout"), QStringLiteral("Qnty Out"), 60).money().sum(),
-        GridColumn::of(QStringLiteral("UnitPrice"), QStringLiteral("Unit Price"), 75).money(),
+        GridColumn::of(QStringLiteral("totIn"), QStringLiteral("Qnty IN"), 58).number().sum(),
+        GridColumn::of(QStringLiteral("totout"), QStringLiteral("Qnty Out"), 60).number().sum(),
+        GridColumn::of(QStringLiteral("UnitPrice"), QStringLiteral("Unit Price"), 75).number(),
         GridColumn::of(QStringLiteral("Del"), QStringLiteral("Desc"), 65).money().sum(),
         GridColumn::of(QStringLiteral("TotPrice"), QStringLiteral("Total Amt."), 85)
             .money().sum(),
@@ -155,7 +159,7 @@ void TfrmMatAcc::buildWindow()
         GridColumn::of(QStringLiteral("rem"), QStringLiteral("Note"), 90),
         GridColumn::of(QStringLiteral("Posted"), QStringLiteral("Posted"), 55).check(),
         GridColumn::of(QStringLiteral("id")).hidden().locked(),
-        GridColumn::of(QStringLiteral("Qnty"), QStringLiteral("الكمية")).money().hidden(),
+        GridColumn::of(QStringLiteral("Qnty"), QStringLiteral("الكمية")).number().hidden(),
         GridColumn::of(QStringLiteral("OrdID")).hidden().locked(),
         GridColumn::of(QStringLiteral("OrderName")).hidden(),
         GridColumn::of(QStringLiteral("Checked")).check().hidden(),
@@ -195,7 +199,8 @@ void TfrmMatAcc::buildWindow()
         GridColumn::of(QStringLiteral("Wit"), QStringLiteral("Payment"), 90).money().sum(),
         GridColumn::of(QStringLiteral("No"), QStringLiteral("Reciept"), 80),
         GridColumn::of(QStringLiteral("Note"), QStringLiteral("Note"), 200),
-        GridColumn::of(QStringLiteral("Posted"), QStringLiteral("Posted"), 60).check(),
+        // Shows the stored period; a payment is closed elsewhere, never by a tick here.
+        GridColumn::of(QStringLiteral("Posted"), QStringLiteral("Posted"), 60).check().locked(),
         GridColumn::of(QStringLiteral("ID")).hidden().locked(),
         GridColumn::of(QStringLiteral("Dep"), QStringLiteral("المقبوض")).money().sum().hidden(),
         GridColumn::of(QStringLiteral("Del"), QStringLiteral("الحسم")).money().sum().hidden(),
@@ -326,8 +331,6 @@ void TfrmMatAcc::DoView()
                                   row.ownerName = fullName;
                               if (row.doctor.isEmpty())
                                   row.doctor = name;
-                              // A row saved here belongs to the open period again.
-                              row.posted = false;
                           }))
         return;
     m_lines->load(account.linesQuery(period, range));
@@ -335,6 +338,9 @@ void TfrmMatAcc::DoView()
     const bool hasDistributor = account.distributorId() > 0;
     m_payments->rows()->setReadOnly(!hasDistributor);
     m_lines->rows()->setReadOnly(!hasDistributor);
+    // Insert follows at once whether there is a distributor to write rows for.
+    m_paymentsNavigator->updateButtons();
+    m_linesNavigator->updateButtons();
     if (!m_followingLines) {
         // Watches what is typed into Code and Mat. Name, for the lookups.
         m_followingLines = true;
@@ -478,8 +484,42 @@ void TfrmMatAcc::lookUpName()
     if (!rows || rows->currentRow() < 0)
         return;
     ErrorReporter::guard(this, [&] {
-        const auto match = MaterialLines(m_conn).findByName(
-            rows->value(QStringLiteral("MatName")).toString(), distributorId());
+        const QString typed = rows->value(QStringLiteral("MatName")).toString();
+        const MaterialNames found = MaterialLines(m_conn).namesContaining(typed, distributorId());
+        if (found.names.isEmpty())
+            return;
+        const int row = rows->currentRow();
+        if (found.names.size() == 1) {
+            fillNamed(row, found.names.first(), found.ordId);
+            return;
+        }
+        // Asked once the typed cell is in: a dialog opened while the grid commits the cell
+        // would take the editor away under it.
+        QMetaObject::invokeMethod(
+            this,
+            [this, found, row, typed] {
+                const auto stillTyped = [&] {
+                    const db::Dataset *rows = m_lines->rows();
+                    return rows && rows->currentRow() == row
+                           && rows->value(QStringLiteral("MatName")).toString() == typed;
+                };
+                if (!stillTyped())
+                    return;
+                const std::optional<QString> chosen = chooseName(this, found.names);
+                if (chosen && stillTyped())
+                    fillNamed(row, *chosen, found.ordId);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void TfrmMatAcc::fillNamed(int row, const QString &name, std::optional<qlonglong> ordId)
+{
+    db::Dataset *rows = m_lines->rows();
+    if (!rows || rows->currentRow() != row)
+        return;
+    ErrorReporter::guard(this, [&] {
+        const auto match = MaterialLines(m_conn).latestNamed(name, ordId);
         if (!match)
             return;
         const QScopedValueRollback guard(m_filling, true);

@@ -5,6 +5,8 @@
 #include "db/Dataset.h"
 
 #include <QWidget>
+#include <functional>
+#include <optional>
 
 class CopyGrid;
 class DateEdit;
@@ -54,6 +56,10 @@ public:
     // The chosen distributor's ID; 0 when there is none.
     qlonglong distributorId() const;
 
+    // Picks one of several material names; nullopt when the user cancels. Tests put their own
+    // here.
+    std::function<std::optional<QString>(QWidget *parent, const QStringList &names)> chooseName;
+
     LedgerGrid *payments() const { return m_payments; }
     CopyGrid *lines() const { return m_lines; }
     db::Dataset *FDMemTableDep() const;
@@ -93,6 +99,8 @@ private:
     void onColumnLeft(const QModelIndex &current, const QModelIndex &previous);
     void onLineChanged(int row);
     void rememberTyped();
+    // Fills line row, while it is still the current line, from the latest line named name.
+    void fillNamed(int row, const QString &name, std::optional<qlonglong> ordId);
     QString distributorText(const QString &field) const;
 
     db::Connection &m_conn;

@@ -5,6 +5,7 @@
 #include "ImportSource.h"
 #include "SourceRow.h"
 
+#include "accounts/LedgerKind.h"
 #include "app/LoginContext.h"
 #include "db/Connection.h"
 #include "db/Statement.h"
@@ -16,16 +17,43 @@
 
 namespace {
 
-// Ledger rows take their owner from the first row of the owner table with the same name;
-// rows without a match keep their owner.
-QString relinkAccounts(const QString &table, const QString &key, const QString &nameColumn,
-                       const QString &compare)
+const QLatin1String kNotLabOrDistributor("coalesce(Accounts.MainID, 0) Not In (10, 20)");
+
+// A laboratory's or distributor's ledger rows take the first owner of that kind with the same
+// name and its kind; rows already given to the other kind keep their owner.
+QString relinkToOwner(const QString &table, const QString &nameColumn, LedgerKind kind)
 {
-    const QString match = QStringLiteral("From %1 o Where o.%2 %3 Accounts.AccName")
-                              .arg(table, nameColumn, compare);
-    return QStringLiteral("Update Accounts Set PatID = (Select o.%1 %2 Limit 1) "
-                          "Where Exists (Select 1 %2)")
-        .arg(key, match);
+    const LedgerKind other = kind == LedgerKind::Laboratory ? LedgerKind::Distributor
+                                                              : LedgerKind::Laboratory;
+    const QString match = QStringLiteral("From %1 o Where o.%2 = Accounts.AccName")
+                              .arg(table, nameColumn);
+    return QStringLiteral("Update Accounts Set PatID = (Select o.ID %1 Limit 1), MainID = %2 "
+                          "Where coalesce(MainID, 0) <> %3 And Exists (Select 1 %1)")
+        .arg(match).arg(int(kind)).arg(int(other));
+}
+
+// How many patients (none, one, several) carry the row's account name.
+QString patientsNamed(const QString &compare)
+{
+    return QStringLiteral("(Select Count(*) From (Select 1 From Patients p "
+                          "Where p.PatName %1 Accounts.AccName Limit 2))").arg(compare);
+}
+
+// A name shared by several patients names none of them, and rows of laboratories and
+// distributors are never given to a patient with the same number.
+QString relinkToPatients(const QString &compare)
+{
+    return QStringLiteral("Update Accounts Set PatID = (Select p.PatID From Patients p "
+                          "Where p.PatName %1 Accounts.AccName Limit 1) "
+                          "Where %2 And %3 = 1")
+        .arg(compare, kNotLabOrDistributor, patientsNamed(compare));
+}
+
+int rowsNamingSeveralPatients(db::Connection &target, const QString &compare)
+{
+    return target.scalar(QStringLiteral("Select Count(*) From Accounts Where %1 And %2 > 1")
+                             .arg(kNotLabOrDistributor, patientsNamed(compare)))
+        .toInt();
 }
 
 } // namespace
@@ -180,10 +208,19 @@ void LegacyImport::group(const std::vector<std::function<void()>> &steps)
     }
 }
 
-void LegacyImport::relinkAccountsByPattern(db::Connection &target)
+int LegacyImport::relinkAccountsByPattern(db::Connection &target)
 {
-    target.exec(relinkAccounts(QStringLiteral("Patients"), QStringLiteral("PatID"),
-                                 QStringLiteral("PatName"), QStringLiteral("Like")));
+    db::Transaction tx(target);
+    target.exec(relinkToPatients(QStringLiteral("Like")));
+    const int unlinked = rowsNamingSeveralPatients(target, QStringLiteral("Like"));
+    tx.commit();
+    return unlinked;
+}
+
+QString LegacyImport::severalPatientsText(int rows)
+{
+    return QStringLiteral("Ledger rows left without a patient because their account name "
+                          "matches several patients: %1").arg(rows);
 }
 
 bool LegacyImport::run(const Options &options)
@@ -223,8 +260,7 @@ bool LegacyImport::run(const Options &options)
     }
     if (g.payments) {
         group({import(ImportMappings::accounts()),
-               relink(relinkAccounts(QStringLiteral("Patients"), QStringLiteral("PatID"),
-                                     QStringLiteral("PatName"), QStringLiteral("=")))});
+               relink(relinkToPatients(QStringLiteral("=")))});
     }
     if (g.helth)
         group({import(ImportMappings::helth()), relink(byPatNo(QStringLiteral("Helth")))});
@@ -237,16 +273,26 @@ bool LegacyImport::run(const Options &options)
                import(ImportMappings::labs()),
                relink(QStringLiteral("Update Works Set LabID = (Select ID From Labs "
                                      "Where Labs.LabName = Works.LabName)")),
-               relink(relinkAccounts(QStringLiteral("Labs"), QStringLiteral("ID"),
-                                     QStringLiteral("LabName"), QStringLiteral("=")))});
+               relink(relinkToOwner(QStringLiteral("Labs"), QStringLiteral("LabName"),
+                                    LedgerKind::Laboratory))});
     }
     if (g.mat) {
         group({import(ImportMappings::mat()), import(ImportMappings::orders()),
                relink(QStringLiteral("Update Mat Set OrdID = (Select ID From Orders "
                                      "Where Orders.OrderName = Mat.OrderName)")),
-               relink(relinkAccounts(QStringLiteral("Orders"), QStringLiteral("ID"),
-                                     QStringLiteral("OrderName"), QStringLiteral("=")))});
+               relink(relinkToOwner(QStringLiteral("Orders"), QStringLiteral("OrderName"),
+                                    LedgerKind::Distributor))});
     }
-    message(doneText());
+    QString done = doneText();
+    if (g.payments) {
+        // Counted after every re-link, since a laboratory or distributor may claim the name.
+        try {
+            if (const int unlinked = rowsNamingSeveralPatients(m_target, QStringLiteral("=")))
+                done += QLatin1Char('\n') + severalPatientsText(unlinked);
+        } catch (const db::DbError &e) {
+            message(e.displayText());
+        }
+    }
+    message(done);
     return true;
 }

@@ -61,10 +61,13 @@ public:
     // Copies "P<patNo>_*" from photoPath into the patient's picture folder, never over a file.
     void copyPictures(int patNo, qlonglong patId, const QString &photoPath,
                       const QString &pictureRoot);
-    // Gives ledger rows the patient whose name matches the account name as a pattern.
-    static void relinkAccountsByPattern(db::Connection &target);
+    // Gives ledger rows the patient whose name matches the account name as a pattern, unless
+    // the row is a laboratory's or a distributor's or several patients match. Returns the
+    // rows left without a patient because several match.
+    static int relinkAccountsByPattern(db::Connection &target);
 
     static QString doneText();
+    static QString severalPatientsText(int rows);
 
 private:
     void message(const QString &text) const;

@@ -179,7 +179,8 @@ void TfrmImport::cxButton3Click()
     if (!m_conn)
         return;
     try {
-        LegacyImport::relinkAccountsByPattern(*m_conn);
+        if (const int unlinked = LegacyImport::relinkAccountsByPattern(*m_conn))
+            Prompts::instance().message(this, LegacyImport::severalPatientsText(unlinked));
     } catch (const db::DbError &e) {
         Prompts::instance().message(this, e.displayText());
     }

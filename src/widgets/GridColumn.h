@@ -16,6 +16,7 @@ struct GridColumn
         Text,    // free text
         Integer, // whole number or empty (Null)
         Money,   // number with the locale's decimal separator, or empty (Null)
+        Number,  // the same, kept and shown as typed: quantities and unit prices are not money
         Date,    // ISO date text, shown in the locale's short format
         Check,   // stored as 0 / 1
         Combo,   // text chosen from items (typed text too when itemsEditable)
@@ -46,6 +47,7 @@ struct GridColumn
     }
     GridColumn &integer() { editor = Editor::Integer; return *this; }
     GridColumn &money() { editor = Editor::Money; return *this; }
+    GridColumn &number() { editor = Editor::Number; return *this; }
     GridColumn &date() { editor = Editor::Date; return *this; }
     GridColumn &check() { editor = Editor::Check; return *this; }
     GridColumn &combo(const QStringList &list, bool editable = false)

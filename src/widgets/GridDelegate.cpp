@@ -34,7 +34,8 @@ void GridDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelInd
         return;
     }
     option->text = DbGrid::formatValue(*column, value);
-    const bool number = column->editor == Editor::Money || column->editor == Editor::Integer;
+    const bool number = column->editor == Editor::Money || column->editor == Editor::Number
+                        || column->editor == Editor::Integer;
     if (number)
         option->displayAlignment = Qt::AlignRight | Qt::AlignVCenter;
     // In a right-to-left window a left-to-right locale's dates and signed numbers keep their
@@ -61,6 +62,7 @@ QWidget *GridDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem 
         break;
     }
     case Editor::Money:
+    case Editor::Number:
         editor = new MoneyEdit(parent);
         break;
     case Editor::Date:

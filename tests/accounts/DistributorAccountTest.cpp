@@ -109,6 +109,14 @@ TEST(MaterialLinesTotal, QuantityInElseOutTimesThePrice)
         {0, 4, 2.5, 10.0},          // no sign for what went out
         {QVariant(), 4, 2.5, 10.0},
         {0.5, 0, 10.1, 5.05},
+        // Prices and quantities keep their decimals; the total is rounded once, to the cent.
+        {1000, 0, 0.0125, 12.5},
+        {7, 0, 0.0125, 0.09},
+        {3, 0, 0.3333, 1.0},
+        {0.001, 0, 2.5, 0.0},
+        {2.5, 0, 0.001, 0.0},
+        {0, 12.75, 0.2, 2.55},
+        {100000, 0, 12345.678, 1234567800.0},
         {3, 0, QVariant(), QVariant()},
         {0, QVariant(), 2.5, QVariant()},
         {QStringLiteral(""), QStringLiteral(""), 2.5, QVariant()},
@@ -143,32 +151,37 @@ TEST_F(DistributorAccountTest, FindByCode_LatestOwnPurchaseElseAnyDistributors)
     EXPECT_FALSE(lines.findByCode("", 3));
 }
 
-TEST_F(DistributorAccountTest, FindByName_NeedsTwoMatchesAndTakesTheFirst)
+TEST_F(DistributorAccountTest, NamesContaining_NeedsTwoMatchesAndTheChosenNameFillsFromItsLatest)
 {
     line(3, "2024-01-01", 0, false, "A1", "Alginate 500g", 11, "bag");
     line(3, "2024-02-01", 0, false, "A2", "Alginate fast", 12, "bag");
+    line(3, "2024-02-05", 0, false, "A1", "Alginate 500g", 13, "bag");
     line(Owner, "2024-02-01", 0, false, "B1", "Bond 5ml", 20, "bottle");
     line(Owner, "2024-02-02", 0, false, "B2", "Bond 3ml", 21, "bottle");
     line(Owner, "2024-02-03", 0, false, "E1", "Etch 50%", 8, "syringe");
     const MaterialLines lines(db.conn());
 
-    const auto own = lines.findByName("algin", 3);
-    ASSERT_TRUE(own);
-    EXPECT_EQ(own->code, "A1");
-    const auto elsewhere = lines.findByName("bond", 3);
-    ASSERT_TRUE(elsewhere);
-    EXPECT_EQ(elsewhere->code, "B1");
-    // One match anywhere fills nothing; typed '%' is a percent sign, not "anything".
-    EXPECT_FALSE(lines.findByName("Etch", 3));
-    EXPECT_FALSE(lines.findByName("%", 3));
+    const MaterialNames own = lines.namesContaining("algin", 3);
+    EXPECT_EQ(own.ordId, std::optional<qlonglong>(3));
+    EXPECT_EQ(own.names, QStringList({"Alginate 500g", "Alginate fast"}));
+    const MaterialNames elsewhere = lines.namesContaining("bond", 3);
+    EXPECT_EQ(elsewhere.ordId, std::nullopt);
+    EXPECT_EQ(elsewhere.names, QStringList({"Bond 5ml", "Bond 3ml"}));
+    // One match anywhere offers nothing; typed '%' is a percent sign, not "anything".
+    EXPECT_TRUE(lines.namesContaining("Etch", 3).names.isEmpty());
+    EXPECT_TRUE(lines.namesContaining("%", 3).names.isEmpty());
+
+    EXPECT_EQ(lines.latestNamed("Alginate 500g", 3)->unitPrice.toDouble(), 13.0);
+    EXPECT_EQ(lines.latestNamed("Bond 3ml", std::nullopt)->code, "B2");
+    EXPECT_FALSE(lines.latestNamed("Bond 3ml", 3));
 }
 
 TEST_F(DistributorAccountTest, WriteLine_InsertsWithDefaultsAndUpdatesByItsKey)
 {
     auto &c = db.conn();
     QHash<QString, QVariant> row{{"id", -2}, {"OrdID", 3}, {"OrderName", "Dent Supply"},
-                                 {"MatNo", "GL-1"}, {"totIn", 3}, {"UnitPrice", 2.5},
-                                 {"TotPrice", 7.5}, {"Posted", 1}};
+                                 {"MatNo", "GL-1"}, {"totIn", 1000.5}, {"UnitPrice", 0.0125},
+                                 {"TotPrice", 12.51}, {"Posted", 1}};
     const auto read = [&](const QString &column) { return row.value(column); };
     const MaterialLines lines(c);
     const qlonglong id = lines.write(read);
@@ -180,7 +193,9 @@ TEST_F(DistributorAccountTest, WriteLine_InsertsWithDefaultsAndUpdatesByItsKey)
     const QString today = db::SqlValue::dateText(QDate::currentDate());
     EXPECT_EQ(stored("Date").toString(), today);
     EXPECT_EQ(stored("ExpDate").toString(), today);
-    EXPECT_EQ(stored("TotPrice").toDouble(), 7.5);
+    EXPECT_EQ(stored("TotPrice").toDouble(), 12.51);
+    EXPECT_EQ(stored("UnitPrice").toDouble(), 0.0125);
+    EXPECT_EQ(stored("totIn").toDouble(), 1000.5);
     EXPECT_EQ(stored("Posted").toInt(), 1);
     EXPECT_EQ(stored("Del").toDouble(), 0.0);
     EXPECT_EQ(stored("rem").toString(), "");

@@ -120,6 +120,7 @@ TEST_F(LabAccountTest, WriteWork_InsertsWithTheEnginesKeyAndUpdatesOnlyWhatTheRo
 
     // Ticking "Send" on a stored order keeps what it already held.
     const qlonglong stored = work(4, "2024-05-02", 120, false);
+    c.exec("Update Works Set UnitPrice=0.0125 Where ID=:ID", {{"ID", stored}});
     db::Dataset works(&c, "Select * From Works Where ID=:ID");
     works.setParam("ID", stored);
     works.open();
@@ -132,7 +133,7 @@ TEST_F(LabAccountTest, WriteWork_InsertsWithTheEnginesKeyAndUpdatesOnlyWhatTheRo
     EXPECT_EQ(c.scalar("Select Note From Works Where ID=:ID", {{"ID", stored}}).toString(),
               "shade A2");
     EXPECT_EQ(c.scalar("Select UnitPrice From Works Where ID=:ID", {{"ID", stored}}).toDouble(),
-              40.0);
+              0.0125);
 
     // A row deleted meanwhile is reported, not passed for written.
     LabAccount::removeWork(c, stored);

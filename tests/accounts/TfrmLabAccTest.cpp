@@ -5,16 +5,23 @@
 #include "accounts/CopyGrid.h"
 #include "accounts/LedgerGrid.h"
 #include "accounts/TfrmLabAcc.h"
+#include "app/PermissionGate.h"
+#include "app/TMainForm.h"
 #include "db/SqlValue.h"
 #include "reports/PreparedReport.h"
 #include "reports/Report.h"
 #include "widgets/DateEdit.h"
 #include "widgets/DbGrid.h"
+#include "widgets/DbNavigator.h"
 #include "widgets/LookupCombo.h"
+#include "widgets/TabHost.h"
 
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
 
 #include <gmock/gmock.h>
 
@@ -105,11 +112,10 @@ TEST_F(TfrmLabAccTest, TypedRows_AreStoredForTheLaboratoryShown)
     TfrmLabAcc w;
     show(w, 4, QDate(2024, 5, 1), QDate::currentDate());
 
-    // A payment: ledger row of the laboratory kind with its names; a ticked Posted is not kept.
+    // A payment: ledger row of the laboratory kind with its names, in the open period.
     ASSERT_TRUE(w.paymentsGrid()->appendRow());
     db::Dataset *payments = w.FDMemTableDep();
     payments->setValue("Wit", 25);
-    payments->setValue("Posted", 1);
     ASSERT_TRUE(w.paymentsGrid()->post());
     const qlonglong paid = payments->value("ID").toLongLong();
     ASSERT_GT(paid, 0);
@@ -119,6 +125,7 @@ TEST_F(TfrmLabAccTest, TypedRows_AreStoredForTheLaboratoryShown)
     EXPECT_EQ(column("DrNo", paid).toString(), QStringLiteral("Lab4"));
     EXPECT_EQ(column("PatName", paid).toString(), QStringLiteral("Four Dental Lab"));
     EXPECT_EQ(column("Posted", paid).toInt(), 0);
+    EXPECT_EQ(payments->value("Posted").toInt(), 0);
     EXPECT_EQ(column("Date1", paid).toString(), db::SqlValue::dateText(QDate::currentDate()));
     EXPECT_EQ(w.txtTotDep->text(), QStringLiteral("125"));
 
@@ -130,6 +137,10 @@ TEST_F(TfrmLabAccTest, TypedRows_AreStoredForTheLaboratoryShown)
     ASSERT_TRUE(w.worksGrid()->post());
     const qlonglong order = works->value("ID").toLongLong();
     ASSERT_GT(order, 0);
+    // "Finished Date" shows the day stored for it.
+    EXPECT_EQ(works->value("GetDate").toString(), db::SqlValue::dateText(QDate::currentDate()));
+    EXPECT_EQ(db.conn().scalar("Select GetDate From Works Where ID=:ID", {{"ID", order}}),
+              works->value("GetDate"));
     EXPECT_EQ(db.conn().scalar("Select LabID From Works Where ID=:ID", {{"ID", order}}).toInt(),
               4);
     EXPECT_EQ(w.txtTotEditNew->text(), QStringLiteral("380"));
@@ -143,6 +154,66 @@ TEST_F(TfrmLabAccTest, TypedRows_AreStoredForTheLaboratoryShown)
     EXPECT_EQ(db.conn().scalar("Select Count(*) From Works Where ID=:ID", {{"ID", order}}).toInt(),
               0);
     EXPECT_EQ(w.txtTotEditNew->text(), QStringLiteral("300"));
+}
+
+TEST_F(TfrmLabAccTest, OldPayment_ShowsItsStoredPostedAndAnEditKeepsIt)
+{
+    TfrmLabAcc w;
+    show(w, 4, QDate(2024, 5, 1), QDate(2024, 5, 31));
+    w.Opt1->click();
+    db::Dataset *payments = w.FDMemTableDep();
+    ASSERT_EQ(payments->rowCount(), 1);
+    const qlonglong id = payments->value("ID").toLongLong();
+
+    // The tick shows what is stored, and a click on it changes nothing.
+    w.show();
+    DbGrid *grid = w.paymentsGrid();
+    QTableView *view = grid->view();
+    const QModelIndex posted = view->model()->index(0, grid->columnOf("Posted"));
+    EXPECT_TRUE(db::SqlValue::toFlag(posted.data(Qt::EditRole)));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(posted).center());
+    EXPECT_TRUE(db::SqlValue::toFlag(payments->value("Posted")));
+    EXPECT_EQ(payments->state(), db::Dataset::State::Browse);
+
+    payments->setValue("Note", "cheque 7");
+    ASSERT_TRUE(grid->post());
+    EXPECT_EQ(column("Note", id).toString(), QStringLiteral("cheque 7"));
+    EXPECT_EQ(column("Posted", id).toInt(), 1);
+    EXPECT_EQ(boxes(w), QStringList({"60", "40", "2", "18", "60", "40", "2", "18"}));
+}
+
+TEST_F(TfrmLabAccTest, DeleteLabrotary_StaysDisabledWhateverTheRights)
+{
+    db.conn().exec("Update TblUser Set CanView=1, CanAdd=1, CanDelete=1, CanPrint=1 "
+                   "Where FormID=4002");
+    globals->FDQueryUser.close();
+    globals->FDQueryUser.open();
+    TabHost host;
+    auto *w = PermissionGate::open<TfrmLabAcc>(
+        TMainForm::formIdOf(TMainForm::Command::Laboratories),
+        [] { return new TfrmLabAcc(nullptr); },
+        TMainForm::buttonMappingOf(TMainForm::Command::Laboratories), &host, nullptr);
+    ASSERT_NE(w, nullptr) << prompts.messages.join(u'\n').toStdString();
+    EXPECT_TRUE(w->CmdNew->isEnabled());
+    EXPECT_TRUE(w->CmdPrint->isEnabled());
+    EXPECT_FALSE(w->CmdDelete->isEnabled());
+}
+
+TEST_F(TfrmLabAccTest, FirstLaboratoryOfAnEmptyList_CanBeGivenRowsAtOnce)
+{
+    db.conn().exec("Delete From Labs");
+    TfrmLabAcc w;
+    const QList<DbNavigator *> navigators = w.findChildren<DbNavigator *>();
+    ASSERT_EQ(navigators.size(), 2);
+    for (DbNavigator *navigator : navigators)
+        EXPECT_FALSE(navigator->button(DbNavigator::Insert)->isEnabled());
+
+    prompts.inputAnswers = {QStringLiteral("Smile Lab")};
+    w.CmdNew->click();
+    ASSERT_GT(w.labId(), 0);
+    EXPECT_EQ(w.cmbLab->currentText(), QStringLiteral("Smile Lab"));
+    for (DbNavigator *navigator : navigators)
+        EXPECT_TRUE(navigator->button(DbNavigator::Insert)->isEnabled());
 }
 
 TEST_F(TfrmLabAccTest, AddLabrotary_CancelAddsNothing)

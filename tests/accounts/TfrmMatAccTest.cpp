@@ -10,12 +10,17 @@
 #include "reports/Report.h"
 #include "widgets/DateEdit.h"
 #include "widgets/DbGrid.h"
+#include "widgets/DbNavigator.h"
 #include "widgets/LookupCombo.h"
+#include "widgets/MoneyEdit.h"
 
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
+#include <QTest>
+#include <QToolButton>
 
 #include <gmock/gmock.h>
 
@@ -113,6 +118,23 @@ TEST_F(TfrmMatAccTest, TypedLine_LooksUpTheCodeTotalsAndIsWrittenThrough)
         db.conn().scalar("Select TotPrice From Mat Where id=:ID", {{"ID", id}}).toDouble(), 7.5);
     EXPECT_EQ(w.txtTotEditNew->text(), QStringLiteral("57.5"));
 
+    // A unit price of a fraction of a cent keeps its decimals; only the total is rounded.
+    focus(w, "totIn");
+    lines->setValue("totIn", 1000);
+    lines->setValue("UnitPrice", 0.0125);
+    focus(w, "UnitPrice");
+    focus(w, "TotPrice");
+    EXPECT_DOUBLE_EQ(lines->value("TotPrice").toDouble(), 12.5);
+    const auto storedLine = [&](const char *column) {
+        return db.conn().scalar(QStringLiteral("Select %1 From Mat Where id=:ID").arg(column),
+                                {{"ID", id}}).toDouble();
+    };
+    EXPECT_DOUBLE_EQ(storedLine("UnitPrice"), 0.0125);
+    EXPECT_DOUBLE_EQ(storedLine("TotPrice"), 12.5);
+    EXPECT_EQ(w.linesGrid()->displayText(lines->currentRow(), "UnitPrice"),
+              MoneyEdit::toText(0.0125));
+    EXPECT_EQ(w.txtTotEditNew->text(), QStringLiteral("62.5"));
+
     // A code bought only from another distributor fills its price but stays with this one.
     ASSERT_TRUE(w.linesGrid()->appendRow());
     lines->setValue("MatNo", "CMP-2");
@@ -132,7 +154,6 @@ TEST_F(TfrmMatAccTest, Payment_IsALedgerRowOfTheDistributorKind)
     ASSERT_TRUE(w.paymentsGrid()->appendRow());
     db::Dataset *payments = w.FDMemTableDep();
     payments->setValue("Wit", 15);
-    payments->setValue("Posted", 1);
     ASSERT_TRUE(w.paymentsGrid()->post());
     const qlonglong id = payments->value("ID").toLongLong();
     ASSERT_GT(id, 0);
@@ -141,12 +162,112 @@ TEST_F(TfrmMatAccTest, Payment_IsALedgerRowOfTheDistributorKind)
     EXPECT_EQ(column("AccName", id).toString(), QStringLiteral("Dent Supply"));
     EXPECT_EQ(column("PatName", id).toString(), QStringLiteral("Dent Supply Co."));
     EXPECT_EQ(column("Posted", id).toInt(), 0);
+    EXPECT_EQ(payments->value("Posted").toInt(), 0);
     EXPECT_EQ(w.txtTotDep->text(), QStringLiteral("35"));
 
     prompts.confirmAnswers = {true};
     EXPECT_TRUE(w.payments()->removeCurrent(&w));
     EXPECT_EQ(rowCount("ID=" + QString::number(id)), 0);
     EXPECT_EQ(w.txtTotDep->text(), QStringLiteral("20"));
+}
+
+TEST_F(TfrmMatAccTest, OldPayment_ShowsItsStoredPostedAndAnEditKeepsIt)
+{
+    const qlonglong old = ledgerRow(20, 3, "2024-02-12", 0, 1, "Dent Supply", true, 30);
+    TfrmMatAcc w;
+    w.show();
+    w.Opt1->click();
+    db::Dataset *payments = w.FDMemTableDep();
+    ASSERT_TRUE(payments->moveTo(payments->find("ID", old)));
+
+    // The tick shows what is stored, and a click on it changes nothing.
+    QTableView *view = w.paymentsGrid()->view();
+    const QModelIndex posted =
+        view->model()->index(payments->currentRow(), w.paymentsGrid()->columnOf("Posted"));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(posted).center());
+    EXPECT_TRUE(db::SqlValue::toFlag(payments->value("Posted")));
+
+    // Editing any column keeps the payment in the old period.
+    for (const auto &[field, value] : {std::pair<const char *, QVariant>{"Wit", 35},
+                                       {"Note", QStringLiteral("cheque 12")},
+                                       {"Date", QStringLiteral("2024-02-13")}}) {
+        payments->setValue(field, value);
+        ASSERT_TRUE(w.paymentsGrid()->post()) << field;
+        EXPECT_EQ(column("Posted", old).toInt(), 1) << field;
+        EXPECT_TRUE(db::SqlValue::toFlag(payments->value("Posted"))) << field;
+    }
+    EXPECT_EQ(column("Wit", old).toDouble(), 35.0);
+    EXPECT_EQ(boxes(w), QStringList({"50", "20", "2", "28", "60", "35", "1", "24"}));
+}
+
+TEST_F(TfrmMatAccTest, FirstDistributorOfAnEmptyList_CanBeGivenRowsAtOnce)
+{
+    db.conn().exec("Delete From Orders");
+    TfrmMatAcc w;
+    const QList<DbNavigator *> navigators = w.findChildren<DbNavigator *>();
+    ASSERT_EQ(navigators.size(), 2);
+    for (DbNavigator *navigator : navigators)
+        EXPECT_FALSE(navigator->button(DbNavigator::Insert)->isEnabled());
+
+    prompts.inputAnswers = {QStringLiteral("Ortho Lines")};
+    w.CmdNew->click();
+    ASSERT_GT(w.distributorId(), 0);
+    for (DbNavigator *navigator : navigators)
+        EXPECT_TRUE(navigator->button(DbNavigator::Insert)->isEnabled());
+    ASSERT_TRUE(w.paymentsGrid()->appendRow());
+    w.FDMemTableDep()->setValue("Wit", 9);
+    ASSERT_TRUE(w.paymentsGrid()->post());
+    EXPECT_EQ(column("PatID", w.FDMemTableDep()->value("ID").toLongLong()).toLongLong(),
+              w.distributorId());
+}
+
+TEST_F(TfrmMatAccTest, NameTypedInTheCell_OffersEveryMatchingNameAndFillsTheChosenOne)
+{
+    db.conn().exec("Insert Into Mat (OrdID, Date, MatNo, MatName, unit, UnitPrice) Values "
+                   "(3, '2024-02-07', 'GL-2', 'Glove L', 'box', 6)");
+    TfrmMatAcc w;
+    w.show();
+    QStringList offered;
+    std::optional<QString> answer;
+    w.chooseName = [&](QWidget *, const QStringList &names) {
+        offered = names;
+        return answer;
+    };
+    struct Case
+    {
+        std::optional<QString> answer;
+        QVariant price; // Null: nothing filled
+        QString name;
+    };
+    const Case cases[] = {
+        {QStringLiteral("Glove L"), 6.0, QStringLiteral("Glove L")},
+        {QStringLiteral("Glove M"), 5.0, QStringLiteral("Glove M")}, // its latest purchase
+        {std::nullopt, QVariant(), QStringLiteral("glov")},         // Cancel fills nothing
+    };
+    QTableView *view = w.linesGrid()->view();
+    for (const Case &c : cases) {
+        answer = c.answer;
+        offered.clear();
+        ASSERT_TRUE(w.linesGrid()->appendRow());
+        const QModelIndex cell = view->model()->index(w.FDMemTableEdit()->currentRow(),
+                                                      w.linesGrid()->columnOf("MatName"));
+        view->setCurrentIndex(cell);
+        view->edit(cell);
+        QLineEdit *editor = nullptr;
+        for (QLineEdit *edit : view->viewport()->findChildren<QLineEdit *>()) {
+            if (edit->isVisible())
+                editor = edit;
+        }
+        ASSERT_TRUE(editor);
+        editor->setText(QStringLiteral("glov"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(offered, QStringList({"Glove M", "Glove L"}));
+        db::Dataset *lines = w.FDMemTableEdit();
+        EXPECT_EQ(lines->value("UnitPrice"), c.price);
+        EXPECT_EQ(lines->value("MatName").toString(), c.name);
+        EXPECT_EQ(lines->value("OrdID").toInt(), 3);
+    }
 }
 
 TEST_F(TfrmMatAccTest, DistributorButtons_CancelDoesNothingAndDeleteKeepsPayments)

@@ -36,6 +36,19 @@ TEST_F(TfrmSumAccTest, Opening_ShowsAllTimeResultsAndTheStoredDaysTotals)
     EXPECT_EQ(w.FDQueryLabDep.rowCount(), 2); // January and March
 }
 
+TEST_F(TfrmSumAccTest, Totals_CountPatientsPaymentsOnly)
+{
+    TfrmSumAcc w;
+    w.show();
+    w.CmbFDate->setDate(QDate(2024, 1, 1));
+    w.CmbLDate->setDate(QDate(2024, 3, 31));
+    QStringList texts;
+    for (QLineEdit *box : {w.txtTotEditNew, w.txtTotDep, w.txtTotDel, w.txtBalance,
+                           w.txtTotEditOld, w.txtTotDepOld, w.txtTotDelOld, w.txtOldBalance})
+        texts << box->text();
+    EXPECT_EQ(texts, QStringList({"50", "1041.8", "1.5", "-993.3", "200", "100", "10", "90"}));
+}
+
 TEST_F(TfrmSumAccTest, PeriodAndDoctor_NarrowTheTextTotals)
 {
     TfrmSumAcc w;

@@ -4,6 +4,8 @@
 #include "exchange/LegacyImport.h"
 #include "exchange/MemoryImportSource.h"
 
+#include "accounts/LabAccount.h"
+#include "accounts/PatientBalance.h"
 #include "app/LoginContext.h"
 #include "db/Statement.h"
 #include "support/TestDatabase.h"
@@ -250,7 +252,8 @@ TEST_F(LegacyImportTest, NullDefaults_ColoursFlagsAndDates)
 
 TEST_F(LegacyImportTest, LedgerRelinks_PatientsFirstThenLaboratoriesAndDistributors)
 {
-    db.conn().exec("Insert Into Patients (PatNo, PatName) Values (1, 'Sami Haddad')");
+    // The patient has the number "Smile Lab" will get.
+    db.conn().exec("Insert Into Patients (PatID, PatNo, PatName) Values (2, 1, 'Sami Haddad')");
     const int patId = scalar("Select PatID From Patients").toInt();
     source.addTable(table("Accounts", {{{"AccName", "Sami Haddad"}, {"Dep", 40}},
                                        {{"AccName", "Smile Lab"}, {"Wit", 15}},
@@ -281,21 +284,53 @@ TEST_F(LegacyImportTest, LedgerRelinks_PatientsFirstThenLaboratoriesAndDistribut
     EXPECT_EQ(db.conn().scalar("Select Count(*) From Works Where PatID = :id",
                                {{"id", patId}}).toInt(), 2);
     EXPECT_EQ(db.conn().scalar("Select OrdID From Mat").toInt(), orderId);
-    EXPECT_EQ(scalar("Select Count(*) From Accounts Where MainID <> 0").toInt(), 0);
+    EXPECT_EQ(scalar("Select Group_Concat(MainID) From (Select MainID From Accounts "
+                     "Order By ID)").toString(),
+              "0,10,20");
+
+    // The laboratory's payment is in its account, not in the patient's with the same number.
+    ASSERT_EQ(labId, patId);
+    const DateRange always{QDate(2000, 1, 1), QDate(2100, 1, 1)};
+    EXPECT_EQ(LabAccount(db.conn(), labId).totals(PostState::New, always).payments,
+              Money::fromUnits(15));
+    EXPECT_EQ(PatientBalance::read(db.conn(), patId)->netall, Money::fromUnits(40));
+}
+
+TEST_F(LegacyImportTest, LedgerRelink_ANameOfSeveralPatientsIsLeftUnlinkedAndCounted)
+{
+    db.conn().exec("Insert Into Patients (PatNo, PatName) Values (1, 'Sami Haddad'), "
+                   "(2, 'Sami Haddad'), (3, 'Rana Odeh')");
+    const int ranaId = scalar("Select PatID From Patients Where PatNo = 3").toInt();
+    source.addTable(table("Accounts", {{{"AccName", "Sami Haddad"}, {"Dep", 40}},
+                                       {{"AccName", "Rana Odeh"}, {"Dep", 30}},
+                                       {{"AccName", "Sami Haddad"}, {"Dep", 10}}}));
+    options.groups.payments = true;
+
+    ASSERT_TRUE(import.run(options));
+
+    EXPECT_EQ(scalar("Select Group_Concat(PatID) From (Select PatID From Accounts "
+                     "Order By ID)").toString(),
+              QString("0,%1,0").arg(ranaId));
+    EXPECT_EQ(messages.last(),
+              LegacyImport::doneText() + "\n" + LegacyImport::severalPatientsText(2));
 }
 
 TEST_F(LegacyImportTest, RelinkByPattern_GivesMatchingRowsThePatientAndLeavesOthers)
 {
     db.conn().exec("Insert Into Patients (PatNo, PatName) Values (1, 'Sami Haddad')");
     const int patId = scalar("Select PatID From Patients").toInt();
-    db.conn().exec("Insert Into Accounts (AccName, PatID) Values ('sami%', 0), "
-                   "('Other', 77), ('Sami_Haddad', 0)");
+    db.conn().exec("Insert Into Patients (PatNo, PatName) Values (2, 'Rana Odeh'), "
+                   "(3, 'Rana Haddad')");
+    db.conn().exec("Insert Into Accounts (AccName, PatID, MainID) Values ('sami%', 0, 0), "
+                   "('Other', 77, 0), ('Sami_Haddad', 0, 0), ('Sami Haddad', 5, 10), "
+                   "('Sami Haddad', 6, 20), ('Rana%', 0, 0)");
 
-    LegacyImport::relinkAccountsByPattern(db.conn());
+    // Rows of a laboratory or distributor keep their owner; "Rana%" names two patients.
+    EXPECT_EQ(LegacyImport::relinkAccountsByPattern(db.conn()), 1);
 
-    EXPECT_EQ(scalar("Select Group_Concat(PatID) From (Select PatID From Accounts "
-                     "Order By ID)").toString(),
-              QString("%1,77,%1").arg(patId));
+    EXPECT_EQ(scalar("Select Group_Concat(PatID || ':' || MainID) From (Select PatID, MainID "
+                     "From Accounts Order By ID)").toString(),
+              QString("%1:0,77:0,%1:0,5:10,6:20,0:0").arg(patId));
 }
 
 TEST_F(LegacyImportTest, RepeatedRun_ReplacesTheRowsItWroteBefore)
