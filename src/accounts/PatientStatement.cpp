@@ -108,28 +108,38 @@ StatementTotals PatientStatement::totals(const QString &doctor, const DateRange 
 
 StatementTotals PatientStatement::fullTotals() const
 {
-    const Ledger ledger(m_conn);
-    StatementTotals totals;
+    // The card's balance row has no range and no doctor: neither has this view.
+    return totals(QString(), DateRange{});
+}
 
-    LedgerFilter payments;
-    payments.owner = LedgerOwner::patient(m_patId);
-    payments.period = PostState::New;
-    const LedgerTotals open = ledger.totals(payments);
-    totals.payments = open.deposit;
-    totals.discount = open.discount;
-    payments.period = PostState::Old;
-    const LedgerTotals closed = ledger.totals(payments);
-    totals.oldPayments = closed.deposit;
-    totals.oldDiscount = closed.discount;
-
-    for (const bool posted : {false, true}) {
-        SqlWhere lines;
-        lines.addEquals(QStringLiteral("PatID"), m_patId);
-        lines.addFlag(QStringLiteral("Posted"), posted);
-        lines.add(QStringLiteral("ClrNDX<>") + lines.bind(int(TreatState::Other)));
-        (posted ? totals.oldTreatments : totals.treatments) = linesTotal(lines);
+PeriodClosing PatientStatement::closing(const StatementView &view) const
+{
+    PeriodClosing closing;
+    LedgerFilter payments = paymentsFilter(view);
+    if (payments.period != PostState::Old) {
+        payments.period = PostState::New;
+        for (const LedgerEntry &entry : Ledger(m_conn).entries(payments)) {
+            closing.paymentIds.push_back(entry.id);
+            closing.payments += entry.deposit;
+            closing.discount += entry.discount;
+        }
     }
-    return totals;
+    if (view.isAll() || *view.state == TreatState::Owner) {
+        SqlWhere where;
+        where.addEquals(QStringLiteral("PatID"), m_patId);
+        where.addEquals(QStringLiteral("ClrNDX"), int(TreatState::Owner));
+        if (!view.isAll())
+            addLineConditions(where, view.doctor, view.range);
+        const SqlQuery query = where.query(QStringLiteral("Select ID, TotalPrice From Edit"),
+                                           QStringLiteral("Order By ID"));
+        db::Statement statement(m_conn, query.sql);
+        statement.bind(query.params);
+        while (statement.next()) {
+            closing.lineIds.push_back(statement.value(0).toLongLong());
+            closing.treatments += Money::fromStored(statement.value(1));
+        }
+    }
+    return closing;
 }
 
 DateRange PatientStatement::fullRange(const QDate &today) const
@@ -172,14 +182,17 @@ void PatientStatement::closePeriod(const std::vector<qlonglong> &paymentIds,
         SqlWhere where;
         where.addEquals(QStringLiteral("ID"), id);
         LedgerFilter::addOwner(where, LedgerOwner::patient(m_patId));
+        where.addFlag(QStringLiteral("Posted"), false);
         const SqlQuery update = where.query(QStringLiteral("Update Accounts Set Posted=1"));
         m_conn.exec(update.sql, update.params);
     }
     for (const qlonglong id : lineIds) {
-        m_conn.exec(QStringLiteral("Update Edit Set ClrNDX=:State Where ID=:ID And PatID=:PatID"),
-                    {{QStringLiteral("State"), int(TreatState::Old)},
+        m_conn.exec(QStringLiteral("Update Edit Set ClrNDX=:Old Where ID=:ID And PatID=:PatID "
+                                   "And ClrNDX=:Owner"),
+                    {{QStringLiteral("Old"), int(TreatState::Old)},
                      {QStringLiteral("ID"), id},
-                     {QStringLiteral("PatID"), m_patId}});
+                     {QStringLiteral("PatID"), m_patId},
+                     {QStringLiteral("Owner"), int(TreatState::Owner)}});
     }
     tx.commit();
 }

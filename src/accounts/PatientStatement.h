@@ -48,6 +48,19 @@ struct StatementTotals
     Money oldBalance() const { return oldTreatments - (oldDiscount + oldPayments); }
 };
 
+// What "Post " closes in a view: of the rows the view's queries return now, the open payments
+// and the lines of state Owner, with their sums for the question.
+struct PeriodClosing
+{
+    std::vector<qlonglong> paymentIds;
+    std::vector<qlonglong> lineIds;
+    Money payments;
+    Money discount;
+    Money treatments;
+
+    bool isEmpty() const { return paymentIds.empty() && lineIds.empty(); }
+};
+
 // The patient statement's lists and totals for one patient, without a window. Payments are the
 // patient's own ledger rows only: laboratories, distributors and clinic entries that share the
 // patient's number never enter them.
@@ -81,16 +94,23 @@ public:
     // the lines of state Owner, posted payments against the lines of state Old, all within the
     // range and of the doctor. Lines of the other states never count.
     StatementTotals totals(const QString &doctor, const DateRange &range) const;
-    // The totals of View All: payments and lines split by their Posted flag, lines of state
-    // Other left out, no range and no doctor.
+    // The totals of View All, as the patient card's balance row counts them: lines of state
+    // Owner against the open payments counted in the filtered view, lines of state Old against
+    // the posted payments; no range and no doctor.
     StatementTotals fullTotals() const;
 
-    // Closes the period shown: the given payments become posted and the given treatment lines
-    // become Old, all in one transaction. Only the patient's own rows among them are touched
-    // (a laboratory's or distributor's row with the same number never is); on any failure
-    // nothing changes and the error is thrown.
+    // The rows "Post " would close in the view, read from the database now.
+    PeriodClosing closing(const StatementView &view) const;
+    // Closes the period: the given payments become posted and the given treatment lines become
+    // Old, all in one transaction. Only the patient's own open payments and lines of state
+    // Owner among them are touched (a laboratory's or distributor's row with the same number,
+    // or a future-plan line, never is); on any failure nothing changes and the error is thrown.
     void closePeriod(const std::vector<qlonglong> &paymentIds,
                      const std::vector<qlonglong> &lineIds);
+    void closePeriod(const PeriodClosing &closing)
+    {
+        closePeriod(closing.paymentIds, closing.lineIds);
+    }
 
     // The range View All shows: today, widened to the first and the last dated payment or line.
     DateRange fullRange(const QDate &today) const;

@@ -93,7 +93,7 @@ void TfrmPatAcc::buildWindow()
             connect(button, &QRadioButton::clicked, this,
                     [this] { ErrorReporter::guard(this, [this] { DoView(); }); });
     }
-    Opt0->setChecked(true);
+    OptAll->setChecked(true);
     viewRow->addSpacing(12);
 
     CmbPlan = new QComboBox(viewBox);
@@ -105,6 +105,9 @@ void TfrmPatAcc::buildWindow()
     CmbLDate = new DateEdit(viewBox);
     CmbFDate->setObjectName(QStringLiteral("CmbFDate"));
     CmbLDate->setObjectName(QStringLiteral("CmbLDate"));
+    // A date typed digit by digit reloads once, when it is complete.
+    CmbFDate->setKeyboardTracking(false);
+    CmbLDate->setKeyboardTracking(false);
     viewRow->addWidget(new QLabel(QStringLiteral("Treat Dr."), viewBox));
     viewRow->addWidget(CmbPlan);
     viewRow->addWidget(new QLabel(QStringLiteral("From Date"), viewBox));
@@ -112,9 +115,18 @@ void TfrmPatAcc::buildWindow()
     viewRow->addWidget(new QLabel(QStringLiteral("To"), viewBox));
     viewRow->addWidget(CmbLDate);
     viewRow->addStretch();
+    // The lists always show the dates and the doctor in the boxes: a change reloads them.
+    const auto viewChanged = [this] {
+        if (!OptAll->isChecked() && currentView().doctor != m_shownView.doctor)
+            ErrorReporter::guard(this, [this] { DoView(); });
+    };
     for (DateEdit *picker : {CmbFDate, CmbLDate})
-        connect(picker, &QDateEdit::dateChanged, this,
-                [this] { ErrorReporter::guard(this, [this] { DoSum(); }); });
+        connect(picker, &QDateEdit::dateChanged, this, [this] {
+            if (!OptAll->isChecked())
+                ErrorReporter::guard(this, [this] { DoView(); });
+        });
+    connect(CmbPlan, &QComboBox::activated, this, viewChanged);
+    connect(CmbPlan->lineEdit(), &QLineEdit::editingFinished, this, viewChanged);
 
     // --- the payments and the treatment lines
     auto *paymentsBox = new QWidget(this);
@@ -149,7 +161,7 @@ void TfrmPatAcc::buildWindow()
     lblUnsaved->setStyleSheet(QStringLiteral("color: #b00020; font-weight: bold"));
     lblUnsaved->hide();
     connect(m_payments, &LedgerGrid::written, this,
-            [this] { ErrorReporter::guard(this, [this] { DoSum(); }); });
+            [this] { ErrorReporter::guard(this, [this] { refreshTotals(); }); });
     connect(m_payments, &LedgerGrid::unsavedChanged, this, [this] {
         lblUnsaved->setText(m_payments->unsavedText());
         lblUnsaved->setVisible(m_payments->hasUnsaved());
@@ -278,6 +290,8 @@ std::optional<TreatState> TfrmPatAcc::checkedState() const
 
 StatementView TfrmPatAcc::currentView() const
 {
+    if (OptAll->isChecked())
+        return StatementView::all();
     return {checkedState(), CmbPlan->currentText(), {CmbFDate->date(), CmbLDate->date()}};
 }
 
@@ -326,6 +340,7 @@ bool TfrmPatAcc::loadLists(const StatementView &view)
     m_payments->rows()->setReadOnly(!hasPatient);
     shown.linesQuery(view).applyTo(FDQueryEdit);
     FDQueryEdit.open();
+    m_shownView = view;
     return true;
 }
 
@@ -338,7 +353,7 @@ void TfrmPatAcc::DataSourcePatientsDataChange()
     m_patientName = fullName(patients.value(QStringLiteral("FirstName")),
                              patients.value(QStringLiteral("LastName")));
     m_loaded = true;
-    const bool wasOwner = Opt0->isChecked();
+    // A patient opens on the full view, with the button that says so.
     if (!showAll()) {
         // The user kept the unsaved payments: the window stays on their patient.
         m_patId = previous;
@@ -346,10 +361,6 @@ void TfrmPatAcc::DataSourcePatientsDataChange()
         return;
     }
     setWindowTitle(QStringLiteral("حساب المريض:") + m_patientName);
-    if (!wasOwner) {
-        Opt0->setChecked(true);
-        DoView();
-    }
 }
 
 void TfrmPatAcc::ViewAll()
@@ -362,18 +373,24 @@ bool TfrmPatAcc::showAll()
     FDQueryPatient.close();
     FDQueryPatient.setParam(QStringLiteral("PatID"), m_patId);
     const PatientStatement shown = statement();
-    if (!loadLists(StatementView::all()))
+    if (!loadLists(StatementView::all())) {
+        showViewControls(m_shownView);
         return false;
+    }
     setRange(shown.fullRange(QDate::currentDate()));
     fillDoctors(shown.doctors());
+    showViewControls(m_shownView);
     showTotals(shown.fullTotals());
     return true;
 }
 
 void TfrmPatAcc::DoView()
 {
-    if (!loadLists(currentView()))
+    if (!loadLists(currentView())) {
+        showViewControls(m_shownView);
         return;
+    }
+    showViewControls(m_shownView);
     DoSum();
 }
 
@@ -381,6 +398,36 @@ void TfrmPatAcc::DoSum()
 {
     const StatementView view = currentView();
     showTotals(statement().totals(view.doctor, view.range));
+}
+
+void TfrmPatAcc::refreshTotals()
+{
+    if (m_shownView.isAll())
+        showTotals(statement().fullTotals());
+    else
+        showTotals(statement().totals(m_shownView.doctor, m_shownView.range));
+}
+
+void TfrmPatAcc::showViewControls(const StatementView &view)
+{
+    QRadioButton *button = OptAll;
+    if (view.state) {
+        const std::pair<TreatState, QRadioButton *> states[] = {
+            {TreatState::Owner, Opt0},       {TreatState::Other, Opt1},
+            {TreatState::FuturePlan1, Opt2}, {TreatState::Old, Opt3},
+            {TreatState::FuturePlan2, Opt4}, {TreatState::FuturePlan3, Opt5}};
+        for (const auto &[state, candidate] : states) {
+            if (*view.state == state)
+                button = candidate;
+        }
+        const QSignalBlocker blockPlan(CmbPlan);
+        CmbPlan->setEditText(view.doctor);
+        setRange(view.range);
+    }
+    button->setChecked(true);
+    // The full view has neither a range nor a doctor: its boxes show the patient's whole span.
+    for (QWidget *box : std::initializer_list<QWidget *>{CmbPlan, CmbFDate, CmbLDate})
+        box->setEnabled(!view.isAll());
 }
 
 void TfrmPatAcc::showTotals(const StatementTotals &totals)
@@ -481,21 +528,36 @@ void TfrmPatAcc::CmdPostClick()
 {
     if (m_patId <= 0)
         return;
-    if (!Prompts::instance().confirm(
-            this, QStringLiteral(" Change new Payment And Treatments To Old ...\r\n")))
-        return;
     // Payments still being typed are written first, so that they close with the others.
-    if (!m_payments->commit())
+    if (!m_payments->commit()) {
+        Prompts::instance().message(
+            this, QStringLiteral("The period was not closed: some payments are not saved.\n%1")
+                      .arg(m_payments->unsavedText()),
+            {}, Prompts::Icon::Warning);
         return;
-    const auto shownIds = [](const db::Dataset &rows) {
-        std::vector<qlonglong> ids;
-        for (int row = 0; row < rows.rowCount(); ++row) {
-            const qlonglong id = db::SqlValue::toInt(rows.value(row, QStringLiteral("ID")));
-            if (id > 0)
-                ids.push_back(id);
-        }
-        return ids;
-    };
-    statement().closePeriod(shownIds(*m_payments->rows()), shownIds(FDQueryEdit));
-    DoView();
+    }
+    // What the view's queries return now, not what the lists were given earlier.
+    PatientStatement shown = statement();
+    const PeriodClosing closing = shown.closing(m_shownView);
+    if (closing.isEmpty()) {
+        Prompts::instance().message(
+            this, QStringLiteral("Nothing to close: the view shown has no open payment and no "
+                                 "new treatment line."));
+        return;
+    }
+    const QString question =
+        QStringLiteral(" Change new Payment And Treatments To Old ...\r\n")
+        + QStringLiteral("%1 payment(s): Payments %2, Descount %3\n%4 treatment line(s): "
+                         "Treatments %5")
+              .arg(closing.paymentIds.size())
+              .arg(closing.payments.toString(), closing.discount.toString())
+              .arg(closing.lineIds.size())
+              .arg(closing.treatments.toString());
+    if (!Prompts::instance().confirm(this, question))
+        return;
+    shown.closePeriod(closing);
+    if (m_shownView.isAll())
+        showAll();
+    else
+        DoView();
 }

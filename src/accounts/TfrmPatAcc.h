@@ -59,6 +59,8 @@ public:
     qlonglong patientId() const { return m_patId; }
     // The view the buttons, the doctor box and the range choose now.
     StatementView currentView() const;
+    // The view whose rows the lists hold.
+    const StatementView &shownView() const { return m_shownView; }
 
     LedgerGrid *payments() const { return m_payments; }
     db::Dataset *FDMemTableAcc() const;
@@ -100,6 +102,10 @@ private:
     void onPatientMoving();
     void onPatientChanged();
     void showTotals(const StatementTotals &totals);
+    // The totals of the view shown, after a row was written.
+    void refreshTotals();
+    // Puts the buttons, the doctor box and the range back to the view shown.
+    void showViewControls(const StatementView &view);
     void setRange(const DateRange &range);
     void fillDoctors(const QStringList &doctors);
     // Loads both lists for the view; false when the user kept unsaved payments instead.
@@ -110,6 +116,7 @@ private:
     db::Connection &m_conn;
     qlonglong m_patId = 0;
     bool m_loaded = false;
+    StatementView m_shownView;
     QString m_patientName;
     LedgerGrid *m_payments = nullptr;
     DbGrid *m_paymentsGrid = nullptr;

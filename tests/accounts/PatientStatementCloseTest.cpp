@@ -6,6 +6,8 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
+
 namespace {
 
 using testing::ElementsAre;
@@ -79,16 +81,52 @@ TEST_F(PatientStatementCloseTest, ClosesOnlyTheListedRowsOfThePatient)
     EXPECT_EQ(totals.oldPayments.toString(QLocale::c()), QStringLiteral("30.3"));
 }
 
-TEST_F(PatientStatementCloseTest, ViewAllClosesLinesOfEveryState)
+// Whatever the view, closing takes its open payments and its lines of state Owner only: a line
+// of "Other" or of a future plan never becomes old debt.
+TEST_F(PatientStatementCloseTest, ClosingTakesTheViewsOpenPaymentsAndNewLinesOnly)
 {
+    const DateRange quarter{QDate(2024, 1, 1), QDate(2024, 3, 31)};
+    struct Case
+    {
+        const char *name;
+        StatementView view;
+        std::vector<qlonglong> payments;
+        int lines;
+        const char *sums; // payments, discount, treatments
+    };
+    const Case cases[] = {
+        {"ViewAll", StatementView::all(), {p1, p2, p3, p5, p6, p7}, 5, "48.8 1.5 83.3"},
+        {"Owner", {TreatState::Owner, QString(), quarter}, {p1, p2, p3, p6, p7}, 4,
+         "41.8 1.5 50"},
+        {"Other", {TreatState::Other, QString(), quarter}, {p1, p2, p3, p6, p7}, 0,
+         "41.8 1.5 0"},
+        {"FuturePlan1", {TreatState::FuturePlan1, QString(), quarter}, {p1, p2, p3, p6, p7}, 0,
+         "41.8 1.5 0"},
+        {"Old", {TreatState::Old, QString(), quarter}, {}, 0, "0 0 0"},
+    };
     PatientStatement statement(db.conn(), Owner);
-    const StatementView all = StatementView::all();
-    statement.closePeriod(ids(db.conn(), statement.paymentsQuery(all)),
-                          ids(db.conn(), statement.linesQuery(all)));
-    EXPECT_EQ(db.conn().scalar("Select Count(*) From Edit Where ClrNDX<>3").toInt(), 0);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const PeriodClosing closing = statement.closing(c.view);
+        std::vector<qlonglong> payments = closing.paymentIds;
+        std::sort(payments.begin(), payments.end());
+        EXPECT_EQ(payments, c.payments);
+        EXPECT_EQ(int(closing.lineIds.size()), c.lines);
+        EXPECT_EQ(QStringList({closing.payments.toString(QLocale::c()),
+                               closing.discount.toString(QLocale::c()),
+                               closing.treatments.toString(QLocale::c())})
+                      .join(QLatin1Char(' ')),
+                  QString::fromLatin1(c.sums));
+    }
+
+    const QString others = othersSnapshot();
+    statement.closePeriod(statement.closing(StatementView::all()));
+    EXPECT_EQ(db.conn().scalar("Select group_concat(ClrNDX, '') From "
+                               "(Select ClrNDX From Edit Where PatID=7 Order By ID)").toString(),
+              QStringLiteral("3312345333"));
     EXPECT_EQ(db.conn().scalar("Select Count(*) From Accounts Where PatID=7 And Posted=0 "
                                "And coalesce(MainID,0) Not In (10,20)").toInt(), 0);
-    EXPECT_EQ(value("Select Posted From Accounts Where ID=:ID", lab).toInt(), 0);
+    EXPECT_EQ(othersSnapshot(), others);
 }
 
 TEST_F(PatientStatementCloseTest, AFailureChangesNothing)

@@ -54,6 +54,15 @@ TEST_P(StatementTotalsTest, EightBoxesAreExactAndCountOnlyThePatientsRows)
                                               : statement.totals(doctor, c.range);
     EXPECT_EQ(boxes(totals), c.expected);
     EXPECT_EQ(othersSnapshot(), before);
+    if (c.fullView) {
+        // The patient card shows the same balances for the same patient.
+        const std::optional<PatientBalance> card = PatientBalance::read(db.conn(), Owner);
+        ASSERT_TRUE(card.has_value());
+        EXPECT_EQ(totals.balance(), card->balnew);
+        EXPECT_EQ(totals.oldBalance(), card->balold);
+        EXPECT_EQ(totals.treatments, card->sumeditnew);
+        EXPECT_EQ(totals.oldTreatments, card->sumeditold);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, StatementTotalsTest, testing::Values(
@@ -69,9 +78,11 @@ INSTANTIATE_TEST_SUITE_P(Table, StatementTotalsTest, testing::Values(
     // The old period's rows lie in January: a March range leaves the old boxes at 0.
     TotalsCase{"OldPeriodOutsideRange", false, "", kMarch,
                {"50", "41.8", "1.5", "6.7", "0", "0", "0", "0"}},
-    // View All: no range, no doctor; lines split by their own Posted flag, Other left out.
+    // View All: no range, no doctor; lines split by state as the card does: state Owner
+    // (33.3 though its Posted flag is set) against open payments, state Old against posted
+    // ones; Other and the future plans owe nothing yet.
     TotalsCase{"ViewAll", true, "", {},
-               {"460", "48.8", "1.5", "409.7", "33.3", "100", "10", "-76.7"}}),
+               {"83.3", "48.8", "1.5", "33", "200", "100", "10", "90"}}),
     [](const testing::TestParamInfo<TotalsCase> &info) { return info.param.name; });
 
 class PatientStatementTest : public LedgerFixture

@@ -17,6 +17,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <functional>
+
 #include <gmock/gmock.h>
 
 using testing::Contains;
@@ -65,12 +67,15 @@ TEST_F(TfrmPatAccTest, Loader_ShowsThePatientsOwnRowsAndTheFullViewTotals)
     const QString before = othersSnapshot();
     TfrmPatAcc w;
     EXPECT_EQ(w.windowTitle(), QStringLiteral("حساب المريض:Ann Smith"));
-    EXPECT_TRUE(w.Opt0->isChecked());
+    // The full view is listed, and its button says so; it has no range or doctor to change.
+    EXPECT_TRUE(w.OptAll->isChecked());
+    EXPECT_FALSE(w.CmbFDate->isEnabled());
+    EXPECT_FALSE(w.CmbPlan->isEnabled());
     EXPECT_THAT(ids(*w.FDMemTableAcc()),
                 UnorderedElementsAreArray({p1, p2, p3, p4, p5, p6, p7}));
     EXPECT_EQ(w.FDQueryEdit.rowCount(), 10);
-    EXPECT_EQ(boxes(w), QStringList({"460", "48.8", "1.5", "409.7", "33.3", "100", "10",
-                                     "-76.7"}));
+    // The balances of the patient card's row.
+    EXPECT_EQ(boxes(w), QStringList({"83.3", "48.8", "1.5", "33", "200", "100", "10", "90"}));
     EXPECT_EQ(w.CmbFDate->date(), QDate(2023, 12, 1));
     EXPECT_EQ(w.CmbLDate->date(), QDate::currentDate());
     EXPECT_THAT(w.CmbPlan->count(), 2); // "Dr Adel", "Dr Sara"
@@ -109,11 +114,11 @@ TEST_F(TfrmPatAccTest, StateButtons_ListTheirRowsAndTotalTheFilteredView)
     EXPECT_THAT(ids(*w.FDMemTableAcc()), UnorderedElementsAreArray({p6}));
     EXPECT_EQ(w.txtTotDep->text(), QStringLiteral("2.5"));
 
-    // A new patient brings back "Owner" and that patient's view.
+    // A new patient brings back the full view.
     w.CmbPlan->setEditText(QString());
     w.Opt1->click();
     selectPatient(8);
-    EXPECT_TRUE(w.Opt0->isChecked());
+    EXPECT_TRUE(w.OptAll->isChecked());
     EXPECT_THAT(ids(*w.FDMemTableAcc()), UnorderedElementsAreArray({other}));
     EXPECT_EQ(w.txtTotDepOld->text(), QStringLiteral("0"));
 }
@@ -256,7 +261,7 @@ TEST_F(TfrmPatAccTest, Print_FillsTheTotalMemosWithoutALogoAndTheLabelCarriesABa
         texts << pages.pageTexts(i);
     EXPECT_THAT(texts, Contains(QStringLiteral("Smile Clinic")));
     EXPECT_THAT(texts, Contains(QStringLiteral("Ann Smith")));
-    for (const char *total : {"460", "48.8", "1.5", "409.7"})
+    for (const char *total : {"83.3", "48.8", "1.5", "33"})
         EXPECT_THAT(texts, Contains(QString::fromLatin1(total)));
     EXPECT_THAT(texts, Contains(QStringLiteral("20.2")));    // a payment row, no float noise
     EXPECT_THAT(texts, Contains(QStringLiteral("33.3")));    // a treatment line
@@ -273,14 +278,16 @@ TEST_F(TfrmPatAccTest, Post_AfterYesMovesTheListedRowsToTheOldPeriod)
 {
     const QString before = othersSnapshot();
     TfrmPatAcc w;
-    setRange(w, QDate(2024, 1, 1), QDate(2024, 3, 31));
     w.Opt0->click();
+    setRange(w, QDate(2024, 1, 1), QDate(2024, 3, 31));
     EXPECT_EQ(w.CmdPost->text(), QStringLiteral("Post "));
 
     w.CmdPost->click(); // No: nothing happens
     ASSERT_EQ(prompts.questions.size(), 1);
     EXPECT_EQ(prompts.questions.first(),
-              QStringLiteral(" Change new Payment And Treatments To Old ...\r\n"));
+              QStringLiteral(" Change new Payment And Treatments To Old ...\r\n"
+                             "5 payment(s): Payments 41.8, Descount 1.5\n"
+                             "4 treatment line(s): Treatments 50"));
     EXPECT_EQ(w.FDQueryEdit.rowCount(), 4);
 
     prompts.confirmAnswers = {true};
@@ -291,6 +298,87 @@ TEST_F(TfrmPatAccTest, Post_AfterYesMovesTheListedRowsToTheOldPeriod)
     EXPECT_EQ(othersSnapshot(), before);
     // The payment after the range stays open.
     EXPECT_EQ(value("Select Posted From Accounts Where ID=:ID", p5).toInt(), 0);
+
+    // Nothing left to close: said, and nothing asked.
+    w.CmdPost->click();
+    EXPECT_EQ(prompts.questions.size(), 2);
+    ASSERT_EQ(prompts.messages.size(), 1);
+    EXPECT_THAT(prompts.messages.first().toStdString(), testing::HasSubstr("Nothing to close"));
 }
+
+// The lists always hold the view the buttons and boxes show, and "Post " closes what that view's
+// query returns when it is pressed: its open payments and its lines of state Owner. A line of
+// "Other" or of a future plan never becomes old debt, and a row stored meanwhile by another
+// workstation is counted in the question and closed with the others.
+struct PostCase
+{
+    const char *name;
+    std::function<void(TfrmPatAcc &)> choose;
+    int listedLines;
+    const char *question;
+    const char *lineStates; // ClrNDX of every line of the patient after Post, by ID
+    const char *posted;     // Posted of every payment of the patient after Post, by ID
+};
+
+void PrintTo(const PostCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class TfrmPatAccPostTest : public TfrmPatAccTest, public testing::WithParamInterface<PostCase>
+{
+};
+
+TEST_P(TfrmPatAccPostTest, ClosesTheOpenRowsOfTheViewShownAndNothingElse)
+{
+    const PostCase &c = GetParam();
+    TfrmPatAcc w;
+    c.choose(w);
+    db.conn().exec("Insert Into Edit (PatID, Date, TotalPrice, ClrNDX, Plan) "
+                   "Values (7, '2024-03-10', 6, 0, 'Dr Adel')");
+    db.conn().exec("Insert Into Accounts (Date, Dep, Del, PatID, MainID, DrNo, Posted) "
+                   "Values ('2024-03-11', 1, 0, 7, 0, 'Dr Adel', 0)");
+    EXPECT_EQ(w.FDQueryEdit.rowCount(), c.listedLines);
+
+    prompts.confirmAnswers = {true};
+    w.CmdPost->click();
+    ASSERT_EQ(prompts.questions.size(), 1);
+    EXPECT_EQ(prompts.questions.first(),
+              QStringLiteral(" Change new Payment And Treatments To Old ...\r\n")
+                  + QString::fromUtf8(c.question));
+    EXPECT_EQ(db.conn().scalar("Select group_concat(ClrNDX, '') From "
+                               "(Select ClrNDX From Edit Where PatID=7 Order By ID)").toString(),
+              QString::fromLatin1(c.lineStates));
+    EXPECT_EQ(db.conn().scalar("Select group_concat(Posted, '') From (Select Posted From "
+                               "Accounts Where PatID=7 And coalesce(MainID,0)=0 Order By ID)")
+                  .toString(),
+              QString::fromLatin1(c.posted));
+}
+
+INSTANTIATE_TEST_SUITE_P(Views, TfrmPatAccPostTest, testing::Values(
+    PostCase{"AsOpened", [](TfrmPatAcc &) {}, 10,
+             "7 payment(s): Payments 49.8, Descount 1.5\n6 treatment line(s): Treatments 89.3",
+             "33123453333", "11111111"},
+    PostCase{"Other",
+             [](TfrmPatAcc &w) {
+                 w.Opt1->click();
+                 w.CmbFDate->setDate(QDate(2024, 1, 1));
+                 w.CmbLDate->setDate(QDate(2024, 3, 31));
+             },
+             1, "6 payment(s): Payments 42.8, Descount 1.5\n0 treatment line(s): Treatments 0",
+             "00123450000", "11110111"},
+    PostCase{"FuturePlan1", [](TfrmPatAcc &w) { w.Opt2->click(); }, 1,
+             "7 payment(s): Payments 49.8, Descount 1.5\n0 treatment line(s): Treatments 0",
+             "00123450000", "11111111"},
+    // A narrower range picked after the view: the lists follow it, and so does Post.
+    PostCase{"OwnerThenDates",
+             [](TfrmPatAcc &w) {
+                 w.Opt0->click();
+                 w.CmbFDate->setDate(QDate(2024, 3, 1));
+                 w.CmbLDate->setDate(QDate(2024, 3, 20));
+             },
+             2, "5 payment(s): Payments 37.8, Descount 1.5\n3 treatment line(s): Treatments 31.1",
+             "30123453003", "11010111"}),
+    [](const testing::TestParamInfo<PostCase> &info) { return info.param.name; });
 
 } // namespace
