@@ -3,15 +3,37 @@
 #include "app/ErrorReporter.h"
 #include "db/Dataset.h"
 #include "db/SqlValue.h"
+#include "widgets/DateEdit.h"
 #include "widgets/DbGrid.h"
 #include "widgets/DbNavigator.h"
 #include "widgets/Prompts.h"
 
+#include <QLabel>
 #include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <QToolButton>
 
+#include <algorithm>
+
 using db::Dataset;
+
+namespace {
+
+const QString kDate = QStringLiteral("Date");
+
+bool isEmptyValue(const QVariant &value)
+{
+    return db::SqlValue::isNull(value) || value.toString().trimmed().isEmpty();
+}
+
+bool sameValue(const QVariant &a, const QVariant &b)
+{
+    if (isEmptyValue(a) || isEmptyValue(b))
+        return isEmptyValue(a) && isEmptyValue(b);
+    return a == b || a.toString() == b.toString();
+}
+
+} // namespace
 
 CopyGrid::CopyGrid(db::Connection &conn, DbGrid *grid, const QString &keyField, QObject *parent)
     : QObject(parent), m_conn(conn), m_grid(grid), m_key(keyField)
@@ -31,8 +53,14 @@ DbGrid *CopyGrid::grid() const
     return m_grid;
 }
 
+void CopyGrid::setWriter(Writer writer)
+{
+    m_writer = [writer = std::move(writer)](const Row &row) { return Stored{writer(row), {}}; };
+}
+
 void CopyGrid::attachNavigator(DbNavigator *navigator)
 {
+    m_navigator = navigator;
     navigator->setGrid(m_grid);
     if (m_rows)
         navigator->setDataset(m_rows.get());
@@ -41,12 +69,54 @@ void CopyGrid::attachNavigator(DbNavigator *navigator)
     QToolButton *remove = navigator->button(DbNavigator::Delete);
     disconnect(remove, &QToolButton::clicked, navigator, nullptr);
     connect(remove, &QToolButton::clicked, this, [this, navigator] { removeCurrent(navigator); });
-    m_navigator = navigator;
 }
 
-void CopyGrid::load(const SqlQuery &query)
+bool CopyGrid::hasDate(const Dataset &rows)
 {
-    commit();
+    return rows.currentRow() >= 0 && rows.hasField(kDate) && !isEmptyValue(rows.value(kDate));
+}
+
+CopyGrid::Row CopyGrid::rowOf(int row) const
+{
+    const Dataset *rows = m_rows.get();
+    return [rows, row](const QString &field) {
+        return rows && rows->hasField(field) ? rows->value(row, field) : QVariant();
+    };
+}
+
+// ---------------------------------------------------------------- loading
+
+bool CopyGrid::load(const SqlQuery &query)
+{
+    if (!mayReload({this}, m_grid, QStringLiteral("reload the list")))
+        return false;
+    replace(query);
+    return true;
+}
+
+bool CopyGrid::mayReload(std::initializer_list<CopyGrid *> grids, QWidget *asker,
+                         const QString &action)
+{
+    QStringList unsaved;
+    for (CopyGrid *grid : grids) {
+        if (grid && !grid->commit())
+            unsaved << grid->unsavedText();
+    }
+    if (unsaved.isEmpty())
+        return true;
+    const QString question = unsaved.join(QLatin1Char('\n'))
+                             + QStringLiteral("\nDrop these rows and %1?").arg(action);
+    if (!Prompts::instance().confirm(asker, question, {}, Prompts::Icon::Warning))
+        return false;
+    for (CopyGrid *grid : grids) {
+        if (grid)
+            grid->discardUnsaved();
+    }
+    return true;
+}
+
+void CopyGrid::replace(const SqlQuery &query)
+{
     Dataset source(&m_conn);
     query.applyTo(source);
     source.open();
@@ -60,6 +130,7 @@ void CopyGrid::load(const SqlQuery &query)
     for (const QString &field : source.fieldNames())
         target.push_back(m_rows->fieldIndex(field));
     {
+        // One reset for the whole copy instead of a signal per value.
         const QSignalBlocker block(m_rows.get());
         m_rows->close();
         for (int row = 0; row < source.rowCount(); ++row) {
@@ -72,71 +143,211 @@ void CopyGrid::load(const SqlQuery &query)
         }
         m_rows->first();
     }
+    m_nextProvisional = -1;
+    m_pristine.clear();
+    discardUnsaved();
     Q_EMIT m_rows->rowsReset();
     Q_EMIT m_rows->stateChanged();
     Q_EMIT m_rows->currentChanged();
 }
 
+// ---------------------------------------------------------------- writing
+
 bool CopyGrid::commit()
 {
-    if (!m_rows || !m_grid)
+    if (!m_rows)
         return true;
-    return m_grid->post();
+    if (m_grid)
+        m_grid->post();
+    for (const qlonglong key : unsavedKeys()) {
+        const int row = m_rows->find(m_key, key);
+        QString error;
+        if (row < 0)
+            setUnsaved(key, false);
+        else
+            writeRow(row, &error);
+    }
+    return m_unsaved.isEmpty();
 }
 
 void CopyGrid::onRowAppended(int row)
 {
-    if (!m_rows || row < 0 || m_writing)
+    if (!m_rows || row < 0 || m_writing || !isEmptyValue(m_rows->value(row, m_key)))
         return;
     const QScopedValueRollback guard(m_writing, true);
-    if (db::SqlValue::isNull(m_rows->value(row, m_key)))
-        m_rows->setValue(m_key, m_nextProvisional--);
+    const qlonglong key = m_nextProvisional--;
+    m_rows->setValue(m_key, key);
     if (m_defaults)
         m_defaults(*m_rows);
+    std::vector<QVariant> values;
+    for (int col = 0; col < m_rows->fieldCount(); ++col)
+        values.push_back(m_rows->valueAt(row, col));
+    m_pristine[key] = std::move(values);
+}
+
+bool CopyGrid::isUntouched(int row, qlonglong key) const
+{
+    const auto found = m_pristine.find(key);
+    if (found == m_pristine.end())
+        return false;
+    for (int col = 0; col < m_rows->fieldCount(); ++col) {
+        if (!sameValue(found->second[col], m_rows->valueAt(row, col)))
+            return false;
+    }
+    return true;
 }
 
 void CopyGrid::onRowPosted(int row)
 {
     if (m_writing || !m_rows || !m_writer)
         return;
-    const Dataset &rows = *m_rows;
-    try {
-        const qlonglong key = db::SqlValue::toInt(rows.value(row, m_key));
-        const qlonglong written = m_writer([&](const QString &field) {
-            return rows.hasField(field) ? rows.value(row, field) : QVariant();
-        });
-        if (written != key) {
-            const QScopedValueRollback guard(m_writing, true);
-            if (m_rows->currentRow() != row)
-                m_rows->moveTo(row);
-            m_rows->setValue(m_key, written);
-            m_rows->post();
-        }
-    } catch (const std::exception &e) {
-        Prompts::instance().message(
-            m_grid, QStringLiteral("The row was not saved:\n%1\n\nIt stays in the list as "
-                                   "typed and is written again when you post it.")
-                        .arg(ErrorReporter::textOf(e)),
-            {}, Prompts::Icon::Critical);
+    const qlonglong key = db::SqlValue::toInt(m_rows->value(row, m_key));
+    if (isUntouched(row, key)) {
+        // Nobody typed in it: it leaves the list instead of becoming an empty row.
+        const QScopedValueRollback guard(m_writing, true);
+        if (m_rows->currentRow() != row)
+            m_rows->moveTo(row);
+        m_rows->remove();
+        m_pristine.erase(key);
+        setUnsaved(key, false);
         return;
     }
-    Q_EMIT written();
+    QString error;
+    if (!writeRow(row, &error)) {
+        Prompts::instance().message(
+            m_grid, QStringLiteral("The row was not saved:\n%1\n\nIt stays in the list, marked as "
+                                   "not saved, and is written again when you post it.")
+                        .arg(error),
+            {}, Prompts::Icon::Critical);
+    }
 }
+
+bool CopyGrid::writeRow(int row, QString *error)
+{
+    Dataset &rows = *m_rows;
+    bool numeric = false;
+    const qlonglong key = db::SqlValue::toInt(rows.value(row, m_key), &numeric);
+    try {
+        Stored stored = m_writer(rowOf(row));
+        if (stored.key != key)
+            stored.filled.insert(m_key, stored.key);
+        for (auto it = stored.filled.begin(); it != stored.filled.end();) {
+            if (sameValue(rows.value(row, it.key()), it.value()))
+                it = stored.filled.erase(it);
+            else
+                ++it;
+        }
+        if (!stored.filled.isEmpty()) {
+            // The copy shows what was stored, and its key, so that the next post updates it.
+            const QScopedValueRollback guard(m_writing, true);
+            if (rows.currentRow() != row)
+                rows.moveTo(row);
+            for (auto it = stored.filled.cbegin(); it != stored.filled.cend(); ++it)
+                rows.setValue(it.key(), it.value());
+            rows.post();
+        }
+        m_pristine.erase(key);
+        setUnsaved(key, false);
+    } catch (const std::exception &e) {
+        *error = ErrorReporter::textOf(e);
+        setUnsaved(key, true);
+        return false;
+    }
+    Q_EMIT written();
+    return true;
+}
+
+// ---------------------------------------------------------------- unsaved rows
+
+void CopyGrid::setUnsaved(qlonglong key, bool unsaved)
+{
+    const bool changed = unsaved ? !m_unsaved.contains(key) : m_unsaved.contains(key);
+    if (!changed)
+        return;
+    if (unsaved)
+        m_unsaved.insert(key);
+    else
+        m_unsaved.remove(key);
+    Q_EMIT unsavedChanged();
+}
+
+void CopyGrid::discardUnsaved()
+{
+    if (m_unsaved.isEmpty())
+        return;
+    m_unsaved.clear();
+    Q_EMIT unsavedChanged();
+}
+
+QList<qlonglong> CopyGrid::unsavedKeys() const
+{
+    QList<qlonglong> keys(m_unsaved.begin(), m_unsaved.end());
+    std::sort(keys.begin(), keys.end());
+    return keys;
+}
+
+QString CopyGrid::unsavedText() const
+{
+    if (m_unsaved.isEmpty() || !m_rows)
+        return {};
+    QStringList rows;
+    for (const qlonglong key : unsavedKeys()) {
+        const int row = m_rows->find(m_key, key);
+        if (row < 0)
+            continue;
+        if (m_describe) {
+            rows << m_describe(rowOf(row));
+            continue;
+        }
+        const QDate date = db::SqlValue::toDate(m_rows->value(row, kDate));
+        rows << (date.isValid() ? DateEdit::toText(date) : QStringLiteral("-"));
+    }
+    return QStringLiteral("Not saved: ") + rows.join(QStringLiteral("; "));
+}
+
+QLabel *CopyGrid::makeUnsavedLabel(QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setObjectName(QStringLiteral("lblUnsaved"));
+    label->setStyleSheet(QStringLiteral("color: #b00020; font-weight: bold"));
+    label->setWordWrap(true);
+    label->hide();
+    connect(this, &CopyGrid::unsavedChanged, label, [this, label] {
+        label->setText(unsavedText());
+        label->setVisible(hasUnsaved());
+    });
+    return label;
+}
+
+// ---------------------------------------------------------------- deleting
 
 bool CopyGrid::removeCurrent(QWidget *asker)
 {
     if (!m_rows || m_rows->currentRow() < 0)
         return false;
-    if (!Prompts::instance().confirm(asker, QStringLiteral("Delete the record?")))
+    const int current = m_rows->currentRow();
+    if (m_removeCheck) {
+        const QString refusal = m_removeCheck(rowOf(current));
+        if (!refusal.isEmpty()) {
+            Prompts::instance().message(asker, refusal, {}, Prompts::Icon::Warning);
+            return false;
+        }
+    }
+    const QString question = m_removeQuestion ? m_removeQuestion(rowOf(current))
+                                               : QStringLiteral("Delete the record?");
+    if (!Prompts::instance().confirm(asker, question))
         return false;
+    bool numeric = false;
+    const qlonglong key = db::SqlValue::toInt(m_rows->value(m_key), &numeric);
     if (m_rows->state() == Dataset::State::Insert) {
+        // A row never posted has nothing in its table: dropping the edit drops the row.
         m_grid ? m_grid->cancel() : m_rows->cancel();
+        m_pristine.erase(key);
+        setUnsaved(key, false);
         return true;
     }
     if (m_grid)
         m_grid->cancel();
-    bool numeric = false;
-    const qlonglong key = db::SqlValue::toInt(m_rows->value(m_key), &numeric);
     if (numeric && key >= 1 && m_remover) {
         try {
             m_remover(key);
@@ -147,6 +358,8 @@ bool CopyGrid::removeCurrent(QWidget *asker)
         }
     }
     m_rows->remove();
+    m_pristine.erase(key);
+    setUnsaved(key, false);
     Q_EMIT written();
     return true;
 }

@@ -2,14 +2,21 @@
 
 #include "SqlWhere.h"
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
+#include <QVariantMap>
 #include <functional>
+#include <initializer_list>
+#include <map>
 #include <memory>
+#include <vector>
 
 class DbGrid;
 class DbNavigator;
+class QLabel;
 class QWidget;
 
 namespace db {
@@ -17,11 +24,17 @@ class Connection;
 class Dataset;
 }
 
-// A grid that edits a memory copy of a query's rows and writes each finished row through to
-// its table, as the account windows' line grids do (ledger rows have LedgerGrid):
-//  - a new row carries a provisional key below 1 until the write gives it the engine's key;
-//  - a row is written when it is posted; a write that fails is shown and the row stays as typed;
-//  - the navigator's Delete removes the row from the table before it leaves the copy.
+// The one way the account windows edit rows in a grid (ledger rows add their owner rules in
+// LedgerGrid):
+//  - the rows are a copy of a query's result held in memory; the grid edits the copy;
+//  - a new row carries a provisional key below 1 and the window's defaults; a new row nobody
+//    typed in is dropped when the user leaves it, and never stored;
+//  - a row is written when the user leaves it or posts it, not cell by cell; a new row takes
+//    the key the engine gave it;
+//  - a write that fails is shown, and the row stays in the grid as typed, marked unsaved, until
+//    a later write of it succeeds;
+//  - a reload writes what is pending first and never drops unsaved rows without asking;
+//  - a delete removes the row from its table, after asking, before it leaves the copy.
 //
 //     CopyGrid works(conn, grid, "ID");
 //     works.setWriter([&](const CopyGrid::Row &row) { return LabAccount::writeWork(conn, row); });
@@ -32,47 +45,104 @@ class CopyGrid : public QObject
 {
     Q_OBJECT
 public:
+    // The values of one row of the copy, by column name.
     using Row = std::function<QVariant(const QString &column)>;
+    // What a write stored: the row's key, and values the table filled in that the copy should
+    // show too (an empty date written as today).
+    struct Stored
+    {
+        qlonglong key = 0;
+        QVariantMap filled;
+    };
     using Writer = std::function<qlonglong(const Row &row)>;
+    using RowWriter = std::function<Stored(const Row &row)>;
     using Remover = std::function<void(qlonglong key)>;
     using Defaults = std::function<void(db::Dataset &rows)>;
+    // A row as the unsaved mark and the delete question name it.
+    using Describer = std::function<QString(const Row &row)>;
+    // Why a row may not be deleted; empty when it may.
+    using RemoveCheck = std::function<QString(const Row &row)>;
 
     CopyGrid(db::Connection &conn, DbGrid *grid, const QString &keyField,
              QObject *parent = nullptr);
     ~CopyGrid() override;
 
-    void setWriter(Writer writer) { m_writer = std::move(writer); }
+    void setWriter(Writer writer);
+    void setRowWriter(RowWriter writer) { m_writer = std::move(writer); }
     void setRemover(Remover remover) { m_remover = std::move(remover); }
-    // Fills a row just appended (it is the current row).
+    // Fills a row just appended (it is the current row), before the user types.
     void setDefaults(Defaults defaults) { m_defaults = std::move(defaults); }
+    void setDescriber(Describer describer) { m_describe = std::move(describer); }
+    void setRemoveCheck(RemoveCheck check) { m_removeCheck = std::move(check); }
+    // The delete question; "Delete the record?" unless set.
+    void setRemoveQuestion(Describer question) { m_removeQuestion = std::move(question); }
+    // Binds a navigator: its Insert appends through the grid, its Delete runs removeCurrent().
     void attachNavigator(DbNavigator *navigator);
 
     db::Dataset *rows() const { return m_rows.get(); }
     DbGrid *grid() const;
+    const QString &keyField() const { return m_key; }
 
-    // Writes the row being edited, then replaces the rows by the query's result.
-    void load(const SqlQuery &query);
-    // Writes an open cell and the row being edited. False when the write failed.
+    // Replaces the rows by the query's result, after mayReload(). False, and nothing replaced,
+    // when the user kept unsaved rows.
+    bool load(const SqlQuery &query);
+    // Writes what is pending in every grid; when rows stay unsaved, asks once whether to drop
+    // them and do what follows ("show another patient"). False when the user keeps them.
+    static bool mayReload(std::initializer_list<CopyGrid *> grids, QWidget *asker,
+                          const QString &action);
+    // Writes an open cell and the row being edited, then the unsaved rows again. True when no
+    // row is left unsaved.
     bool commit();
-    // Deletes the current row from its table and from the copy, after asking.
+
+    bool hasUnsaved() const { return !m_unsaved.isEmpty(); }
+    // Keys of the unsaved rows (provisional keys below 1 for rows never written), ascending.
+    QList<qlonglong> unsavedKeys() const;
+    // "Not saved: ..." naming the unsaved rows; empty when none.
+    QString unsavedText() const;
+    // A label under the grid that shows unsavedText() while there is some.
+    QLabel *makeUnsavedLabel(QWidget *parent);
+
+    // Deletes the current row from its table and from the copy, after asking. False when
+    // refused or failed (after the message); the row then stays.
     bool removeCurrent(QWidget *asker);
+
+    // Enter or Tab past the last cell appends a row only when the current row has a date.
+    static bool hasDate(const db::Dataset &rows);
 
 Q_SIGNALS:
     // A row reached its table or left it: the window's totals are due.
     void written();
+    void unsavedChanged();
+
+protected:
+    // Replaces the rows by the query's result, dropping unsaved rows without asking.
+    void replace(const SqlQuery &query);
 
 private:
     void onRowAppended(int row);
     void onRowPosted(int row);
+    Row rowOf(int row) const;
+    // A row appended here whose values are still the defaults it was given.
+    bool isUntouched(int row, qlonglong key) const;
+    // Writes one row of the copy; false with *error when its table refused it.
+    bool writeRow(int row, QString *error);
+    void setUnsaved(qlonglong key, bool unsaved);
+    void discardUnsaved();
 
     db::Connection &m_conn;
     QPointer<DbGrid> m_grid;
     QPointer<DbNavigator> m_navigator;
     QString m_key;
     std::unique_ptr<db::Dataset> m_rows;
-    Writer m_writer;
+    RowWriter m_writer;
     Remover m_remover;
     Defaults m_defaults;
+    Describer m_describe;
+    RemoveCheck m_removeCheck;
+    Describer m_removeQuestion;
+    QSet<qlonglong> m_unsaved;
+    // Rows appended and never written, with the values they were given: typing changes them.
+    std::map<qlonglong, std::vector<QVariant>> m_pristine;
     qlonglong m_nextProvisional = -1;
     bool m_writing = false;
 };

@@ -2,14 +2,8 @@
 
 #include "Ledger.h"
 
-#include "app/ErrorReporter.h"
 #include "db/Dataset.h"
 #include "db/SqlValue.h"
-#include "widgets/DbGrid.h"
-#include "widgets/DbNavigator.h"
-#include "widgets/Prompts.h"
-
-#include <QToolButton>
 
 namespace {
 
@@ -21,14 +15,16 @@ LedgerJournal::LedgerJournal(db::Connection &conn, DbGrid *grid, QObject *parent
     : QObject(parent), m_conn(conn), m_rows(new LedgerGrid(conn, grid, this))
 {
     connect(m_rows, &LedgerGrid::written, this, &LedgerJournal::written);
+    // A listed row is deleted as a row of its own owner.
+    m_rows->setRemover([this](qlonglong key) {
+        const db::Dataset *shown = rows();
+        Ledger(m_conn).remove(key, ownerOf(*shown, shown->find(kId, key), {}));
+    });
 }
 
 void LedgerJournal::attachNavigator(DbNavigator *navigator)
 {
     m_rows->attachNavigator(navigator);
-    QToolButton *remove = navigator->button(DbNavigator::Delete);
-    disconnect(remove, &QToolButton::clicked, m_rows, nullptr);
-    connect(remove, &QToolButton::clicked, this, [this, navigator] { removeCurrent(navigator); });
 }
 
 LedgerOwner LedgerJournal::ownerOf(const db::Dataset &rows, int row, const LedgerOwner &fallback)
@@ -46,38 +42,20 @@ LedgerOwner LedgerJournal::ownerOf(const db::Dataset &rows, int row, const Ledge
 }
 
 bool LedgerJournal::load(const SqlQuery &query, const LedgerOwner &newRows,
-                         LedgerGrid::Completer complete)
+                         LedgerGrid::Completer complete, const QString &action)
 {
-    return m_rows->load(query, newRows, [this, newRows, complete](LedgerEntry &entry) {
-        const db::Dataset *shown = rows();
-        entry.owner = ownerOf(*shown, shown->find(kId, entry.id), newRows);
-        if (complete)
-            complete(entry);
-    });
+    return m_rows->load(
+        query, newRows,
+        [this, newRows, complete](LedgerEntry &entry) {
+            const db::Dataset *shown = rows();
+            entry.owner = ownerOf(*shown, shown->find(kId, entry.id), newRows);
+            if (complete)
+                complete(entry);
+        },
+        action);
 }
 
 bool LedgerJournal::removeCurrent(QWidget *asker)
 {
-    db::Dataset *shown = rows();
-    if (!shown || shown->currentRow() < 0)
-        return false;
-    if (shown->state() == db::Dataset::State::Insert)
-        return m_rows->removeCurrent(asker);
-    bool stored = false;
-    const qlonglong key = db::SqlValue::toInt(shown->value(kId), &stored);
-    if (!stored || key < 1)
-        return m_rows->removeCurrent(asker);
-    if (!Prompts::instance().confirm(asker, QStringLiteral("Delete the record?")))
-        return false;
-    if (m_rows->grid())
-        m_rows->grid()->cancel();
-    try {
-        Ledger(m_conn).remove(key, ownerOf(*shown, shown->currentRow(), {}));
-    } catch (const std::exception &e) {
-        Prompts::instance().message(asker, ErrorReporter::textOf(e), {}, Prompts::Icon::Critical);
-        return false;
-    }
-    shown->remove();
-    Q_EMIT written();
-    return true;
+    return m_rows->removeCurrent(asker);
 }

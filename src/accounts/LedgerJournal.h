@@ -32,7 +32,8 @@ public:
     // Replaces the rows by the query's result (see LedgerGrid::load). complete runs after the
     // row's owner is known.
     bool load(const SqlQuery &query, const LedgerOwner &newRows,
-              LedgerGrid::Completer complete = {});
+              LedgerGrid::Completer complete = {},
+              const QString &action = QStringLiteral("reload the list"));
     bool commit() { return m_rows->commit(); }
 
     // Deletes the current row from the ledger, as a row of its own owner, after asking.

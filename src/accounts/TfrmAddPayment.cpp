@@ -278,16 +278,16 @@ bool TfrmAddPayment::SaveRecord()
         fail(QStringLiteral("'%1' is not a whole number.").arg(TxtID->text()));
         return false;
     }
-    const auto amount = [this](QLineEdit *box) -> std::optional<Money> {
+    const auto amount = [this](QLineEdit *box, const QString &caption) -> std::optional<Money> {
         const auto value = Money::parse(box->text());
         if (!value)
-            fail(QStringLiteral("'%1' is not a number.").arg(box->text()));
+            fail(QStringLiteral("%1: '%2' is not a number.").arg(caption, box->text()));
         return value;
     };
-    const std::optional<Money> deposit = amount(txtDep);
+    const std::optional<Money> deposit = amount(txtDep, QStringLiteral("Payments"));
     if (!deposit)
         return false;
-    const std::optional<Money> discount = amount(txtDel);
+    const std::optional<Money> discount = amount(txtDel, QStringLiteral("Descount"));
     if (!discount)
         return false;
 

@@ -184,7 +184,9 @@ QWidget *TfrmClinicAcc::buildJournalPage()
         GridColumn::of(kNote, QStringLiteral("Note"), 180),
         GridColumn::of(QStringLiteral("No"), QStringLiteral("Reciept"), 70),
         GridColumn::of(QStringLiteral("DrNo"), QStringLiteral("Dr."), 90),
-        GridColumn::of(QStringLiteral("Posted"), QStringLiteral("Posted"), 55).check(),
+        // Periods are closed in the owners' own windows: a tick here would move any owner's
+        // payment into the closed period.
+        GridColumn::of(QStringLiteral("Posted"), QStringLiteral("Posted"), 55).check().locked(),
         GridColumn::of(QStringLiteral("Del"), QStringLiteral("الحسم"), 80).money().sum().hidden(),
         GridColumn::of(QStringLiteral("ID")).hidden().locked(),
         GridColumn::of(QStringLiteral("MainID")).hidden().locked(),
@@ -201,14 +203,15 @@ QWidget *TfrmClinicAcc::buildJournalPage()
                                    | DbNavigator::Delete | DbNavigator::Post
                                    | DbNavigator::Cancel);
     m_journal->attachNavigator(m_journalNavigator);
-    connect(m_journalGrid, &DbGrid::rowAppended, this, &TfrmClinicAcc::onRowAppended);
-    connect(m_journalNavigator, &DbNavigator::rowAppended, this, &TfrmClinicAcc::onRowAppended);
+    m_journal->ledgerGrid()->setDefaults(
+        [this](db::Dataset &rows) { onRowAppended(rows.currentRow()); });
     // Enter or Tab in an editor commits its text: the account and note cells look it up.
     connect(m_journalGrid->view()->itemDelegate(), &QAbstractItemDelegate::commitData, this,
             &TfrmClinicAcc::onCellCommitted);
 
     auto *layout = new QVBoxLayout(page);
     layout->addWidget(m_journalGrid, 1);
+    layout->addWidget(m_journal->ledgerGrid()->makeUnsavedLabel(page));
     layout->addWidget(m_journalNavigator);
     return page;
 }
@@ -227,7 +230,7 @@ QWidget *TfrmClinicAcc::buildSummaryPage()
         GridColumn::of(kNote, QStringLiteral("Note"), 160),
         GridColumn::of(QStringLiteral("No"), QStringLiteral("Reciept"), 70),
         GridColumn::of(QStringLiteral("DrNo"), QStringLiteral("Dr."), 90),
-        GridColumn::of(QStringLiteral("Posted"), QStringLiteral("Posted"), 55).check(),
+        GridColumn::of(QStringLiteral("Posted"), QStringLiteral("Posted"), 55).check().locked(),
         GridColumn::of(QStringLiteral("ID")).hidden().locked(),
         GridColumn::of(QStringLiteral("MainID")).hidden().locked(),
         GridColumn::of(QStringLiteral("PatID")).hidden().locked(),

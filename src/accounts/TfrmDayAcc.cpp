@@ -161,6 +161,7 @@ void TfrmDayAcc::buildWindow()
     connect(m_payments, &LedgerJournal::written, this,
             [this] { ErrorReporter::guard(this, [this] { showTotals(); }); });
     paymentsLayout->addWidget(m_paymentsGrid, 1);
+    paymentsLayout->addWidget(m_payments->ledgerGrid()->makeUnsavedLabel(paymentsBox));
     paymentsLayout->addWidget(paymentsNavigator);
 
     auto *linesBox = new QWidget(this);

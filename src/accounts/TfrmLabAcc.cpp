@@ -169,9 +169,7 @@ void TfrmLabAcc::buildWindow()
                                     | DbNavigator::Delete | DbNavigator::Post
                                     | DbNavigator::Cancel);
     m_payments->attachNavigator(m_paymentsNavigator);
-    connect(m_paymentsGrid, &DbGrid::rowAppended, this, &TfrmLabAcc::fillPaymentDefaults);
-    connect(m_paymentsNavigator, &DbNavigator::rowAppended, this,
-            &TfrmLabAcc::fillPaymentDefaults);
+    m_payments->setDefaults([this](db::Dataset &) { fillPaymentDefaults(); });
     connect(m_payments, &LedgerGrid::written, this, [this] {
         ErrorReporter::guard(this, [this] {
             showTotals(LabAccount(m_conn, labId()).totals(shownPeriod(),
@@ -180,6 +178,7 @@ void TfrmLabAcc::buildWindow()
     });
     paymentsLayout->addWidget(new QLabel(QStringLiteral("Payments"), paymentsBox));
     paymentsLayout->addWidget(m_paymentsGrid, 1);
+    paymentsLayout->addWidget(m_payments->makeUnsavedLabel(paymentsBox));
     paymentsLayout->addWidget(m_paymentsNavigator);
 
     // --- work orders
@@ -232,6 +231,7 @@ void TfrmLabAcc::buildWindow()
     });
     worksLayout->addWidget(new QLabel(QStringLiteral("Works"), worksBox));
     worksLayout->addWidget(m_worksGrid, 1);
+    worksLayout->addWidget(m_works->makeUnsavedLabel(worksBox));
     worksLayout->addWidget(m_worksNavigator);
 
     auto *splitter = new QSplitter(Qt::Vertical, this);

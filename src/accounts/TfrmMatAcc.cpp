@@ -186,6 +186,7 @@ void TfrmMatAcc::buildWindow()
             &TfrmMatAcc::onColumnLeft);
     linesLayout->addWidget(new QLabel(QStringLiteral("Materials"), linesBox));
     linesLayout->addWidget(m_linesGrid, 1);
+    linesLayout->addWidget(m_lines->makeUnsavedLabel(linesBox));
     linesLayout->addWidget(m_linesNavigator);
 
     // --- payments
@@ -219,13 +220,12 @@ void TfrmMatAcc::buildWindow()
                                     | DbNavigator::Delete | DbNavigator::Post
                                     | DbNavigator::Cancel);
     m_payments->attachNavigator(m_paymentsNavigator);
-    connect(m_paymentsGrid, &DbGrid::rowAppended, this, &TfrmMatAcc::fillPaymentDefaults);
-    connect(m_paymentsNavigator, &DbNavigator::rowAppended, this,
-            &TfrmMatAcc::fillPaymentDefaults);
+    m_payments->setDefaults([this](db::Dataset &) { fillPaymentDefaults(); });
     connect(m_payments, &LedgerGrid::written, this,
             [this] { ErrorReporter::guard(this, [this] { DoSum(); }); });
     paymentsLayout->addWidget(new QLabel(QStringLiteral("Payments"), paymentsBox));
     paymentsLayout->addWidget(m_paymentsGrid, 1);
+    paymentsLayout->addWidget(m_payments->makeUnsavedLabel(paymentsBox));
     paymentsLayout->addWidget(m_paymentsNavigator);
 
     auto *splitter = new QSplitter(Qt::Vertical, this);

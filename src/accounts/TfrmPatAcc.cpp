@@ -30,6 +30,8 @@
 
 namespace {
 
+const QString kShowView = QStringLiteral("show the view chosen");
+
 QString fullName(const QVariant &first, const QVariant &last)
 {
     if (db::SqlValue::isNull(first) || db::SqlValue::isNull(last))
@@ -315,7 +317,7 @@ void TfrmPatAcc::onPatientChanged()
     ErrorReporter::guard(this, [this] { DataSourcePatientsDataChange(); });
 }
 
-bool TfrmPatAcc::loadLists(const StatementView &view)
+bool TfrmPatAcc::loadLists(const StatementView &view, const QString &action)
 {
     const PatientStatement shown = statement();
     // Rows typed here belong to the patient shown when they were loaded, with that name.
@@ -328,11 +330,14 @@ bool TfrmPatAcc::loadLists(const StatementView &view)
     const bool wasReadOnly = shownRows && shownRows->isReadOnly();
     if (shownRows)
         shownRows->setReadOnly(false);
-    if (!m_payments->load(shown.paymentsQuery(view), owner, [name](LedgerEntry &row) {
-            row.withdrawal = Money();
-            row.accountName = name;
-            row.ownerName = name;
-        })) {
+    if (!m_payments->load(
+            shown.paymentsQuery(view), owner,
+            [name](LedgerEntry &row) {
+                row.withdrawal = Money();
+                row.accountName = name;
+                row.ownerName = name;
+            },
+            action)) {
         if (shownRows)
             shownRows->setReadOnly(wasReadOnly);
         return false;
@@ -354,7 +359,7 @@ void TfrmPatAcc::DataSourcePatientsDataChange()
                              patients.value(QStringLiteral("LastName")));
     m_loaded = true;
     // A patient opens on the full view, with the button that says so.
-    if (!showAll()) {
+    if (!showAll(QStringLiteral("show another patient's account"))) {
         // The user kept the unsaved payments: the window stays on their patient.
         m_patId = previous;
         m_patientName = previousName;
@@ -365,15 +370,15 @@ void TfrmPatAcc::DataSourcePatientsDataChange()
 
 void TfrmPatAcc::ViewAll()
 {
-    showAll();
+    showAll(kShowView);
 }
 
-bool TfrmPatAcc::showAll()
+bool TfrmPatAcc::showAll(const QString &action)
 {
     FDQueryPatient.close();
     FDQueryPatient.setParam(QStringLiteral("PatID"), m_patId);
     const PatientStatement shown = statement();
-    if (!loadLists(StatementView::all())) {
+    if (!loadLists(StatementView::all(), action)) {
         showViewControls(m_shownView);
         return false;
     }
@@ -386,7 +391,7 @@ bool TfrmPatAcc::showAll()
 
 void TfrmPatAcc::DoView()
 {
-    if (!loadLists(currentView())) {
+    if (!loadLists(currentView(), kShowView)) {
         showViewControls(m_shownView);
         return;
     }
@@ -557,7 +562,7 @@ void TfrmPatAcc::CmdPostClick()
         return;
     shown.closePeriod(closing);
     if (m_shownView.isAll())
-        showAll();
+        showAll(kShowView);
     else
         DoView();
 }

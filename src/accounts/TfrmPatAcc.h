@@ -98,7 +98,7 @@ public:
 
 private:
     void buildWindow();
-    bool showAll();
+    bool showAll(const QString &action);
     void onPatientMoving();
     void onPatientChanged();
     void showTotals(const StatementTotals &totals);
@@ -109,7 +109,7 @@ private:
     void setRange(const DateRange &range);
     void fillDoctors(const QStringList &doctors);
     // Loads both lists for the view; false when the user kept unsaved payments instead.
-    bool loadLists(const StatementView &view);
+    bool loadLists(const StatementView &view, const QString &action);
     PatientStatement statement() const;
     std::optional<TreatState> checkedState() const;
 
