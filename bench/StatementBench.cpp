@@ -67,7 +67,7 @@ void ChangePatientWithStatementOpen(benchmark::State &state)
     qint64 listed = 0;
     for (auto _ : state) {
         patients.moveTo(patientRowAt(step++, rows));
-        listed += window.FDMemTableAcc()->rowCount() + window.FDQueryEdit.rowCount();
+        listed += window.FDMemTableAcc()->rowCount() + window.FDMemTableEdit()->rowCount();
     }
     state.counters["rows"] = benchmark::Counter(double(listed), benchmark::Counter::kAvgIterations);
     state.counters["patients"] = rows;

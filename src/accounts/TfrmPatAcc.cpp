@@ -1,6 +1,7 @@
 #include "TfrmPatAcc.h"
 #include "TotalBoxes.h"
 
+#include "CopyGrid.h"
 #include "LedgerGrid.h"
 
 #include "app/ErrorReporter.h"
@@ -23,9 +24,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QAbstractItemDelegate>
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QSplitter>
+#include <QTableView>
 #include <QVBoxLayout>
 
 namespace {
@@ -43,7 +46,6 @@ QString fullName(const QVariant &first, const QVariant &last)
 
 TfrmPatAcc::TfrmPatAcc(QWidget *parent)
     : QWidget(parent),
-      FDQueryEdit(&TfrmGlobals::required().FDMyCN),
       FDQueryPatient(&TfrmGlobals::required().FDMyCN,
                      QStringLiteral("Select * From Patients Where PatID=:PatID")),
       m_conn(TfrmGlobals::required().FDMyCN)
@@ -51,7 +53,6 @@ TfrmPatAcc::TfrmPatAcc(QWidget *parent)
     setObjectName(QStringLiteral("frmPatAcc"));
     setWindowTitle(QStringLiteral("Patient Account"));
     setAttribute(Qt::WA_DeleteOnClose);
-    FDQueryEdit.setReadOnly(true);
     buildWindow();
 
     db::Dataset &patients = TfrmGlobals::required().FDQueryPatients;
@@ -65,7 +66,10 @@ TfrmPatAcc::~TfrmPatAcc()
 {
     // A cell still being typed is written before the window goes.
     if (m_payments)
-        ErrorReporter::guard(this, [this] { m_payments->commit(); });
+        ErrorReporter::guard(this, [this] {
+            m_payments->commit();
+            m_lines->commit();
+        });
 }
 
 void TfrmPatAcc::buildWindow()
@@ -194,20 +198,62 @@ void TfrmPatAcc::buildWindow()
         GridColumn::of(QStringLiteral("TotalUnits"), QStringLiteral("TotalUnits"), 70)
             .money().sum(),
         GridColumn::of(QStringLiteral("Posted"), QStringLiteral("Posted"), 55).check(),
-        GridColumn::of(QStringLiteral("ID")).hidden(),
+        GridColumn::of(QStringLiteral("ID")).hidden().locked(),
         GridColumn::of(QStringLiteral("PatName"), QStringLiteral("Patient Name")).hidden(),
         GridColumn::of(QStringLiteral("QurtOfCircle"), QStringLiteral("الجهة")).hidden(),
         GridColumn::of(QStringLiteral("LastDentName"), QStringLiteral("آخر سن")).hidden(),
         GridColumn::of(QStringLiteral("FirstDentName"), QStringLiteral("اول سن")).hidden(),
         GridColumn::of(QStringLiteral("Plan")).hidden(),
     });
-    m_linesGrid->setDataset(&FDQueryEdit);
+    m_lines = new CopyGrid(m_conn, m_linesGrid, QStringLiteral("ID"), this);
+    m_linesGrid->setAppendOnLastRow(
+        true, [this] { return m_lines->rows() && CopyGrid::hasDate(*m_lines->rows()); });
+    m_lines->setRowWriter([this](const CopyGrid::Row &row) {
+        const TreatmentLines::Written written = TreatmentLines(m_conn, m_linesPatient).write(row);
+        return CopyGrid::Stored{written.id, written.filled};
+    });
+    m_lines->setRemover(
+        [this](qlonglong id) { TreatmentLines(m_conn, m_linesPatient).remove(id); });
+    m_lines->setRemoveCheck([](const CopyGrid::Row &row) {
+        return TreatmentLines::lockRefusal(row(QStringLiteral("Date")));
+    });
+    m_lines->setRemoveQuestion([](const CopyGrid::Row &row) {
+        return QStringLiteral(" Delete Treatment...\r\n") + row(QStringLiteral("Main")).toString()
+               + QLatin1Char(' ') + row(QStringLiteral("Sub1")).toString();
+    });
+    m_lines->setDefaults([this](db::Dataset &rows) {
+        const QVariantMap line = TreatmentLines::newLine(m_linesPatient, CmbPlan->currentText(),
+                                                         QDate::currentDate());
+        for (auto it = line.cbegin(); it != line.cend(); ++it) {
+            if (rows.hasField(it.key()))
+                rows.setValue(it.key(), it.value());
+        }
+    });
+    m_lines->setDescriber([](const CopyGrid::Row &row) {
+        const QDate date = db::SqlValue::toDate(row(QStringLiteral("Date")));
+        return QStringLiteral("%1 %2 %3")
+            .arg(date.isValid() ? DateEdit::toText(date) : QStringLiteral("-"),
+                 row(QStringLiteral("Main")).toString(),
+                 Money::fromStored(row(QStringLiteral("TotalPrice"))).toString());
+    });
+    connect(m_lines, &CopyGrid::written, this,
+            [this] { ErrorReporter::guard(this, [this] { refreshTotals(); }); });
+    // A cell's editor commits when the focus leaves the cell: the line's amounts follow.
+    connect(m_linesGrid->view()->itemDelegate(), &QAbstractItemDelegate::commitData, this,
+            [this](QWidget *editor) {
+                const QModelIndex cell =
+                    m_linesGrid->view()->indexAt(editor->geometry().center());
+                if (const GridColumn *column = m_linesGrid->column(cell.column()))
+                    ErrorReporter::guard(this, [this, column] { lineCellLeft(column->field); });
+            });
     m_linesNavigator = new DbNavigator(linesBox);
     m_linesNavigator->setButtons(DbNavigator::First | DbNavigator::Prior | DbNavigator::Next
-                                 | DbNavigator::Last);
-    m_linesNavigator->setDataset(&FDQueryEdit);
-    m_linesNavigator->setGrid(m_linesGrid);
+                                 | DbNavigator::Last | DbNavigator::Insert
+                                 | DbNavigator::Delete | DbNavigator::Post
+                                 | DbNavigator::Cancel);
+    m_lines->attachNavigator(m_linesNavigator);
     linesLayout->addWidget(m_linesGrid, 1);
+    linesLayout->addWidget(m_lines->makeUnsavedLabel(linesBox));
     linesLayout->addWidget(m_linesNavigator);
 
     auto *splitter = new QSplitter(Qt::Vertical, this);
@@ -272,6 +318,11 @@ db::Dataset *TfrmPatAcc::FDMemTableAcc() const
     return m_payments->rows();
 }
 
+db::Dataset *TfrmPatAcc::FDMemTableEdit() const
+{
+    return m_lines->rows();
+}
+
 PatientStatement TfrmPatAcc::statement() const
 {
     return PatientStatement(m_conn, m_patId);
@@ -300,7 +351,10 @@ StatementView TfrmPatAcc::currentView() const
 void TfrmPatAcc::onPatientMoving()
 {
     // What is being typed belongs to the patient shown: write it before the patient changes.
-    ErrorReporter::guard(this, [this] { m_payments->commit(); });
+    ErrorReporter::guard(this, [this] {
+        m_payments->commit();
+        m_lines->commit();
+    });
 }
 
 void TfrmPatAcc::onPatientChanged()
@@ -324,27 +378,23 @@ bool TfrmPatAcc::loadLists(const StatementView &view, const QString &action)
     const QString name = m_patientName;
     const bool hasPatient = m_patId > 0;
     const LedgerOwner owner = LedgerOwner::patient(hasPatient ? m_patId : -1);
-    // The copy is refilled whatever it showed before: after a moment without a patient (the
-    // patient list re-read by "Set Data Location") it was left read-only and refused the rows.
-    db::Dataset *shownRows = m_payments->rows();
-    const bool wasReadOnly = shownRows && shownRows->isReadOnly();
-    if (shownRows)
-        shownRows->setReadOnly(false);
-    if (!m_payments->load(
-            shown.paymentsQuery(view), owner,
-            [name](LedgerEntry &row) {
-                row.withdrawal = Money();
-                row.accountName = name;
-                row.ownerName = name;
-            },
-            action)) {
-        if (shownRows)
-            shownRows->setReadOnly(wasReadOnly);
+    if (!CopyGrid::mayReload({m_payments, m_lines}, this, action))
         return false;
+    // The copies are refilled whatever they showed before: after a moment without a patient
+    // (the patient list re-read by "Set Data Location") they were left read-only.
+    for (db::Dataset *rows : {m_payments->rows(), m_lines->rows()}) {
+        if (rows)
+            rows->setReadOnly(false);
     }
+    m_payments->load(shown.paymentsQuery(view), owner, [name](LedgerEntry &row) {
+        row.withdrawal = Money();
+        row.accountName = name;
+        row.ownerName = name;
+    });
+    m_lines->load(shown.linesQuery(view));
+    m_linesPatient = {m_patId, m_patNo, name};
     m_payments->rows()->setReadOnly(!hasPatient);
-    shown.linesQuery(view).applyTo(FDQueryEdit);
-    FDQueryEdit.open();
+    m_lines->rows()->setReadOnly(!hasPatient);
     m_shownView = view;
     return true;
 }
@@ -357,12 +407,15 @@ void TfrmPatAcc::DataSourcePatientsDataChange()
     m_patId = db::SqlValue::toInt(patients.value(QStringLiteral("PatID")));
     m_patientName = fullName(patients.value(QStringLiteral("FirstName")),
                              patients.value(QStringLiteral("LastName")));
+    const qlonglong previousNo = m_patNo;
+    m_patNo = db::SqlValue::toInt(patients.value(QStringLiteral("PatNo")));
     m_loaded = true;
     // A patient opens on the full view, with the button that says so.
     if (!showAll(QStringLiteral("show another patient's account"))) {
         // The user kept the unsaved payments: the window stays on their patient.
         m_patId = previous;
         m_patientName = previousName;
+        m_patNo = previousNo;
         return;
     }
     setWindowTitle(QStringLiteral("حساب المريض:") + m_patientName);
@@ -397,6 +450,40 @@ void TfrmPatAcc::DoView()
     }
     showViewControls(m_shownView);
     DoSum();
+}
+
+void TfrmPatAcc::lineCellLeft(const QString &field)
+{
+    db::Dataset *rows = m_lines->rows();
+    const bool givesPrice = field.compare(QStringLiteral("TotalPrice"), Qt::CaseInsensitive) == 0;
+    const bool givesTotal = field.compare(QStringLiteral("Price"), Qt::CaseInsensitive) == 0
+                            || field.compare(QStringLiteral("DentCount"), Qt::CaseInsensitive) == 0
+                            || field.compare(QStringLiteral("Del"), Qt::CaseInsensitive) == 0;
+    if (!rows || rows->currentRow() < 0 || rows->isReadOnly() || !(givesPrice || givesTotal))
+        return;
+    // A count that is no whole number of 1 or more gives nothing here: the line's write says so.
+    const std::optional<qint64> count =
+        TreatmentLines::countOf(rows->value(QStringLiteral("DentCount")));
+    if (!count || *count < 1)
+        return;
+    const auto amount = [rows](const QString &column) {
+        const QVariant cell = rows->value(column);
+        if (db::SqlValue::isNull(cell) || cell.toString().trimmed().isEmpty())
+            rows->setValue(column, 0);
+        return Money::fromStored(rows->value(column));
+    };
+    if (db::SqlValue::isNull(rows->value(QStringLiteral("DentCount"))))
+        rows->setValue(QStringLiteral("DentCount"), 1);
+    const Money discount = amount(QStringLiteral("Del"));
+    const Money total = amount(QStringLiteral("TotalPrice"));
+    const Money price = amount(QStringLiteral("Price"));
+    if (givesPrice) {
+        rows->setValue(QStringLiteral("Price"),
+                       TreatmentLines::priceOf(total, discount, *count)->toStored());
+    } else {
+        rows->setValue(QStringLiteral("TotalPrice"),
+                       TreatmentLines::totalOf(price, *count, discount).toStored());
+    }
 }
 
 void TfrmPatAcc::DoSum()
@@ -477,7 +564,7 @@ void TfrmPatAcc::prepareReport(reports::Report &report, int templateId)
     FDQueryPatient.open();
     db::Dataset &school = TfrmGlobals::required().FDQuerySchool;
     report.setDataset(QStringLiteral("frxDBDatasetDep"), m_payments->rows());
-    report.setDataset(QStringLiteral("frxDBDatasetEdit"), &FDQueryEdit);
+    report.setDataset(QStringLiteral("frxDBDatasetEdit"), m_lines->rows());
     report.setDataset(QStringLiteral("frxDBDatasetPatients"), &FDQueryPatient);
     report.setDataset(QStringLiteral("frxDBDatasetClinic"), &school);
     if (templateId != FormID)
@@ -533,11 +620,14 @@ void TfrmPatAcc::CmdPostClick()
 {
     if (m_patId <= 0)
         return;
-    // Payments still being typed are written first, so that they close with the others.
-    if (!m_payments->commit()) {
+    // Rows still being typed are written first, so that they close with the others.
+    const bool paymentsSaved = m_payments->commit();
+    if (!m_lines->commit() || !paymentsSaved) {
         Prompts::instance().message(
-            this, QStringLiteral("The period was not closed: some payments are not saved.\n%1")
-                      .arg(m_payments->unsavedText()),
+            this, QStringLiteral("The period was not closed: some rows are not saved.\n%1")
+                      .arg(QStringList({m_payments->unsavedText(), m_lines->unsavedText()})
+                               .join(QLatin1Char('\n'))
+                               .trimmed()),
             {}, Prompts::Icon::Warning);
         return;
     }

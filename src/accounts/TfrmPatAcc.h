@@ -3,11 +3,14 @@
 #include "LedgerEntry.h"
 #include "PatientStatement.h"
 
+#include "chart/TreatmentLines.h"
+
 #include "db/Dataset.h"
 
 #include <QWidget>
 #include <memory>
 
+class CopyGrid;
 class DateEdit;
 class DbGrid;
 class DbNavigator;
@@ -25,7 +28,7 @@ class Report;
 // "Patient Account": the current patient's treatment lines and payments with the totals and
 // balance of the open and the closed period. It follows the current patient of the shared
 // patients list; the state buttons, the doctor box and the date range narrow what is listed.
-// Payments are edited in place and written to the ledger as each row is finished.
+// Payments and treatment lines are edited in place; each row is written as the user leaves it.
 //
 //     mainForm.setOpener(Command::PatientAcc, [] { return new TfrmPatAcc(nullptr); });
 class TfrmPatAcc : public QWidget
@@ -63,11 +66,16 @@ public:
     const StatementView &shownView() const { return m_shownView; }
 
     LedgerGrid *payments() const { return m_payments; }
+    CopyGrid *lines() const { return m_lines; }
     db::Dataset *FDMemTableAcc() const;
+    db::Dataset *FDMemTableEdit() const;
     DbGrid *paymentsGrid() const { return m_paymentsGrid; }
     DbGrid *linesGrid() const { return m_linesGrid; }
 
-    db::Dataset FDQueryEdit;
+    // The focus left a cell of the treatment line being edited: a price, count or discount
+    // gives the total, a total gives the price.
+    void lineCellLeft(const QString &field);
+
     db::Dataset FDQueryPatient;
 
     QRadioButton *Opt0 = nullptr;
@@ -119,6 +127,10 @@ private:
     StatementView m_shownView;
     QString m_patientName;
     LedgerGrid *m_payments = nullptr;
+    CopyGrid *m_lines = nullptr;
+    // The patient the listed lines were loaded for, whom typed lines belong to.
+    TreatmentLines::Patient m_linesPatient;
+    qlonglong m_patNo = 0;
     DbGrid *m_paymentsGrid = nullptr;
     DbGrid *m_linesGrid = nullptr;
     DbNavigator *m_paymentsNavigator = nullptr;

@@ -14,6 +14,11 @@ const QString insertSql = QStringLiteral(
     "Values (:Drno, :LabID, :PatID, :EditID, 0, :Note, :labName, :DentName, :WrkText, "
     ":LabPrice, :GetDate, :Date, :name, :UnitPrice, :DentCount, 0, 0, 0)");
 
+QString workText(const WorkOrders::Line &line)
+{
+    return line.dentName + u':' + line.main + u'-' + line.sub1;
+}
+
 QVariant dateValue(const QDate &date)
 {
     return date.isValid() ? QVariant(date) : QVariant();
@@ -67,8 +72,7 @@ qlonglong WorkOrders::addForLine(const Line &line)
                  {QStringLiteral("Note"), QString()},
                  {QStringLiteral("labName"), labName},
                  {QStringLiteral("DentName"), line.dentName},
-                 {QStringLiteral("WrkText"),
-                  line.dentName + u':' + line.main + u'-' + line.sub1},
+                 {QStringLiteral("WrkText"), workText(line)},
                  {QStringLiteral("LabPrice"), (unit * line.dentCount).toStored()},
                  {QStringLiteral("GetDate"), dateValue(line.date)},
                  {QStringLiteral("Date"), dateValue(line.date.addDays(days))},
@@ -90,6 +94,18 @@ int WorkOrders::deleteOfLine(qlonglong editId)
 {
     return m_conn.exec(QStringLiteral("Delete From Works Where EditID = :EditID"),
                        {{QStringLiteral("EditID"), editId}});
+}
+
+int WorkOrders::followLine(const Line &line)
+{
+    return m_conn.exec(QStringLiteral("Update Works Set DentName = :DentName, WrkText = :WrkText, "
+                                      "DentCount = :DentCount Where EditID = :EditID "
+                                      "And PatID = :PatID"),
+                       {{QStringLiteral("DentName"), line.dentName},
+                        {QStringLiteral("WrkText"), workText(line)},
+                        {QStringLiteral("DentCount"), line.dentCount},
+                        {QStringLiteral("EditID"), line.editId},
+                        {QStringLiteral("PatID"), line.patId}});
 }
 
 std::optional<WorkOrders::Order> WorkOrders::read(qlonglong id)

@@ -4,6 +4,7 @@
 #include "SurfaceMasks.h"
 #include "ChartTemplates.h"
 #include "ToothPositions.h"
+#include "TreatmentLines.h"
 #include "TreatmentRedraw.h"
 
 #include "accounts/Money.h"
@@ -741,11 +742,7 @@ bool ChartController::CmdDeleteClick()
     if (!Prompts::instance().confirm(m_dialogParent, question))
         return false;
     try {
-        db::Transaction tx(m_conn);
-        WorkOrders(m_conn).deleteOfLine(lineId);
-        m_conn.exec(QStringLiteral("Delete From Edit Where ID=:ID"),
-                    {{QStringLiteral("ID"), lineId}});
-        tx.commit();
+        TreatmentLines(m_conn, {m_patient.PatID, m_patient.PatNo, ChartPatName()}).remove(lineId);
     } catch (const db::DbError &e) {
         say(QStringLiteral("The treatment was not deleted.\n%1").arg(e.displayText()));
         return false;

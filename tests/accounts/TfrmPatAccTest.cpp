@@ -73,7 +73,7 @@ TEST_F(TfrmPatAccTest, Loader_ShowsThePatientsOwnRowsAndTheFullViewTotals)
     EXPECT_FALSE(w.CmbPlan->isEnabled());
     EXPECT_THAT(ids(*w.FDMemTableAcc()),
                 UnorderedElementsAreArray({p1, p2, p3, p4, p5, p6, p7}));
-    EXPECT_EQ(w.FDQueryEdit.rowCount(), 10);
+    EXPECT_EQ(w.FDMemTableEdit()->rowCount(), 10);
     // The balances of the patient card's row.
     EXPECT_EQ(boxes(w), QStringList({"83.3", "48.8", "1.5", "33", "200", "100", "10", "90"}));
     EXPECT_EQ(w.CmbFDate->date(), QDate(2023, 12, 1));
@@ -86,7 +86,7 @@ TEST_F(TfrmPatAccTest, Loader_ShowsThePatientsOwnRowsAndTheFullViewTotals)
     globals->FDQueryPatients.refresh();
     selectPatient(9);
     EXPECT_EQ(w.FDMemTableAcc()->rowCount(), 0);
-    EXPECT_EQ(w.FDQueryEdit.rowCount(), 0);
+    EXPECT_EQ(w.FDMemTableEdit()->rowCount(), 0);
     EXPECT_EQ(boxes(w), QStringList(8, QStringLiteral("0")));
     EXPECT_EQ(w.CmbFDate->date(), QDate::currentDate());
 }
@@ -98,13 +98,13 @@ TEST_F(TfrmPatAccTest, StateButtons_ListTheirRowsAndTotalTheFilteredView)
     w.Opt0->click();
     // Open-period payments of the range, every doctor (Null and empty too).
     EXPECT_THAT(ids(*w.FDMemTableAcc()), UnorderedElementsAreArray({p1, p2, p3, p6, p7}));
-    EXPECT_EQ(w.FDQueryEdit.rowCount(), 4);
+    EXPECT_EQ(w.FDMemTableEdit()->rowCount(), 4);
     EXPECT_EQ(boxes(w), QStringList({"50", "41.8", "1.5", "6.7", "200", "100", "10", "90"}));
 
     // "Old": the posted payment and the state-3 line; the boxes still show both periods.
     w.Opt3->click();
     EXPECT_THAT(ids(*w.FDMemTableAcc()), UnorderedElementsAreArray({p4}));
-    EXPECT_EQ(w.FDQueryEdit.rowCount(), 1);
+    EXPECT_EQ(w.FDMemTableEdit()->rowCount(), 1);
     EXPECT_EQ(boxes(w), QStringList({"50", "41.8", "1.5", "6.7", "200", "100", "10", "90"}));
 
     // The doctor box takes effect at the next view; one letter matches every doctor with it.
@@ -288,12 +288,12 @@ TEST_F(TfrmPatAccTest, Post_AfterYesMovesTheListedRowsToTheOldPeriod)
               QStringLiteral(" Change new Payment And Treatments To Old ...\r\n"
                              "5 payment(s): Payments 41.8, Descount 1.5\n"
                              "4 treatment line(s): Treatments 50"));
-    EXPECT_EQ(w.FDQueryEdit.rowCount(), 4);
+    EXPECT_EQ(w.FDMemTableEdit()->rowCount(), 4);
 
     prompts.confirmAnswers = {true};
     w.CmdPost->click();
     EXPECT_EQ(w.FDMemTableAcc()->rowCount(), 0);
-    EXPECT_EQ(w.FDQueryEdit.rowCount(), 0);
+    EXPECT_EQ(w.FDMemTableEdit()->rowCount(), 0);
     EXPECT_EQ(boxes(w), QStringList({"0", "0", "0", "0", "250", "141.8", "11.5", "96.7"}));
     EXPECT_EQ(othersSnapshot(), before);
     // The payment after the range stays open.
@@ -338,7 +338,7 @@ TEST_P(TfrmPatAccPostTest, ClosesTheOpenRowsOfTheViewShownAndNothingElse)
                    "Values (7, '2024-03-10', 6, 0, 'Dr Adel')");
     db.conn().exec("Insert Into Accounts (Date, Dep, Del, PatID, MainID, DrNo, Posted) "
                    "Values ('2024-03-11', 1, 0, 7, 0, 'Dr Adel', 0)");
-    EXPECT_EQ(w.FDQueryEdit.rowCount(), c.listedLines);
+    EXPECT_EQ(w.FDMemTableEdit()->rowCount(), c.listedLines);
 
     prompts.confirmAnswers = {true};
     w.CmdPost->click();

@@ -1,0 +1,268 @@
+#include "TreatmentLines.h"
+
+#include "ChartTemplates.h"
+#include "TreatmentApplier.h"
+#include "TreatmentMenus.h"
+
+#include "accounts/WorkOrders.h"
+#include "app/LoginContext.h"
+#include "app/PastLinesLock.h"
+#include "db/Connection.h"
+#include "db/DbError.h"
+#include "db/SqlValue.h"
+#include "db/Statement.h"
+#include "widgets/DateEdit.h"
+
+#include <QLocale>
+
+namespace {
+
+constexpr int noColour = 255;
+
+const QString kId = QStringLiteral("ID");
+
+bool isEmptyCell(const QVariant &v)
+{
+    return db::SqlValue::isNull(v) || v.toString().trimmed().isEmpty();
+}
+
+QString textOf(const QVariant &v)
+{
+    return db::SqlValue::isNull(v) ? QString() : v.toString();
+}
+
+qlonglong numberOr(const QVariant &v, qlonglong empty)
+{
+    bool ok = false;
+    const qlonglong n = db::SqlValue::toInt(v, &ok);
+    return ok && !isEmptyCell(v) ? n : empty;
+}
+
+const QString updateSql = QStringLiteral(
+    "Update Edit Set PatNo=:PatNo, PatID=:PatID, Drno=:Drno, Code=:Code, Date=:Date, Main=:Main, "
+    "MainID=:MainID, Plan=:Plan, patname=:patname, Sub1=:Sub1, Price=:Price, Units=:Units, "
+    "MatColor=:MatColor, FirstDentName=:FirstDentName, LastDentName=:LastDentName, "
+    "DentCount=:DentCount, Del=:Del, Sub2=:Sub2, QurtOfCircle=:QurtOfCircle, "
+    "TotalPrice=:TotalPrice, TotalUnits=:TotalUnits, DentName=:DentName, MasterClr=:MasterClr, "
+    "Clr=:Clr, Hclr=:Hclr, TFClr=:TFClr, TRClr=:TRClr, ClrNDX=:ClrNDX, TfClrNDX=:TfClrNDX, "
+    "TrClrNDX=:TrClrNDX, Hach=:Hach, Note=:Note, ObjectName=:ObjectName, Posted=:Posted, "
+    "Checked=:Checked Where ID=:ID And PatID=:PatID");
+
+} // namespace
+
+TreatmentLines::TreatmentLines(db::Connection &conn, Patient patient)
+    : m_conn(conn), m_patient(std::move(patient))
+{
+}
+
+QVariantMap TreatmentLines::newLine(const Patient &patient, const QString &doctor,
+                                    const QDate &today)
+{
+    QVariantMap line{
+        {QStringLiteral("PatID"), patient.PatID},
+        {QStringLiteral("PatNo"), patient.PatNo},
+        {QStringLiteral("PatName"), patient.name},
+        {QStringLiteral("Date"), db::SqlValue::dateText(today)},
+        {QStringLiteral("Plan"), doctor},
+        {QStringLiteral("DentCount"), 1},
+        {QStringLiteral("Hach"), 1},
+    };
+    for (const char *zero : {"ClrNDX", "TfClrNDX", "TrClrNDX", "MainID", "Price", "Units", "Del",
+                             "TotalPrice", "TotalUnits", "Posted", "Checked"})
+        line.insert(QLatin1String(zero), 0);
+    for (const char *colour : {"Clr", "MasterClr", "Hclr", "TFClr", "TRClr"})
+        line.insert(QLatin1String(colour), noColour);
+    for (const char *empty : {"Code", "Main", "MatColor", "FirstDentName", "LastDentName", "Sub2",
+                              "QurtOfCircle", "DentName", "Note", "ObjectName"})
+        line.insert(QLatin1String(empty), QString());
+    return line;
+}
+
+Money TreatmentLines::totalOf(Money price, qint64 count, Money discount)
+{
+    return price * count - discount;
+}
+
+std::optional<Money> TreatmentLines::priceOf(Money total, Money discount, qint64 count)
+{
+    if (count < 1)
+        return std::nullopt;
+    return (total + discount).dividedBy(count);
+}
+
+std::optional<qint64> TreatmentLines::countOf(const QVariant &cell)
+{
+    if (isEmptyCell(cell))
+        return 1;
+    bool ok = false;
+    const qlonglong count = db::SqlValue::toInt(cell, &ok);
+    return ok ? std::optional<qint64>(count) : std::nullopt;
+}
+
+QString TreatmentLines::lockRefusal(const QVariant &lineDate, const QDate &today)
+{
+    if (PastLinesLock::mayChange(LoginContext::instance().LockAfter24Hours, lineDate, today))
+        return {};
+    const QDate date = db::SqlValue::toDate(lineDate);
+    return QStringLiteral("This treatment line is dated %1. \"Do not change data after 24 "
+                          "hours\" is on: only lines dated today (%2) can be changed or deleted.")
+        .arg(date.isValid() ? DateEdit::toText(date) : QStringLiteral("-"),
+             DateEdit::toText(today));
+}
+
+TreatmentLines::Written TreatmentLines::write(const Row &row) const
+{
+    bool numeric = false;
+    const qlonglong id = db::SqlValue::toInt(row(kId), &numeric);
+    const bool inserting = !numeric || id < 1;
+    const std::optional<qint64> count = countOf(row(QStringLiteral("DentCount")));
+    if (!count || *count < 1)
+        throw db::DbError(QStringLiteral("\"Count\" must be a whole number of 1 or more."));
+    const QDate date = db::SqlValue::toDate(row(QStringLiteral("Date")));
+    if (!date.isValid())
+        throw db::DbError(QStringLiteral("The treatment line has no date."));
+    const QDate today = QDate::currentDate();
+
+    // What is stored now decides the lock and what the chart's columns follow.
+    std::optional<QVariantMap> stored;
+    if (!inserting) {
+        db::Statement query(m_conn, QStringLiteral("Select Date, ClrNDX, Code, Sub1, DentName, "
+                                                   "Main, DentCount, TFClr, TRClr From Edit "
+                                                   "Where ID=:ID And PatID=:PatID"));
+        query.bind({{kId, id}, {QStringLiteral("PatID"), m_patient.PatID}});
+        if (!query.next())
+            throw db::DbError(QStringLiteral("This treatment line is no longer stored for %1: it "
+                                             "was deleted or belongs to another patient.")
+                                  .arg(m_patient.name));
+        stored = QVariantMap();
+        for (const char *column : {"Date", "ClrNDX", "Code", "Sub1", "DentName", "Main",
+                                   "DentCount", "TFClr", "TRClr"})
+            stored->insert(QLatin1String(column), query.value(QLatin1String(column)));
+        const QString refusal = lockRefusal(stored->value(QStringLiteral("Date")), today);
+        if (!refusal.isEmpty())
+            throw db::DbError(refusal);
+    }
+    const QString refusal = lockRefusal(date, today);
+    if (!refusal.isEmpty())
+        throw db::DbError(refusal);
+
+    const auto text = [&](const char *column) { return textOf(row(QLatin1String(column))); };
+    const auto integer = [&](const char *column, qlonglong empty) {
+        return numberOr(row(QLatin1String(column)), empty);
+    };
+    const auto money = [&](const char *column) {
+        return Money::fromStored(row(QLatin1String(column))).toStored();
+    };
+    const int state = int(integer("ClrNDX", 0));
+    const QString code = text("Code");
+    const QString sub1 = text("Sub1");
+
+    Written written{id, {}};
+    // The pen and state columns the chart draws from follow the state, as an application in
+    // that state would have written them; a line whose state is unchanged keeps its own.
+    QVariant pen = row(QStringLiteral("TFClr"));
+    QVariant penRight = row(QStringLiteral("TRClr"));
+    int drawnState = int(integer("TfClrNDX", state));
+    int drawnStateRight = int(integer("TrClrNDX", state));
+    if (inserting || integer("ClrNDX", 0) != numberOr(stored->value("ClrNDX"), 0)) {
+        pen = penRight = TreatmentMenus::colorOf(state);
+        drawnState = drawnStateRight = state;
+    }
+    // The copy's name carries the code, the date and the item, as the chart gives it.
+    QString objectName = text("ObjectName");
+    if (!code.isEmpty()
+        && (inserting || date != db::SqlValue::toDate(stored->value("Date"))
+            || sub1 != textOf(stored->value("Sub1")) || code != textOf(stored->value("Code"))))
+        objectName = TreatmentApplier::objectName(ChartTemplates::normalisedCode(code), date, sub1);
+
+    db::Params p;
+    p.set(QStringLiteral("PatNo"), m_patient.PatNo);
+    p.set(QStringLiteral("PatID"), m_patient.PatID);
+    p.set(QStringLiteral("Drno"), QString());
+    p.set(QStringLiteral("Code"), code);
+    p.set(QStringLiteral("Date"), db::SqlValue::isNull(row(QStringLiteral("Date")))
+                                      ? QVariant(db::SqlValue::dateText(date))
+                                      : row(QStringLiteral("Date")));
+    p.set(QStringLiteral("Main"), text("Main"));
+    p.set(QStringLiteral("MainID"), integer("MainID", 0));
+    // The line's own doctor: what the doctor box filters by is never written into it.
+    p.set(QStringLiteral("Plan"), text("Plan"));
+    p.set(QStringLiteral("patname"), m_patient.name);
+    p.set(QStringLiteral("Sub1"), sub1);
+    p.set(QStringLiteral("Price"), money("Price"));
+    p.set(QStringLiteral("Units"), money("Units"));
+    p.set(QStringLiteral("MatColor"), text("MatColor"));
+    p.set(QStringLiteral("FirstDentName"), text("FirstDentName"));
+    p.set(QStringLiteral("LastDentName"), text("LastDentName"));
+    p.set(QStringLiteral("DentCount"), *count);
+    p.set(QStringLiteral("Del"), money("Del"));
+    p.set(QStringLiteral("Sub2"), text("Sub2"));
+    p.set(QStringLiteral("QurtOfCircle"), text("QurtOfCircle"));
+    p.set(QStringLiteral("TotalPrice"), money("TotalPrice"));
+    p.set(QStringLiteral("TotalUnits"), money("TotalUnits"));
+    p.set(QStringLiteral("DentName"), text("DentName"));
+    p.set(QStringLiteral("MasterClr"), integer("MasterClr", noColour));
+    p.set(QStringLiteral("Clr"), integer("Clr", noColour));
+    p.set(QStringLiteral("Hclr"), integer("Hclr", noColour));
+    p.set(QStringLiteral("TFClr"), numberOr(pen, noColour));
+    p.set(QStringLiteral("TRClr"), numberOr(penRight, noColour));
+    p.set(QStringLiteral("ClrNDX"), state);
+    p.set(QStringLiteral("TfClrNDX"), drawnState);
+    p.set(QStringLiteral("TrClrNDX"), drawnStateRight);
+    p.set(QStringLiteral("Hach"), integer("Hach", 1));
+    p.set(QStringLiteral("Note"), text("Note"));
+    p.set(QStringLiteral("ObjectName"), objectName);
+    p.set(QStringLiteral("Posted"), db::SqlValue::toFlag(row(QStringLiteral("Posted"))) ? 1 : 0);
+    p.set(QStringLiteral("Checked"), db::SqlValue::toFlag(row(QStringLiteral("Checked"))) ? 1 : 0);
+
+    db::Transaction tx(m_conn);
+    if (inserting) {
+        m_conn.exec(TreatmentApplier::insertSql(), p);
+        written.id = m_conn.lastInsertId();
+        // The discount is not among the chart's columns: it is the statement's own.
+        m_conn.exec(QStringLiteral("Update Edit Set Del=:Del Where ID=:ID"),
+                    {{QStringLiteral("Del"), p.value(QStringLiteral("Del"))}, {kId, written.id}});
+    } else {
+        p.set(kId, id);
+        if (m_conn.exec(updateSql, p) != 1)
+            throw db::DbError(QStringLiteral("The treatment line was not found."));
+        const bool workChanged = text("DentName") != textOf(stored->value("DentName"))
+                                 || text("Main") != textOf(stored->value("Main"))
+                                 || sub1 != textOf(stored->value("Sub1"))
+                                 || *count != numberOr(stored->value("DentCount"), 0);
+        if (workChanged) {
+            WorkOrders(m_conn).followLine({id, m_patient.PatID, m_patient.name, text("Main"),
+                                           sub1, text("DentName"), int(*count), date});
+        }
+    }
+    tx.commit();
+
+    written.filled = {{QStringLiteral("PatID"), m_patient.PatID},
+                      {QStringLiteral("PatNo"), m_patient.PatNo},
+                      {QStringLiteral("DentCount"), *count},
+                      {QStringLiteral("TFClr"), p.value(QStringLiteral("TFClr"))},
+                      {QStringLiteral("TRClr"), p.value(QStringLiteral("TRClr"))},
+                      {QStringLiteral("TfClrNDX"), drawnState},
+                      {QStringLiteral("TrClrNDX"), drawnStateRight},
+                      {QStringLiteral("ObjectName"), objectName}};
+    return written;
+}
+
+void TreatmentLines::remove(qlonglong lineId) const
+{
+    db::Transaction tx(m_conn);
+    db::Statement query(m_conn,
+                        QStringLiteral("Select Date From Edit Where ID=:ID And PatID=:PatID"));
+    query.bind({{kId, lineId}, {QStringLiteral("PatID"), m_patient.PatID}});
+    if (!query.next())
+        throw db::DbError(QStringLiteral("This treatment line is no longer stored for %1: it was "
+                                         "deleted or belongs to another patient.")
+                              .arg(m_patient.name));
+    const QString refusal = lockRefusal(query.value(0));
+    if (!refusal.isEmpty())
+        throw db::DbError(refusal);
+    WorkOrders(m_conn).deleteOfLine(lineId);
+    m_conn.exec(QStringLiteral("Delete From Edit Where ID=:ID And PatID=:PatID"),
+                {{kId, lineId}, {QStringLiteral("PatID"), m_patient.PatID}});
+    tx.commit();
+}
