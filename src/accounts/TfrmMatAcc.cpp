@@ -409,8 +409,6 @@ void TfrmMatAcc::onColumnLeft(const QModelIndex &current, const QModelIndex &pre
         if (db::SqlValue::isNull(total) != db::SqlValue::isNull(stored)
             || Money::fromStored(total) != Money::fromStored(stored))
             rows->setValue(QStringLiteral("TotPrice"), total);
-        if (rows->state() != db::Dataset::State::Browse)
-            m_linesGrid->post();
     });
 }
 

@@ -104,7 +104,8 @@ TEST_F(TfrmMatAccTest, TypedLine_LooksUpTheCodeTotalsAndIsWrittenThrough)
     EXPECT_EQ(lines->value("unit").toString(), QStringLiteral("box"));
     EXPECT_EQ(lines->value("totIn").toDouble(), 1.0);
 
-    // Leaving "Unit Price" works out the total (the discount stays out of it) and writes it.
+    // Leaving "Unit Price" works out the total (the discount stays out of it); leaving the
+    // line writes it, not each cell on the way.
     focus(w, "totIn");
     lines->setValue("totIn", 3);
     lines->setValue("UnitPrice", 2.5);
@@ -112,6 +113,8 @@ TEST_F(TfrmMatAccTest, TypedLine_LooksUpTheCodeTotalsAndIsWrittenThrough)
     focus(w, "UnitPrice");
     focus(w, "TotPrice");
     EXPECT_DOUBLE_EQ(lines->value("TotPrice").toDouble(), 7.5);
+    EXPECT_LT(lines->value("id").toLongLong(), 1);
+    ASSERT_TRUE(w.linesGrid()->post());
     const qlonglong id = lines->value("id").toLongLong();
     ASSERT_GT(id, 0);
     EXPECT_DOUBLE_EQ(
@@ -125,6 +128,7 @@ TEST_F(TfrmMatAccTest, TypedLine_LooksUpTheCodeTotalsAndIsWrittenThrough)
     focus(w, "UnitPrice");
     focus(w, "TotPrice");
     EXPECT_DOUBLE_EQ(lines->value("TotPrice").toDouble(), 12.5);
+    ASSERT_TRUE(w.linesGrid()->post());
     const auto storedLine = [&](const char *column) {
         return db.conn().scalar(QStringLiteral("Select %1 From Mat Where id=:ID").arg(column),
                                 {{"ID", id}}).toDouble();
