@@ -41,7 +41,7 @@ public:
     explicit TfrmPatAcc(QWidget *parent = nullptr);
     ~TfrmPatAcc() override;
 
-    // The loader: the current patient's full view, then "Owner" when another state was chosen.
+    // The loader: the current patient's full view, with "View All" ticked.
     void DataSourcePatientsDataChange();
     void ViewAll();
     void DoView();
@@ -50,7 +50,8 @@ public:
     void CmdDesignClick();
     void CmdPrintBarCodeClick();
     void CmdDesignBarCodeClick();
-    // "Post ": after a Yes, the payments and treatment lines listed become the old period.
+    // "Post ": runs the shown view's queries again and, after a Yes that names their count and
+    // sums, moves their open payments and new treatment lines into the old period.
     void CmdPostClick();
 
     // The statement (FormID) or the barcode label (BarcodeLabelID) with its datasets and, for
