@@ -32,9 +32,8 @@ private:
 
 double toVersion(const QString &text)
 {
-    bool ok = false;
-    const double value = QLocale().toDouble(text.trimmed(), &ok);
-    if (!ok)
+    double value = 0;
+    if (!UpdateCheck::readVersion(text, &value))
         throw ConversionError(
             QStringLiteral("'%1' is not a valid floating point value").arg(text));
     return value;
@@ -57,6 +56,7 @@ QString UpdateCheck::updateQuestion()
 UpdateCheck::UpdateCheck(const QString &programFolder, const QString &dataFolder)
     : m_programFolder(withSlash(programFolder)),
       m_dataFolder(withSlash(dataFolder)),
+      m_databasePath(LoginContext::instance().DatabasePath),
       m_endpoint(QStringLiteral("https://www.googleapis.com")),
       m_quit([] { QCoreApplication::quit(); })
 {
@@ -65,6 +65,21 @@ UpdateCheck::UpdateCheck(const QString &programFolder, const QString &dataFolder
 UpdateCheck::UpdateCheck()
     : UpdateCheck(LoginContext::instance().AppFolder, LoginContext::instance().DataFolder)
 {
+}
+
+bool UpdateCheck::readVersion(const QString &text, double *version)
+{
+    // The server writes "1.5"; a Main.ini written under a comma locale may hold "1,5".
+    QString number = text.trimmed();
+    if (number.count(u',') == 1 && !number.contains(u'.'))
+        number.replace(u',', u'.');
+    QLocale c = QLocale::c();
+    c.setNumberOptions(QLocale::RejectGroupSeparator);
+    bool ok = false;
+    const double value = c.toDouble(number, &ok);
+    if (ok && version)
+        *version = value;
+    return ok;
 }
 
 QUrl UpdateCheck::downloadUrl(const QString &fileId) const
@@ -136,25 +151,20 @@ bool UpdateCheck::CheckForUpdate(QWidget *parent)
     if (!prompts.confirm(parent, updateQuestion(), {}, Prompts::Icon::Question))
         return false;
 
-    // The updater may read the new version, so it is written first; it is put back when the
-    // updater cannot start, or the next check would no longer offer this version.
-    try {
-        ini.writeString(kSection, kKey, remoteText);
-    } catch (const IniFile::Error &error) {
-        prompts.message(parent, error.message(), {}, Prompts::Icon::Critical);
-        return false;
-    }
     QString why;
     if (!prompts.startProgram(updaterPath(), {}, &why)) {
-        try {
-            ini.writeString(kSection, kKey, installedText);
-        } catch (const IniFile::Error &) {
-            // The message below says the update did not start; the version is as far as it got.
-        }
         prompts.message(parent, QStringLiteral("Cannot start the updater %1: %2")
                                     .arg(QDir::toNativeSeparators(updaterPath()), why),
                         {}, Prompts::Icon::Critical);
         return false;
+    }
+    // Only now: an updater that never ran must leave this version on offer at the next check.
+    try {
+        ini.writeString(kSection, kKey, remoteText);
+    } catch (const IniFile::Error &error) {
+        prompts.message(parent, QStringLiteral("The updater was started, but the new version "
+                                               "could not be written: %1").arg(error.message()),
+                        {}, Prompts::Icon::Warning);
     }
     LoginContext::instance().ToolsEnabled = false;
     if (m_quit)
@@ -162,7 +172,16 @@ bool UpdateCheck::CheckForUpdate(QWidget *parent)
     return true;
 }
 
-void UpdateCheck::Unzipfile()
+UpdateArchive::Result UpdateCheck::Unzipfile(QWidget *parent)
 {
-    UpdateArchive::extractAll(archivePath(), m_dataFolder);
+    const UpdateArchive::Result result = UpdateArchive::extractAll(
+        archivePath(), m_dataFolder, UpdateArchive::databaseFiles(m_databasePath));
+    if (!result.refused.isEmpty())
+        Prompts::instance().message(
+            parent,
+            QStringLiteral("These files of the update were not unpacked, because they would "
+                           "replace the database in use:\n%1")
+                .arg(result.refused.join(u'\n')),
+            {}, Prompts::Icon::Warning);
+    return result;
 }

@@ -4,14 +4,17 @@
 #include <QUrl>
 #include <functional>
 
+#include "UpdateArchive.h"
+
 class QWidget;
 
 // Whether a newer version of the program exists, and the hand-over to the updater.
 //
 // The installed version is Main.ini [Update] version in the program folder; the newest version
 // is the text of a file kept on a cloud drive. When the newest is greater the user is asked, and
-// on Yes the new version is written, the updater (update.exe in the program folder) is started
-// and the program ends. Versions are decimal numbers in the workstation's number format.
+// on Yes the updater (update.exe in the program folder) is started, the new version is written
+// and the program ends. Versions are decimal numbers written with a '.' (a ',' is read as the
+// decimal sign too), whatever the workstation's number format.
 class UpdateCheck
 {
 public:
@@ -20,6 +23,7 @@ public:
     static QString updateQuestion();
 
     // programFolder: where Main.ini and update.exe are; dataFolder: where update.zip is unpacked.
+    // The database in use is the login context's until setDatabasePath() says otherwise.
     UpdateCheck(const QString &programFolder, const QString &dataFolder);
     // The folders of the login context.
     UpdateCheck();
@@ -33,6 +37,11 @@ public:
     void setQuit(std::function<void()> quit) { m_quit = std::move(quit); }
     // Longest wait for the download, in milliseconds.
     void setTimeout(int milliseconds) { m_timeoutMs = milliseconds; }
+    // The database the archive must never write over, nor its journal.
+    void setDatabasePath(const QString &path) { m_databasePath = path; }
+
+    // A version text as a number; false when it is none.
+    static bool readVersion(const QString &text, double *version);
 
     // Downloads the file's text, shows it and returns it; on failure says why and returns an
     // empty text.
@@ -41,8 +50,10 @@ public:
     // updater was started and the program is ending.
     bool CheckForUpdate(QWidget *parent = nullptr);
     // Unpacks <data folder>/update.zip into the data folder, replacing files of the same names.
-    // Throws UpdateArchive::Error when the archive is missing, damaged or unsafe.
-    void Unzipfile();
+    // Entries named like the database in use or its side files are left out and named in a
+    // message. Throws UpdateArchive::Error when the archive is missing, damaged or unsafe, or
+    // cannot be put in place; the folder is then as it was.
+    UpdateArchive::Result Unzipfile(QWidget *parent = nullptr);
 
     QString mainIniPath() const;
     QString updaterPath() const;
@@ -51,6 +62,7 @@ public:
 private:
     QString m_programFolder;
     QString m_dataFolder;
+    QString m_databasePath;
     QUrl m_endpoint;
     std::function<void()> m_quit;
     int m_timeoutMs = 30000;

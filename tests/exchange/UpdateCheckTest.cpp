@@ -3,9 +3,11 @@
 
 #include "app/IniFile.h"
 #include "app/LoginContext.h"
+#include "support/TestDatabase.h"
 #include "support/ScriptedPrompts.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QLocale>
 #include <QTcpServer>
@@ -184,15 +186,56 @@ INSTANTIATE_TEST_SUITE_P(Cases, UpdateCheckQuietTest,
                                            QuietCase{"1.5", "abc", 200, 2},   // not a number
                                            QuietCase{"1.5", "gone", 404, 2})); // download failed
 
-TEST_F(UpdateCheckTest, VersionsAreReadInTheWorkstationsNumberFormat)
+TEST_F(UpdateCheckTest, UpdaterStartsBeforeTheNewVersionIsWritten)
 {
-    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    VersionServer server("1,10");
-    writeVersion(QStringLiteral("1,9"));
+    // What Main.ini says at the moment the updater is launched.
+    struct LaunchWatch : ScriptedPrompts
+    {
+        std::function<QString()> installed;
+        QStringList seenAtLaunch;
+        bool startProgram(const QString &program, const QStringList &arguments,
+                          QString *error) override
+        {
+            seenAtLaunch.append(installed());
+            return ScriptedPrompts::startProgram(program, arguments, error);
+        }
+    } watch;
+    watch.installed = [this] { return installedVersion(); };
+    VersionServer server("1.6");
+    writeVersion(QStringLiteral("1.5"));
     UpdateCheck check = makeCheck(server);
-    EXPECT_FALSE(check.CheckForUpdate()); // 1.10 is less than 1.9
-    EXPECT_TRUE(m_prompts.questions.isEmpty());
-    EXPECT_EQ(m_prompts.messages.size(), 1);
+    watch.confirmAnswers = {true};
+    EXPECT_TRUE(check.CheckForUpdate());
+    EXPECT_EQ(watch.seenAtLaunch, QStringList{QStringLiteral("1.5")});
+    EXPECT_EQ(installedVersion(), QStringLiteral("1.6"));
+}
+
+TEST_F(UpdateCheckTest, VersionsAreReadTheSameWayInEveryLocale)
+{
+    const QLocale locales[] = {QLocale(QLocale::German, QLocale::Germany),
+                               QLocale(QLocale::French, QLocale::France),
+                               QLocale(QLocale::Arabic, QLocale::Egypt),
+                               QLocale(QLocale::English, QLocale::UnitedStates)};
+    for (const QLocale &locale : locales) {
+        SCOPED_TRACE(locale.name().toStdString());
+        QLocale::setDefault(locale);
+        m_prompts.questions.clear();
+        VersionServer server("1.6");
+        writeVersion(QStringLiteral("1.5"));
+        UpdateCheck check = makeCheck(server);
+        EXPECT_FALSE(check.CheckForUpdate()); // answered No
+        EXPECT_EQ(m_prompts.questions, QStringList{UpdateCheck::updateQuestion()});
+    }
+    // A version a comma locale wrote into Main.ini reads as the same number; 1.10 is below 1.9.
+    const std::pair<const char *, double> texts[] = {{"1,5", 1.5}, {" 2.25 ", 2.25},
+                                                     {"1.10", 1.1}};
+    for (const auto &[text, expected] : texts) {
+        double version = 0;
+        EXPECT_TRUE(UpdateCheck::readVersion(QString::fromLatin1(text), &version)) << text;
+        EXPECT_DOUBLE_EQ(version, expected) << text;
+    }
+    for (const char *bad : {"", "1.2.3", "1,000.5", "v2"})
+        EXPECT_FALSE(UpdateCheck::readVersion(QString::fromLatin1(bad), nullptr)) << bad;
 }
 
 // --- the update archive ---
@@ -268,6 +311,111 @@ TEST_F(UpdateCheckTest, UnzipfileReportsAMissingOrDamagedArchive)
     } catch (const UpdateArchive::Error &error) {
         EXPECT_TRUE(error.message().contains(QStringLiteral("update.zip")));
     }
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+TEST_F(UpdateCheckTest, UnzipfileNeverWritesOverTheDatabaseInUseAndUnpacksTheRest)
+{
+    TestDatabase inUse;
+    const QString data = inUse.dir().path();
+    const QString database = inUse.path();
+    ASSERT_EQ(QFileInfo(database).fileName(), QStringLiteral("Data.db"));
+    db::Connection &open = inUse.conn();
+    open.exec(QStringLiteral("Insert Into Patients (PatID) Values (7)"));
+    const QByteArray before = readFile(database);
+    writeZip(data + QStringLiteral("/update.zip"),
+             {{"Data.db", "archive table"}, {"data.DB-journal", "stale journal"},
+              {"Clinic.exe", "new program"}, {"Rep/1002.fr3", "template"}});
+
+    UpdateCheck check(m_folder.path(), data);
+    check.setDatabasePath(database);
+    const UpdateArchive::Result result = check.Unzipfile();
+    EXPECT_EQ(result.written, 2);
+    EXPECT_EQ(result.refused, (QStringList{QStringLiteral("Data.db"),
+                                           QStringLiteral("data.DB-journal")}));
+    ASSERT_EQ(m_prompts.messages.size(), 1);
+    EXPECT_TRUE(m_prompts.messages[0].contains(QStringLiteral("Data.db\ndata.DB-journal")));
+    EXPECT_EQ(readFile(database), before);
+    EXPECT_FALSE(QFile::exists(database + QStringLiteral("-journal")));
+    EXPECT_EQ(open.scalar(QStringLiteral("Select PatID From Patients")).toInt(), 7);
+    EXPECT_EQ(readFile(data + QStringLiteral("/Clinic.exe")), QByteArray("new program"));
+    EXPECT_EQ(readFile(data + QStringLiteral("/Rep/1002.fr3")), QByteArray("template"));
+    EXPECT_TRUE(QDir(data).entryList({QStringLiteral(".update-*")},
+                                     QDir::AllEntries | QDir::Hidden).isEmpty());
+}
+
+TEST_F(UpdateCheckTest, UnzipfileThatFailsMidwayLeavesEveryFileAsItWas)
+{
+    const QString data = m_folder.filePath(QStringLiteral("data"));
+    writeFile(data + QStringLiteral("/a.txt"), "old a");
+    writeFile(data + QStringLiteral("/Rep/keep.fr3"), "kept");
+    const auto snapshot = [&data] {
+        QStringList files;
+        QDirIterator it(data, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            files << path + u'=' + QString::fromLatin1(readFile(path).left(20));
+        }
+        files.sort();
+        return files;
+    };
+
+    // The last entry cannot go in place: a folder has its name.
+    writeZip(data + QStringLiteral("/update.zip"),
+             {{"a.txt", "new a"}, {"New/b.txt", "b"}, {"Rep", "a file named like a folder"}});
+    QStringList before = snapshot();
+    UpdateCheck check(m_folder.path(), data);
+    EXPECT_THROW(check.Unzipfile(), UpdateArchive::Error);
+    EXPECT_EQ(snapshot(), before);
+
+    // The second entry is damaged: its stored bytes no longer match their checksum.
+    const QString zip = data + QStringLiteral("/update.zip");
+    int error = 0;
+    zip_t *archive = zip_open(QFile::encodeName(zip).constData(), ZIP_CREATE | ZIP_TRUNCATE,
+                              &error);
+    ASSERT_NE(archive, nullptr);
+    const QByteArray first("new a"), second("second entry, damaged on disk");
+    for (const auto &[name, bytes] : {std::pair{"a.txt", &first}, std::pair{"c.txt", &second}}) {
+        const zip_int64_t index = zip_file_add(
+            archive, name, zip_source_buffer(archive, bytes->constData(), bytes->size(), 0), 0);
+        ASSERT_GE(index, 0);
+        zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_STORE, 0);
+    }
+    ASSERT_EQ(zip_close(archive), 0);
+    QByteArray bytes = readFile(zip);
+    const qsizetype at = bytes.indexOf("damaged");
+    ASSERT_GT(at, 0);
+    bytes[at] = 'D';
+    writeFile(zip, bytes);
+    before = snapshot();
+    EXPECT_THROW(check.Unzipfile(), UpdateArchive::Error);
+    EXPECT_EQ(snapshot(), before);
+}
+
+TEST(UpdateArchivePlanTest, ChecksTheNamesOfAnArchiveInMemory)
+{
+    QTemporaryDir folder;
+    const QString zip = folder.filePath(QStringLiteral("u.zip"));
+    writeZip(zip, {{"Data.db-wal", "x"}, {"./ok.txt", "x"}, {"Rep/", {}}});
+    const QString database = folder.filePath(QStringLiteral("Data.db"));
+    const UpdateArchive::Plan plan = UpdateArchive::plan(readFile(zip), folder.path(),
+                                                         UpdateArchive::databaseFiles(database));
+    EXPECT_EQ(plan.refused, QStringList{QStringLiteral("Data.db-wal")});
+    ASSERT_EQ(plan.entries.size(), 2u);
+    EXPECT_EQ(plan.entries[0].relative, QStringLiteral("ok.txt"));
+    EXPECT_EQ(plan.entries[1].relative, QStringLiteral("Rep/"));
+    writeZip(zip, {{"../evil", "x"}});
+    EXPECT_THROW(UpdateArchive::plan(readFile(zip), folder.path()), UpdateArchive::Error);
+    EXPECT_THROW(UpdateArchive::plan(QByteArray("PK\x03\x04 nonsense"), folder.path()),
+                 UpdateArchive::Error);
 }
 
 } // namespace
