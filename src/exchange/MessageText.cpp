@@ -1,15 +1,20 @@
 #include "MessageText.h"
 
+#include <algorithm>
 #include <array>
 
 namespace {
 
-// The letters that mark a text as Arabic.
-const QString kArabicLetters = QStringLiteral(
-    u"\u0625\u0644\u0625\u062F\u062C\u062D\u062E\u0647\u0639\u063A"
-    u"\u0641\u0642\u062B\u0635\u0636\u0637\u0643\u0645\u0646\u062A"
-    u"\u0627\u0644\u0628\u064A\u0633\u0634\u0638\u0632\u0648\u0629"
-    u"\u0649\u0644\u0627\u0631\u0624\u0621\u0626\u0622\u0644\u0622");
+// The blocks of the Arabic script: the main block, its supplement and extension, and the two
+// blocks of presentation forms that some keyboards and pasted texts produce.
+bool isArabicLetter(QChar c)
+{
+    const char16_t u = c.unicode();
+    const bool arabicBlock = (u >= 0x0600 && u <= 0x06FF) || (u >= 0x0750 && u <= 0x077F)
+                             || (u >= 0x08A0 && u <= 0x08FF) || (u >= 0xFB50 && u <= 0xFDFF)
+                             || (u >= 0xFE70 && u <= 0xFEFF);
+    return arabicBlock && c.isLetter();
+}
 
 struct Band
 {
@@ -45,11 +50,7 @@ bool isCarried(char16_t c)
 
 bool MessageText::IsArabic(const QString &st)
 {
-    for (const QChar c : st) {
-        if (kArabicLetters.contains(c))
-            return true;
-    }
-    return false;
+    return std::any_of(st.cbegin(), st.cend(), isArabicLetter);
 }
 
 int MessageText::getMsgCount(int msglength, bool flgArabic)

@@ -8,8 +8,8 @@
 class MessageText
 {
 public:
-    // True when the text holds one of the common Arabic letters (not every Arabic character
-    // counts: the digits, punctuation and a few letters such as thal do not).
+    // True when the text holds a letter of the Arabic script (digits and punctuation alone do
+    // not make a text Arabic).
     static bool IsArabic(const QString &st);
     // Number of message parts a text of msglength characters takes; 0 when it is empty or too
     // long for six parts.

@@ -51,14 +51,21 @@ TEST(MessageTextTest, ClacPointsCountsUtf16UnitsNotLetters)
     EXPECT_EQ(MessageText::ClacPoints(text + u'x', false), 2);
 }
 
-TEST(MessageTextTest, IsArabicOnlyForTheListedLetters)
+TEST(MessageTextTest, IsArabicForEveryArabicLetterButNotForDigitsOrPunctuation)
 {
     EXPECT_FALSE(MessageText::IsArabic(QString()));
     EXPECT_FALSE(MessageText::IsArabic(QStringLiteral("Hello, world 123")));
     EXPECT_TRUE(MessageText::IsArabic(QStringLiteral("Visit at 5 عيادة")));
-    EXPECT_TRUE(MessageText::IsArabic(QStringLiteral("abc ب")));
-    // Alef with hamza above, thal, Arabic digits and the Arabic comma do not count.
-    EXPECT_FALSE(MessageText::IsArabic(QStringLiteral("أ ذ ١٢٣ ،")));
+    // Every letter from hamza to yeh, among them alef with hamza above and thal.
+    for (char16_t letter = 0x0621; letter <= 0x064A; ++letter)
+        EXPECT_TRUE(MessageText::IsArabic(QStringLiteral("abc ") + QChar(letter)))
+            << std::hex << int(letter);
+    // Letters outside the main range, and presentation forms of pasted texts.
+    for (const char16_t letter : {u'\u0671', u'\u067E', u'\u06A9', u'\u06CC', u'\u0750',
+                                  u'\uFB56', u'\uFEFB', u'\uFE8D'})
+        EXPECT_TRUE(MessageText::IsArabic(QString(QChar(letter)))) << std::hex << int(letter);
+    // Arabic digits and punctuation alone are no Arabic text.
+    EXPECT_FALSE(MessageText::IsArabic(QStringLiteral("١٢٣ ، ؛ ؟ ٪")));
 }
 
 TEST(MessageTextTest, ConvertToUnicodeWritesFourUpperCaseDigitsPerCarriedCharacter)
