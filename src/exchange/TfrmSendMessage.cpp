@@ -308,12 +308,15 @@ void TfrmSendMessage::report(const QString &text)
 
 bool TfrmSendMessage::CmdSendClick()
 {
-    if (FDQuery1.currentRow() >= 0) {
-        // A message that could not be stored stays on its card to be sent again.
-        if (!postCard({{QStringLiteral("Kind"), int(Message)},
-                      {QStringLiteral("Checked"), false}}))
-            return false;
+    if (FDQuery1.currentRow() < 0) {
+        Prompts::instance().message(this, QStringLiteral("There is no message to send: add a "
+                                                         "card and write the message first."),
+                                    kTitle, Prompts::Icon::Warning);
+        return false;
     }
+    // A message that could not be stored stays on its card to be sent again.
+    if (!postCard({{QStringLiteral("Kind"), int(Message)}, {QStringLiteral("Checked"), false}}))
+        return false;
     hide();
     return true;
 }
@@ -337,15 +340,45 @@ bool TfrmSendMessage::CmdReplayClick()
 
 bool TfrmSendMessage::CmdSentPatIDClick()
 {
-    if (FDQuery1.currentRow() >= 0) {
-        const db::Dataset &patients = m_globals.FDQueryPatients;
-        if (!postCard({{QStringLiteral("SMSMsg"), joinedName(patients)},
-                      {QStringLiteral("DNumbers"), patients.value(QStringLiteral("PatNo"))},
-                      {QStringLiteral("ID1"), patients.value(QStringLiteral("PatID"))},
-                      {QStringLiteral("Kind"), int(PatFile)},
-                      {QStringLiteral("Checked"), false}}))
-            return false;
+    Prompts &prompts = Prompts::instance();
+    if (FDQuery1.currentRow() < 0) {
+        prompts.message(this, QStringLiteral("There is no card to send the patient file with: "
+                                             "add a card and choose the clinic first."),
+                        kTitle, Prompts::Icon::Warning);
+        return false;
     }
+    const db::Dataset &patients = m_globals.FDQueryPatients;
+    if (patients.currentRow() < 0
+        || db::SqlValue::toInt(patients.value(QStringLiteral("PatID"))) < 1) {
+        prompts.message(this, QStringLiteral("No saved patient is chosen: choose the patient "
+                                             "on the patient card first."),
+                        kTitle, Prompts::Icon::Warning);
+        return false;
+    }
+    std::vector<std::pair<QString, QVariant>> values = {
+        {QStringLiteral("SMSMsg"), joinedName(patients)},
+        {QStringLiteral("DNumbers"), patients.value(QStringLiteral("PatNo"))},
+        {QStringLiteral("ID1"), patients.value(QStringLiteral("PatID"))},
+        {QStringLiteral("Kind"), int(PatFile)},
+        {QStringLiteral("Checked"), false}};
+    if (FDQuery1.state() != db::Dataset::State::Insert) {
+        // A stored card is another message: the file goes on a new card, back to the clinic
+        // this one came from (or went to).
+        const QString here = LoginContext::instance().CurrentClinicName;
+        const QString from = textOf(FDQuery1.value(QStringLiteral("Grade")));
+        const QString to = textOf(FDQuery1.value(QStringLiteral("Class")));
+        const bool sentFromHere = from.isEmpty() || from.compare(here, Qt::CaseInsensitive) == 0;
+        values.push_back({QStringLiteral("Grade"), here.isEmpty() ? to : here});
+        values.push_back({QStringLiteral("Class"), sentFromHere ? to : from});
+        try {
+            FDQuery1.append();
+        } catch (const db::DbError &error) {
+            report(error.displayText());
+            return false;
+        }
+    }
+    if (!postCard(values))
+        return false;
     hide();
     return true;
 }

@@ -155,6 +155,54 @@ TEST_F(TfrmSendMessageTest, SendAndSendPatientFileWriteANewCard)
     }
 }
 
+TEST_F(TfrmSendMessageTest, SendPatientFileOnAReceivedMessageAddsACardAndKeepsTheMessage)
+{
+    TfrmSendMessage &w = *m_window;
+    ASSERT_TRUE(m_globals.FDQueryPatients.locate(QStringLiteral("PatID"), 7));
+    w.showUnseen(TfrmSendMessage::Message);
+    ASSERT_EQ(w.txtMessage->toPlainText(), QStringLiteral("Hello"));
+    const int before =
+        m_db.conn().scalar(QStringLiteral("Select Count(*) From TableSentNumbers")).toInt();
+    EXPECT_TRUE(w.CmdSentPatIDClick());
+    EXPECT_EQ(column(m_hello, QStringLiteral("SMSMsg")).toString(), QStringLiteral("Hello"));
+    EXPECT_EQ(column(m_hello, QStringLiteral("Kind")).toInt(), 0);
+    EXPECT_EQ(column(m_hello, QStringLiteral("ID1")).toLongLong(), 0);
+    EXPECT_EQ(m_db.conn().scalar(QStringLiteral("Select Count(*) From TableSentNumbers")).toInt(),
+              before + 1);
+    const qlonglong sent =
+        m_db.conn().scalar(QStringLiteral("Select Max(ID) From TableSentNumbers")).toLongLong();
+    EXPECT_EQ(column(sent, QStringLiteral("Kind")).toInt(), 2);
+    EXPECT_EQ(column(sent, QStringLiteral("ID1")).toLongLong(), 7);
+    EXPECT_EQ(column(sent, QStringLiteral("SMSMsg")).toString(),
+              QStringLiteral("Ali Hassan Kareem "));
+    // Back to the clinic the message came from.
+    EXPECT_EQ(column(sent, QStringLiteral("Grade")).toString(), kHere);
+    EXPECT_EQ(column(sent, QStringLiteral("Class")).toString(), QStringLiteral("Karrada"));
+}
+
+TEST_F(TfrmSendMessageTest, SendWithoutACardOrPatientSaysSoAndWritesNothing)
+{
+    TfrmSendMessage &w = *m_window;
+    const int before =
+        m_db.conn().scalar(QStringLiteral("Select Count(*) From TableSentNumbers")).toInt();
+    w.showUnseen(TfrmSendMessage::Replay); // nothing of that kind: no card
+    ASSERT_EQ(w.messages().rowCount(), 0);
+    EXPECT_FALSE(w.CmdSendClick());
+    EXPECT_FALSE(w.CmdSentPatIDClick());
+    EXPECT_EQ(m_prompts.messages.size(), 2);
+    EXPECT_TRUE(w.isVisible());
+
+    // A card, but no patient chosen.
+    w.messages().clearFilter();
+    m_globals.FDQueryPatients.close();
+    ASSERT_TRUE(w.navigator()->trigger(DbNavigator::Insert));
+    EXPECT_FALSE(w.CmdSentPatIDClick());
+    EXPECT_EQ(m_prompts.messages.size(), 3);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(m_db.conn().scalar(QStringLiteral("Select Count(*) From TableSentNumbers")).toInt(),
+              before);
+}
+
 TEST_F(TfrmSendMessageTest, GetPatientFileMakesThePatientCurrentOrLeavesTheCardUnseen)
 {
     TfrmSendMessage &w = *m_window;
