@@ -3,8 +3,10 @@
 #include "db/Connection.h"
 #include "db/DbError.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QPointer>
@@ -35,6 +37,29 @@ bool DatabaseBackup::isSameFile(const QString &a, const QString &b)
     return QDir::cleanPath(fa.absoluteFilePath()) == QDir::cleanPath(fb.absoluteFilePath());
 }
 
+void DatabaseBackup::removeStaleTemporaries(const QString &folder, const QString &destName,
+                                            const QDateTime &now)
+{
+    // A copy cut short (the program ended, the power went) leaves its part file, as large as
+    // the database. In a folder the user chose only those of the same name are touched; one
+    // that another copy is still writing is recent and stays.
+    static const QRegularExpression partName(
+        QStringLiteral("^(.+)\\.[A-Za-z0-9]{6}\\.part(-journal|-wal|-shm)?$"));
+    static const QRegularExpression slotName(QStringLiteral("^Data\\d\\d\\.db$"));
+    const QDir dir(folder);
+    for (const QFileInfo &file : dir.entryInfoList(QDir::Files | QDir::Hidden)) {
+        const QRegularExpressionMatch match = partName.match(file.fileName());
+        if (!match.hasMatch())
+            continue;
+        const QString of = match.captured(1);
+        const bool bothSlots =
+            slotName.match(destName).hasMatch() && slotName.match(of).hasMatch();
+        const bool ours = of == destName || bothSlots;
+        if (ours && file.lastModified().secsTo(now) > staleAfterSeconds)
+            QFile::remove(file.absoluteFilePath());
+    }
+}
+
 void DatabaseBackup::copy(const QString &sourcePath, const QString &destPath)
 {
     if (destPath.trimmed().isEmpty())
@@ -50,6 +75,8 @@ void DatabaseBackup::copy(const QString &sourcePath, const QString &destPath)
         throw std::runtime_error(QStringLiteral("The folder %1 cannot be created.")
                                      .arg(folder.absolutePath())
                                      .toStdString());
+
+    removeStaleTemporaries(folder.absolutePath(), dest.fileName(), QDateTime::currentDateTime());
 
     QString tempPath;
     {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDate>
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 #include <QTime>
@@ -25,6 +26,13 @@ public:
     static void copy(const QString &sourcePath, const QString &destPath);
 
     static bool isSameFile(const QString &a, const QString &b);
+
+    // Removes the part files (and their journals) that earlier copies to destName, or to any
+    // slot when destName is one, left in folder when they were cut short: those not written
+    // for staleAfterSeconds. copy() does this before it starts.
+    static constexpr int staleAfterSeconds = 15 * 60;
+    static void removeStaleTemporaries(const QString &folder, const QString &destName,
+                                       const QDateTime &now);
 };
 
 // Runs one copy on a worker thread with a connection of its own, so the user can go on working;

@@ -75,6 +75,53 @@ TEST(DatabaseBackup, CopyCreatesTheSlotFolderAndAFailedCopyKeepsThePreviousSlot)
     EXPECT_EQ(patientCount(tdb.path()), 1);
 }
 
+TEST(DatabaseBackup, CopyRemovesWhatEarlierCopiesCutShortLeftButNothingElse)
+{
+    TestDatabase tdb;
+    QTemporaryDir app;
+    const QString slot = DatabaseBackup::dailySlot(app.path(), QDate(2025, 3, 7));
+    const QDir month(QFileInfo(slot).absolutePath());
+    ASSERT_TRUE(month.mkpath(QStringLiteral(".")));
+    const QDateTime hourAgo = QDateTime::currentDateTime().addSecs(-3600);
+    struct Leftover {
+        const char *name;
+        bool stale;
+        bool removed;
+    } leftovers[] = {
+        {"Data07.db.a1B2c3.part", true, true},          // this slot, cut short
+        {"Data07.db.a1B2c3.part-journal", true, true},  // and its journal
+        {"Data06.db.Zz9Yy8.part", true, true},          // another day's slot
+        {"Data07.db.q1w2e3.part", false, false},        // still being written
+        {"notes.txt.a1B2c3.part", true, false},         // not a copy of ours
+        {"Data06.db", true, false},                     // a slot itself
+    };
+    const QByteArray full(1 << 16, 'x');
+    for (const Leftover &l : leftovers) {
+        QFile file(month.filePath(QString::fromLatin1(l.name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(full);
+        if (l.stale) {
+            ASSERT_TRUE(file.setFileTime(hourAgo, QFileDevice::FileModificationTime));
+        }
+    }
+    DatabaseBackup::copy(tdb.path(), slot);
+    EXPECT_EQ(patientCount(slot), 0);
+    for (const Leftover &l : leftovers)
+        EXPECT_EQ(month.exists(QString::fromLatin1(l.name)), !l.removed) << l.name;
+
+    // In a folder the user chose, only the leftovers of the same file name go.
+    QTemporaryDir own;
+    const QString manual = own.filePath(QStringLiteral("clinic.sqlite"));
+    for (const char *name : {"clinic.sqlite.AbCdEf.part", "Data07.db.a1B2c3.part"}) {
+        QFile file(own.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.setFileTime(hourAgo, QFileDevice::FileModificationTime));
+    }
+    DatabaseBackup::copy(tdb.path(), manual);
+    EXPECT_FALSE(QFile::exists(own.filePath(QStringLiteral("clinic.sqlite.AbCdEf.part"))));
+    EXPECT_TRUE(QFile::exists(own.filePath(QStringLiteral("Data07.db.a1B2c3.part"))));
+}
+
 TEST(DatabaseBackup, ManualBackupSaysWhereTheCopyWentOrWhyNot)
 {
     TestDatabase tdb;
