@@ -1,9 +1,16 @@
 #include "DocDirectory.h"
 
+#include "DocFolder.h"
+
 #include "db/SqlValue.h"
 #include "db/Statement.h"
 
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -17,7 +24,7 @@ QString notValidInteger(const QString &text)
     return QStringLiteral("'%1' is not a valid integer value").arg(text);
 }
 
-db::Params rowParams(const DocDirectory::Entry &entry, int code)
+db::Params rowParams(const DocDirectory::Entry &entry, qlonglong code)
 {
     return {{QStringLiteral("pr_id"), code},
             {QStringLiteral("pr_parent"), entry.parentCode},
@@ -33,41 +40,88 @@ db::Params rowParams(const DocDirectory::Entry &entry, int code)
             {QStringLiteral("Catogary"), entry.category}};
 }
 
+// Folders moved for one change, put back when the change does not go through.
+class FolderMoves
+{
+public:
+    ~FolderMoves()
+    {
+        for (auto move = m_done.rbegin(); move != m_done.rend(); ++move)
+            QDir().rename(move->second, move->first);
+    }
+    void move(const QString &from, const QString &to)
+    {
+        // An empty folder left at the new place (no file anywhere in it) makes way.
+        if (QFileInfo::exists(to))
+            QDir(to).removeRecursively();
+        QDir().mkpath(QFileInfo(to).absolutePath());
+        if (!QDir().rename(from, to))
+            throw DocDirectory::Refusal(QStringLiteral("تعذر نقل ملفات المستند من %1 إلى %2")
+                                            .arg(QDir::toNativeSeparators(from),
+                                                 QDir::toNativeSeparators(to)));
+        m_done.emplace_back(from, to);
+    }
+    void keep() { m_done.clear(); }
+
+private:
+    std::vector<std::pair<QString, QString>> m_done;
+};
+
 } // namespace
 
-int DocDirectory::toCode(const QString &text)
+qlonglong DocDirectory::toCode(const QString &text)
 {
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
         return 0;
     bool ok = false;
-    const int code = trimmed.toInt(&ok);
+    const qlonglong code = trimmed.toLongLong(&ok);
     if (!ok)
         throw ConversionError(notValidInteger(text));
     return code;
 }
 
-int DocDirectory::firstCodeUnder(int parentCode)
+qlonglong DocDirectory::firstCodeUnder(qlonglong parentCode)
 {
     const QString digits = QString::number(parentCode) + QStringLiteral("01");
     bool ok = false;
-    const qlonglong code = qAbs(digits.toLongLong(&ok));
-    if (!ok || code > std::numeric_limits<int>::max())
+    const qlonglong code = digits.toLongLong(&ok);
+    if (!ok || code == std::numeric_limits<qlonglong>::min())
         throw ConversionError(notValidInteger(digits));
-    return int(code);
+    return qAbs(code);
 }
 
-int DocDirectory::newCode(int parentCode) const
+bool DocDirectory::codeTaken(qlonglong code, qlonglong exceptId) const
+{
+    return m_conn
+               .scalar(QStringLiteral("Select Count(*) From tblDoc Where pr_id=:P And ID<>:ID"),
+                       {{QStringLiteral("P"), code}, {QStringLiteral("ID"), exceptId}})
+               .toInt()
+           > 0;
+}
+
+bool DocDirectory::folderHoldsFiles(const QString &path) const
+{
+    QDirIterator files(path, QDir::Files | QDir::Hidden | QDir::System,
+                       QDirIterator::Subdirectories);
+    return files.hasNext();
+}
+
+qlonglong DocDirectory::newCode(qlonglong parentCode) const
 {
     qlonglong code = firstCodeUnder(parentCode);
     db::Statement taken(m_conn, QStringLiteral(" Select id From tblDoc Where pr_id=:P1 "));
     for (;;) {
         taken.reset();
         taken.bind(QStringLiteral("P1"), code);
-        if (!taken.next() || db::SqlValue::toInt(taken.value(0)) <= 0)
-            return int(code);
-        if (++code > std::numeric_limits<int>::max())
-            throw ConversionError(notValidInteger(QString::number(code)));
+        const bool inUse = taken.next() && db::SqlValue::toInt(taken.value(0)) > 0;
+        // The files of a deleted entry must not become a new entry's.
+        if (!inUse && !folderHoldsFiles(DocFolder(m_appFolder, parentCode, code).path())
+            && !folderHoldsFiles(DocFolder::childrenRoot(m_appFolder, code)))
+            return code;
+        if (code == std::numeric_limits<qlonglong>::max())
+            throw ConversionError(notValidInteger(QString::number(code) + QStringLiteral("+1")));
+        ++code;
     }
 }
 
@@ -85,8 +139,8 @@ std::optional<DocDirectory::Entry> DocDirectory::entry(qlonglong id) const
         return std::nullopt;
     Entry e;
     e.id = db::SqlValue::toInt(row.value(QStringLiteral("ID")));
-    e.code = int(db::SqlValue::toInt(row.value(QStringLiteral("pr_id"))));
-    e.parentCode = int(db::SqlValue::toInt(row.value(QStringLiteral("pr_parent"))));
+    e.code = db::SqlValue::toInt(row.value(QStringLiteral("pr_id")));
+    e.parentCode = db::SqlValue::toInt(row.value(QStringLiteral("pr_parent")));
     e.name = text(row.value(QStringLiteral("pr_name")));
     e.parentName = text(row.value(QStringLiteral("parent_name")));
     e.address = text(row.value(QStringLiteral("Address")));
@@ -108,10 +162,19 @@ QString DocDirectory::parentNameOf(const Entry &entry) const
                               {{QStringLiteral("P"), entry.parentCode}}));
 }
 
-qlonglong DocDirectory::insert(const Entry &entry, int *code)
+int DocDirectory::childCount(qlonglong id) const
+{
+    return m_conn
+        .scalar(QStringLiteral("Select Count(*) From tblDoc Where ID<>:ID And pr_parent="
+                               "(Select pr_id From tblDoc Where ID=:ID)"),
+                {{QStringLiteral("ID"), id}})
+        .toInt();
+}
+
+qlonglong DocDirectory::insert(const Entry &entry, qlonglong *code)
 {
     db::Transaction tx(m_conn);
-    const int newCodeValue = newCode(entry.parentCode);
+    const qlonglong newCodeValue = newCode(entry.parentCode);
     if (code)
         *code = newCodeValue; // also when the insert fails: the message names it
     m_conn.exec(QStringLiteral("insert into tblDoc (pr_id, pr_parent, pr_name, FinalAccID, "
@@ -124,31 +187,71 @@ qlonglong DocDirectory::insert(const Entry &entry, int *code)
     return id;
 }
 
-bool DocDirectory::update(const Entry &entry, int oldCode)
+bool DocDirectory::update(const Entry &entry)
 {
     db::Transaction tx(m_conn);
+    const std::optional<Entry> before = this->entry(entry.id);
+    if (!before)
+        return false;
+    const bool codeChanged = entry.code != before->code;
+    const bool placeChanged = codeChanged || entry.parentCode != before->parentCode;
+    if (codeChanged && codeTaken(entry.code, entry.id))
+        throw Refusal(QStringLiteral("الرمز %1 مستخدم لحساب آخر").arg(entry.code));
+    if (placeChanged
+        && (entry.parentCode == entry.code || (codeChanged && entry.parentCode == before->code)))
+        throw Refusal(QStringLiteral("لا يمكن أن يكون الحساب رئيسياً لنفسه"));
+
+    // The entry's own files, then the folders of its children's files.
+    std::vector<std::pair<QString, QString>> folders;
+    if (placeChanged)
+        folders.emplace_back(DocFolder(m_appFolder, before->parentCode, before->code).path(),
+                             DocFolder(m_appFolder, entry.parentCode, entry.code).path());
+    if (codeChanged)
+        folders.emplace_back(DocFolder::childrenRoot(m_appFolder, before->code),
+                             DocFolder::childrenRoot(m_appFolder, entry.code));
+    for (const auto &[from, to] : folders) {
+        if (folderHoldsFiles(to))
+            throw Refusal(QStringLiteral("لا يمكن تغيير الرمز: في المجلد %1 ملفات لحساب آخر")
+                              .arg(QDir::toNativeSeparators(to)));
+    }
+
     db::Params params = rowParams(entry, entry.code);
     params.set(QStringLiteral("ID"), entry.id);
-    const int changed = m_conn.exec(
+    m_conn.exec(
         QStringLiteral(" Update tblDoc Set pr_id = :pr_id, pr_parent = :pr_parent, "
                        "pr_name = :pr_name, FinalAccID = :FinalAccID, FinalAcc = :FinalAcc, "
                        "Address = :Address, Phone = :Phone, Mobile = :Mobile, CoName = :CoName, "
                        "Email = :Email, Work = :Work, Catogary = :Catogary Where ID=:ID"),
         params);
-    if (changed == 0)
-        return false;
     // The children follow a changed code and carry the new name.
     m_conn.exec(QStringLiteral(" Update tblDoc Set pr_parent = :pr_parent,  parent_name = "
-                               ":parent_name  Where pr_parent=:pr_idold"),
+                               ":parent_name  Where pr_parent=:pr_idold And ID<>:ID"),
                 {{QStringLiteral("pr_parent"), entry.code},
                  {QStringLiteral("parent_name"), entry.name},
-                 {QStringLiteral("pr_idold"), oldCode}});
+                 {QStringLiteral("pr_idold"), before->code},
+                 {QStringLiteral("ID"), entry.id}});
+
+    FolderMoves moves;
+    for (const auto &[from, to] : folders) {
+        if (QFileInfo::exists(from))
+            moves.move(from, to);
+    }
     tx.commit();
+    moves.keep();
     return true;
+}
+
+QString DocDirectory::hasChildrenText(int children)
+{
+    return QStringLiteral("لا يمكن حذف هذا الحساب لأن تحته %1 من الحسابات الفرعية")
+        .arg(children);
 }
 
 bool DocDirectory::remove(qlonglong id)
 {
+    const int children = childCount(id);
+    if (children > 0)
+        throw Refusal(hasChildrenText(children));
     return m_conn.exec(QStringLiteral(" Delete From tblDoc Where ID=:P"),
                        {{QStringLiteral("P"), id}}) > 0;
 }

@@ -8,15 +8,15 @@
 #include <stdexcept>
 
 // The directory of documents and contacts (table tblDoc): a tree of entries, each placed under
-// its parent by code.
+// its parent by code, with the files attached to each entry in its own folder (DocFolder).
 //
 // Codes: a new entry's code is its parent's code followed by "01", sign dropped (a top-level
 // entry, parent -1, starts at 101; the first child of 101 is 10101), raised by one while another
-// entry has it. Codes are 32-bit: four levels fit; a fifth level is refused.
+// entry has it or files of a deleted entry still lie in its folder. Codes are 64-bit.
 class DocDirectory
 {
 public:
-    // A text of a box that is no whole 32-bit number; nothing has been written.
+    // A text of a box that is no whole number, or a code too long; nothing has been written.
     class ConversionError : public std::runtime_error
     {
     public:
@@ -28,11 +28,23 @@ public:
         QString m_text;
     };
 
+    // A change the directory does not make, with the reason for the user; nothing has changed.
+    class Refusal : public std::runtime_error
+    {
+    public:
+        explicit Refusal(const QString &text)
+            : std::runtime_error(text.toStdString()), m_text(text) {}
+        QString text() const { return m_text; }
+
+    private:
+        QString m_text;
+    };
+
     struct Entry
     {
         qlonglong id = 0;
-        int code = 0;
-        int parentCode = -1;
+        qlonglong code = 0;
+        qlonglong parentCode = -1;
         QString name;
         QString parentName;
         QString address;
@@ -44,15 +56,17 @@ public:
         QString category;
     };
 
-    explicit DocDirectory(db::Connection &conn) : m_conn(conn) {}
+    // appFolder: the program folder, under which the entries' files lie.
+    DocDirectory(db::Connection &conn, const QString &appFolder)
+        : m_conn(conn), m_appFolder(appFolder) {}
 
-    // A box's text as a code: empty gives 0; anything but a whole 32-bit number throws.
-    static int toCode(const QString &text);
+    // A box's text as a code: empty gives 0; anything but a whole number throws.
+    static qlonglong toCode(const QString &text);
     // The first code to try under parentCode; throws ConversionError when it does not fit.
-    static int firstCodeUnder(int parentCode);
+    static qlonglong firstCodeUnder(qlonglong parentCode);
 
     // The first free code at or above firstCodeUnder(parentCode).
-    int newCode(int parentCode) const;
+    qlonglong newCode(qlonglong parentCode) const;
     // The largest code among the top-level entries; Null when there is none.
     QVariant topLevelMaxCode() const;
 
@@ -60,17 +74,28 @@ public:
     // The name shown as the entry's parent: its own name at the top level (or when it is its own
     // parent), else the name of the entry that has the parent code; empty when none has it.
     QString parentNameOf(const Entry &entry) const;
+    // The entries directly under the entry with this ID.
+    int childCount(qlonglong id) const;
+    // Why an entry with this many children is not deleted.
+    static QString hasChildrenText(int children);
 
     // Inserts the entry under a new code (entry.code is ignored); returns the new row's ID. Sets
     // *code to the code given, or tried when the insert fails.
-    qlonglong insert(const Entry &entry, int *code = nullptr);
-    // Writes the entry to row entry.id, taking entry.code as typed, and moves the children of
-    // oldCode under the new code with the entry's name as their parent name. False when no row
-    // has that ID (nothing is written then).
-    bool update(const Entry &entry, int oldCode);
-    // Deletes the row; its children keep their parent code. False when no row had that ID.
+    qlonglong insert(const Entry &entry, qlonglong *code = nullptr);
+    // Writes the entry to row entry.id, taking entry.code as typed. The children follow a
+    // changed code and get the entry's name as their parent name, and the folders of the
+    // entry's files and of its children's files move with a changed code or parent, all in one
+    // step. False when no row has that ID; throws Refusal when the code is another entry's, or
+    // the folders cannot move (nothing is written then).
+    bool update(const Entry &entry);
+    // Deletes the row; throws Refusal when entries lie under it. Its files stay in their folder,
+    // whose code no new entry takes while they are there. False when no row had that ID.
     bool remove(qlonglong id);
 
 private:
+    bool codeTaken(qlonglong code, qlonglong exceptId) const;
+    bool folderHoldsFiles(const QString &path) const;
+
     db::Connection &m_conn;
+    QString m_appFolder;
 };

@@ -7,17 +7,31 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
-DocFolder::DocFolder(const QString &appFolder, int parentCode, int code)
+namespace {
+
+QString docRoot(const QString &appFolder)
 {
     QString root = appFolder;
     if (!root.isEmpty() && !root.endsWith(u'/') && !root.endsWith(u'\\'))
         root += u'/';
-    m_path = root + QStringLiteral("Archive/Doc/%1/%2").arg(parentCode).arg(code);
+    return root + QStringLiteral("Archive/Doc/");
 }
 
-DocFolder DocFolder::of(int parentCode, int code)
+} // namespace
+
+DocFolder::DocFolder(const QString &appFolder, qlonglong parentCode, qlonglong code)
+    : m_path(docRoot(appFolder) + QStringLiteral("%1/%2").arg(parentCode).arg(code))
+{
+}
+
+DocFolder DocFolder::of(qlonglong parentCode, qlonglong code)
 {
     return DocFolder(LoginContext::instance().AppFolder, parentCode, code);
+}
+
+QString DocFolder::childrenRoot(const QString &appFolder, qlonglong code)
+{
+    return docRoot(appFolder) + QString::number(code);
 }
 
 QString DocFolder::filePath(const QString &fileName) const
@@ -30,7 +44,7 @@ QStringList DocFolder::fileNames() const
     return QDir(m_path).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
 }
 
-QStringList DocFolder::attach(const QStringList &sources) const
+QStringList DocFolder::attach(const QStringList &sources, const ReplaceQuestion &replace) const
 {
     QStringList failures;
     if (sources.isEmpty())
@@ -46,6 +60,8 @@ QStringList DocFolder::attach(const QStringList &sources) const
         QString name = source;
         name.replace(u'\\', u'/');
         name = name.section(u'/', -1);
+        if (!name.isEmpty() && QFileInfo::exists(filePath(name)) && !(replace && replace(name)))
+            continue;
         QFile in(source);
         if (name.isEmpty() || !in.open(QIODevice::ReadOnly)) {
             failures.append(QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(source),

@@ -74,7 +74,7 @@ void DocParentLookup::applySearch(const QString &text)
 void DocParentLookup::accept()
 {
     if (m_rows.currentRow() >= 0) {
-        m_choice = Choice{int(db::SqlValue::toInt(m_rows.value(QStringLiteral("pr_id")))),
+        m_choice = Choice{db::SqlValue::toInt(m_rows.value(QStringLiteral("pr_id"))),
                           m_rows.value(QStringLiteral("pr_name")).toString()};
     }
     QDialog::accept();

@@ -20,7 +20,7 @@ class DocParentLookup : public QDialog
 public:
     struct Choice
     {
-        int code = 0;
+        qlonglong code = 0;
         QString name;
     };
 

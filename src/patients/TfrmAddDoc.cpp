@@ -1,6 +1,7 @@
 #include "TfrmAddDoc.h"
 
 #include "DocFolder.h"
+#include "PatientSearch.h"
 
 #include "app/LoginContext.h"
 #include "app/TfrmGlobals.h"
@@ -55,7 +56,7 @@ QPushButton *makeButton(QWidget *parent, const QString &name, const QString &cap
 
 TfrmAddDoc::TfrmAddDoc(TfrmGlobals &globals, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint),
-      m_directory(globals.FDMyCN),
+      m_directory(globals.FDMyCN, LoginContext::instance().AppFolder),
       FDQuerytblAcc1(&globals.FDMyCN,
                      QStringLiteral("Select pr_id ||' '|| pr_name prname,* From tblDoc")),
       FDQueryAcc(&globals.FDMyCN, QStringLiteral("Select * From tblDoc")),
@@ -364,8 +365,8 @@ void TfrmAddDoc::ReadRec()
         FDQueryAcc.setParam(QStringLiteral("ID"), DocDirectory::toCode(txtID->text()));
         FDQueryAcc.open();
         DocDirectory::Entry entry;
-        entry.code = int(db::SqlValue::toInt(FDQueryAcc.value(QStringLiteral("pr_id"))));
-        entry.parentCode = int(db::SqlValue::toInt(FDQueryAcc.value(QStringLiteral("pr_parent"))));
+        entry.code = db::SqlValue::toInt(FDQueryAcc.value(QStringLiteral("pr_id")));
+        entry.parentCode = db::SqlValue::toInt(FDQueryAcc.value(QStringLiteral("pr_parent")));
         entry.name = textOf(FDQueryAcc.value(QStringLiteral("pr_name")));
         const bool found = FDQueryAcc.currentRow() >= 0;
         txtpr_id->setText(found ? QString::number(entry.code) : QString());
@@ -389,8 +390,8 @@ void TfrmAddDoc::fillFiles()
 {
     lstFiles->clear();
     try {
-        const int parentCode = DocDirectory::toCode(txtpr_parent->text());
-        const int code = DocDirectory::toCode(txtpr_id->text());
+        const qlonglong parentCode = DocDirectory::toCode(txtpr_parent->text());
+        const qlonglong code = DocDirectory::toCode(txtpr_id->text());
         if (txtpr_id->text().isEmpty())
             return;
         const QIcon icon = style()->standardIcon(QStyle::SP_FileIcon);
@@ -415,8 +416,8 @@ void TfrmAddDoc::NewRec()
     txtpr_id->setText(code);
     txtID->setText(QStringLiteral("0"));
     txtpr_parent->setText(QStringLiteral("-1"));
-    for (QLineEdit *box : {txtpr_name, txtpr_idold, txtCoName, txtAddress, txtPhone, txtEmail,
-                           txtMobile, txtWork})
+    for (QLineEdit *box : {txtpr_name, cmbpr_parent, txtpr_idold, txtCoName, txtAddress,
+                           txtPhone, txtEmail, txtMobile, txtWork})
         box->clear();
     lstFiles->clear();
     // A new entry starts from the empty boxes, not from the entry the hidden box follows.
@@ -429,11 +430,9 @@ bool TfrmAddDoc::WriteRec(bool newEntry)
     LoginContext::instance().NewRecordMode = newEntry;
     Prompts &prompts = Prompts::instance();
     DocDirectory::Entry entry;
-    int oldCode = 0;
     try {
         entry.id = DocDirectory::toCode(txtID->text());
         entry.parentCode = DocDirectory::toCode(txtpr_parent->text());
-        oldCode = DocDirectory::toCode(txtpr_idold->text());
         entry.code = DocDirectory::toCode(txtpr_id->text());
     } catch (const DocDirectory::ConversionError &error) {
         prompts.message(this, error.text(), kTitle, Prompts::Icon::Critical);
@@ -453,7 +452,7 @@ bool TfrmAddDoc::WriteRec(bool newEntry)
         if (newEntry) {
             shown = m_directory.insert(entry, &entry.code);
             prompts.message(this, QStringLiteral("   تم اضافة المستند   ") + entry.name, kTitle);
-        } else if (m_directory.update(entry, oldCode)) {
+        } else if (m_directory.update(entry)) {
             prompts.message(this, QStringLiteral(" تم حفظ التعديلات  ") + entry.name, kTitle);
         } else {
             prompts.message(this, QStringLiteral("لم يتم حفظ التعديلات: لا يوجد مستند بهذا الرقم ")
@@ -463,6 +462,9 @@ bool TfrmAddDoc::WriteRec(bool newEntry)
         }
     } catch (const DocDirectory::ConversionError &error) {
         prompts.message(this, error.text(), kTitle, Prompts::Icon::Critical);
+        return false;
+    } catch (const DocDirectory::Refusal &error) {
+        prompts.message(this, error.text(), kTitle, Prompts::Icon::Warning);
         return false;
     } catch (const db::DbError &error) {
         prompts.message(this, error.displayText() + QStringLiteral("   error = ")
@@ -506,6 +508,18 @@ void TfrmAddDoc::CmdDeleteClick()
     }
     if (id == 0)
         return;
+    try {
+        // Said before the question: the entries under it would lose their place in the tree.
+        const int children = m_directory.childCount(id);
+        if (children > 0) {
+            prompts.message(this, DocDirectory::hasChildrenText(children), kTitle,
+                            Prompts::Icon::Warning);
+            return;
+        }
+    } catch (const db::DbError &error) {
+        prompts.message(this, error.displayText(), kTitle, Prompts::Icon::Critical);
+        return;
+    }
     if (!prompts.confirm(this, QStringLiteral("  سيتم حذف هذا الحساب   "),
                          QStringLiteral("حذف حساب "), Prompts::Icon::Critical))
         return;
@@ -517,6 +531,10 @@ void TfrmAddDoc::CmdDeleteClick()
         rebuildTree();
         m_syncing = false;
         FDQueryAcc.refresh();
+    } catch (const DocDirectory::Refusal &refusal) {
+        m_syncing = false;
+        prompts.message(this, refusal.text(), kTitle, Prompts::Icon::Warning);
+        return;
     } catch (const db::DbError &error) {
         m_syncing = false;
         prompts.message(this, error.displayText(), kTitle, Prompts::Icon::Critical);
@@ -529,8 +547,8 @@ void TfrmAddDoc::CmdDeleteClick()
 void TfrmAddDoc::cxButton2Click()
 {
     Prompts &prompts = Prompts::instance();
-    int parentCode = 0;
-    int code = 0;
+    qlonglong parentCode = 0;
+    qlonglong code = 0;
     try {
         // Files belong to a saved entry; a new one has no folder of its own yet.
         if (DocDirectory::toCode(txtID->text()) <= 0) {
@@ -547,7 +565,13 @@ void TfrmAddDoc::cxButton2Click()
     const QStringList chosen = prompts.openFileNames(this, QStringLiteral("إضافة ملف المستند"));
     if (chosen.isEmpty())
         return;
-    const QStringList failed = DocFolder::of(parentCode, code).attach(chosen);
+    const QStringList failed =
+        DocFolder::of(parentCode, code).attach(chosen, [this, &prompts](const QString &name) {
+            return prompts.confirm(this,
+                                   QStringLiteral("يوجد في مرفقات المستند ملف بالاسم %1\n"
+                                                  "هل تريد استبداله؟").arg(name),
+                                   kTitle, Prompts::Icon::Question);
+        });
     fillFiles();
     if (!failed.isEmpty())
         prompts.message(this, QStringLiteral("لم يتم نسخ هذه الملفات:\n") + failed.join(u'\n'),
@@ -580,8 +604,10 @@ void TfrmAddDoc::takeParent(const std::optional<DocParentLookup::Choice> &choice
 void TfrmAddDoc::cmbpr_parentKeyDown()
 {
     try {
-        FDQueryParent.setSql(QStringLiteral("Select * From tblDoc Where pr_name Like :P"));
-        FDQueryParent.setParam(QStringLiteral("P"), u'%' + cmbpr_parent->text() + u'%');
+        FDQueryParent.setSql(
+            QStringLiteral("Select * From tblDoc Where pr_name Like :P Escape '\\'"));
+        FDQueryParent.setParam(QStringLiteral("P"),
+                               PatientSearch::likeContaining(cmbpr_parent->text()));
         FDQueryParent.open();
         FDQueryParent.first();
     } catch (const db::DbError &error) {
@@ -590,7 +616,7 @@ void TfrmAddDoc::cmbpr_parentKeyDown()
     }
     if (FDQueryParent.rowCount() == 1) {
         takeParent(DocParentLookup::Choice{
-            int(db::SqlValue::toInt(FDQueryParent.value(QStringLiteral("pr_id")))),
+            db::SqlValue::toInt(FDQueryParent.value(QStringLiteral("pr_id"))),
             textOf(FDQueryParent.value(QStringLiteral("pr_name")))});
     } else if (FDQueryParent.rowCount() > 1) {
         takeParent(m_pickParent(FDQueryParent, cmbpr_parent->text()));

@@ -4,6 +4,7 @@
 #include "support/TestDatabase.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -21,7 +22,7 @@ protected:
                           {QStringLiteral("N"), name}});
         return m_db.conn().lastInsertId();
     }
-    qlonglong newEntry(int parentCode, const QString &name, int *code = nullptr)
+    qlonglong newEntry(qlonglong parentCode, const QString &name, qlonglong *code = nullptr)
     {
         DocDirectory::Entry entry;
         entry.parentCode = parentCode;
@@ -34,18 +35,33 @@ protected:
                                   {{QStringLiteral("ID"), id}});
     }
 
+    QString folder(qlonglong parentCode, qlonglong code) const
+    {
+        return DocFolder(m_app.path(), parentCode, code).path();
+    }
+    void putFile(const QString &folder, const QString &name)
+    {
+        ASSERT_TRUE(QDir().mkpath(folder));
+        QFile file(folder + u'/' + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(name.toUtf8());
+    }
+
+    QTemporaryDir m_app;
     TestDatabase m_db;
-    DocDirectory m_dir{m_db.conn()};
+    DocDirectory m_dir{m_db.conn(), m_app.path()};
 };
 
 TEST(DocCodeTest, FirstCodeIsTheParentsCodeFollowedBy01WithoutSign)
 {
-    const std::pair<int, int> cases[] = {{-1, 101}, {101, 10101}, {10, 1001}, {-5, 501},
-                                         {1010101, 101010101}};
+    const std::pair<qlonglong, qlonglong> cases[] = {
+        {-1, 101}, {101, 10101}, {10, 1001}, {-5, 501}, {1010101, 101010101},
+        {101010101, 10101010101LL}, {1010101010101010LL, 101010101010101001LL}};
     for (const auto &[parent, code] : cases)
         EXPECT_EQ(DocDirectory::firstCodeUnder(parent), code) << parent;
-    // A fifth level no longer fits in a code.
-    EXPECT_THROW(DocDirectory::firstCodeUnder(101010101), DocDirectory::ConversionError);
+    // Past 64 bits a code no longer fits.
+    EXPECT_THROW(DocDirectory::firstCodeUnder(101010101010101010LL),
+                 DocDirectory::ConversionError);
 }
 
 TEST(DocCodeTest, BoxTextsAreWholeNumbersOrRefused)
@@ -53,7 +69,8 @@ TEST(DocCodeTest, BoxTextsAreWholeNumbersOrRefused)
     EXPECT_EQ(DocDirectory::toCode(QString()), 0);
     EXPECT_EQ(DocDirectory::toCode(QStringLiteral(" 150 ")), 150);
     EXPECT_EQ(DocDirectory::toCode(QStringLiteral("-1")), -1);
-    for (const char *bad : {"1.5", "abc", "10101010101"}) {
+    EXPECT_EQ(DocDirectory::toCode(QStringLiteral("10101010101")), 10101010101LL);
+    for (const char *bad : {"1.5", "abc", "99999999999999999999"}) {
         try {
             DocDirectory::toCode(QString::fromLatin1(bad));
             ADD_FAILURE() << bad;
@@ -66,7 +83,7 @@ TEST(DocCodeTest, BoxTextsAreWholeNumbersOrRefused)
 
 TEST_F(DocDirectoryTest, NewEntriesTakeTheFirstFreeCodeUnderTheirParent)
 {
-    int code = 0;
+    qlonglong code = 0;
     newEntry(-1, QStringLiteral("Suppliers"), &code);
     EXPECT_EQ(code, 101);
     newEntry(-1, QStringLiteral("Doctors"), &code);
@@ -85,35 +102,101 @@ TEST_F(DocDirectoryTest, NewEntriesTakeTheFirstFreeCodeUnderTheirParent)
     EXPECT_FALSE(column(id, QStringLiteral("FinalAcc")).isNull());
 }
 
-TEST_F(DocDirectoryTest, FifthLevelIsRefusedAndNothingIsWritten)
+TEST_F(DocDirectoryTest, FifthLevelFitsAndOnlyALevelPast64BitsIsRefused)
 {
+    qlonglong code = 0;
+    newEntry(101010101, QStringLiteral("fifth level"), &code);
+    EXPECT_EQ(code, 10101010101LL);
     const int before = m_db.conn().scalar(QStringLiteral("Select Count(*) From tblDoc")).toInt();
-    EXPECT_THROW(newEntry(101010101, QStringLiteral("too deep")), DocDirectory::ConversionError);
+    EXPECT_THROW(newEntry(101010101010101010LL, QStringLiteral("too deep")),
+                 DocDirectory::ConversionError);
     EXPECT_EQ(m_db.conn().scalar(QStringLiteral("Select Count(*) From tblDoc")).toInt(), before);
 }
 
-TEST_F(DocDirectoryTest, ChangedCodeMovesTheChildrenAndGivesThemTheName)
+TEST_F(DocDirectoryTest, ChangedCodeOrParentMovesTheFilesOfTheEntryAndItsChildren)
 {
     const qlonglong parent = add(101, -1, QStringLiteral("Old name"));
     const qlonglong child = add(10101, 101, QStringLiteral("Child"));
     const qlonglong other = add(102, -1, QStringLiteral("Other"));
+    putFile(folder(-1, 101), QStringLiteral("contract.pdf"));
+    putFile(folder(101, 10101), QStringLiteral("scan.jpg"));
+    putFile(folder(-1, 102), QStringLiteral("card.png"));
+
     auto entry = m_dir.entry(parent);
     ASSERT_TRUE(entry);
     entry->code = 150;
     entry->name = QStringLiteral("New name");
     entry->phone = QStringLiteral("0770");
-    ASSERT_TRUE(m_dir.update(*entry, 101));
+    ASSERT_TRUE(m_dir.update(*entry));
     EXPECT_EQ(column(parent, QStringLiteral("pr_id")).toInt(), 150);
     EXPECT_EQ(column(parent, QStringLiteral("Phone")).toString(), QStringLiteral("0770"));
     EXPECT_EQ(column(child, QStringLiteral("pr_parent")).toInt(), 150);
     EXPECT_EQ(column(child, QStringLiteral("parent_name")).toString(), QStringLiteral("New name"));
     EXPECT_EQ(column(other, QStringLiteral("pr_parent")).toInt(), -1);
     EXPECT_TRUE(column(other, QStringLiteral("parent_name")).isNull());
+    EXPECT_EQ(m_dir.parentNameOf(*m_dir.entry(child)), QStringLiteral("New name"));
+    // The files went along; nothing is left in the old folders.
+    EXPECT_EQ(DocFolder(m_app.path(), -1, 150).fileNames(),
+              QStringList{QStringLiteral("contract.pdf")});
+    EXPECT_EQ(DocFolder(m_app.path(), 150, 10101).fileNames(),
+              QStringList{QStringLiteral("scan.jpg")});
+    EXPECT_FALSE(QFileInfo::exists(folder(-1, 101)));
+    EXPECT_FALSE(QFileInfo::exists(DocFolder::childrenRoot(m_app.path(), 101)));
 
-    const auto childEntry = m_dir.entry(child);
-    ASSERT_TRUE(childEntry);
-    EXPECT_EQ(m_dir.parentNameOf(*childEntry), QStringLiteral("New name"));
-    EXPECT_EQ(m_dir.parentNameOf(*m_dir.entry(parent)), QStringLiteral("New name"));
+    // A new parent alone moves the entry's own folder.
+    auto moved = m_dir.entry(other);
+    moved->parentCode = 150;
+    ASSERT_TRUE(m_dir.update(*moved));
+    EXPECT_EQ(DocFolder(m_app.path(), 150, 102).fileNames(),
+              QStringList{QStringLiteral("card.png")});
+    EXPECT_FALSE(QFileInfo::exists(folder(-1, 102)));
+}
+
+TEST_F(DocDirectoryTest, RefusedChangesLeaveRowsAndFilesAsTheyWere)
+{
+    const qlonglong parent = add(101, -1, QStringLiteral("Parent"));
+    const qlonglong child = add(10101, 101, QStringLiteral("Child"));
+    add(102, -1, QStringLiteral("Taken"));
+    putFile(folder(-1, 101), QStringLiteral("contract.pdf"));
+    putFile(folder(101, 10101), QStringLiteral("scan.jpg"));
+    putFile(folder(-1, 160), QStringLiteral("left by a deleted entry.pdf"));
+    // A file where the folder of the children's folders would go: the second move fails.
+    putFile(m_app.filePath(QStringLiteral("Archive/Doc")), QStringLiteral("170"));
+
+    const auto snapshot = [this] {
+        QStringList state;
+        QDirIterator it(m_app.path(), QDir::AllEntries | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            state << it.next();
+        state.sort();
+        for (const QVariant &row : m_db.conn().column(
+                 QStringLiteral("Select pr_id || '/' || pr_parent || '/' || "
+                                "Coalesce(parent_name, '') From tblDoc Order By ID")))
+            state << row.toString();
+        return state;
+    };
+    const QStringList before = snapshot();
+    const struct {
+        qlonglong code;
+        qlonglong parentCode;
+        const char *why;
+    } cases[] = {{102, -1, "مستخدم"}, {160, -1, "ملفات"}, {170, -1, "تعذر نقل"},
+                 {101, 101, "لنفسه"}};
+    for (const auto &c : cases) {
+        auto entry = m_dir.entry(parent);
+        entry->code = c.code;
+        entry->parentCode = c.parentCode;
+        try {
+            m_dir.update(*entry);
+            ADD_FAILURE() << c.code;
+        } catch (const DocDirectory::Refusal &refusal) {
+            EXPECT_TRUE(refusal.text().contains(QString::fromUtf8(c.why)))
+                << refusal.text().toStdString();
+        }
+        EXPECT_EQ(snapshot(), before) << c.code;
+    }
+    EXPECT_EQ(column(child, QStringLiteral("pr_parent")).toInt(), 101);
 }
 
 TEST_F(DocDirectoryTest, UpdateOfAnEntryThatIsNotThereWritesNothing)
@@ -122,20 +205,38 @@ TEST_F(DocDirectoryTest, UpdateOfAnEntryThatIsNotThereWritesNothing)
     DocDirectory::Entry none; // ID 0: no entry shown
     none.code = 7;
     none.name = QStringLiteral("x");
-    EXPECT_FALSE(m_dir.update(none, 0));
+    EXPECT_FALSE(m_dir.update(none));
     EXPECT_EQ(column(orphanParent, QStringLiteral("pr_parent")).toInt(), 0);
     EXPECT_TRUE(column(orphanParent, QStringLiteral("parent_name")).isNull());
 }
 
-TEST_F(DocDirectoryTest, DeleteLeavesTheChildrenWithTheirParentCode)
+TEST_F(DocDirectoryTest, DeleteIsRefusedWhileEntriesLieUnderIt)
 {
     const qlonglong parent = add(101, -1, QStringLiteral("Parent"));
     const qlonglong child = add(10101, 101, QStringLiteral("Child"));
-    EXPECT_TRUE(m_dir.remove(parent));
-    EXPECT_FALSE(m_dir.entry(parent));
-    EXPECT_EQ(column(child, QStringLiteral("pr_parent")).toInt(), 101);
-    EXPECT_EQ(m_dir.parentNameOf(*m_dir.entry(child)), QString());
-    EXPECT_FALSE(m_dir.remove(parent));
+    add(10102, 101, QStringLiteral("Second child"));
+    EXPECT_EQ(m_dir.childCount(parent), 2);
+    try {
+        m_dir.remove(parent);
+        ADD_FAILURE() << "deleted with its children";
+    } catch (const DocDirectory::Refusal &refusal) {
+        EXPECT_TRUE(refusal.text().contains(u'2'));
+    }
+    EXPECT_TRUE(m_dir.entry(parent));
+    EXPECT_TRUE(m_dir.remove(child));
+    EXPECT_FALSE(m_dir.entry(child));
+    EXPECT_FALSE(m_dir.remove(child));
+}
+
+TEST_F(DocDirectoryTest, FilesOfADeletedEntryDoNotPassToANewEntry)
+{
+    const qlonglong gone = add(101, -1, QStringLiteral("Deleted"));
+    putFile(folder(-1, 101), QStringLiteral("old contract.pdf"));
+    ASSERT_TRUE(m_dir.remove(gone));
+    qlonglong code = 0;
+    newEntry(-1, QStringLiteral("New supplier"), &code);
+    EXPECT_EQ(code, 102);
+    EXPECT_TRUE(DocFolder(m_app.path(), -1, 102).fileNames().isEmpty());
 }
 
 TEST_F(DocDirectoryTest, TopLevelMaxCodeIsNullOnAnEmptyDirectory)
@@ -147,7 +248,7 @@ TEST_F(DocDirectoryTest, TopLevelMaxCodeIsNullOnAnEmptyDirectory)
     EXPECT_EQ(m_dir.topLevelMaxCode().toInt(), 105);
 }
 
-TEST(DocFolderTest, AttachCopiesUnderTheFilesOwnNameReplacingAndSaysWhatFailed)
+TEST(DocFolderTest, AttachCopiesUnderTheFilesOwnNameReplacingOnlyWhenToldAndSaysWhatFailed)
 {
     QTemporaryDir app;
     QTemporaryDir sources;
@@ -162,11 +263,28 @@ TEST(DocFolderTest, AttachCopiesUnderTheFilesOwnNameReplacingAndSaysWhatFailed)
     };
     write(sources.filePath(QStringLiteral("scan.pdf")), "first");
     write(sources.filePath(QStringLiteral("عقد.txt")), "contract");
+    QStringList asked;
+    bool replace = false;
+    const auto question = [&](const QString &name) {
+        asked << name;
+        return replace;
+    };
     EXPECT_TRUE(folder.attach({sources.filePath(QStringLiteral("scan.pdf")),
-                               sources.filePath(QStringLiteral("عقد.txt"))}).isEmpty());
+                               sources.filePath(QStringLiteral("عقد.txt"))},
+                              question)
+                    .isEmpty());
+    EXPECT_TRUE(asked.isEmpty());
     write(sources.filePath(QStringLiteral("scan.pdf")), "second");
+    EXPECT_TRUE(folder.attach({sources.filePath(QStringLiteral("scan.pdf"))}, question).isEmpty());
+    EXPECT_EQ(asked, QStringList{QStringLiteral("scan.pdf")});
+    QFile kept(folder.filePath(QStringLiteral("scan.pdf")));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("first"));
+
+    replace = true;
     const QStringList failed = folder.attach({sources.filePath(QStringLiteral("missing.doc")),
-                                              sources.filePath(QStringLiteral("scan.pdf"))});
+                                              sources.filePath(QStringLiteral("scan.pdf"))},
+                                             question);
     ASSERT_EQ(failed.size(), 1);
     EXPECT_TRUE(failed.first().contains(QStringLiteral("missing.doc")));
     EXPECT_EQ(folder.fileNames(),

@@ -132,7 +132,16 @@ TEST_F(TfrmAddDocTest, NewEntrySavedThenRecodedTakesItsChildrenAlong)
     EXPECT_EQ(w.txtpr_id->text(), QStringLiteral("103"));
     EXPECT_NE(w.itemOf(labs), nullptr);
 
-    // A change of code moves the children.
+    // A change of code moves the children, and the files of their folders.
+    select(m_depot);
+    QTemporaryDir sources;
+    const QString scan = sources.filePath(QStringLiteral("scan.pdf"));
+    QFile file(scan);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    m_prompts.filesAnswers = {{scan}};
+    w.cxButton2->click();
+    ASSERT_EQ(w.files()->count(), 1);
     select(m_suppliers);
     w.txtpr_id->setText(QStringLiteral("150"));
     w.txtpr_name->setText(QStringLiteral("Vendors"));
@@ -144,6 +153,16 @@ TEST_F(TfrmAddDocTest, NewEntrySavedThenRecodedTakesItsChildrenAlong)
               QStringLiteral("Vendors"));
     EXPECT_EQ(w.itemOf(m_depot)->parent(), w.itemOf(m_suppliers));
     EXPECT_EQ(w.txtpr_idold->text(), QStringLiteral("150"));
+    select(m_depot);
+    ASSERT_EQ(w.files()->count(), 1);
+    EXPECT_TRUE(QFile::exists(m_app.filePath(QStringLiteral("Archive/Doc/150/10101/scan.pdf"))));
+
+    // A code another entry has is refused.
+    select(m_suppliers);
+    w.txtpr_id->setText(QStringLiteral("102"));
+    EXPECT_FALSE(w.cxButton1Click());
+    EXPECT_TRUE(m_prompts.messages.last().contains(QStringLiteral("102")));
+    EXPECT_EQ(column(m_suppliers, QStringLiteral("pr_id")).toInt(), 150);
 }
 
 TEST_F(TfrmAddDocTest, SavesThatCannotGoAheadSayWhyAndWriteNothing)
@@ -165,36 +184,74 @@ TEST_F(TfrmAddDocTest, SavesThatCannotGoAheadSayWhyAndWriteNothing)
     EXPECT_EQ(m_prompts.messages.last(), QStringLiteral("'10x' is not a valid integer value"));
     EXPECT_EQ(column(m_depot, QStringLiteral("pr_id")).toInt(), 10101);
 
-    // A fifth level does not fit in a code.
+    // A level past 64 bits does not fit in a code.
     w.txtpr_id->setText(QStringLiteral("10101"));
-    w.txtpr_parent->setText(QStringLiteral("101010101"));
+    w.txtpr_parent->setText(QStringLiteral("101010101010101010"));
     EXPECT_FALSE(w.CmdSaveClick());
     EXPECT_EQ(m_prompts.messages.last(),
-              QStringLiteral("'10101010101' is not a valid integer value"));
+              QStringLiteral("'10101010101010101001' is not a valid integer value"));
     EXPECT_EQ(rowCount(), before);
 }
 
-TEST_F(TfrmAddDocTest, DeleteAsksAndLeavesChildrenAndFilesInPlace)
+TEST_F(TfrmAddDocTest, DeleteIsRefusedWithChildrenAndOtherwiseAsksAndClearsTheBoxes)
 {
     TfrmAddDoc &w = *m_window;
     select(m_suppliers);
+    w.CmdDelete->click();
+    EXPECT_TRUE(m_prompts.questions.isEmpty());
+    ASSERT_EQ(m_prompts.messages.size(), 1);
+    EXPECT_EQ(m_prompts.messages.last(), DocDirectory::hasChildrenText(1));
+    EXPECT_TRUE(column(m_suppliers, QStringLiteral("ID")).isValid());
+
+    select(m_depot);
     m_prompts.confirmAnswers = {false};
     w.CmdDelete->click();
     EXPECT_EQ(m_prompts.questions, QStringList{QStringLiteral("  سيتم حذف هذا الحساب   ")});
-    EXPECT_TRUE(column(m_suppliers, QStringLiteral("ID")).isValid());
+    EXPECT_TRUE(column(m_depot, QStringLiteral("ID")).isValid());
 
     m_prompts.confirmAnswers = {true};
     w.CmdDelete->click();
-    EXPECT_FALSE(column(m_suppliers, QStringLiteral("ID")).isValid());
-    EXPECT_EQ(column(m_depot, QStringLiteral("pr_parent")).toInt(), 101);
-    EXPECT_EQ(w.itemOf(m_suppliers), nullptr);
-    EXPECT_EQ(w.itemOf(m_depot)->parent(), nullptr); // now at the top
+    EXPECT_FALSE(column(m_depot, QStringLiteral("ID")).isValid());
+    EXPECT_EQ(w.itemOf(m_depot), nullptr);
     EXPECT_EQ(w.txtID->text(), QStringLiteral("0"));
     EXPECT_TRUE(w.txtpr_name->text().isEmpty());
+    EXPECT_TRUE(w.cmbpr_parent->text().isEmpty());
 
     // With nothing shown, "حذف" does nothing.
     w.CmdDelete->click();
     EXPECT_EQ(m_prompts.questions.size(), 2);
+}
+
+TEST_F(TfrmAddDocTest, NewEntryStartsWithAnEmptyParentName)
+{
+    TfrmAddDoc &w = *m_window;
+    select(m_depot);
+    ASSERT_EQ(w.cmbpr_parent->text(), QStringLiteral("Suppliers"));
+    w.CmdNew->click();
+    EXPECT_TRUE(w.cmbpr_parent->text().isEmpty());
+    EXPECT_EQ(w.txtpr_parent->text(), QStringLiteral("-1"));
+}
+
+TEST_F(TfrmAddDocTest, PercentAndUnderscoreInTheParentSearchAreLiteral)
+{
+    TfrmAddDoc &w = *m_window;
+    add(103, -1, QStringLiteral("Lab 50% off"), {});
+    add(104, -1, QStringLiteral("Lab 500 off"), {});
+    add(105, -1, QStringLiteral("x_ray"), {});
+    add(106, -1, QStringLiteral("xaray"), {});
+    int picks = 0;
+    w.setParentPicker([&](db::Dataset &, const QString &) {
+        ++picks;
+        return std::optional<DocParentLookup::Choice>();
+    });
+    select(m_orphan);
+    const std::pair<const char *, const char *> cases[] = {{"50%", "103"}, {"x_r", "105"}};
+    for (const auto &[typed, code] : cases) {
+        w.cmbpr_parent->setText(QString::fromUtf8(typed));
+        QTest::keyClick(w.cmbpr_parent, Qt::Key_Return);
+        EXPECT_EQ(w.txtpr_parent->text(), QString::fromLatin1(code)) << typed;
+    }
+    EXPECT_EQ(picks, 0);
 }
 
 TEST_F(TfrmAddDocTest, ParentIsTakenFromOneMatchOrFromTheLookupButNotWhenCancelled)
@@ -279,7 +336,23 @@ TEST_F(TfrmAddDocTest, AttachedFilesAreCopiedListedAndOpened)
     EXPECT_EQ(m_prompts.messages.size(), 1);
     ASSERT_EQ(w.files()->count(), 1);
     EXPECT_EQ(w.files()->item(0)->text(), QStringLiteral("scan.pdf"));
-    EXPECT_TRUE(QFile::exists(m_app.filePath(QStringLiteral("Archive/Doc/101/10101/scan.pdf"))));
+    const QString stored = m_app.filePath(QStringLiteral("Archive/Doc/101/10101/scan.pdf"));
+    EXPECT_TRUE(QFile::exists(stored));
+
+    // Another file of that name replaces it only on Yes.
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("%PDF second");
+    file.close();
+    for (const bool yes : {false, true}) {
+        m_prompts.confirmAnswers = {yes};
+        m_prompts.filesAnswers = {{scan}};
+        w.cxButton2->click();
+        EXPECT_TRUE(m_prompts.questions.last().contains(QStringLiteral("scan.pdf")));
+        QFile copy(stored);
+        ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+        EXPECT_EQ(copy.readAll(), yes ? QByteArray("%PDF second") : QByteArray("%PDF"));
+    }
+    EXPECT_EQ(m_prompts.questions.size(), 2);
 
     QStringList opened;
     w.setDocumentOpener([&](const QString &path) { opened << path; return true; });
