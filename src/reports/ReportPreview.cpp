@@ -3,6 +3,8 @@
 #include "ReportPageView.h"
 #include "widgets/Prompts.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPageSetupDialog>
@@ -184,10 +186,20 @@ void ReportPreview::pageSetup()
 
 void ReportPreview::exportPdfWithDialog()
 {
-    const QString path = Prompts::instance().saveFileName(this, tr("Export to PDF"), QString(),
-                                                          tr("PDF files (*.pdf)"));
+    Prompts &prompts = Prompts::instance();
+    QString path = prompts.saveFileName(this, tr("Export to PDF"), QString(),
+                                        tr("PDF files (*.pdf)"));
     if (path.isEmpty())
         return;
+    if (!path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) {
+        path += QLatin1String(".pdf");
+        // The file dialog asked about the name as typed, not about this one.
+        if (QFileInfo::exists(path)
+            && !prompts.confirm(this, tr("%1 already exists. Replace it?")
+                                          .arg(QDir::toNativeSeparators(path)),
+                                windowTitle(), Prompts::Icon::Warning))
+            return;
+    }
     QString error;
     if (!m_report.exportPdf(path, &error))
         Prompts::instance().message(this, error, windowTitle(), Prompts::Icon::Warning);

@@ -1,7 +1,9 @@
 #include "ReportTestSupport.h"
 
 #include "reports/Report.h"
+#include "reports/ReportEngine.h"
 #include "reports/ReportPreview.h"
+#include "support/ScriptedPrompts.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -116,6 +118,39 @@ TEST(ReportExportTest, PreviewSearch_GoesToThePageAndHighlightsTheObject)
     EXPECT_FALSE(preview.findText("zed"));
     preview.setZoom(2.0);
     EXPECT_DOUBLE_EQ(preview.zoom(), 2.0);
+}
+
+TEST(ReportExportTest, ExportPdf_AddsTheExtensionAndAsksBeforeReplacing)
+{
+    QTemporaryDir dir;
+    ScriptedPrompts prompts;
+    ReportTemplate t;
+    ASSERT_TRUE(t.loadFromXml(R"(<report><band type="ReportTitle" height="10">
+        <text name="T" left="0" top="0" width="50" height="6">Receipt</text></band></report>)"));
+    ReportPreview preview(ReportEngine(t, {}).run());
+    const QString typed = dir.filePath("receipt");
+    const QString pdf = typed + ".pdf";
+
+    prompts.fileAnswers = {typed};
+    preview.exportPdfWithDialog();
+    EXPECT_TRUE(QFile::exists(pdf));
+    EXPECT_FALSE(QFile::exists(typed));
+    EXPECT_TRUE(prompts.questions.isEmpty());
+
+    // The dialog never asked about "receipt.pdf": the preview does.
+    QFile mark(pdf);
+    ASSERT_TRUE(mark.open(QIODevice::WriteOnly));
+    mark.write("kept");
+    mark.close();
+    for (const bool yes : {false, true}) {
+        prompts.fileAnswers = {typed};
+        prompts.confirmAnswers = {yes};
+        preview.exportPdfWithDialog();
+        ASSERT_TRUE(mark.open(QIODevice::ReadOnly));
+        EXPECT_EQ(mark.readAll() == "kept", !yes);
+        mark.close();
+    }
+    EXPECT_EQ(prompts.questions.size(), 2);
 }
 
 } // namespace
