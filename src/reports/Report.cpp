@@ -33,6 +33,16 @@ bool Report::saveToFile(const QString &path, QString *error)
 void Report::clear()
 {
     m_template.clear();
+    m_asInFile.clear();
+}
+
+void Report::noteFill(const ReportObject &object)
+{
+    for (const ReportObject &noted : m_asInFile) {
+        if (noted.name.compare(object.name, Qt::CaseInsensitive) == 0)
+            return;
+    }
+    m_asInFile.push_back(object);
 }
 
 void Report::setDataset(const QString &name, db::Dataset *dataset)
@@ -55,6 +65,7 @@ bool Report::setPicture(const QString &objectName, const QImage &image)
     ReportObject *o = m_template.findObject(objectName);
     if (!o || o->kind != ObjectKind::Picture || image.isNull())
         return false;
+    noteFill(*o);
     o->image = image;
     return true;
 }
@@ -72,6 +83,7 @@ bool Report::setMemoText(const QString &objectName, const QString &text)
     ReportObject *o = m_template.findObject(objectName);
     if (!o || o->kind != ObjectKind::Text)
         return false;
+    noteFill(*o);
     o->text = text;
     return true;
 }
@@ -103,11 +115,17 @@ bool Report::print(QWidget *parent)
     return prepared.print(printer, from, to);
 }
 
+void Report::prepareDesigner(ReportDesigner &designer) const
+{
+    designer.setDatasets(datasets());
+    designer.setReportTemplate(m_template, m_fileName);
+    designer.setFilledObjects(m_asInFile);
+}
+
 void Report::design(QWidget *parent)
 {
     ReportDesigner designer(parent);
-    designer.setDatasets(datasets());
-    designer.setReportTemplate(m_template, m_fileName);
+    prepareDesigner(designer);
     designer.exec();
     m_template = designer.reportTemplate();
 }

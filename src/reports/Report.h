@@ -17,6 +17,8 @@ class Dataset;
 
 namespace reports {
 
+class ReportDesigner;
+
 // A window's report: load the template by its path, bind the window's datasets by name, fill
 // the named pictures and memo texts, then preview, print, export or design it.
 //
@@ -40,7 +42,11 @@ public:
 
     ReportTemplate &reportTemplate() { return m_template; }
     const ReportTemplate &reportTemplate() const { return m_template; }
-    void setReportTemplate(const ReportTemplate &reportTemplate) { m_template = reportTemplate; }
+    void setReportTemplate(const ReportTemplate &reportTemplate)
+    {
+        m_template = reportTemplate;
+        m_asInFile.clear();
+    }
 
     void setDataset(const QString &name, db::Dataset *dataset);
     QHash<QString, db::Dataset *> datasets() const;
@@ -59,13 +65,20 @@ public:
     void preview(QWidget *parent = nullptr);
     // The print dialog (default printer preselected), then printing. False when cancelled.
     bool print(QWidget *parent = nullptr);
-    // Modal designer on the template; saving there writes the template file.
+    // Modal designer on the template; saving there writes the template file, with the filled
+    // pictures and memo texts as the file had them.
     void design(QWidget *parent = nullptr);
+    // Gives the designer the template, its file, the datasets and what was filled.
+    void prepareDesigner(ReportDesigner &designer) const;
     bool exportPdf(const QString &path, QString *error = nullptr) const;
 
 private:
+    // Keeps the object as loaded before its first fill.
+    void noteFill(const ReportObject &object);
+
     ReportTemplate m_template;
     QString m_fileName;
+    std::vector<ReportObject> m_asInFile;
     QHash<QString, QPointer<db::Dataset>> m_datasets;
 };
 

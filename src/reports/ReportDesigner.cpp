@@ -8,6 +8,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QDoubleSpinBox>
 #include <QFileInfo>
 #include <QFontDialog>
@@ -199,6 +200,7 @@ void ReportDesigner::setReportTemplate(const ReportTemplate &reportTemplate,
 {
     m_template = reportTemplate;
     m_fileName = fileName;
+    m_fills.clear();
     m_selected = {};
     m_selectedBand = -1;
     m_modified = false;
@@ -408,6 +410,7 @@ bool ReportDesigner::setObjectPicture(const ObjectRef &ref, const QString &file)
     if (!o || o->kind != ObjectKind::Picture || image.isNull())
         return false;
     o->image = image;
+    o->file.clear();
     changed();
     return true;
 }
@@ -541,6 +544,15 @@ void ReportDesigner::showPreview()
     preview.exec();
 }
 
+void ReportDesigner::setFilledObjects(const std::vector<ReportObject> &asInFile)
+{
+    m_fills.clear();
+    for (const ReportObject &original : asInFile) {
+        if (const ReportObject *shown = m_template.findObject(original.name))
+            m_fills.push_back({original, *shown});
+    }
+}
+
 bool ReportDesigner::save(QString *error)
 {
     if (m_fileName.isEmpty()) {
@@ -553,25 +565,65 @@ bool ReportDesigner::save(QString *error)
 
 bool ReportDesigner::saveAs(const QString &path, QString *error)
 {
-    if (!m_template.saveToFile(path, error))
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder)) {
+        if (error)
+            *error = tr("The folder %1 cannot be created.").arg(QDir::toNativeSeparators(folder));
+        return false;
+    }
+    ReportTemplate toSave = m_template;
+    for (const Fill &fill : m_fills) {
+        ReportObject *o = toSave.findObject(fill.asInFile.name);
+        const bool untouched = o && o->kind == fill.filled.kind && o->text == fill.filled.text
+                               && o->file == fill.filled.file && o->image == fill.filled.image;
+        if (untouched) {
+            o->text = fill.asInFile.text;
+            o->file = fill.asInFile.file;
+            o->image = fill.asInFile.image;
+        }
+    }
+    if (!toSave.saveToFile(path, error))
         return false;
     m_fileName = path;
     m_modified = false;
     return true;
 }
 
-void ReportDesigner::saveWithMessage()
+bool ReportDesigner::saveWithMessage()
 {
-    if (m_fileName.isEmpty()) {
-        const QString path = Prompts::instance().saveFileName(this, tr("Save Report"), QString(),
-                                                              tr("Reports (*.fr3)"));
+    QString path = m_fileName;
+    if (path.isEmpty()) {
+        path = Prompts::instance().saveFileName(this, tr("Save Report"), QString(),
+                                                tr("Reports (*.fr3)"));
         if (path.isEmpty())
-            return;
-        m_fileName = path;
+            return false;
     }
     QString error;
-    if (!save(&error))
+    if (!saveAs(path, &error)) {
         Prompts::instance().message(this, error, windowTitle(), Prompts::Icon::Critical);
+        return false;
+    }
+    return true;
+}
+
+void ReportDesigner::reject()
+{
+    if (m_modified) {
+        const QString name = m_fileName.isEmpty() ? tr("the new report")
+                                                  : QFileInfo(m_fileName).fileName();
+        switch (Prompts::instance().askSave(this, tr("Save the changes to %1?").arg(name),
+                                            windowTitle())) {
+        case Prompts::SaveChoice::Save:
+            if (!saveWithMessage())
+                return;
+            break;
+        case Prompts::SaveChoice::Discard:
+            break;
+        case Prompts::SaveChoice::Cancel:
+            return;
+        }
+    }
+    QDialog::reject();
 }
 
 } // namespace reports

@@ -43,6 +43,10 @@ public:
     ~ReportDesigner() override;
 
     void setReportTemplate(const ReportTemplate &reportTemplate, const QString &fileName);
+    // Objects the window filled for printing (the clinic logo, totals), as the template file
+    // has them. Saving writes them back as they were unless the user changed them here, so the
+    // template keeps its references and no patient's or clinic's data.
+    void setFilledObjects(const std::vector<ReportObject> &asInFile);
     const ReportTemplate &reportTemplate() const { return m_template; }
     QString fileName() const { return m_fileName; }
     bool isModified() const { return m_modified; }
@@ -75,13 +79,18 @@ public:
 
     // The report from the template as edited and the bound datasets as they stand.
     PreparedReport prepare() const;
-    // Writes the template file (whole or not at all). False with *error when it cannot.
+    // Writes the template file (whole or not at all), making its folder when missing. False
+    // with *error when it cannot.
     bool save(QString *error = nullptr);
     bool saveAs(const QString &path, QString *error = nullptr);
 
+    // Esc and closing the window: with unsaved changes the user saves, discards or stays.
+    void reject() override;
+
 public Q_SLOTS:
     void showPreview();
-    void saveWithMessage();
+    // False when nothing was saved (cancelled, or said why).
+    bool saveWithMessage();
     void chooseFont();
     void choosePicture();
 
@@ -97,6 +106,12 @@ private:
 
     ReportTemplate m_template;
     QString m_fileName;
+    struct Fill
+    {
+        ReportObject asInFile;
+        ReportObject filled;
+    };
+    std::vector<Fill> m_fills;
     bool m_modified = false;
     QHash<QString, QPointer<db::Dataset>> m_datasets;
     ObjectRef m_selected;

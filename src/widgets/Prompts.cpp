@@ -27,6 +27,31 @@ void Prompts::setInstance(Prompts *prompts)
     g_prompts = prompts;
 }
 
+Prompts::SaveChoice Prompts::askSave(QWidget *parent, const QString &text, const QString &title)
+{
+    return confirm(parent, text, title, Icon::Question) ? SaveChoice::Save : SaveChoice::Cancel;
+}
+
+Prompts::SaveChoice DialogPrompts::askSave(QWidget *parent, const QString &text,
+                                           const QString &title)
+{
+    QMessageBox box(parent);
+    box.setWindowTitle(titleOr(title));
+    box.setText(text);
+    box.setIcon(QMessageBox::Warning);
+    box.setStandardButtons(QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+    box.setDefaultButton(QMessageBox::Save);
+    box.setEscapeButton(QMessageBox::Cancel);
+    switch (box.exec()) {
+    case QMessageBox::Save:
+        return SaveChoice::Save;
+    case QMessageBox::Discard:
+        return SaveChoice::Discard;
+    default:
+        return SaveChoice::Cancel;
+    }
+}
+
 void DialogPrompts::message(QWidget *parent, const QString &text, const QString &title, Icon icon)
 {
     QMessageBox box(parent);

@@ -20,6 +20,10 @@ public:
     // Yes/No question: true only on Yes.
     virtual bool confirm(QWidget *parent, const QString &text, const QString &title = {},
                          Icon icon = Icon::Question) = 0;
+    enum class SaveChoice { Save, Discard, Cancel };
+    // Before unsaved changes would be lost: save them, discard them, or go back. Prompts that
+    // cannot offer all three ask confirm() and never discard.
+    virtual SaveChoice askSave(QWidget *parent, const QString &text, const QString &title = {});
     // Input box prefilled with text; nullopt when cancelled.
     virtual std::optional<QString> inputText(QWidget *parent, const QString &title, const QString &label,
                                              const QString &text = {}) = 0;
@@ -45,6 +49,7 @@ class DialogPrompts : public Prompts
 public:
     void message(QWidget *parent, const QString &text, const QString &title, Icon icon) override;
     bool confirm(QWidget *parent, const QString &text, const QString &title, Icon icon) override;
+    SaveChoice askSave(QWidget *parent, const QString &text, const QString &title) override;
     std::optional<QString> inputText(QWidget *parent, const QString &title, const QString &label,
                                      const QString &text) override;
     QString openFileName(QWidget *parent, const QString &caption, const QString &dir,

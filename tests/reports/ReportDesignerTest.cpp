@@ -4,6 +4,8 @@
 #include "reports/Report.h"
 #include "reports/ReportDesigner.h"
 
+#include "support/ScriptedPrompts.h"
+
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -92,6 +94,127 @@ TEST(ReportDesignerTest, Window_ShowsTheClinicTemplateAndSelectsByClick)
     QTest::keyClick(canvas, Qt::Key_Delete);
     EXPECT_EQ(designer.reportTemplate().findObject("MemoPhone"), nullptr);
     EXPECT_TRUE(designer.isModified());
+}
+
+const char *kLogoTemplate = R"(<report>
+  <band type="ReportTitle" height="30">
+    <picture name="Picture2" left="0" top="0" width="20" height="20"/>
+    <text name="MemoTotal" left="30" top="0" width="40" height="6">[Total]</text>
+    <text name="Heading" left="30" top="10" width="40" height="6">Statement</text>
+  </band>
+</report>)";
+
+class DesignerFileTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ReportTemplate t;
+        ASSERT_TRUE(t.loadFromXml(kLogoTemplate));
+        ASSERT_TRUE(QDir().mkpath(dir.filePath("Rep")));
+        ASSERT_TRUE(t.saveToFile(path));
+    }
+    QByteArray fileBytes() const
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Rep/1002.fr3");
+    ScriptedPrompts prompts;
+};
+
+TEST_F(DesignerFileTest, EscOrClosingWithUnsavedChanges_AsksToSaveDiscardOrStay)
+{
+    ReportTemplate t;
+    ASSERT_TRUE(t.loadFromFile(path));
+    const QByteArray original = fileBytes();
+    const auto open = [&](ReportDesigner &designer) {
+        designer.setReportTemplate(t, path);
+        designer.show();
+        designer.moveObject({0, 2}, {50, 20});
+        ASSERT_TRUE(designer.isModified());
+    };
+
+    ReportDesigner designer;
+    open(designer);
+    QTest::keyClick(&designer, Qt::Key_Escape); // no answer: Cancel
+    EXPECT_TRUE(designer.isVisible());
+    EXPECT_TRUE(designer.isModified());
+    ASSERT_EQ(prompts.questions.size(), 1);
+    EXPECT_TRUE(prompts.questions[0].contains("1002.fr3"));
+
+    prompts.saveAnswers = {Prompts::SaveChoice::Discard};
+    designer.close();
+    EXPECT_FALSE(designer.isVisible());
+    EXPECT_EQ(fileBytes(), original);
+
+    ReportDesigner saving;
+    open(saving);
+    prompts.saveAnswers = {Prompts::SaveChoice::Save};
+    QTest::keyClick(&saving, Qt::Key_Escape);
+    EXPECT_FALSE(saving.isVisible());
+    ReportTemplate saved;
+    ASSERT_TRUE(saved.loadFromFile(path));
+    EXPECT_DOUBLE_EQ(saved.findObject("Heading")->rect.left(), 50.0);
+
+    // Nothing changed: nothing to ask.
+    ReportDesigner untouched;
+    untouched.setReportTemplate(saved, path);
+    untouched.show();
+    QTest::keyClick(&untouched, Qt::Key_Escape);
+    EXPECT_FALSE(untouched.isVisible());
+    EXPECT_EQ(prompts.questions.size(), 3);
+}
+
+TEST_F(DesignerFileTest, SaveIntoADataFolderWithoutRep_MakesTheFolder)
+{
+    ReportTemplate t;
+    ASSERT_TRUE(t.loadFromFile(path));
+    const QString elsewhere = dir.filePath("other data/Rep/1002.fr3");
+    ReportDesigner designer;
+    designer.setReportTemplate(t, elsewhere);
+    designer.moveObject({0, 2}, {5, 5});
+    QString error;
+    ASSERT_TRUE(designer.save(&error)) << error.toStdString();
+    ReportTemplate saved;
+    EXPECT_TRUE(saved.loadFromFile(elsewhere));
+}
+
+TEST_F(DesignerFileTest, Save_KeepsTheFilledLogoAndTotalsOutOfTheTemplate)
+{
+    const QString logo = dir.filePath("logo.png");
+    QImage red(40, 40, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(logo));
+    Report report;
+    ASSERT_TRUE(report.loadFromFile(path));
+    ASSERT_TRUE(report.setPicture("Picture2", logo));
+    ASSERT_TRUE(report.setMemoText("MemoTotal", "1,250.00"));
+
+    ReportDesigner designer;
+    report.prepareDesigner(designer);
+    EXPECT_FALSE(designer.reportTemplate().findObject("Picture2")->image.isNull()); // shown
+    designer.moveObject({0, 2}, {60, 10});
+    ASSERT_TRUE(designer.save());
+    ReportTemplate saved;
+    ASSERT_TRUE(saved.loadFromFile(path));
+    EXPECT_TRUE(saved.findObject("Picture2")->image.isNull());
+    EXPECT_EQ(saved.findObject("MemoTotal")->text, "[Total]");
+    EXPECT_DOUBLE_EQ(saved.findObject("Heading")->rect.left(), 60.0);
+
+    // What the user puts in the designer is saved.
+    QImage blue(8, 8, QImage::Format_RGB32);
+    blue.fill(Qt::blue);
+    const QString chosen = dir.filePath("stamp.png");
+    ASSERT_TRUE(blue.save(chosen));
+    ASSERT_TRUE(designer.setObjectPicture({0, 0}, chosen));
+    designer.setObjectText({0, 1}, "[Balance]");
+    ASSERT_TRUE(designer.save());
+    ASSERT_TRUE(saved.loadFromFile(path));
+    EXPECT_EQ(saved.findObject("Picture2")->image.size(), QSize(8, 8));
+    EXPECT_EQ(saved.findObject("MemoTotal")->text, "[Balance]");
 }
 
 } // namespace

@@ -17,6 +17,7 @@ public:
     QStringList messages;             // every message text, in order
     QStringList questions;            // every Yes/No question, in order
     std::deque<bool> confirmAnswers;  // answers to confirm()
+    std::deque<SaveChoice> saveAnswers; // answers to askSave(); none left: Cancel
     std::deque<std::optional<QString>> inputAnswers;
     std::deque<QString> fileAnswers;  // answers to open/save file choosers
     std::deque<QStringList> filesAnswers;
@@ -35,6 +36,15 @@ public:
             return false;
         const bool answer = confirmAnswers.front();
         confirmAnswers.pop_front();
+        return answer;
+    }
+    SaveChoice askSave(QWidget *, const QString &text, const QString &) override
+    {
+        questions.append(text);
+        if (saveAnswers.empty())
+            return SaveChoice::Cancel;
+        const SaveChoice answer = saveAnswers.front();
+        saveAnswers.pop_front();
         return answer;
     }
     std::optional<QString> inputText(QWidget *, const QString &, const QString &label, const QString &) override
