@@ -1,6 +1,7 @@
 #include "AppointmentRecord.h"
 
 #include "db/SqlValue.h"
+#include "widgets/SchedulerGeometry.h"
 
 AppointmentRecord::AppointmentRecord(const QStringList &columns,
                                      const std::vector<QVariant> &values)
@@ -91,9 +92,12 @@ QDateTime AppointmentRecord::dateTimeOf(const QVariant &stored)
         const QDate date(y, mo, d);
         const QTime time(h, mi, s, ms);
         if (ok && date.isValid() && time.isValid())
-            return QDateTime(date, time);
+            return SchedulerGeometry::wallClock(date, time.msecsSinceStartOfDay());
     }
-    return db::SqlValue::toDateTime(stored);
+    const QDateTime other = db::SqlValue::toDateTime(stored);
+    if (!other.isValid() && other.date().isValid() && other.time().isValid())
+        return SchedulerGeometry::wallClock(other.date(), other.time().msecsSinceStartOfDay());
+    return other;
 }
 
 QString AppointmentRecord::caption() const

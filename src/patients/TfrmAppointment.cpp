@@ -93,9 +93,9 @@ void TfrmAppointment::FormCreate(const QDate &today)
         m_store = std::make_unique<AppointmentStore>(*m_context.conn);
         SchedulerDayView *view = Scheduler1->dayView();
         Scheduler1->setDays(today, openingDays);
-        const int start = view->workHours().start;
-        const QDateTime slot(today, QTime(start / 60, start % 60));
-        view->selectSlots(slot, slot.addSecs(view->timeScale() * 60));
+        const qint64 start = qint64(view->workHours().start) * 60000;
+        view->selectSlots(SchedulerGeometry::wallClock(today, start),
+                          SchedulerGeometry::wallClock(today, start + view->timeScale() * 60000));
         connect(Scheduler1, &Scheduler::daysChanged, this, &TfrmAppointment::refresh);
         refresh();
     } catch (const std::exception &error) {

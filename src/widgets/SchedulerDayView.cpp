@@ -55,9 +55,11 @@ void SchedulerDayView::setDays(const QDate &first, int count)
     m_dayCount = count;
     clearSlotSelection();
     // A selected time of day follows to the first of the new days.
-    if (selStart.isValid())
-        selectSlots(QDateTime(first, selStart.time()),
-                    QDateTime(first, selStart.time()).addSecs(selStart.secsTo(selFinish)));
+    if (selStart.isValid()) {
+        const int days = int(selStart.date().daysTo(first));
+        selectSlots(SchedulerGeometry::shifted(selStart, days, 0),
+                    SchedulerGeometry::shifted(selFinish, days, 0));
+    }
     relayout();
 }
 
@@ -137,7 +139,7 @@ QDateTime SchedulerDayView::selectionStart() const
     if (m_selDay < 0)
         return {};
     const int minute = geometry().slotStart(std::min(m_selAnchor, m_selCurrent));
-    return QDateTime(m_firstDay.addDays(m_selDay), QTime(0, 0)).addSecs(qint64(minute) * 60);
+    return SchedulerGeometry::wallClock(m_firstDay.addDays(m_selDay), qint64(minute) * 60000);
 }
 
 QDateTime SchedulerDayView::selectionFinish() const
@@ -145,7 +147,7 @@ QDateTime SchedulerDayView::selectionFinish() const
     if (m_selDay < 0)
         return {};
     const int minute = geometry().slotStart(std::max(m_selAnchor, m_selCurrent) + 1);
-    return QDateTime(m_firstDay.addDays(m_selDay), QTime(0, 0)).addSecs(qint64(minute) * 60);
+    return SchedulerGeometry::wallClock(m_firstDay.addDays(m_selDay), qint64(minute) * 60000);
 }
 
 QRect SchedulerDayView::eventRect(qlonglong id) const
@@ -586,23 +588,28 @@ void SchedulerDayView::mouseMoveEvent(QMouseEvent *event)
         && (pos - m_pressPos).manhattanLength() < QApplication::startDragDistance())
         return;
     m_dragging = true;
-    // Moves and sizes go by whole slots.
+    // Moves and sizes go by whole slots, on the clock face: an hour the clocks skip or repeat
+    // between the two places does not move the times.
     const int minutes = (minuteAt(pos.y()) - m_pressMinute) / m_scale * m_scale;
-    const qint64 secs = qint64(minutes) * 60;
+    const qint64 msecs = qint64(minutes) * 60000;
+    const qint64 slot = qint64(m_scale) * 60000;
     const int day = dayAt(pos.x());
     const int days = day >= 0 ? day - m_pressDay : 0;
+    using G = SchedulerGeometry;
     switch (m_drag) {
     case Drag::Move:
-        m_dragStart = m_origStart.addDays(days).addSecs(secs);
-        m_dragFinish = m_origFinish.addDays(days).addSecs(secs);
+        m_dragStart = G::shifted(m_origStart, days, msecs);
+        m_dragFinish = G::shifted(m_origFinish, days, msecs);
         break;
     case Drag::ResizeEnd:
         m_dragStart = m_origStart;
-        m_dragFinish = std::max(m_origFinish.addSecs(secs), m_origStart.addSecs(m_scale * 60));
+        m_dragFinish =
+            std::max(G::shifted(m_origFinish, 0, msecs), G::shifted(m_origStart, 0, slot));
         break;
     case Drag::ResizeStart:
         m_dragFinish = m_origFinish;
-        m_dragStart = std::min(m_origStart.addSecs(secs), m_origFinish.addSecs(-m_scale * 60));
+        m_dragStart =
+            std::min(G::shifted(m_origStart, 0, msecs), G::shifted(m_origFinish, 0, -slot));
         break;
     default:
         break;

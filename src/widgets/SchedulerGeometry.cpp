@@ -57,6 +57,35 @@ int SchedulerGeometry::yOf(int minute) const
     return int((qint64(clamped - m_shown.start) * m_slotHeight + m_scale / 2) / m_scale);
 }
 
+QDateTime SchedulerGeometry::wallClock(const QDate &day, qint64 msecs)
+{
+    constexpr qint64 msecsPerDay = qint64(minutesPerDay) * 60 * 1000;
+    qint64 days = msecs / msecsPerDay;
+    qint64 rest = msecs % msecsPerDay;
+    if (rest < 0) {
+        rest += msecsPerDay;
+        --days;
+    }
+    const QDate date = day.addDays(days);
+    const QTime time = QTime::fromMSecsSinceStartOfDay(int(rest));
+    const QDateTime local(date, time);
+    if (local.isValid() || !date.isValid())
+        return local;
+    // Skipped by the clocks: read with the offset in force before the change.
+    const int offsetBefore = QDateTime(date.addDays(-1), time).offsetFromUtc();
+    return QDateTime::fromMSecsSinceEpoch(
+        QDateTime(date, time, Qt::UTC).toMSecsSinceEpoch() - qint64(offsetBefore) * 1000,
+        Qt::LocalTime);
+}
+
+QDateTime SchedulerGeometry::shifted(const QDateTime &dateTime, int days, qint64 msecs)
+{
+    if (!dateTime.date().isValid())
+        return dateTime;
+    return wallClock(dateTime.date().addDays(days),
+                     dateTime.time().msecsSinceStartOfDay() + msecs);
+}
+
 bool SchedulerGeometry::partOnDay(const QDateTime &start, const QDateTime &finish, const QDate &day,
                                   Span *part)
 {

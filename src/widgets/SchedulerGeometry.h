@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDate>
+#include <QDateTime>
 #include <QTime>
 #include <vector>
 
@@ -49,6 +50,14 @@ public:
     int slotOf(int minute) const;
     // Height of a minute of the day in the body, clamped to the body.
     int yOf(int minute) const;
+
+    // The date-time the clocks show msecs after the start of day (past the day's end it goes on
+    // into the next days), counted on the clock face: 09:00 is 09:00 on the days the clocks
+    // change too. A time the clocks skip reads as the time it becomes (02:30 on the spring day
+    // of a change at 02:00 is 03:30), so the result is never invalid.
+    static QDateTime wallClock(const QDate &day, qint64 msecs);
+    // The date-time moved by days and msecs on the clock face.
+    static QDateTime shifted(const QDateTime &dateTime, int days, qint64 msecs);
 
     // An event's part that falls on one day, in minutes from that day's midnight; false when
     // the event does not touch the day. An event of no length still shows at its start.

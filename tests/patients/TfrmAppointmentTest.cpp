@@ -1,4 +1,5 @@
 #include "AppointmentFixture.h"
+#include "support/ClockChanges.h"
 #include "app/AppSettings.h"
 #include "app/LoginContext.h"
 #include "patients/TfrmAddTask.h"
@@ -14,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimeEdit>
 #include <memory>
 
@@ -29,13 +31,13 @@ protected:
     }
     void TearDown() override { LoginContext::reset(); }
 
-    std::unique_ptr<TfrmAppointment> open()
+    std::unique_ptr<TfrmAppointment> open(const QDate &day = today)
     {
         TfrmAppointment::Context context;
         context.conn = &db.conn();
         context.patients = &patients;
         context.appFolder = folder.path();
-        context.today = today;
+        context.today = day;
         auto window = std::make_unique<TfrmAppointment>(context);
         window->setEditorRunner([this](TfrmAddTask &editor) {
             editedEvents.push_back(LoginContext::instance().EditedEvent);
@@ -237,5 +239,58 @@ TEST_F(TfrmAppointmentTest, RecurringRow_IsShownAtItsOwnTimes)
     EXPECT_EQ(events[0].start, QDateTime(QDate(2024, 6, 3), QTime(10, 0)));
     EXPECT_EQ(events[0].finish, QDateTime(QDate(2024, 6, 3), QTime(10, 45)));
 }
+
+class TfrmAppointmentClockChangeTest : public TfrmAppointmentTest,
+                                       public ::testing::WithParamInterface<ClockChangeDay>
+{
+};
+
+TEST_P(TfrmAppointmentClockChangeTest, ClickedSlotIsStoredAtItsTimeAndStoredTimesAreShown)
+{
+    const ScopedTimeZone zone(GetParam().zone);
+    const QDate day = GetParam().day;
+    const QString date = day.toString(Qt::ISODate);
+    // Times the clocks skip on some of these days, as another program may have stored them.
+    for (const char *time : {" 00:30:00.000", " 02:30:00.000"})
+        db.conn().exec(QStringLiteral("Insert Into Tasks (Caption, Start, Finish, Type) "
+                                      "Values ('stored', :S, :S, 0)"),
+                       {{QStringLiteral("S"), date + QLatin1String(time)}});
+    auto window = open(day);
+    window->resize(1000, 800);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    SchedulerDayView *view = window->Scheduler1->dayView();
+    ASSERT_EQ(view->events().size(), 2u);
+    for (const SchedulerEvent &event : view->events()) {
+        EXPECT_TRUE(event.start.isValid());
+        EXPECT_EQ(event.start.date(), day);
+    }
+
+    QList<QDateTime> shown;
+    editorStep = [&](TfrmAddTask &editor) {
+        shown << editor.dtStart->dateTime();
+        editor.Button2Click();
+        return editor.result() == QDialog::Accepted;
+    };
+    for (const int hour : {9, 0}) {
+        view->selectSlots(QDateTime(day, QTime(hour, 0)), QDateTime(day, QTime(hour, 15)));
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {},
+                           view->slotRect(day, QTime(hour, 0)).center());
+    }
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_EQ(shown[0], QDateTime(day, QTime(9, 0)));
+    EXPECT_EQ(shown[1].date(), day); // not the editor's empty date
+    const QVariantList starts = db.conn().column(
+        QStringLiteral("Select Start || ' ' || Finish From Tasks Where Caption Is Not 'stored' "
+                       "Order By ID"));
+    ASSERT_EQ(starts.size(), 2);
+    EXPECT_EQ(starts[0].toString(),
+              date + QStringLiteral(" 09:00:00.000 ") + date + QStringLiteral(" 09:15:00.000"));
+    EXPECT_TRUE(starts[1].toString().startsWith(date + QStringLiteral(" 0")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Zones, TfrmAppointmentClockChangeTest,
+                         ::testing::ValuesIn(kClockChangeDays),
+                         [](const auto &info) { return clockChangeName(info.param); });
 
 } // namespace

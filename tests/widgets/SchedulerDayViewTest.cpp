@@ -1,5 +1,7 @@
 #include "widgets/SchedulerDayView.h"
 
+#include "support/ClockChanges.h"
+
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -157,5 +159,65 @@ TEST_F(SchedulerDayViewTest, Shading_SetsHoursOffAndFridayApartInLightAndDarkPal
         EXPECT_LT(at(0, 6).lightness(), working.lightness()) << dark;
     }
 }
+
+class SchedulerClockChangeTest : public ::testing::TestWithParam<ClockChangeDay>
+{
+protected:
+    void SetUp() override
+    {
+        view.resize(900, 700);
+        view.setDays(day, 2);
+        view.setWorkHours(QTime(8, 0), QTime(20, 0)); // the whole day is shown all the same
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    }
+    QDateTime at(int hour, int minute = 0) const { return QDateTime(day, QTime(hour, minute)); }
+    QPoint slotCentre(int hour)
+    {
+        view.selectSlots(at(hour), at(hour, 15)); // scrolled into view
+        return view.slotRect(day, QTime(hour, 0)).center();
+    }
+
+    ScopedTimeZone zone{GetParam().zone};
+    const QDate day = GetParam().day;
+    SchedulerDayView view;
+};
+
+TEST_P(SchedulerClockChangeTest, SlotsAndDragsGiveTheTimesOnTheClockFace)
+{
+    QSignalSpy creates(&view, &SchedulerDayView::createRequested);
+    QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, slotCentre(9));
+    ASSERT_EQ(creates.count(), 1);
+    EXPECT_EQ(creates[0][0].toDateTime(), at(9));
+    EXPECT_EQ(creates[0][1].toDateTime(), at(9, 15));
+
+    // The first slot of the day is a time the clocks show, even where they skip midnight.
+    QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, slotCentre(0));
+    ASSERT_EQ(creates.count(), 2);
+    const QDateTime start = creates[1][0].toDateTime();
+    const QDateTime finish = creates[1][1].toDateTime();
+    ASSERT_TRUE(start.isValid());
+    EXPECT_EQ(start.date(), day);
+    EXPECT_LE(start.time(), QTime(1, 0));
+    EXPECT_EQ(start.secsTo(finish), 15 * 60);
+
+    // Two hours down from 01:00 is 03:00, whatever the clocks did between.
+    view.setEvents({{1, at(1), at(1, 30), QStringLiteral("A"), {}, QColor(0x4080FF)}});
+    view.selectSlots(at(1), at(1, 15));
+    QSignalSpy changes(&view, &SchedulerDayView::changeRequested);
+    const QPoint from = view.eventRect(1).center();
+    const int slot = view.slotRect(day, QTime(9, 0)).height();
+    QTest::mousePress(view.viewport(), Qt::LeftButton, {}, from);
+    QTest::mouseMove(view.viewport(), from + QPoint(0, slot));
+    QTest::mouseMove(view.viewport(), from + QPoint(0, 8 * slot));
+    QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, from + QPoint(0, 8 * slot));
+    ASSERT_EQ(changes.count(), 1);
+    EXPECT_EQ(changes[0][1].toDateTime().time(), QTime(3, 0));
+    EXPECT_EQ(changes[0][2].toDateTime().time(), QTime(3, 30));
+    EXPECT_EQ(changes[0][1].toDateTime().date(), day);
+}
+
+INSTANTIATE_TEST_SUITE_P(Zones, SchedulerClockChangeTest, ::testing::ValuesIn(kClockChangeDays),
+                         [](const auto &info) { return clockChangeName(info.param); });
 
 } // namespace
