@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 #include <QTimeEdit>
 #include <QVBoxLayout>
@@ -48,8 +49,9 @@ TfrmAppointment::TfrmAppointment(const Context &context, QWidget *parent)
 {
     setWindowTitle(QStringLiteral("Scheduler"));
     setAttribute(Qt::WA_DeleteOnClose);
-    CmbOpen->setDisplayFormat(QStringLiteral("HH:mm"));
-    cmbClose->setDisplayFormat(QStringLiteral("HH:mm"));
+    // Working hours are whole hours.
+    CmbOpen->setDisplayFormat(QStringLiteral("HH"));
+    cmbClose->setDisplayFormat(QStringLiteral("HH"));
 
     auto *bar = new QHBoxLayout;
     bar->addWidget(new QLabel(QStringLiteral("Open Hour"), this));
@@ -106,8 +108,11 @@ void TfrmAppointment::FormCreate(const QDate &today)
 void TfrmAppointment::readSettings()
 {
     const AppSettings settings(m_context.appFolder);
-    CmbOpen->setTime(settings.openHour());
-    cmbClose->setTime(settings.closeHour());
+    const auto wholeHour = [](const QTime &time) {
+        return time.isValid() ? QTime(time.hour(), 0) : QTime(0, 0);
+    };
+    CmbOpen->setTime(wholeHour(settings.openHour()));
+    cmbClose->setTime(wholeHour(settings.closeHour()));
     ChkViewW->setChecked(settings.workTime());
     SchedulerDayView *view = Scheduler1->dayView();
     view->setTimeScale(settings.timeScal() != 0 ? settings.appLingth()
@@ -225,8 +230,15 @@ bool TfrmAppointment::deleteAppointment(qlonglong id)
             refresh();
             return false;
         }
-        if (!Prompts::instance().confirm(this, QStringLiteral("Delete this appointment?"),
-                                         windowTitle()))
+        const QString when = QLocale().toString(record->start().date(), QLocale::ShortFormat)
+                             + QStringLiteral(" ")
+                             + record->start().time().toString(QStringLiteral("HH:mm"));
+        const QString question =
+            record->caption().trimmed().isEmpty()
+                ? QStringLiteral("Delete the appointment on %1?").arg(when)
+                : QStringLiteral("Delete the appointment of %1 on %2?")
+                      .arg(record->caption().trimmed(), when);
+        if (!Prompts::instance().confirm(this, question, windowTitle()))
             return false;
         m_store->remove(id);
         refresh();

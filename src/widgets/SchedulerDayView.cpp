@@ -76,7 +76,7 @@ void SchedulerDayView::setTimeScale(int minutes)
         clearSlotSelection();
         selectSlots(selStart, selFinish);
     }
-    updateScrollBar();
+    relayout();
     scrollToMinute(topMinute);
     viewport()->update();
     Q_EMIT timeScaleChanged(m_scale);
@@ -85,16 +85,14 @@ void SchedulerDayView::setTimeScale(int minutes)
 void SchedulerDayView::setWorkHours(const QTime &open, const QTime &close)
 {
     m_work = SchedulerGeometry::workHours(open, close);
-    updateScrollBar();
-    viewport()->update();
+    relayout();
 }
 
 void SchedulerDayView::setWorkTimeOnly(bool on)
 {
     m_workOnly = on;
     clearSlotSelection();
-    updateScrollBar();
-    viewport()->update();
+    relayout();
 }
 
 void SchedulerDayView::setEvents(const SchedulerEvents &events)
@@ -226,9 +224,27 @@ QRect SchedulerDayView::boxRect(const Box &box, const SchedulerGeometry &geo) co
     const int width = dayWidth() - 6; // room on the right to click the day itself
     const int left = dayLeft(box.day) + 1 + width * box.place.lane / box.place.lanes;
     const int right = dayLeft(box.day) + 1 + width * (box.place.lane + 1) / box.place.lanes;
-    const int top = bodyTop() + geo.yOf(box.part.start);
-    const int bottom = bodyTop() + std::max(geo.yOf(box.part.end), geo.yOf(box.part.start) + 6);
+    int top = bodyTop() + geo.yOf(box.part.start);
+    int bottom = bodyTop() + std::max(geo.yOf(box.part.end), geo.yOf(box.part.start) + 6);
+    // A booking outside the hours shown stays readable at the edge it lies beyond.
+    const Qt::Edges clipped = clippedEdges(box, geo);
+    if (clipped && bottom - top < geo.slotHeight()) {
+        if (clipped & Qt::TopEdge)
+            bottom = top + geo.slotHeight();
+        else
+            top = bottom - geo.slotHeight();
+    }
     return QRect(QPoint(left, top), QPoint(right - 2, bottom - 1));
+}
+
+Qt::Edges SchedulerDayView::clippedEdges(const Box &box, const SchedulerGeometry &geo)
+{
+    Qt::Edges edges;
+    if (box.part.start < geo.shown().start)
+        edges |= Qt::TopEdge;
+    if (box.part.end > geo.shown().end)
+        edges |= Qt::BottomEdge;
+    return edges;
 }
 
 int SchedulerDayView::boxAt(const QPoint &pos) const
@@ -278,9 +294,27 @@ void SchedulerDayView::relayout()
             }
         }
     }
+    // Lanes are shared by what is drawn: a booking beyond the hours shown takes a slot at the
+    // edge, so it stands beside the bookings there rather than under them.
+    const SchedulerGeometry::Span shown = geometry().shown();
+    const auto drawnSpan = [&](SchedulerGeometry::Span span) {
+        const bool before = span.start < shown.start;
+        span.start = std::clamp(span.start, shown.start, shown.end - m_scale);
+        span.end = std::clamp(span.end, shown.start + m_scale, shown.end);
+        if ((before || span.end == shown.end) && span.end - span.start < m_scale) {
+            if (before)
+                span.end = span.start + m_scale;
+            else
+                span.start = span.end - m_scale;
+        }
+        return span;
+    };
     for (int day = 0; day < m_dayCount; ++day) {
         const auto &dayParts = parts[size_t(day)];
-        const auto placements = SchedulerGeometry::layOut(dayParts);
+        std::vector<SchedulerGeometry::Span> drawn;
+        for (const SchedulerGeometry::Span &part : dayParts)
+            drawn.push_back(drawnSpan(part));
+        const auto placements = SchedulerGeometry::layOut(drawn);
         for (size_t i = 0; i < dayParts.size(); ++i)
             m_boxes.push_back({owners[size_t(day)][i], day, dayParts[i], placements[i]});
     }
@@ -383,7 +417,7 @@ void SchedulerDayView::paintEvent(QPaintEvent *)
         if (m_dragging && event.id == m_dragId)
             continue;
         paintEventBox(p, boxRect(box, geo), event, event.start, event.finish,
-                      event.id == m_selectedId);
+                      event.id == m_selectedId, clippedEdges(box, geo));
     }
     if (m_dragging && m_dragId != 0) {
         if (const SchedulerEvent *event = findEvent(m_dragId)) {
@@ -392,7 +426,7 @@ void SchedulerDayView::paintEvent(QPaintEvent *)
                 if (SchedulerGeometry::partOnDay(m_dragStart, m_dragFinish,
                                                  m_firstDay.addDays(day), &part))
                     paintEventBox(p, boxRect({0, day, part, {}}, geo), *event, m_dragStart,
-                                  m_dragFinish, true);
+                                  m_dragFinish, true, clippedEdges({0, day, part, {}}, geo));
             }
         }
     }
@@ -453,7 +487,7 @@ void SchedulerDayView::paintEvent(QPaintEvent *)
 
 void SchedulerDayView::paintEventBox(QPainter &p, const QRect &rect, const SchedulerEvent &event,
                                      const QDateTime &start, const QDateTime &finish,
-                                     bool selected) const
+                                     bool selected, Qt::Edges clipped) const
 {
     const QPalette &pal = palette();
     const QColor label = event.label.isValid() ? event.label : pal.color(QPalette::Highlight);
@@ -468,6 +502,19 @@ void SchedulerDayView::paintEventBox(QPainter &p, const QRect &rect, const Sched
     p.fillRect(QRect(rect.left() + 1, rect.top() + 1, 4, rect.height() - 1), label);
     p.setPen(QPen(selected ? pal.color(QPalette::Text) : label.darker(140), selected ? 2 : 1));
     p.drawPath(path);
+    // An arrow at an edge the booking goes on beyond.
+    const int arrow = std::min(5, rect.height() / 3);
+    for (const Qt::Edge edge : {Qt::TopEdge, Qt::BottomEdge}) {
+        if (!(clipped & edge) || arrow < 2)
+            continue;
+        const int tipY = edge == Qt::TopEdge ? rect.top() + 2 : rect.bottom() - 2;
+        const int baseY = edge == Qt::TopEdge ? tipY + arrow : tipY - arrow;
+        const int x = rect.right() - arrow - 3;
+        p.setBrush(text);
+        p.setPen(Qt::NoPen);
+        p.drawPolygon(QPolygon({QPoint(x, tipY), QPoint(x - arrow, baseY),
+                                QPoint(x + arrow, baseY)}));
+    }
     p.setRenderHint(QPainter::Antialiasing, false);
 
     p.setClipRect(rect.adjusted(6, 1, -2, -1), Qt::IntersectClip);

@@ -88,6 +88,8 @@ private:
     int bodyTop() const;    // viewport y of the first slot's top
     int minuteAt(int y) const;
     QRect boxRect(const Box &box, const SchedulerGeometry &geo) const;
+    // The edges beyond which the box's part goes on outside the hours shown.
+    static Qt::Edges clippedEdges(const Box &box, const SchedulerGeometry &geo);
     int boxAt(const QPoint &pos) const; // index into m_boxes, -1 when none
     const SchedulerEvent *findEvent(qlonglong id) const;
     void relayout();
@@ -97,7 +99,8 @@ private:
     void clearSlotSelection();
     void requestCreate();
     void paintEventBox(QPainter &p, const QRect &rect, const SchedulerEvent &event,
-                       const QDateTime &start, const QDateTime &finish, bool selected) const;
+                       const QDateTime &start, const QDateTime &finish, bool selected,
+                       Qt::Edges clipped = {}) const;
 
     QDate m_firstDay = QDate::currentDate();
     int m_dayCount = 1;

@@ -188,6 +188,9 @@ TEST_F(TfrmAppointmentTest, EachCommand_ChangesExactlyOneRow)
     EXPECT_EQ(rowsChanged(before, tasks()), 1);
     EXPECT_FALSE(window->store().read(target));
     EXPECT_EQ(prompts.questions.size(), 2);
+    // The question names whose appointment, and when.
+    EXPECT_TRUE(prompts.questions[0].contains(QStringLiteral("Same")));
+    EXPECT_TRUE(prompts.questions[0].contains(QStringLiteral("10:00")));
 }
 
 TEST_F(TfrmAppointmentTest, ClosingTheEditor_WritesNothing)
