@@ -125,7 +125,17 @@ QString UpdateCheck::DownloadfromDriveDoRizive2File(const QString &FileId, QWidg
     const QString errorText = reply->errorString();
     reply->deleteLater();
     if (error != QNetworkReply::NoError) {
-        Prompts::instance().message(parent, errorText, {}, Prompts::Icon::Critical);
+        // A transfer that timed out is reported by the network layer as "Operation canceled".
+        const bool silent = error == QNetworkReply::OperationCanceledError
+                            || error == QNetworkReply::TimeoutError;
+        const QString address = downloadUrl(FileId).toString();
+        Prompts::instance().message(
+            parent,
+            silent ? QStringLiteral("The update server did not answer within %1 seconds (%2).")
+                         .arg(m_timeoutMs / 1000.0)
+                         .arg(address)
+                   : QStringLiteral("%1 (%2)").arg(errorText, address),
+            {}, Prompts::Icon::Critical);
         return {};
     }
     const QString text = QString::fromUtf8(body);
