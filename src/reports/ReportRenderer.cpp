@@ -17,12 +17,24 @@ constexpr double kUnits = 100.0;
 
 using Layouts = std::vector<std::unique_ptr<QTextLayout>>;
 
-QTextOption textOption(const TextStyle &s)
+// The template's direction where it fixes one; otherwise the paragraph's first strong character
+// decides, as the bidirectional algorithm does, and text without a letter reads left to right.
+Qt::LayoutDirection paragraphDirection(const QString &paragraph, TextDirection fixed)
+{
+    switch (fixed) {
+    case TextDirection::LeftToRight: return Qt::LeftToRight;
+    case TextDirection::RightToLeft: return Qt::RightToLeft;
+    case TextDirection::Auto: break;
+    }
+    return paragraph.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
+}
+
+QTextOption textOption(const TextStyle &s, Qt::LayoutDirection direction)
 {
     Qt::Alignment align = Qt::AlignLeft;
     switch (s.hAlign) {
     case HAlign::Auto:
-        align = s.rightToLeft ? Qt::AlignRight : Qt::AlignLeft;
+        align = direction == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft;
         break;
     case HAlign::Left: align = Qt::AlignLeft; break;
     case HAlign::Right: align = Qt::AlignRight; break;
@@ -30,7 +42,7 @@ QTextOption textOption(const TextStyle &s)
     case HAlign::Justify: align = Qt::AlignJustify; break;
     }
     QTextOption option(align | Qt::AlignAbsolute);
-    option.setTextDirection(s.rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+    option.setTextDirection(direction);
     option.setWrapMode(s.wordWrap ? QTextOption::WrapAtWordBoundaryOrAnywhere
                                   : QTextOption::NoWrap);
     return option;
@@ -40,14 +52,13 @@ QTextOption textOption(const TextStyle &s)
 double layOut(const QString &text, const TextStyle &style, double width, Layouts *layouts)
 {
     const QFont font = ReportRenderer::layoutFont(style);
-    const QTextOption option = textOption(style);
     double y = 0;
     const QStringList paragraphs = text.split(QLatin1Char('\n'));
     for (QString paragraph : paragraphs) {
         if (paragraph.endsWith(QLatin1Char('\r')))
             paragraph.chop(1);
         auto layout = std::make_unique<QTextLayout>(paragraph, font);
-        layout->setTextOption(option);
+        layout->setTextOption(textOption(style, paragraphDirection(paragraph, style.direction)));
         layout->setCacheEnabled(true);
         layout->beginLayout();
         for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
@@ -161,7 +172,7 @@ void ReportRenderer::paintBarcode(QPainter &painter, const ReportObject &o)
         ReportObject caption = o;
         caption.kind = ObjectKind::Text;
         caption.style.hAlign = HAlign::Center;
-        caption.style.rightToLeft = false;
+        caption.style.direction = TextDirection::LeftToRight;
         caption.style.wordWrap = false;
         const double h = qMin(textHeight(caption), o.rect.height() / 2);
         caption.rect = QRectF(o.rect.left(), o.rect.bottom() - h, o.rect.width(), h);

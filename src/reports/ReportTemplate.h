@@ -26,6 +26,8 @@ enum FrameSide { FrameLeft = 1, FrameTop = 2, FrameRight = 4, FrameBottom = 8, F
 
 enum class HAlign { Auto, Left, Right, Center, Justify };
 enum class VAlign { Top, Center, Bottom };
+// Auto: each paragraph reads in the direction of its first letter (Arabic or Latin).
+enum class TextDirection { Auto, LeftToRight, RightToLeft };
 
 struct TextStyle
 {
@@ -35,9 +37,9 @@ struct TextStyle
     bool italic = false;
     bool underline = false;
     QColor color = Qt::black;
-    HAlign hAlign = HAlign::Auto; // Auto: left, or right for right-to-left text
+    HAlign hAlign = HAlign::Auto; // Auto: the side each paragraph starts from
     VAlign vAlign = VAlign::Top;
-    bool rightToLeft = false;
+    TextDirection direction = TextDirection::Auto;
     bool wordWrap = true;
 };
 

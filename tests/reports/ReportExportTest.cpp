@@ -3,6 +3,7 @@
 #include "reports/Report.h"
 #include "reports/ReportPreview.h"
 
+#include <QDataStream>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -88,6 +89,51 @@ TEST(ReportExportTest, PreparedReport_SavesAndLoadsWithTheSamePages)
     EXPECT_FALSE(other.loadPrepared(garbage.fileName(), &error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(other.preparedReport().pageCount(), prepared.pageCount());
+}
+
+TEST(ReportExportTest, TextDirection_KeptThroughTemplateAndPreparedFiles)
+{
+    const std::pair<const char *, TextDirection> cases[] = {
+        {"", TextDirection::Auto},
+        {"rtl=\"true\"", TextDirection::RightToLeft},
+        {"rtl=\"false\"", TextDirection::LeftToRight},
+    };
+    for (const auto &[attribute, direction] : cases) {
+        ReportTemplate t;
+        ASSERT_TRUE(t.loadFromXml(QByteArray("<report><band type=\"MasterData\" height=\"9\">"
+                                             "<text left=\"0\" top=\"0\" width=\"50\" "
+                                             "height=\"5\" ")
+                                  + attribute + ">Ali</text></band></report>"));
+        ReportTemplate again;
+        ASSERT_TRUE(again.loadFromXml(t.toXml()));
+        EXPECT_EQ(again.bands[0].objects[0].style.direction, direction) << attribute;
+
+        Report report;
+        report.setReportTemplate(again);
+        PreparedReport loaded;
+        ASSERT_TRUE(loaded.fromBytes(report.prepare().toBytes()));
+        EXPECT_EQ(loaded.pages[0].objects[0].style.direction, direction) << attribute;
+    }
+
+    // A page saved before the direction was stored held a right-to-left flag; without it the
+    // text now reads in its own direction.
+    for (const bool rightToLeft : {false, true}) {
+        QByteArray old;
+        QDataStream out(&old, QIODevice::WriteOnly);
+        out.setVersion(QDataStream::Qt_6_0);
+        out << quint32(0x434c5250) << quint16(1) << quint32(1) << QSizeF(100, 50) << quint32(1);
+        out << qint32(ObjectKind::Text) << QString("Memo1") << QRectF(0, 0, 50, 5)
+            << QString::fromUtf8("سامي 3.") << QString("DejaVu Sans") << 10.0 << false << false
+            << false << QColor(Qt::black) << qint32(HAlign::Auto) << qint32(VAlign::Top)
+            << rightToLeft << true << false << QColor() << qint32(0) << 0.2
+            << QColor(Qt::black) << true << true << QImage();
+        PreparedReport loaded;
+        ASSERT_TRUE(loaded.fromBytes(old));
+        ASSERT_EQ(loaded.pageCount(), 1);
+        EXPECT_EQ(loaded.pageTexts(0), QStringList{QString::fromUtf8("سامي 3.")});
+        EXPECT_EQ(loaded.pages[0].objects[0].style.direction,
+                  rightToLeft ? TextDirection::RightToLeft : TextDirection::Auto);
+    }
 }
 
 TEST(ReportExportTest, PreviewSearch_GoesToThePageAndHighlightsTheObject)
