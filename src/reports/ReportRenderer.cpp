@@ -34,7 +34,9 @@ QTextOption textOption(const TextStyle &s, Qt::LayoutDirection direction)
     Qt::Alignment align = Qt::AlignLeft;
     switch (s.hAlign) {
     case HAlign::Auto:
-        align = direction == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft;
+        // Templates made before the direction followed the text place such objects on the left;
+        // only a fixed right-to-left direction moves them to the right.
+        align = s.direction == TextDirection::RightToLeft ? Qt::AlignRight : Qt::AlignLeft;
         break;
     case HAlign::Left: align = Qt::AlignLeft; break;
     case HAlign::Right: align = Qt::AlignRight; break;

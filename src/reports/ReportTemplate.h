@@ -37,7 +37,7 @@ struct TextStyle
     bool italic = false;
     bool underline = false;
     QColor color = Qt::black;
-    HAlign hAlign = HAlign::Auto; // Auto: the side each paragraph starts from
+    HAlign hAlign = HAlign::Auto; // Auto: left, or right when the direction is right to left
     VAlign vAlign = VAlign::Top;
     TextDirection direction = TextDirection::Auto;
     bool wordWrap = true;

@@ -46,10 +46,10 @@ TEST(ReportRendererTest, TextDirection_PutsTheGlyphRunOnTheRightSide)
          Side::Left},
         {"latin ltr, right", "Dental clinic", TextDirection::LeftToRight, HAlign::Right,
          Side::Right},
-        {"arabic, direction and alignment from the text", "12 عيادة الأسنان",
-         TextDirection::Auto, HAlign::Auto, Side::Right},
-        {"latin, direction and alignment from the text", "12 Dental clinic", TextDirection::Auto,
-         HAlign::Auto, Side::Left},
+        {"arabic, direction from the text, auto alignment", "12 عيادة الأسنان",
+         TextDirection::Auto, HAlign::Auto, Side::Left},
+        {"arabic, direction from the text, right", "12 عيادة الأسنان", TextDirection::Auto,
+         HAlign::Right, Side::Right},
         {"arabic forced left to right", "عيادة الأسنان", TextDirection::LeftToRight,
          HAlign::Auto, Side::Left},
     };
@@ -134,6 +134,7 @@ TEST(ReportRendererTest, ArabicWordsWrap_FirstWordAtTheRightOfTheFirstLine)
     o.text = QString::fromUtf8("سامي\nعلي");
     o.rect = QRectF(0, 0, 80, 20);
     o.style.fontSize = 16;
+    o.style.direction = TextDirection::RightToLeft;
     const QImage image = onePage(o, {80, 20}).renderPage(0, 100);
     const QImage top = image.copy(0, 0, image.width(), image.height() / 2);
     const QImage bottom = image.copy(0, image.height() / 2, image.width(), image.height() / 2);
