@@ -16,7 +16,8 @@ namespace reports {
 namespace {
 
 constexpr quint32 kMagic = 0x434c5250; // "CLRP"
-// Version 1 stored a right-to-left flag where version 2 stores the text direction.
+// Version 1 stored a right-to-left flag where version 2 stores the text direction; version 2
+// also stores the values that read in their own direction.
 constexpr quint16 kVersion = 2;
 
 QPageSize pageSizeOf(const PreparedPage &page)
@@ -31,6 +32,9 @@ void writeObject(QDataStream &out, const ReportObject &o)
         << s.italic << s.underline << s.color << qint32(s.hAlign) << qint32(s.vAlign)
         << qint32(s.direction) << s.wordWrap << o.autoHeight << o.fill << qint32(o.frames)
         << o.frameWidth << o.frameColor << o.keepAspect << o.showText << o.image;
+    out << quint32(o.ownDirection.size());
+    for (const TextRange &r : o.ownDirection)
+        out << qint32(r.start) << qint32(r.length);
 }
 
 void readObject(QDataStream &in, quint16 version, ReportObject &o)
@@ -50,6 +54,19 @@ void readObject(QDataStream &in, quint16 version, ReportObject &o)
     }
     in >> s.wordWrap >> o.autoHeight >> o.fill >> frames >> o.frameWidth >> o.frameColor
         >> o.keepAspect >> o.showText >> o.image;
+    if (version >= 2) {
+        quint32 ranges = 0;
+        in >> ranges;
+        for (quint32 i = 0; i < ranges && in.status() == QDataStream::Ok; ++i) {
+            qint32 start = 0, length = 0;
+            in >> start >> length;
+            if (start < 0 || length < 0 || qint64(start) + length > o.text.size()) {
+                in.setStatus(QDataStream::ReadCorruptData);
+                return;
+            }
+            o.ownDirection.push_back({start, length});
+        }
+    }
     if (kind < 0 || kind > int(ObjectKind::Barcode) || hAlign < 0
         || hAlign > int(HAlign::Justify) || vAlign < 0 || vAlign > int(VAlign::Bottom)
         || direction < 0 || direction > int(TextDirection::RightToLeft)) {

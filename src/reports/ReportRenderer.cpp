@@ -50,6 +50,29 @@ QTextOption textOption(const TextStyle &s, Qt::LayoutDirection direction)
     return option;
 }
 
+// The text with each of its own-direction values between a first-strong isolate and its pop,
+// closed and opened again around line breaks, since a paragraph ends every isolate.
+QString isolatedText(const ReportObject &o)
+{
+    if (o.ownDirection.empty())
+        return o.text;
+    constexpr QChar open(0x2068);
+    constexpr QChar close(0x2069);
+    QString out;
+    int from = 0;
+    for (const TextRange &r : o.ownDirection) {
+        const int start = qBound(from, r.start, int(o.text.size()));
+        const int end = qBound(start, r.start + r.length, int(o.text.size()));
+        out += QStringView(o.text).mid(from, start - from);
+        QString value = o.text.mid(start, end - start);
+        value.replace(QLatin1Char('\n'), QString(close) + QLatin1Char('\n') + open);
+        out += open + value + close;
+        from = end;
+    }
+    out += QStringView(o.text).mid(from);
+    return out;
+}
+
 // Lays the text out at the given width (in layout units); returns the height used.
 double layOut(const QString &text, const TextStyle &style, double width, Layouts *layouts)
 {
@@ -91,7 +114,7 @@ double ReportRenderer::textHeight(const ReportObject &object)
 {
     Layouts layouts;
     const double width = qMax(0.0, object.rect.width() - 2 * kPadding) * kUnits;
-    return layOut(object.text, object.style, width, &layouts) / kUnits + 2 * kPadding;
+    return layOut(isolatedText(object), object.style, width, &layouts) / kUnits + 2 * kPadding;
 }
 
 void ReportRenderer::paintObject(QPainter &painter, const ReportObject &o)
@@ -149,7 +172,8 @@ void ReportRenderer::paintText(QPainter &painter, const ReportObject &o)
         return;
     const QRectF inner = o.rect.adjusted(kPadding, kPadding, -kPadding, -kPadding);
     Layouts layouts;
-    const double height = layOut(o.text, o.style, qMax(0.0, inner.width()) * kUnits, &layouts);
+    const double height = layOut(isolatedText(o), o.style, qMax(0.0, inner.width()) * kUnits,
+                                 &layouts);
     double top = 0;
     const double room = inner.height() * kUnits;
     if (o.style.vAlign == VAlign::Center)

@@ -43,6 +43,13 @@ struct TextStyle
     bool wordWrap = true;
 };
 
+// Characters [start, start + length) of a text.
+struct TextRange
+{
+    int start = 0;
+    int length = 0;
+};
+
 // One object on a band, or (in a prepared page) one drawn object with its final text and place.
 // Geometry is in millimetres: relative to the band's top left corner in a template, to the
 // page's top left corner in a prepared page.
@@ -64,6 +71,9 @@ struct ReportObject
     QImage image;
     bool keepAspect = true;
     bool showText = true; // barcodes: the data printed under the bars
+    // Prepared texts: the values that follow words of their own text; each reads in its own
+    // direction, so a phone number after an Arabic address keeps its order.
+    std::vector<TextRange> ownDirection;
 
     bool isTextual() const { return kind == ObjectKind::Text || kind == ObjectKind::Barcode; }
 };

@@ -115,6 +115,22 @@ TEST(ReportExportTest, TextDirection_KeptThroughTemplateAndPreparedFiles)
         EXPECT_EQ(loaded.pages[0].objects[0].style.direction, direction) << attribute;
     }
 
+    // A value after words of its text reads in its own direction, also when loaded again.
+    ReportTemplate joined;
+    ASSERT_TRUE(joined.loadFromXml(R"(<report><band type="MasterData" height="9">
+        <text left="0" top="0" width="90" height="5">[C.Address]  [C.Phone]</text>
+        </band></report>)"));
+    auto clinicRow = table({"Address", "Phone"}, {{QString::fromUtf8("شارع النيل"), "+963 21"}});
+    Report report;
+    report.setReportTemplate(joined);
+    report.setDataset("C", clinicRow.get());
+    PreparedReport loaded;
+    ASSERT_TRUE(loaded.fromBytes(report.prepare().toBytes()));
+    const ReportObject &address = loaded.pages[0].objects[0];
+    ASSERT_EQ(address.ownDirection.size(), 1u);
+    EXPECT_EQ(address.text.mid(address.ownDirection[0].start, address.ownDirection[0].length),
+              "+963 21");
+
     // A page saved before the direction was stored held a right-to-left flag; without it the
     // text now reads in its own direction.
     for (const bool rightToLeft : {false, true}) {

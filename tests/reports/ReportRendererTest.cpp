@@ -88,6 +88,7 @@ TEST(ReportRendererTest, MixedText_PrintsInReadingOrder)
         const char *text;
         TextDirection direction;
         QList<QStringList> printed;
+        std::vector<TextRange> ownDirection = {};
     };
     const Case cases[] = {
         {"12 شارع النيل, الدور 3", TextDirection::Auto, {{"3", "الدور", "النيل,", "شارع", "12"}}},
@@ -101,6 +102,14 @@ TEST(ReportRendererTest, MixedText_PrintsInReadingOrder)
         {"2024 - 15", TextDirection::Auto, {{"2024", "-", "15"}}},
         {"Crown, upper left.\nملاحظة ثانية.", TextDirection::Auto,
          {{"Crown,", "upper", "left."}, {"ثانية.", "ملاحظة"}}},
+        // An address and a phone number joined in one text: the number keeps its order only
+        // when it reads in its own direction.
+        {"شارع النيل  +963 21 222", TextDirection::Auto, {{"222", "21", "963+", "النيل", "شارع"}}},
+        {"شارع النيل  +963 21 222", TextDirection::Auto, {{"+963", "21", "222", "النيل", "شارع"}},
+         {{12, 11}}},
+        // A value over two lines reads in its own direction on each.
+        {"Dr. سامي\nعلي 2 Smith", TextDirection::Auto, {{"Dr.", "سامي"}, {"Smith", "2", "علي"}},
+         {{4, 16}}},
     };
     PreparedReport report;
     PreparedPage page;
@@ -110,6 +119,7 @@ TEST(ReportRendererTest, MixedText_PrintsInReadingOrder)
         o.text = QString::fromUtf8(c.text);
         o.rect = QRectF(10, 20.0 * page.objects.size(), 180, 16);
         o.style.direction = c.direction;
+        o.ownDirection = c.ownDirection;
         page.objects.push_back(o);
     }
     report.pages.push_back(page);

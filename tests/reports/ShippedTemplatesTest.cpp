@@ -5,6 +5,7 @@
 #include "reports/ReportRenderer.h"
 
 #include <QDir>
+#include <QFontMetricsF>
 #include <QMap>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -43,10 +44,13 @@ bool hasLetter(const QString &text)
 
 bool fitsOnOneLine(const ReportObject &o)
 {
+    // Layout fonts are sized in hundredths of a millimetre.
+    const QFontMetricsF metrics(ReportRenderer::layoutFont(o.style));
+    const double room = o.rect.width() - 2 * ReportRenderer::kPadding;
     ReportObject oneLine = o;
     oneLine.style.wordWrap = false;
-    const double height = ReportRenderer::textHeight(oneLine);
-    return qFuzzyCompare(ReportRenderer::textHeight(o), height) && height <= o.rect.height();
+    return !o.text.contains(u'\n') && metrics.horizontalAdvance(o.text) / 100 < room
+           && ReportRenderer::textHeight(oneLine) <= o.rect.height();
 }
 
 // Each value with its printed words from left to right when it stands alone on a line.
@@ -55,6 +59,34 @@ struct Sample
     const char *value;
     QStringList printed;
 };
+
+// Phone numbers are digits in groups; they keep their order next to Arabic.
+const Sample kPhone = {"+963 21 222 3344", {"+963", "21", "222", "3344"}};
+
+bool isPhoneField(const QString &field)
+{
+    return field.contains(QLatin1String("Phone"), Qt::CaseInsensitive)
+           || field.contains(QLatin1String("Mobile"), Qt::CaseInsensitive);
+}
+
+// The plain fields of a template text, in order: dataset.field without a format.
+QStringList plainFields(const QString &text)
+{
+    static const QRegularExpression field(QStringLiteral("\\[([A-Za-z_]\\w*\\.[A-Za-z_]\\w*)\\]"));
+    QStringList fields;
+    for (const QRegularExpressionMatch &m : field.globalMatch(text))
+        fields << m.captured(1);
+    return fields;
+}
+
+bool containsRun(const QStringList &words, const QStringList &run)
+{
+    for (qsizetype i = 0; i + run.size() <= words.size(); ++i) {
+        if (words.mid(i, run.size()) == run)
+            return true;
+    }
+    return false;
+}
 
 const Sample kSamples[] = {
     {"12 شارع النيل, الدور 3", {"3", "الدور", "النيل,", "شارع", "12"}},
@@ -81,8 +113,12 @@ TEST(ShippedTemplatesTest, EveryTextPrintsInReadingOrder)
             ASSERT_TRUE(report.loadFromFile(folder.filePath(file))) << file.toStdString();
             const QMap<QString, QStringList> fields = fieldsOf(report.reportTemplate());
             std::vector<std::unique_ptr<db::Dataset>> datasets;
+            const QString phone = QString::fromUtf8(kPhone.value);
             for (auto it = fields.cbegin(); it != fields.cend(); ++it) {
-                datasets.push_back(table(it.value(), {QVariantList(it.value().size(), value)}));
+                QVariantList row;
+                for (const QString &field : it.value())
+                    row << (isPhoneField(field) ? phone : value);
+                datasets.push_back(table(it.value(), {row}));
                 report.setDataset(it.key(), datasets.back().get());
             }
             // The texts that the windows fill: empty or a placeholder number in the template.
@@ -120,10 +156,21 @@ TEST(ShippedTemplatesTest, EveryTextPrintsInReadingOrder)
                     EXPECT_EQ(linesText(printed), linesText(own)) << where;
                     // Italic Arabic comes from a fallback font whose ligatures the PDF does not
                     // map back to letters; the comparison above covers those objects.
-                    if (o.text == value && fitsOnOneLine(o) && printed.size() == 1
-                        && !o.style.italic) {
+                    if (!fitsOnOneLine(o) || printed.size() != 1 || o.style.italic)
+                        continue;
+                    if (o.text == value) {
                         EXPECT_EQ(linesText(printed), linesText({sample.printed})) << where;
                         ++checkedAlone;
+                        continue;
+                    }
+                    // Each field of a text that joins several prints in its own order.
+                    const ReportObject *source = report.reportTemplate().findObject(o.name);
+                    for (const QString &field : plainFields(source ? source->text : QString())) {
+                        const QStringList words = isPhoneField(field) ? kPhone.printed
+                                                                      : sample.printed;
+                        EXPECT_TRUE(containsRun(printed.first(), words))
+                            << where << ": " << field.toStdString() << " in "
+                            << linesText(printed);
                     }
                 }
             }
