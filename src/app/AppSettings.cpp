@@ -32,6 +32,22 @@ QString folderOf(const QString &filePath)
     return filePath.left(QDir::fromNativeSeparators(filePath).lastIndexOf(u'/') + 1);
 }
 
+// A path written for Windows: a drive letter or a share. It is kept as it stands so that the
+// message for a missing file shows what the file says.
+bool isWindowsAbsolute(const QString &path)
+{
+    return (path.size() >= 3 && path[0].isLetter() && path[1] == u':'
+            && (path[2] == u'\\' || path[2] == u'/'))
+           || path.startsWith(QLatin1String("\\\\"));
+}
+
+QString resolvedDatabasePath(const QString &programFolder, const QString &stored)
+{
+    if (stored.isEmpty() || !QDir::isRelativePath(stored) || isWindowsAbsolute(stored))
+        return stored;
+    return QDir::cleanPath(QDir(programFolder).absoluteFilePath(stored));
+}
+
 } // namespace
 
 AppSettings::StartupResult AppSettings::readAtStartup(const QString &programFolder,
@@ -52,7 +68,19 @@ AppSettings::StartupResult AppSettings::readAtStartup(const QString &programFold
 
     result.login = settings.rememberedLogin();
 
-    context.DatabasePath = settings.database();
+    const QString unreadable = settings.connectionDefs().readError();
+    if (!unreadable.isEmpty()) {
+        result.connectionError =
+            QStringLiteral("The connection file %1 cannot be read: %2.\n\nIt names the database "
+                           "the program works on, so the program does not open another one.")
+                .arg(QDir::toNativeSeparators(settings.connectionDefs().path()), unreadable);
+        context.AppFolder = withSeparator(folder);
+        if (context.PictureRoot.isEmpty())
+            context.PictureRoot = context.DataFolder;
+        return result;
+    }
+
+    context.DatabasePath = resolvedDatabasePath(folder, settings.database());
     if (context.DatabasePath.isEmpty()) {
         context.DatabasePath = folder + QStringLiteral("/Data.db");
         try {

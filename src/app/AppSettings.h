@@ -26,11 +26,15 @@ public:
         // Why FDConnectionDefs.ini could not be written; empty when it was fine. The database
         // path is set all the same.
         QString writeError;
+        // Why FDConnectionDefs.ini, present, could not be read; the database path is left empty
+        // then, since the default database is not the one the file names.
+        QString connectionError;
     };
 
     // Fills the start-up values of the login context (SiteURL, AppFolder, DatabasePath,
     // DataFolder, ReportRoot, PictureRoot, ViewerProgram, CurrentSkin) from the settings files in
-    // programFolder, writing the default database path when none is stored.
+    // programFolder, writing the default database path when none is stored. A relative stored
+    // path is taken from programFolder.
     static StartupResult readAtStartup(const QString &programFolder, const QString &siteUrl);
 
     // The files in appFolder (with or without a trailing '/').

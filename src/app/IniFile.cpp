@@ -8,14 +8,23 @@
 namespace {
 
 const QByteArray utf8Bom("\xEF\xBB\xBF");
+const QByteArray utf16LeBom("\xFF\xFE");
+const QByteArray utf16BeBom("\xFE\xFF");
 
-// The file as lines, each with its own line ending, so untouched lines are written back byte
-// for byte whatever their encoding or ending.
+// How the file's text is stored. Files written on Windows by the previous version come in
+// UTF-16 with a byte order mark or in the Windows Arabic code page.
+enum class Encoding { Utf8, Utf16LE, Utf16BE, Windows1256 };
+
+const char *windows1256 = "windows-1256";
+
+// The file as lines in its own encoding, each with its own line ending, so untouched lines are
+// written back byte for byte.
 struct Document
 {
+    Encoding encoding = Encoding::Utf8;
     QByteArray bom;
     QList<QByteArray> lines;
-    QByteArray eol;
+    QByteArray eol; // in the file's encoding
 };
 
 enum class LineKind { Other, Section, Key };
@@ -26,6 +35,92 @@ struct ParsedLine
     QString name;  // section name or key
     QString value; // raw value text, for keys
 };
+
+bool isWide(Encoding encoding)
+{
+    return encoding == Encoding::Utf16LE || encoding == Encoding::Utf16BE;
+}
+
+// The code unit at byte offset i of a UTF-16 text; 0 past the end.
+char16_t unitAt(const QByteArray &bytes, qsizetype i, Encoding encoding)
+{
+    if (i < 0 || i + 1 >= bytes.size())
+        return 0;
+    const auto lo = uchar(bytes[encoding == Encoding::Utf16LE ? i : i + 1]);
+    const auto hi = uchar(bytes[encoding == Encoding::Utf16LE ? i + 1 : i]);
+    return char16_t(lo | hi << 8);
+}
+
+// Cuts the line ending (any run of CR and LF) off the line and returns it.
+QByteArray takeEnding(QByteArray &line, Encoding encoding)
+{
+    const qsizetype unit = isWide(encoding) ? 2 : 1;
+    qsizetype end = line.size() - (isWide(encoding) ? line.size() % 2 : 0);
+    while (end >= unit) {
+        const char16_t c = isWide(encoding) ? unitAt(line, end - 2, encoding)
+                                            : char16_t(uchar(line[end - 1]));
+        if (c != u'\n' && c != u'\r')
+            break;
+        end -= unit;
+    }
+    const QByteArray ending = line.mid(end);
+    line.truncate(end);
+    return ending;
+}
+
+QByteArray encodeText(const QString &text, Encoding encoding, bool *ok = nullptr)
+{
+    if (ok)
+        *ok = true;
+    switch (encoding) {
+    case Encoding::Utf8:
+        return text.toUtf8();
+    case Encoding::Utf16LE:
+    case Encoding::Utf16BE: {
+        QStringEncoder encoder(encoding == Encoding::Utf16LE ? QStringEncoder::Utf16LE
+                                                             : QStringEncoder::Utf16BE);
+        return encoder(text);
+    }
+    case Encoding::Windows1256: {
+        QStringEncoder encoder(windows1256);
+        const QByteArray bytes = encoder(text);
+        if (ok)
+            *ok = encoder.isValid() && !encoder.hasError();
+        return bytes;
+    }
+    }
+    return {};
+}
+
+QString encodingName(Encoding encoding)
+{
+    switch (encoding) {
+    case Encoding::Utf8: return QStringLiteral("UTF-8");
+    case Encoding::Utf16LE:
+    case Encoding::Utf16BE: return QStringLiteral("UTF-16");
+    case Encoding::Windows1256: return QStringLiteral("the Windows Arabic code page");
+    }
+    return {};
+}
+
+QString decodeLine(const QByteArray &raw, Encoding encoding)
+{
+    QByteArray bytes = raw;
+    takeEnding(bytes, encoding);
+    if (isWide(encoding)) {
+        QStringDecoder wide(encoding == Encoding::Utf16LE ? QStringDecoder::Utf16LE
+                                                          : QStringDecoder::Utf16BE,
+                            QStringDecoder::Flag::Stateless);
+        return wide(bytes);
+    }
+    // Line by line, so a UTF-8 line added to an old code-page file still reads.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8(bytes);
+    if (!utf8.hasError())
+        return text;
+    QStringDecoder arabic(windows1256, QStringDecoder::Flag::Stateless);
+    return arabic(bytes);
+}
 
 bool isBlank(QChar c)
 {
@@ -53,22 +148,10 @@ bool isQuoted(const QString &text)
     return text.size() >= 2 && isQuote(text.front()) && text.front() == text.back();
 }
 
-QString decodeLine(const QByteArray &raw)
-{
-    QByteArray bytes = raw;
-    while (bytes.endsWith('\n') || bytes.endsWith('\r'))
-        bytes.chop(1);
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8(bytes);
-    if (utf8.hasError())
-        return QString::fromLatin1(bytes);
-    return text;
-}
-
-ParsedLine parseLine(const QByteArray &raw)
+ParsedLine parseLine(const QByteArray &raw, Encoding encoding)
 {
     ParsedLine parsed;
-    const QString text = trimBlanks(decodeLine(raw));
+    const QString text = trimBlanks(decodeLine(raw, encoding));
     if (text.isEmpty() || text.startsWith(u';'))
         return parsed;
     if (text.startsWith(u'[')) {
@@ -102,8 +185,9 @@ QByteArray platformEol()
 #endif
 }
 
-// Reads the file. A missing file is an empty document; an unreadable one is an error, so a write
-// never replaces content it could not see.
+// Reads the file. A missing file is an empty document; one that cannot be read, or is not text
+// in an encoding the reader knows, is an error, so a write never replaces content it could not
+// see.
 bool loadDocument(const QString &path, Document &doc, QString *error)
 {
     doc = Document();
@@ -117,23 +201,54 @@ bool loadDocument(const QString &path, Document &doc, QString *error)
         return false;
     }
     QByteArray data = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
     if (data.startsWith(utf8Bom)) {
         doc.bom = utf8Bom;
-        data.remove(0, utf8Bom.size());
+    } else if (data.startsWith(utf16LeBom)) {
+        doc.bom = utf16LeBom;
+        doc.encoding = Encoding::Utf16LE;
+    } else if (data.startsWith(utf16BeBom)) {
+        doc.bom = utf16BeBom;
+        doc.encoding = Encoding::Utf16BE;
+    } else if (data.contains('\0')) {
+        // UTF-16 without its mark, or not a settings file at all: guessing would garble it.
+        if (error)
+            *error = QStringLiteral("it is not a text file in an encoding the program reads "
+                                    "(UTF-8, UTF-16 with a byte order mark or Windows Arabic)");
+        return false;
+    } else {
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString decoded = utf8(data); // decoding is what sets hasError()
+        doc.encoding = utf8.hasError() ? Encoding::Windows1256 : Encoding::Utf8;
     }
+    data.remove(0, doc.bom.size());
+
+    const bool wide = isWide(doc.encoding);
+    const qsizetype unit = wide ? 2 : 1;
     bool eolSeen = false;
     qsizetype start = 0;
-    while (start < data.size()) {
-        qsizetype newline = data.indexOf('\n', start);
-        const qsizetype end = newline < 0 ? data.size() : newline + 1;
-        const QByteArray line = data.mid(start, end - start);
-        if (!eolSeen && newline >= 0) {
-            doc.eol = line.endsWith("\r\n") ? QByteArray("\r\n") : QByteArray("\n");
+    for (qsizetype i = 0; i + unit <= data.size(); i += unit) {
+        const char16_t c = wide ? unitAt(data, i, doc.encoding) : char16_t(uchar(data[i]));
+        if (c != u'\n')
+            continue;
+        if (!eolSeen) {
+            const char16_t before = wide ? unitAt(data, i - 2, doc.encoding)
+                                         : (i > 0 ? char16_t(uchar(data[i - 1])) : 0);
+            doc.eol = encodeText(before == u'\r' ? QStringLiteral("\r\n") : QStringLiteral("\n"),
+                                 doc.encoding);
             eolSeen = true;
         }
-        doc.lines.append(line);
-        start = end;
+        doc.lines.append(data.mid(start, i + unit - start));
+        start = i + unit;
     }
+    if (start < data.size())
+        doc.lines.append(data.mid(start));
+    if (!eolSeen)
+        doc.eol = encodeText(QString::fromLatin1(platformEol()), doc.encoding);
     return true;
 }
 
@@ -142,7 +257,7 @@ qsizetype findKey(const Document &doc, const QString &section, const QString &ke
 {
     bool inSection = false;
     for (qsizetype i = 0; i < doc.lines.size(); ++i) {
-        const ParsedLine parsed = parseLine(doc.lines[i]);
+        const ParsedLine parsed = parseLine(doc.lines[i], doc.encoding);
         if (parsed.kind == LineKind::Section)
             inSection = sameName(parsed.name, section);
         else if (inSection && parsed.kind == LineKind::Key && sameName(parsed.name, key))
@@ -159,7 +274,7 @@ bool readValue(const QString &path, const QString &section, const QString &key, 
     const qsizetype index = findKey(doc, section, key);
     if (index < 0)
         return false;
-    value = parseLine(doc.lines[index]).value;
+    value = parseLine(doc.lines[index], doc.encoding).value;
     return true;
 }
 
@@ -192,8 +307,26 @@ QString storedValue(const QString &value)
 
 void ensureTerminated(Document &doc, qsizetype index)
 {
-    if (index >= 0 && !doc.lines[index].endsWith('\n'))
+    if (index < 0)
+        return;
+    QByteArray line = doc.lines[index];
+    if (takeEnding(line, doc.encoding).isEmpty())
         doc.lines[index].append(doc.eol);
+}
+
+// The line in the file's encoding; throws when the encoding cannot hold the text.
+QByteArray encodedLine(const QString &text, const Document &doc, const QString &path,
+                       const QString &key)
+{
+    bool ok = false;
+    const QByteArray bytes = encodeText(text, doc.encoding, &ok);
+    if (!ok) {
+        throw IniFile::Error(QStringLiteral("The value of %1 cannot be stored in %2: the file is "
+                                            "written in %3, which has no letters for some of its "
+                                            "characters.")
+                                 .arg(key, path, encodingName(doc.encoding)));
+    }
+    return bytes;
 }
 
 } // namespace
@@ -201,6 +334,13 @@ void ensureTerminated(Document &doc, qsizetype index)
 IniFile::IniFile(const QString &path)
     : m_path(path)
 {
+}
+
+QString IniFile::readError() const
+{
+    Document doc;
+    QString error;
+    return loadDocument(m_path, doc, &error) ? QString() : error;
 }
 
 bool IniFile::hasKey(const QString &section, const QString &key) const
@@ -258,25 +398,22 @@ void IniFile::writeString(const QString &section, const QString &key, const QStr
     if (!loadDocument(m_path, doc, &error))
         throw Error(QStringLiteral("Cannot read %1: %2").arg(m_path, error));
 
-    const QByteArray keyLine = (key + u'=' + storedValue(value)).toUtf8();
     const qsizetype existing = findKey(doc, section, key);
     if (existing >= 0) {
         // Keep the key as spelled in the file and the line's own ending.
         QByteArray &line = doc.lines[existing];
-        const ParsedLine parsed = parseLine(line);
-        QByteArray ending;
-        while (line.endsWith('\n') || line.endsWith('\r')) {
-            ending.prepend(line.back());
-            line.chop(1);
-        }
-        line = (parsed.name + u'=' + storedValue(value)).toUtf8() + ending;
+        const ParsedLine parsed = parseLine(line, doc.encoding);
+        const QByteArray ending = takeEnding(line, doc.encoding);
+        line = encodedLine(parsed.name + u'=' + storedValue(value), doc, m_path, key) + ending;
     } else {
+        const QByteArray keyLine =
+            encodedLine(key + u'=' + storedValue(value), doc, m_path, key);
         // After the last key of the first matching section, or a new section at the end.
         qsizetype insertAfter = -1;
         bool inSection = false;
         bool sectionFound = false;
         for (qsizetype i = 0; i < doc.lines.size(); ++i) {
-            const ParsedLine parsed = parseLine(doc.lines[i]);
+            const ParsedLine parsed = parseLine(doc.lines[i], doc.encoding);
             if (parsed.kind == LineKind::Section) {
                 if (sectionFound)
                     break;
@@ -294,7 +431,7 @@ void IniFile::writeString(const QString &section, const QString &key, const QStr
             doc.lines.insert(insertAfter + 1, keyLine + doc.eol);
         } else {
             ensureTerminated(doc, doc.lines.size() - 1);
-            doc.lines.append('[' + section.toUtf8() + ']' + doc.eol);
+            doc.lines.append(encodedLine(u'[' + section + u']', doc, m_path, key) + doc.eol);
             doc.lines.append(keyLine + doc.eol);
         }
     }

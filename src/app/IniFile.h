@@ -11,9 +11,11 @@
 // as it is now and every write goes to the file at once, through a temporary file in the same
 // folder, keeping all other lines (other sections, keys, comments and their order).
 //
-// Text is written as UTF-8. A line that is not valid UTF-8 is read as Latin-1, so files written by
-// the previous version in the Windows code page still load. A missing or unreadable file reads as
-// empty; the first write creates it.
+// The encoding is taken from the file: UTF-8 (with or without its byte order mark), UTF-16 with a
+// byte order mark, and otherwise the Windows Arabic code page (windows-1256), as the previous
+// version wrote on Windows; a line that is valid UTF-8 reads as UTF-8 in any 8-bit file. Writes
+// keep the file's encoding; a new file is UTF-8. A missing or unreadable file reads as empty; the
+// first write creates a missing one, and a write never replaces a file it cannot read.
 class IniFile
 {
 public:
@@ -32,6 +34,9 @@ public:
     explicit IniFile(const QString &path);
 
     QString path() const { return m_path; }
+    // Why the file cannot be read (it cannot be opened, or is not text in one of the encodings
+    // above); empty when it reads or does not exist.
+    QString readError() const;
 
     bool hasKey(const QString &section, const QString &key) const;
 
@@ -45,8 +50,8 @@ public:
     QTime readTime(const QString &section, const QString &key,
                    const QTime &defaultValue = QTime(0, 0)) const;
 
-    // The writers throw Error with the reason when the file cannot be written, or when a name or
-    // value cannot be stored on one line.
+    // The writers throw Error with the reason when the file cannot be read or written, when a name
+    // or value cannot be stored on one line, or when the file's encoding cannot hold it.
     void writeString(const QString &section, const QString &key, const QString &value);
     void writeInteger(const QString &section, const QString &key, int value);
     void writeBool(const QString &section, const QString &key, bool value);

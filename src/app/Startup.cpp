@@ -35,6 +35,11 @@ int Startup::run(QApplication &app, const QString &programFolder)
     // The login window's creation reads the settings files: folders, database path, skin and
     // the remembered login.
     TfrmLogin login(folder);
+    if (!login.connectionError().isEmpty()) {
+        Prompts::instance().message(nullptr, login.connectionError(), QStringLiteral("Dental Clinic"),
+                                    Prompts::Icon::Critical);
+        return 2;
+    }
     if (!login.settingsWriteError().isEmpty()) {
         Prompts::instance().message(nullptr, login.settingsWriteError(), QStringLiteral("Dental Clinic"),
                                     Prompts::Icon::Warning);

@@ -79,6 +79,7 @@ TfrmLogin::TfrmLogin(const QString &programFolder, QWidget *parent)
     const AppSettings::StartupResult settings =
         AppSettings::readAtStartup(programFolder, txtSite->text());
     m_settingsWriteError = settings.writeError;
+    m_connectionError = settings.connectionError;
     txtUserName->setText(settings.login.UserName);
     txtPassWord->setText(settings.login.PassWord);
     m_preselectedClinic = settings.login.ClinicID;

@@ -27,6 +27,8 @@ public:
 
     // Why FDConnectionDefs.ini could not be written at creation; empty when it was fine.
     QString settingsWriteError() const { return m_settingsWriteError; }
+    // Why FDConnectionDefs.ini could not be read at creation; empty when it was fine.
+    QString connectionError() const { return m_connectionError; }
 
     // The data module the login works on; by default the running program's.
     void setGlobals(TfrmGlobals *globals) { m_globals = globals; }
@@ -72,4 +74,5 @@ private:
     int m_preselectedClinic = 0;
     bool m_closeRequested = false;
     QString m_settingsWriteError;
+    QString m_connectionError;
 };

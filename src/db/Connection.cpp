@@ -89,6 +89,14 @@ void Connection::open(const QString &path)
         sqlite3_close(m_db);
         m_db = nullptr;
         m_path.clear();
+        // A lock held past the wait says nothing about the file itself.
+        const int primary = e.code() & 0xff;
+        if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED) {
+            throw DbError(QStringLiteral("The database file %1 is in use by another workstation "
+                                         "and cannot be opened now. Try again in a moment.")
+                              .arg(path),
+                          e.code());
+        }
         throw DbError(QStringLiteral("%1 is not a usable database: %2").arg(path, e.message()), e.code());
     }
     registerFunctions();

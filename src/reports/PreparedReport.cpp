@@ -16,41 +16,68 @@ namespace reports {
 namespace {
 
 constexpr quint32 kMagic = 0x434c5250; // "CLRP"
-constexpr quint16 kVersion = 1;
+// Version 1 stored a right-to-left flag where version 2 stores the text direction; version 2
+// also stores the values that read in their own direction.
+constexpr quint16 kVersion = 2;
 
 QPageSize pageSizeOf(const PreparedPage &page)
 {
     return QPageSize(page.size, QPageSize::Millimeter, QString(), QPageSize::ExactMatch);
 }
 
-QDataStream &operator<<(QDataStream &out, const ReportObject &o)
+void writeObject(QDataStream &out, const ReportObject &o)
 {
     const TextStyle &s = o.style;
     out << qint32(o.kind) << o.name << o.rect << o.text << s.fontFamily << s.fontSize << s.bold
         << s.italic << s.underline << s.color << qint32(s.hAlign) << qint32(s.vAlign)
-        << s.rightToLeft << s.wordWrap << o.autoHeight << o.fill << qint32(o.frames)
+        << qint32(s.direction) << s.wordWrap << o.autoHeight << o.fill << qint32(o.frames)
         << o.frameWidth << o.frameColor << o.keepAspect << o.showText << o.image;
-    return out;
+    out << quint32(o.ownDirection.size());
+    for (const TextRange &r : o.ownDirection)
+        out << qint32(r.start) << qint32(r.length);
 }
 
-QDataStream &operator>>(QDataStream &in, ReportObject &o)
+void readObject(QDataStream &in, quint16 version, ReportObject &o)
 {
     TextStyle &s = o.style;
-    qint32 kind = 0, hAlign = 0, vAlign = 0, frames = 0;
+    qint32 kind = 0, hAlign = 0, vAlign = 0, direction = 0, frames = 0;
     in >> kind >> o.name >> o.rect >> o.text >> s.fontFamily >> s.fontSize >> s.bold >> s.italic
-        >> s.underline >> s.color >> hAlign >> vAlign >> s.rightToLeft >> s.wordWrap
-        >> o.autoHeight >> o.fill >> frames >> o.frameWidth >> o.frameColor >> o.keepAspect
-        >> o.showText >> o.image;
+        >> s.underline >> s.color >> hAlign >> vAlign;
+    if (version == 1) {
+        // Without the flag the old pages forced left to right, which put Arabic in the wrong
+        // order; they now read in the text's own direction.
+        bool rightToLeft = false;
+        in >> rightToLeft;
+        direction = qint32(rightToLeft ? TextDirection::RightToLeft : TextDirection::Auto);
+    } else {
+        in >> direction;
+    }
+    in >> s.wordWrap >> o.autoHeight >> o.fill >> frames >> o.frameWidth >> o.frameColor
+        >> o.keepAspect >> o.showText >> o.image;
+    if (version >= 2) {
+        quint32 ranges = 0;
+        in >> ranges;
+        for (quint32 i = 0; i < ranges && in.status() == QDataStream::Ok; ++i) {
+            qint32 start = 0, length = 0;
+            in >> start >> length;
+            if (start < 0 || length < 0 || qint64(start) + length > o.text.size()) {
+                in.setStatus(QDataStream::ReadCorruptData);
+                return;
+            }
+            o.ownDirection.push_back({start, length});
+        }
+    }
     if (kind < 0 || kind > int(ObjectKind::Barcode) || hAlign < 0
-        || hAlign > int(HAlign::Justify) || vAlign < 0 || vAlign > int(VAlign::Bottom)) {
+        || hAlign > int(HAlign::Justify) || vAlign < 0 || vAlign > int(VAlign::Bottom)
+        || direction < 0 || direction > int(TextDirection::RightToLeft)) {
         in.setStatus(QDataStream::ReadCorruptData);
-        return in;
+        return;
     }
     o.kind = ObjectKind(kind);
     s.hAlign = HAlign(hAlign);
     s.vAlign = VAlign(vAlign);
+    s.direction = TextDirection(direction);
     o.frames = frames & FrameAll;
-    return in;
 }
 
 } // namespace
@@ -184,7 +211,7 @@ QByteArray PreparedReport::toBytes() const
     for (const PreparedPage &page : pages) {
         out << page.size << quint32(page.objects.size());
         for (const ReportObject &o : page.objects)
-            out << o;
+            writeObject(out, o);
     }
     return bytes;
 }
@@ -196,7 +223,7 @@ bool PreparedReport::fromBytes(const QByteArray &bytes)
     quint32 magic = 0, count = 0;
     quint16 version = 0;
     in >> magic >> version >> count;
-    if (in.status() != QDataStream::Ok || magic != kMagic || version != kVersion)
+    if (in.status() != QDataStream::Ok || magic != kMagic || version < 1 || version > kVersion)
         return false;
     std::vector<PreparedPage> loaded;
     for (quint32 p = 0; p < count && in.status() == QDataStream::Ok; ++p) {
@@ -205,7 +232,7 @@ bool PreparedReport::fromBytes(const QByteArray &bytes)
         in >> page.size >> objects;
         for (quint32 i = 0; i < objects && in.status() == QDataStream::Ok; ++i) {
             ReportObject o;
-            in >> o;
+            readObject(in, version, o);
             page.objects.push_back(std::move(o));
         }
         loaded.push_back(std::move(page));

@@ -143,8 +143,9 @@ ReportDesigner::ReportDesigner(QWidget *parent) : QDialog(parent)
     m_align = new QComboBox(this);
     m_align->addItems({tr("Auto"), tr("Left"), tr("Right"), tr("Center"), tr("Justify")});
     objectForm->addRow(tr("Alignment"), m_align);
-    m_rtl = new QCheckBox(tr("Right to left"), this);
-    objectForm->addRow(m_rtl);
+    m_direction = new QComboBox(this);
+    m_direction->addItems({tr("From the text"), tr("Left to right"), tr("Right to left")});
+    objectForm->addRow(tr("Direction"), m_direction);
     m_autoHeight = new QCheckBox(tr("Stretch to fit the text"), this);
     objectForm->addRow(m_autoHeight);
     auto *pictureButton = new QPushButton(tr("Picture..."), this);
@@ -175,7 +176,7 @@ ReportDesigner::ReportDesigner(QWidget *parent) : QDialog(parent)
     connect(m_name, &QLineEdit::editingFinished, this, &ReportDesigner::applyPanel);
     connect(m_text, &QPlainTextEdit::textChanged, this, &ReportDesigner::applyPanel);
     connect(m_align, &QComboBox::currentIndexChanged, this, &ReportDesigner::applyPanel);
-    connect(m_rtl, &QCheckBox::toggled, this, &ReportDesigner::applyPanel);
+    connect(m_direction, &QComboBox::currentIndexChanged, this, &ReportDesigner::applyPanel);
     connect(m_autoHeight, &QCheckBox::toggled, this, &ReportDesigner::applyPanel);
     connect(m_bandHeight, &QDoubleSpinBox::valueChanged, this, &ReportDesigner::applyPanel);
     connect(m_bandDataset, &QComboBox::currentTextChanged, this, &ReportDesigner::applyPanel);
@@ -444,7 +445,7 @@ void ReportDesigner::refreshPanel()
         m_fontLabel->setText(QStringLiteral("%1, %2 pt").arg(o->style.fontFamily)
                                  .arg(o->style.fontSize));
         m_align->setCurrentIndex(int(o->style.hAlign));
-        m_rtl->setChecked(o->style.rightToLeft);
+        m_direction->setCurrentIndex(int(o->style.direction));
         m_autoHeight->setChecked(o->autoHeight);
     } else if (m_selectedBand >= 0) {
         const ReportBand &band = m_template.bands[size_t(m_selectedBand)];
@@ -472,8 +473,8 @@ void ReportDesigner::applyPanel()
             setObjectText(m_selected, m_text->toPlainText());
         TextStyle style = o->style;
         style.hAlign = HAlign(m_align->currentIndex());
-        style.rightToLeft = m_rtl->isChecked();
-        if (style.hAlign != o->style.hAlign || style.rightToLeft != o->style.rightToLeft) {
+        style.direction = TextDirection(m_direction->currentIndex());
+        if (style.hAlign != o->style.hAlign || style.direction != o->style.direction) {
             o->style = style;
             changed();
         }

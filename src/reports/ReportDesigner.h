@@ -123,7 +123,7 @@ private:
     QLabel *m_title = nullptr;
     QLineEdit *m_name = nullptr;
     QPlainTextEdit *m_text = nullptr;
-    QCheckBox *m_rtl = nullptr;
+    QComboBox *m_direction = nullptr;
     QCheckBox *m_autoHeight = nullptr;
     QComboBox *m_align = nullptr;
     QLabel *m_fontLabel = nullptr;

@@ -178,7 +178,9 @@ std::vector<ReportObject> ReportEngine::resolve(const ReportBand &band, double *
     double bottom = band.height;
     for (const ReportObject &source : band.objects) {
         ReportObject o = source;
-        if (o.isTextual())
+        if (o.kind == ObjectKind::Text)
+            o.text = expression(source.text).evaluate(*this, &o.ownDirection);
+        else if (o.isTextual())
             o.text = expression(source.text).evaluate(*this);
         if (o.kind == ObjectKind::Text && o.autoHeight) {
             const double needed = ReportRenderer::textHeight(o);

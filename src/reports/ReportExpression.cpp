@@ -6,6 +6,7 @@
 #include <QLocale>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 
 namespace reports {
@@ -91,24 +92,34 @@ bool ReportExpression::parseItem(const QString &inner, Part *part)
     return false;
 }
 
-QString ReportExpression::evaluate(const ExpressionContext &context) const
+QString ReportExpression::evaluate(const ExpressionContext &context,
+                                   std::vector<TextRange> *ownDirection) const
 {
     QString out;
+    bool strongSeen = false; // a letter, Latin or Arabic, is in the text so far
     for (const Part &p : m_parts) {
+        QString value;
         switch (p.kind) {
         case Kind::Literal:
-            out += p.text;
+            value = p.text;
             break;
         case Kind::Field:
-            out += format(context.fieldValue(p.dataset, p.field), p.format);
+            value = format(context.fieldValue(p.dataset, p.field), p.format);
             break;
         case Kind::Aggregate:
-            out += format(context.aggregate(p.text, p.dataset, p.field), p.format);
+            value = format(context.aggregate(p.text, p.dataset, p.field), p.format);
             break;
         case Kind::Variable:
-            out += format(context.variable(p.text), p.format);
+            value = format(context.variable(p.text), p.format);
             break;
         }
+        if (ownDirection && p.kind != Kind::Literal && strongSeen && !value.isEmpty())
+            ownDirection->push_back({int(out.size()), int(value.size())});
+        out += value;
+        strongSeen = strongSeen || std::any_of(value.cbegin(), value.cend(), [](QChar c) {
+            const QChar::Direction d = c.direction();
+            return d == QChar::DirL || d == QChar::DirR || d == QChar::DirAL;
+        });
     }
     return out;
 }

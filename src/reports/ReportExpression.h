@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ReportTemplate.h"
+
 #include <QString>
 #include <QVariant>
 #include <vector>
@@ -32,7 +34,10 @@ public:
     ReportExpression() = default;
     explicit ReportExpression(const QString &text);
 
-    QString evaluate(const ExpressionContext &context) const;
+    // ownDirection, when given, receives the ranges of the values that follow a letter of the
+    // text before them.
+    QString evaluate(const ExpressionContext &context,
+                     std::vector<TextRange> *ownDirection = nullptr) const;
     bool hasExpressions() const;
     bool uses(const QString &variable) const;
 

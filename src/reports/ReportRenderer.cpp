@@ -17,12 +17,26 @@ constexpr double kUnits = 100.0;
 
 using Layouts = std::vector<std::unique_ptr<QTextLayout>>;
 
-QTextOption textOption(const TextStyle &s)
+// The template's direction where it fixes one; otherwise the paragraph's first strong character
+// decides, as the bidirectional algorithm does, and text without a letter reads left to right.
+Qt::LayoutDirection paragraphDirection(const QString &paragraph, TextDirection fixed)
+{
+    switch (fixed) {
+    case TextDirection::LeftToRight: return Qt::LeftToRight;
+    case TextDirection::RightToLeft: return Qt::RightToLeft;
+    case TextDirection::Auto: break;
+    }
+    return paragraph.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
+}
+
+QTextOption textOption(const TextStyle &s, Qt::LayoutDirection direction)
 {
     Qt::Alignment align = Qt::AlignLeft;
     switch (s.hAlign) {
     case HAlign::Auto:
-        align = s.rightToLeft ? Qt::AlignRight : Qt::AlignLeft;
+        // Templates made before the direction followed the text place such objects on the left;
+        // only a fixed right-to-left direction moves them to the right.
+        align = s.direction == TextDirection::RightToLeft ? Qt::AlignRight : Qt::AlignLeft;
         break;
     case HAlign::Left: align = Qt::AlignLeft; break;
     case HAlign::Right: align = Qt::AlignRight; break;
@@ -30,24 +44,46 @@ QTextOption textOption(const TextStyle &s)
     case HAlign::Justify: align = Qt::AlignJustify; break;
     }
     QTextOption option(align | Qt::AlignAbsolute);
-    option.setTextDirection(s.rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+    option.setTextDirection(direction);
     option.setWrapMode(s.wordWrap ? QTextOption::WrapAtWordBoundaryOrAnywhere
                                   : QTextOption::NoWrap);
     return option;
+}
+
+// The text with each of its own-direction values between a first-strong isolate and its pop,
+// closed and opened again around line breaks, since a paragraph ends every isolate.
+QString isolatedText(const ReportObject &o)
+{
+    if (o.ownDirection.empty())
+        return o.text;
+    constexpr QChar open(0x2068);
+    constexpr QChar close(0x2069);
+    QString out;
+    int from = 0;
+    for (const TextRange &r : o.ownDirection) {
+        const int start = qBound(from, r.start, int(o.text.size()));
+        const int end = qBound(start, r.start + r.length, int(o.text.size()));
+        out += QStringView(o.text).mid(from, start - from);
+        QString value = o.text.mid(start, end - start);
+        value.replace(QLatin1Char('\n'), QString(close) + QLatin1Char('\n') + open);
+        out += open + value + close;
+        from = end;
+    }
+    out += QStringView(o.text).mid(from);
+    return out;
 }
 
 // Lays the text out at the given width (in layout units); returns the height used.
 double layOut(const QString &text, const TextStyle &style, double width, Layouts *layouts)
 {
     const QFont font = ReportRenderer::layoutFont(style);
-    const QTextOption option = textOption(style);
     double y = 0;
     const QStringList paragraphs = text.split(QLatin1Char('\n'));
     for (QString paragraph : paragraphs) {
         if (paragraph.endsWith(QLatin1Char('\r')))
             paragraph.chop(1);
         auto layout = std::make_unique<QTextLayout>(paragraph, font);
-        layout->setTextOption(option);
+        layout->setTextOption(textOption(style, paragraphDirection(paragraph, style.direction)));
         layout->setCacheEnabled(true);
         layout->beginLayout();
         for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
@@ -78,7 +114,7 @@ double ReportRenderer::textHeight(const ReportObject &object)
 {
     Layouts layouts;
     const double width = qMax(0.0, object.rect.width() - 2 * kPadding) * kUnits;
-    return layOut(object.text, object.style, width, &layouts) / kUnits + 2 * kPadding;
+    return layOut(isolatedText(object), object.style, width, &layouts) / kUnits + 2 * kPadding;
 }
 
 void ReportRenderer::paintObject(QPainter &painter, const ReportObject &o)
@@ -136,7 +172,8 @@ void ReportRenderer::paintText(QPainter &painter, const ReportObject &o)
         return;
     const QRectF inner = o.rect.adjusted(kPadding, kPadding, -kPadding, -kPadding);
     Layouts layouts;
-    const double height = layOut(o.text, o.style, qMax(0.0, inner.width()) * kUnits, &layouts);
+    const double height = layOut(isolatedText(o), o.style, qMax(0.0, inner.width()) * kUnits,
+                                 &layouts);
     double top = 0;
     const double room = inner.height() * kUnits;
     if (o.style.vAlign == VAlign::Center)
@@ -161,7 +198,7 @@ void ReportRenderer::paintBarcode(QPainter &painter, const ReportObject &o)
         ReportObject caption = o;
         caption.kind = ObjectKind::Text;
         caption.style.hAlign = HAlign::Center;
-        caption.style.rightToLeft = false;
+        caption.style.direction = TextDirection::LeftToRight;
         caption.style.wordWrap = false;
         const double h = qMin(textHeight(caption), o.rect.height() / 2);
         caption.rect = QRectF(o.rect.left(), o.rect.bottom() - h, o.rect.width(), h);

@@ -63,6 +63,17 @@ bool flag(const QXmlStreamAttributes &a, const char *name, bool fallback)
     return v == QLatin1String("true") || v == QLatin1String("1") || v == QLatin1String("yes");
 }
 
+// rtl="true" or "false" fixes the direction; without it the text decides.
+TextDirection directionFrom(const QXmlStreamAttributes &a)
+{
+    const QString v = a.value(QLatin1String("rtl")).toString().trimmed().toLower();
+    if (v == QLatin1String("true") || v == QLatin1String("1") || v == QLatin1String("yes"))
+        return TextDirection::RightToLeft;
+    if (v == QLatin1String("false") || v == QLatin1String("0") || v == QLatin1String("no"))
+        return TextDirection::LeftToRight;
+    return TextDirection::Auto;
+}
+
 QColor colour(const QXmlStreamAttributes &a, const char *name, const QColor &fallback)
 {
     const QString v = a.value(QLatin1String(name)).toString().trimmed();
@@ -185,7 +196,7 @@ ReportObject readObject(QXmlStreamReader &xml, ObjectKind kind)
     s.italic = style.contains(QLatin1String("italic"));
     s.underline = style.contains(QLatin1String("underline"));
     s.color = colour(a, "color", s.color);
-    s.rightToLeft = flag(a, "rtl", false);
+    s.direction = directionFrom(a);
     s.hAlign = hAlignFrom(a.value(QLatin1String("align")).toString());
     s.vAlign = vAlignFrom(a.value(QLatin1String("valign")).toString());
     s.wordWrap = flag(a, "wordWrap", true);
@@ -239,8 +250,11 @@ void writeObject(QXmlStreamWriter &xml, const ReportObject &o)
             xml.writeAttribute(QStringLiteral("align"), hAlignText(s.hAlign));
         if (s.vAlign != VAlign::Top)
             xml.writeAttribute(QStringLiteral("valign"), vAlignText(s.vAlign));
-        if (s.rightToLeft)
-            xml.writeAttribute(QStringLiteral("rtl"), QStringLiteral("true"));
+        if (s.direction != TextDirection::Auto) {
+            xml.writeAttribute(QStringLiteral("rtl"), s.direction == TextDirection::RightToLeft
+                                                          ? QStringLiteral("true")
+                                                          : QStringLiteral("false"));
+        }
         if (!s.wordWrap)
             xml.writeAttribute(QStringLiteral("wordWrap"), QStringLiteral("false"));
         if (o.autoHeight)

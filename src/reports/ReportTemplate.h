@@ -26,6 +26,8 @@ enum FrameSide { FrameLeft = 1, FrameTop = 2, FrameRight = 4, FrameBottom = 8, F
 
 enum class HAlign { Auto, Left, Right, Center, Justify };
 enum class VAlign { Top, Center, Bottom };
+// Auto: each paragraph reads in the direction of its first letter (Arabic or Latin).
+enum class TextDirection { Auto, LeftToRight, RightToLeft };
 
 struct TextStyle
 {
@@ -35,10 +37,17 @@ struct TextStyle
     bool italic = false;
     bool underline = false;
     QColor color = Qt::black;
-    HAlign hAlign = HAlign::Auto; // Auto: left, or right for right-to-left text
+    HAlign hAlign = HAlign::Auto; // Auto: left, or right when the direction is right to left
     VAlign vAlign = VAlign::Top;
-    bool rightToLeft = false;
+    TextDirection direction = TextDirection::Auto;
     bool wordWrap = true;
+};
+
+// Characters [start, start + length) of a text.
+struct TextRange
+{
+    int start = 0;
+    int length = 0;
 };
 
 // One object on a band, or (in a prepared page) one drawn object with its final text and place.
@@ -62,6 +71,9 @@ struct ReportObject
     QImage image;
     bool keepAspect = true;
     bool showText = true; // barcodes: the data printed under the bars
+    // Prepared texts: the values that follow words of their own text; each reads in its own
+    // direction, so a phone number after an Arabic address keeps its order.
+    std::vector<TextRange> ownDirection;
 
     bool isTextual() const { return kind == ObjectKind::Text || kind == ObjectKind::Barcode; }
 };

@@ -1,7 +1,10 @@
 #include "app/AppSettings.h"
 #include "app/LoginContext.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -145,6 +148,63 @@ TEST_F(AppSettingsTest, DatabaseElsewhere_GivesThatFolderForReportsAndPictures)
     EXPECT_EQ(context.ReportRoot, QStringLiteral("/srv/clinic/"));
     EXPECT_EQ(context.PictureRoot, QStringLiteral("/srv/clinic/"));
     EXPECT_EQ(context.AppFolder, m_folder + u'/');
+    EXPECT_EQ(readFile(QStringLiteral("FDConnectionDefs.ini")), defs);
+}
+
+TEST_F(AppSettingsTest, ConnectionFileFromWindows_ReadsTheDatabaseAndStaysAsItWas)
+{
+    // A relative path is taken from the program folder; one written for Windows is kept.
+    struct Case
+    {
+        const char *name;
+        QByteArray bom;
+        const char *encoding;
+        QString stored;
+        QString databasePath;
+    };
+    const QString folder = m_folder + u'/';
+    const Case cases[] = {
+        {"UTF-16 with BOM", "\xFF\xFE", "UTF-16LE", QStringLiteral("/srv/عيادة/Data.db"),
+         QStringLiteral("/srv/عيادة/Data.db")},
+        {"Windows Arabic, relative", {}, "windows-1256", QStringLiteral("بيانات/Data.db"),
+         folder + QStringLiteral("بيانات/Data.db")},
+        {"UTF-8, relative upwards", {}, "UTF-8", QStringLiteral("../shared/./Data.db"),
+         QDir::cleanPath(folder + QStringLiteral("../shared/Data.db"))},
+        {"drive letter", {}, "UTF-8", QStringLiteral("C:\\Clinic\\Data.db"),
+         QStringLiteral("C:\\Clinic\\Data.db")},
+    };
+    for (const Case &c : cases) {
+        QStringEncoder encoder(c.encoding);
+        const QByteArray defs = c.bom + QByteArray(encoder(QStringLiteral("[ConnectionDef1]\r\n"
+                                                                          "DriverID=SQLite\r\n"
+                                                                          "Database=")
+                                                           + c.stored + QStringLiteral("\r\n")));
+        writeFile(QStringLiteral("FDConnectionDefs.ini"), defs);
+        LoginContext::reset();
+
+        const AppSettings::StartupResult result = AppSettings::readAtStartup(m_folder, QString());
+
+        const LoginContext &context = LoginContext::instance();
+        EXPECT_TRUE(result.connectionError.isEmpty()) << c.name;
+        EXPECT_EQ(context.DatabasePath, c.databasePath) << c.name;
+        EXPECT_EQ(context.DataFolder + QFileInfo(c.databasePath).fileName(), c.databasePath)
+            << c.name;
+        EXPECT_EQ(readFile(QStringLiteral("FDConnectionDefs.ini")), defs) << c.name;
+    }
+}
+
+TEST_F(AppSettingsTest, UnreadableConnectionFile_IsReportedByNameAndNotReplaced)
+{
+    // UTF-16 without its byte order mark: no encoding the program knows.
+    QStringEncoder encoder(QStringEncoder::Utf16LE);
+    const QByteArray defs = encoder(QStringLiteral("[ConnectionDef1]\r\nDatabase=/srv/Data.db"));
+    writeFile(QStringLiteral("FDConnectionDefs.ini"), defs);
+
+    const AppSettings::StartupResult result = AppSettings::readAtStartup(m_folder, QString());
+
+    EXPECT_TRUE(result.connectionError.contains(file(QStringLiteral("FDConnectionDefs.ini"))))
+        << result.connectionError.toStdString();
+    EXPECT_TRUE(LoginContext::instance().DatabasePath.isEmpty());
     EXPECT_EQ(readFile(QStringLiteral("FDConnectionDefs.ini")), defs);
 }
 

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -129,6 +130,91 @@ TEST_F(IniFileTest, OldEncodings_ReadAndKeptByteForByte)
 
     ini.writeInteger(QStringLiteral("Login"), QStringLiteral("ChkSave"), 1);
     EXPECT_EQ(readBytes(), original + "ChkSave=1\n");
+}
+
+QByteArray encoded(const QString &text, const char *encoding)
+{
+    QStringEncoder encoder(encoding);
+    return encoder(text);
+}
+
+TEST_F(IniFileTest, EachEncoding_ReadsArabicAndWritesBackInTheSameEncoding)
+{
+    struct Case
+    {
+        const char *name;
+        QByteArray bom;
+        const char *encoding;
+        const char *eol;
+    };
+    const Case cases[] = {
+        {"UTF-8", {}, "UTF-8", "\n"},
+        {"UTF-8 with BOM", "\xEF\xBB\xBF", "UTF-8", "\r\n"},
+        {"UTF-16LE", "\xFF\xFE", "UTF-16LE", "\r\n"},
+        {"UTF-16BE", "\xFE\xFF", "UTF-16BE", "\n"},
+        {"windows-1256", {}, "windows-1256", "\r\n"},
+    };
+    for (const Case &c : cases) {
+        const auto file = [&c](const QString &text) {
+            return c.bom + encoded(QString(text).replace(u'\n', QLatin1String(c.eol)), c.encoding);
+        };
+        writeBytes(file(QStringLiteral("; إعدادات العيادة\n[Login]\nUserName=مدير\n"
+                                       "ClinicName=عيادة النور\n[Viewer]\nLibPath=D:\\صور\\\n")));
+        IniFile ini(path());
+        EXPECT_TRUE(ini.readError().isEmpty()) << c.name;
+        EXPECT_EQ(ini.readString(QStringLiteral("Login"), QStringLiteral("UserName")),
+                  QStringLiteral("مدير")) << c.name;
+        EXPECT_EQ(ini.readString(QStringLiteral("login"), QStringLiteral("clinicname")),
+                  QStringLiteral("عيادة النور")) << c.name;
+
+        ini.writeString(QStringLiteral("Login"), QStringLiteral("UserName"), QStringLiteral("سامي"));
+        ini.writeInteger(QStringLiteral("Login"), QStringLiteral("ChkSave"), 1);
+        ini.writeString(QStringLiteral("LookAndFeel"), QStringLiteral("SkinName"),
+                        QStringLiteral("أزرق"));
+        EXPECT_EQ(readBytes(),
+                  file(QStringLiteral("; إعدادات العيادة\n[Login]\nUserName=سامي\n"
+                                      "ClinicName=عيادة النور\nChkSave=1\n[Viewer]\n"
+                                      "LibPath=D:\\صور\\\n[LookAndFeel]\nSkinName=أزرق\n")))
+            << c.name;
+        EXPECT_EQ(IniFile(path()).readString(QStringLiteral("Login"), QStringLiteral("UserName")),
+                  QStringLiteral("سامي")) << c.name;
+    }
+}
+
+TEST_F(IniFileTest, WindowsArabicFile_ReadsItsBytesAndRefusesWhatItCannotHold)
+{
+    // "علي" in the Windows Arabic code page, as the previous version wrote it.
+    const QByteArray original("[Login]\r\nUserName=\xDA\xE1\xED\r\n");
+    writeBytes(original);
+    IniFile ini(path());
+    EXPECT_EQ(ini.readString(QStringLiteral("Login"), QStringLiteral("UserName")),
+              QStringLiteral("علي"));
+
+    try {
+        ini.writeString(QStringLiteral("Login"), QStringLiteral("ClinicName"),
+                        QStringLiteral("诊所"));
+        ADD_FAILURE() << "a name the code page cannot hold was written";
+    } catch (const IniFile::Error &error) {
+        EXPECT_TRUE(error.message().contains(QStringLiteral("ClinicName")))
+            << error.message().toStdString();
+    }
+    EXPECT_EQ(readBytes(), original);
+}
+
+TEST_F(IniFileTest, UnknownEncoding_IsReportedAndNeverOverwritten)
+{
+    // UTF-16 without its byte order mark: every other byte is zero.
+    const QByteArray original = encoded(QStringLiteral("[ConnectionDef1]\r\nDatabase=D:\\Data.db"),
+                                        "UTF-16LE");
+    writeBytes(original);
+    IniFile ini(path());
+    EXPECT_FALSE(ini.readError().isEmpty());
+    EXPECT_FALSE(ini.hasKey(QStringLiteral("ConnectionDef1"), QStringLiteral("Database")));
+    EXPECT_THROW(ini.writeString(QStringLiteral("ConnectionDef1"), QStringLiteral("Database"),
+                                 QStringLiteral("/tmp/Data.db")),
+                 IniFile::Error);
+    EXPECT_EQ(readBytes(), original);
+    EXPECT_TRUE(IniFile(path(QStringLiteral("Missing.ini"))).readError().isEmpty());
 }
 
 TEST_F(IniFileTest, TypedReaders_FallBackToDefaultOnBadText)

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -53,6 +54,43 @@ TEST(Startup, UnusableDatabaseEndsWithAMessageNamingTheFile)
         EXPECT_TRUE(prompts.messages.first().contains(QString::fromLatin1(c.reasonContains)))
             << c.name << ": " << prompts.messages.first().toStdString();
         EXPECT_TRUE(QFile::exists(folder.filePath(QStringLiteral("FDConnectionDefs.ini")))) << c.name;
+        EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("Main.ini")))) << c.name;
+    }
+    LoginContext::reset();
+}
+
+TEST(Startup, ConnectionFileProblems_EndWithAMessageNamingTheFileTriedAndChangeNothing)
+{
+    QTemporaryDir folder;
+    const QString defsPath = folder.filePath(QStringLiteral("FDConnectionDefs.ini"));
+    QStringEncoder utf16(QStringEncoder::Utf16LE);
+    const struct {
+        const char *name;
+        QByteArray defs;
+        QString named; // the file the message must name
+    } cases[] = {
+        {"relative path to a missing file", "[ConnectionDef1]\nDatabase=share/Clinic.db\n",
+         folder.filePath(QStringLiteral("share/Clinic.db"))},
+        {"UTF-16 without its byte order mark",
+         utf16(QStringLiteral("[ConnectionDef1]\r\nDatabase=share/Clinic.db\r\n")), defsPath},
+    };
+    for (const auto &c : cases) {
+        QFile defs(defsPath);
+        ASSERT_TRUE(defs.open(QIODevice::WriteOnly));
+        defs.write(c.defs);
+        defs.close();
+        LoginContext::reset();
+        ScriptedPrompts prompts;
+
+        EXPECT_NE(Startup::run(*qApp, folder.path()), 0) << c.name;
+
+        ASSERT_EQ(prompts.messages.size(), 1) << c.name;
+        EXPECT_TRUE(prompts.messages.first().contains(c.named))
+            << c.name << ": " << prompts.messages.first().toStdString();
+        ASSERT_TRUE(defs.open(QIODevice::ReadOnly));
+        EXPECT_EQ(defs.readAll(), c.defs) << c.name;
+        defs.close();
+        EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("Data.db")))) << c.name;
         EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("Main.ini")))) << c.name;
     }
     LoginContext::reset();

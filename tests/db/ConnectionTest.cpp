@@ -33,6 +33,28 @@ TEST(Connection, OpensExistingFilesOnlyAndNamesTheReason)
     EXPECT_FALSE(conn.isOpen());
 }
 
+TEST(Connection, FileLockedByAnotherWorkstation_IsInUseNotDamaged)
+{
+    TestDatabase tdb;
+    Connection other;
+    other.open(tdb.path());
+    other.exec(QStringLiteral("Begin Exclusive"));
+
+    Connection conn;
+    try {
+        conn.open(tdb.path());
+        FAIL() << "opened a file another connection holds exclusively";
+    } catch (const DbError &e) {
+        EXPECT_TRUE(e.message().contains(tdb.path())) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("in use"))) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("Try again"))) << e.message().toStdString();
+        EXPECT_FALSE(e.message().contains(QStringLiteral("not a usable database")));
+    }
+    other.exec(QStringLiteral("Rollback"));
+    conn.open(tdb.path());
+    EXPECT_TRUE(conn.isOpen());
+}
+
 TEST(Connection, BindsNamedParametersWithoutRegardToCaseAndTypes)
 {
     TestDatabase tdb;

@@ -44,7 +44,7 @@ TEST(ReportDesignerTest, DesignSaveAndReload_NextPrintUsesTheSavedTemplate)
     designer.moveObject(note, {40, 0});
     designer.resizeObject(note, {120, 6});
     TextStyle rtl = designer.object(note)->style;
-    rtl.rightToLeft = true;
+    rtl.direction = TextDirection::RightToLeft;
     rtl.bold = true;
     designer.setObjectStyle(note, rtl);
     const auto heading = designer.addObject(title, ObjectKind::Text, {0, 0, 100, 10});
@@ -67,7 +67,7 @@ TEST(ReportDesignerTest, DesignSaveAndReload_NextPrintUsesTheSavedTemplate)
     const ReportObject &moved = prepared.pages[0].objects[2];
     EXPECT_DOUBLE_EQ(moved.rect.left(), 10 + 40.0);
     EXPECT_DOUBLE_EQ(moved.rect.width(), 120.0);
-    EXPECT_TRUE(moved.style.rightToLeft);
+    EXPECT_EQ(moved.style.direction, TextDirection::RightToLeft);
     EXPECT_TRUE(moved.style.bold);
     ASSERT_EQ(next.reportTemplate().bands.size(), 2u);
     EXPECT_EQ(next.reportTemplate().bands[0].objects.size(), 1u);

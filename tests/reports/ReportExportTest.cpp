@@ -5,6 +5,7 @@
 #include "reports/ReportPreview.h"
 #include "support/ScriptedPrompts.h"
 
+#include <QDataStream>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -90,6 +91,67 @@ TEST(ReportExportTest, PreparedReport_SavesAndLoadsWithTheSamePages)
     EXPECT_FALSE(other.loadPrepared(garbage.fileName(), &error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(other.preparedReport().pageCount(), prepared.pageCount());
+}
+
+TEST(ReportExportTest, TextDirection_KeptThroughTemplateAndPreparedFiles)
+{
+    const std::pair<const char *, TextDirection> cases[] = {
+        {"", TextDirection::Auto},
+        {"rtl=\"true\"", TextDirection::RightToLeft},
+        {"rtl=\"false\"", TextDirection::LeftToRight},
+    };
+    for (const auto &[attribute, direction] : cases) {
+        ReportTemplate t;
+        ASSERT_TRUE(t.loadFromXml(QByteArray("<report><band type=\"MasterData\" height=\"9\">"
+                                             "<text left=\"0\" top=\"0\" width=\"50\" "
+                                             "height=\"5\" ")
+                                  + attribute + ">Ali</text></band></report>"));
+        ReportTemplate again;
+        ASSERT_TRUE(again.loadFromXml(t.toXml()));
+        EXPECT_EQ(again.bands[0].objects[0].style.direction, direction) << attribute;
+
+        Report report;
+        report.setReportTemplate(again);
+        PreparedReport loaded;
+        ASSERT_TRUE(loaded.fromBytes(report.prepare().toBytes()));
+        EXPECT_EQ(loaded.pages[0].objects[0].style.direction, direction) << attribute;
+    }
+
+    // A value after words of its text reads in its own direction, also when loaded again.
+    ReportTemplate joined;
+    ASSERT_TRUE(joined.loadFromXml(R"(<report><band type="MasterData" height="9">
+        <text left="0" top="0" width="90" height="5">[C.Address]  [C.Phone]</text>
+        </band></report>)"));
+    auto clinicRow = table({"Address", "Phone"}, {{QString::fromUtf8("شارع النيل"), "+963 21"}});
+    Report report;
+    report.setReportTemplate(joined);
+    report.setDataset("C", clinicRow.get());
+    PreparedReport loaded;
+    ASSERT_TRUE(loaded.fromBytes(report.prepare().toBytes()));
+    const ReportObject &address = loaded.pages[0].objects[0];
+    ASSERT_EQ(address.ownDirection.size(), 1u);
+    EXPECT_EQ(address.text.mid(address.ownDirection[0].start, address.ownDirection[0].length),
+              "+963 21");
+
+    // A page saved before the direction was stored held a right-to-left flag; without it the
+    // text now reads in its own direction.
+    for (const bool rightToLeft : {false, true}) {
+        QByteArray old;
+        QDataStream out(&old, QIODevice::WriteOnly);
+        out.setVersion(QDataStream::Qt_6_0);
+        out << quint32(0x434c5250) << quint16(1) << quint32(1) << QSizeF(100, 50) << quint32(1);
+        out << qint32(ObjectKind::Text) << QString("Memo1") << QRectF(0, 0, 50, 5)
+            << QString::fromUtf8("سامي 3.") << QString("DejaVu Sans") << 10.0 << false << false
+            << false << QColor(Qt::black) << qint32(HAlign::Auto) << qint32(VAlign::Top)
+            << rightToLeft << true << false << QColor() << qint32(0) << 0.2
+            << QColor(Qt::black) << true << true << QImage();
+        PreparedReport loaded;
+        ASSERT_TRUE(loaded.fromBytes(old));
+        ASSERT_EQ(loaded.pageCount(), 1);
+        EXPECT_EQ(loaded.pageTexts(0), QStringList{QString::fromUtf8("سامي 3.")});
+        EXPECT_EQ(loaded.pages[0].objects[0].style.direction,
+                  rightToLeft ? TextDirection::RightToLeft : TextDirection::Auto);
+    }
 }
 
 TEST(ReportExportTest, PreviewSearch_GoesToThePageAndHighlightsTheObject)
