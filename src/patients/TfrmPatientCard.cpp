@@ -26,6 +26,8 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDialog>
+#include <QDir>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -680,11 +682,20 @@ void TfrmPatientCard::ReadRecord()
 
 void TfrmPatientCard::showPhoto(const QString &fileName)
 {
-    const QImage image = fileName.isEmpty() ? QImage() : PictureFolder::loadPicture(fileName);
-    if (image.isNull())
+    if (fileName.isEmpty()) {
         Image1->clear();
-    else
+        return;
+    }
+    const QImage image = PictureFolder::loadPicture(fileName);
+    if (!image.isNull()) {
         Image1->setPixmap(QPixmap::fromImage(image));
+        return;
+    }
+    // An empty frame would look like a patient without a photograph.
+    const QString why = QFileInfo::exists(fileName)
+                            ? QStringLiteral("The photograph cannot be read:")
+                            : QStringLiteral("The photograph is missing:");
+    Image1->setText(why + u'\n' + QDir::toNativeSeparators(fileName));
 }
 
 void TfrmPatientCard::showHealthWarnings()
@@ -801,6 +812,7 @@ void TfrmPatientCard::startNewPatient()
         patients.append();
     txtPatID->clear(); // the new row has no key until it is saved
     NewRecord();
+    showHealthWarnings();
     TxtPatNo->setText(QString::number(PatientRecord::proposePatNo(m_globals.FDMyCN)));
 }
 
@@ -840,8 +852,22 @@ void TfrmPatientCard::SaveRecord()
         } else {
             patients.refresh();
         }
+        // The card shows the row as stored: the number given to a new patient, and nothing
+        // typed that the save read differently.
+        if (db::SqlValue::toInt(patients.value(QStringLiteral("PatID"))) == patId) {
+            const PatientRecord::Boxes saved = PatientRecord::fromRow(patients);
+            setBoxes(saved);
+            showPhoto(saved.picFileName);
+        } else {
+            TxtPatNo->setText(m_globals.FDMyCN
+                                  .scalar(QStringLiteral("Select PatNo From Patients "
+                                                         "Where PatID=:PatID"),
+                                          {{QStringLiteral("PatID"), patId}})
+                                  .toString());
+        }
     } catch (const std::exception &) {
     }
+    showHealthWarnings();
     setWindowTitle(QStringLiteral("Patient Card :") + shownName());
 }
 
@@ -906,10 +932,36 @@ void TfrmPatientCard::CmdDentalClick()
 
 // ---------------------------------------------------------------- pictures, search, layout
 
+bool TfrmPatientCard::hasUnsavedEdits() const
+{
+    PatientRecord::Boxes stored = PatientRecord::fromRow(m_globals.FDQueryPatients);
+    const PatientRecord::Boxes shown = boxes();
+    stored.age = shown.age; // not stored: it only sets the birth date
+    return stored != shown;
+}
+
 void TfrmPatientCard::CmdAddPhotoClick()
 {
     if (!requireSavedPatient())
         return;
+    // Storing the photograph reads the patient again, over whatever was typed.
+    if (hasUnsavedEdits()) {
+        if (!Prompts::instance().confirm(this,
+                                         QStringLiteral("The changes typed on the card are not "
+                                                        "saved yet.\nSave them and add the "
+                                                        "photograph?"),
+                                         kCaption))
+            return;
+        try {
+            SaveRecord();
+        } catch (const PatientRecord::InputError &error) {
+            Prompts::instance().message(this, error.text(), kCaption, Prompts::Icon::Warning);
+            return;
+        } catch (const std::exception &error) {
+            ErrorReporter::show(this, error);
+            return;
+        }
+    }
     QString error;
     if (PatientPictures::addPhotograph(this, m_globals.FDQueryPatients, &error).isEmpty()
         && !error.isEmpty()) {

@@ -126,6 +126,8 @@ private:
     void updateOpeners();
     // False (after saying so) when the card shows a patient that is not saved yet.
     bool requireSavedPatient();
+    // The boxes differ from the stored row of the patient shown.
+    bool hasUnsavedEdits() const;
     QWidget *openGated(int formId, const Factory &create,
                        const PermissionGate::ButtonMapping &mapping, Display display);
     void startNewPatient();
