@@ -142,6 +142,8 @@ TfrmPatientCard::TfrmPatientCard(TfrmGlobals &globals, QWidget *parent)
     db::Dataset &patients = m_globals.FDQueryPatients;
     connect(&patients, &db::Dataset::currentChanged, this,
             &TfrmPatientCard::DataSourcePatientsDataChange);
+    // The card outlives a move to another database file; its lists come from the new one.
+    connect(&m_globals, &TfrmGlobals::reconnected, this, &TfrmPatientCard::fillLists);
     DataSourcePatientsDataChange();
 
     resize(980, 720);
@@ -424,11 +426,28 @@ void TfrmPatientCard::openLists()
     // card reads the patient, since they were linked first.
     FDQueryBal.setMaster(&patients, {{QStringLiteral("PatID"), QStringLiteral("PatID")}});
     FDQueryHelth.setMaster(&patients, {{QStringLiteral("PatID"), QStringLiteral("PatID")}});
-    for (db::Dataset *ds : {&FDQueryBal, &FDQueryHelth, &FDQueryTrDr, &FDQueryPriceList}) {
+    for (db::Dataset *ds : {&FDQueryBal, &FDQueryHelth}) {
         try {
             ds->open();
         } catch (const std::exception &) {
             // A list that cannot be read stays empty; the card works without it.
+        }
+    }
+    fillLists();
+    try {
+        const std::vector<QComboBox *> fields(m_searchFields.begin(), m_searchFields.end());
+        PatientSearch::fillFieldBoxes(fields, AppSettings());
+    } catch (const std::exception &) {
+    }
+}
+
+void TfrmPatientCard::fillLists()
+{
+    for (db::Dataset *ds : {&FDQueryTrDr, &FDQueryPriceList}) {
+        try {
+            ds->close();
+            ds->open();
+        } catch (const std::exception &) {
         }
     }
     fillItems(cmbTrDr, FDQueryTrDr, QStringLiteral("TrDr"));
@@ -441,6 +460,7 @@ void TfrmPatientCard::openLists()
     for (const auto &[box, sql] : typed) {
         try {
             const QString text = box->currentText();
+            box->clear();
             for (const QVariant &value : m_globals.FDMyCN.column(QLatin1String(sql))) {
                 if (!db::SqlValue::isNull(value))
                     box->addItem(value.toString());
@@ -448,11 +468,6 @@ void TfrmPatientCard::openLists()
             box->setCurrentText(text);
         } catch (const std::exception &) {
         }
-    }
-    try {
-        const std::vector<QComboBox *> fields(m_searchFields.begin(), m_searchFields.end());
-        PatientSearch::fillFieldBoxes(fields, AppSettings());
-    } catch (const std::exception &) {
     }
 }
 

@@ -120,6 +120,8 @@ private:
     QWidget *buildSearchPage();
     QWidget *buildCommandBar();
     void openLists();
+    // The items of the doctor, price-list, nationality and kind boxes.
+    void fillLists();
     void restoreLayouts();
     void showPhoto(const QString &fileName);
     void showHealthWarnings();
