@@ -277,11 +277,20 @@ bool Tfrminfo::cxButton1Click()
         return false;
     QString copy;
     try {
-        copy = ClinicRecord::copyLogo(chosen, m_context.reportRoot);
+        copy = ClinicRecord::copyLogo(chosen, m_context.reportRoot, [this](const QString &path) {
+            return Prompts::instance().confirm(
+                this,
+                QStringLiteral("The logo archive already holds another picture named %1.\n"
+                               "Replace it?")
+                    .arg(path),
+                windowTitle());
+        });
     } catch (const std::exception &error) {
         showError(ErrorReporter::textOf(error));
         return false;
     }
+    if (copy.isEmpty())
+        return false;
     txtLogo->setText(copy);
     showLogo(copy);
     return true;

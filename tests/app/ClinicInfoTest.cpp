@@ -226,10 +226,24 @@ TEST_F(ClinicInfoTest, OpenLogoFile_RefusesWhatIsNotAPicture_AndKeepsAPictureCho
     ASSERT_TRUE(window->cxButton1Click());
     EXPECT_EQ(QImage(inArchive).pixel(0, 0), qRgb(0, 90, 200));
 
-    // A newer file of the same name replaces the archived one.
-    prompts.fileAnswers = {writePicture(QStringLiteral("other/old.png"), qRgb(10, 160, 10))};
+    // Another picture of the same name replaces the archived one only after the user said so;
+    // it was replaced without a word.
+    const QString newer = writePicture(QStringLiteral("other/old.png"), qRgb(10, 160, 10));
+    prompts.fileAnswers = {newer};
+    prompts.confirmAnswers = {false};
+    EXPECT_FALSE(window->cxButton1Click());
+    EXPECT_EQ(prompts.questions.size(), 1);
+    EXPECT_EQ(QImage(inArchive).pixel(0, 0), qRgb(0, 90, 200));
+    prompts.fileAnswers = {newer};
+    prompts.confirmAnswers = {true};
     ASSERT_TRUE(window->cxButton1Click());
     EXPECT_EQ(QImage(inArchive).pixel(0, 0), qRgb(10, 160, 10));
+    EXPECT_EQ(QDir(QFileInfo(inArchive).absolutePath()).entryList(QDir::Files),
+              QStringList{QStringLiteral("old.png")});
+    // The same picture again asks nothing.
+    prompts.fileAnswers = {newer};
+    ASSERT_TRUE(window->cxButton1Click());
+    EXPECT_EQ(prompts.questions.size(), 2);
 }
 
 TEST_F(ClinicInfoTest, PrintPreviewsAndDesignDesignsTheClinicTemplateWithTheClinicRecord)
