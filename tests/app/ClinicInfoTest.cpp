@@ -6,6 +6,7 @@
 #include "db/Dataset.h"
 #include "reports/Report.h"
 #include "widgets/DbGrid.h"
+#include "widgets/DbNavigator.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -14,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableView>
+#include <QToolButton>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -201,6 +203,45 @@ TEST_F(ClinicInfoTest, ClinicRow_IsWrittenWhenLeft_AndKeptWhenTheWindowClosesWit
     window.reset(); // closed without Save
     EXPECT_EQ(clinics(QStringLiteral("Branch 3")), 1);
     EXPECT_EQ(clinics(QStringLiteral("فرع الكرادة")), 1);
+}
+
+// The clinic in use, or the last clinic, could be deleted: nobody could log in any more and its
+// ledger rows pointed nowhere.
+TEST_F(ClinicInfoTest, DeleteClinic_RefusesTheClinicInUseAndTheLastOne)
+{
+    const qlonglong main = count(QStringLiteral("Select ID From Clinic"));
+    db.conn().exec(QStringLiteral("Insert Into Clinic (ClinicName) Values ('Branch')"));
+    const qlonglong branch
+        = count(QStringLiteral("Select ID From Clinic Where ClinicName='Branch'"));
+    Tfrminfo::Context context;
+    context.conn = &db.conn();
+    context.reportRoot = reportRoot();
+    context.clinicInUse = main;
+    Tfrminfo form(context);
+    QToolButton *remove = form.DBNavigator1->button(DbNavigator::Delete);
+    const auto removeClinic = [&](qlonglong id, bool yes) {
+        EXPECT_TRUE(form.FDQueryClinic.locate(QStringLiteral("ID"), id));
+        prompts.confirmAnswers = {yes};
+        remove->click();
+    };
+
+    removeClinic(main, true);
+    EXPECT_EQ(prompts.messages.size(), 1);
+    EXPECT_TRUE(prompts.questions.isEmpty());
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From Clinic")), 2);
+
+    removeClinic(branch, true);
+    EXPECT_EQ(prompts.questions.size(), 1);
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From Clinic")), 1);
+
+    context.clinicInUse = QVariant();
+    Tfrminfo noLogin(context);
+    ASSERT_TRUE(noLogin.FDQueryClinic.locate(QStringLiteral("ID"), main));
+    prompts.confirmAnswers = {true};
+    noLogin.DBNavigator1->button(DbNavigator::Delete)->click();
+    EXPECT_EQ(prompts.messages.size(), 2);
+    EXPECT_TRUE(prompts.messages.last().contains(QStringLiteral("last")));
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From Clinic")), 1);
 }
 
 TEST_F(ClinicInfoTest, OpenLogoFile_RefusesWhatIsNotAPicture_AndKeepsAPictureChosenFromTheArchive)
