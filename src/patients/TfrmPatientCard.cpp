@@ -281,6 +281,8 @@ QWidget *TfrmPatientCard::buildCardPage()
     Image1->setFixedSize(170, 200);
     Image1->setFrameShape(QFrame::StyledPanel);
     Image1->setScaledContents(true);
+    Image1->setWordWrap(true);
+    Image1->setAlignment(Qt::AlignCenter);
     auto *warnings = new QHBoxLayout;
     warnings->setSpacing(2);
     for (int i = 0; i < HealthWarnings::count; ++i) {
@@ -710,7 +712,10 @@ void TfrmPatientCard::showPhoto(const QString &fileName)
     const QString why = QFileInfo::exists(fileName)
                             ? QStringLiteral("The photograph cannot be read:")
                             : QStringLiteral("The photograph is missing:");
-    Image1->setText(why + u'\n' + QDir::toNativeSeparators(fileName));
+    // Room to break a long path after each folder.
+    QString shown = QDir::toNativeSeparators(fileName);
+    shown.replace(QDir::separator(), QString(QDir::separator()) + QChar(0x200B));
+    Image1->setText(why + u'\n' + shown);
 }
 
 void TfrmPatientCard::showHealthWarnings()
