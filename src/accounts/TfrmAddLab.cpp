@@ -4,6 +4,7 @@
 #include "app/TfrmGlobals.h"
 #include "db/DbError.h"
 #include "db/SqlValue.h"
+#include "db/Statement.h"
 #include "widgets/DateEdit.h"
 #include "widgets/DbGrid.h"
 #include "widgets/DbNavigator.h"
@@ -53,12 +54,8 @@ TfrmAddLab::TfrmAddLab(QWidget *parent)
     FDQueryLabs.setReadOnly(true);
     buildWindow();
 
-    db::Dataset &patients = TfrmGlobals::required().FDQueryPatients;
-    connect(&patients, &db::Dataset::currentChanged, this, &TfrmAddLab::showPatient);
-    showPatient();
     FDQueryLabs.open();
-    FDQueryWorks1.setMaster(&patients, {{QStringLiteral("PatID"), QStringLiteral("PatID")}});
-    FDQueryWorks1.open();
+    bindPatient(PatientRef::fromCurrent(TfrmGlobals::required().FDQueryPatients).patId);
     cxGrid1->setDataset(&FDQueryWorks1);
     navWorks->setDataset(&FDQueryWorks1);
     navWorks->setGrid(cxGrid1);
@@ -184,12 +181,34 @@ void TfrmAddLab::buildWindow()
     resize(1080, 440);
 }
 
-void TfrmAddLab::showPatient()
+void TfrmAddLab::bindPatient(qlonglong patId)
 {
-    const db::Dataset &patients = TfrmGlobals::required().FDQueryPatients;
-    PatNO->setText(text(patients.value(QStringLiteral("PatNO"))));
-    FirstName->setText(text(patients.value(QStringLiteral("FirstName"))));
-    LastName->setText(text(patients.value(QStringLiteral("LastName"))));
+    if (FDQueryWorks1.isActive() && patId == m_patient.patId)
+        return;
+    m_patient = PatientRef();
+    QString number;
+    QString first;
+    QString last;
+    if (patId >= 1) {
+        m_patient.patId = patId;
+        db::Statement row(TfrmGlobals::required().FDMyCN,
+                          QStringLiteral("Select PatNo, FirstName, LastName From Patients "
+                                         "Where PatID = :PatID"));
+        row.bind(QStringLiteral("PatID"), patId);
+        if (row.next()) {
+            number = text(row.value(0));
+            m_patient.patNo = db::SqlValue::toInt(row.value(0));
+            first = text(row.value(1));
+            last = text(row.value(2));
+        }
+        m_patient.name = first + u' ' + last;
+    }
+    PatNO->setText(number);
+    FirstName->setText(first);
+    LastName->setText(last);
+    FDQueryWorks1.close();
+    FDQueryWorks1.setParam(QStringLiteral("PatID"), m_patient.patId);
+    FDQueryWorks1.open();
 }
 
 void TfrmAddLab::fail(const QString &message)
@@ -220,6 +239,11 @@ void TfrmAddLab::ReadRecord()
     if (!m_loaded)
         return; // the boxes keep what they hold
     const WorkOrders::Order &order = *m_loaded;
+    try {
+        bindPatient(order.patId);
+    } catch (const std::exception &e) {
+        fail(ErrorReporter::textOf(e));
+    }
     CmbDate->setValue(order.date.isValid() ? order.date : QDate::currentDate());
     CmbGetDate->setValue(order.getDate.isValid() ? order.getDate : QDate::currentDate());
     txtWorkTxt->setText(order.workText);
@@ -303,17 +327,24 @@ bool TfrmAddLab::SaveRecord()
         order.labId = m_loaded->labId;
         order.labName = m_loaded->labName;
     }
-    const db::Dataset &patients = TfrmGlobals::required().FDQueryPatients;
-    order.patId = db::SqlValue::toInt(patients.value(QStringLiteral("PatID")));
-    order.patName = text(patients.value(QStringLiteral("FirstName"))) + u' '
-                    + text(patients.value(QStringLiteral("LastName")));
+    order.patId = m_patient.patId;
+    order.patName = m_patient.name;
+    if (id == 0 && !m_patient.isValid()) {
+        fail(QStringLiteral("This work order belongs to no saved patient, so no new order can be "
+                            "made from it. Nothing was saved."));
+        return false;
+    }
 
     bool saved = false;
     try {
         WorkOrders orders(TfrmGlobals::required().FDMyCN);
         if (id == 0) {
-            orders.insert(order);
+            const qlonglong made = orders.insert(order);
             saved = true;
+            // The window goes on with the new order, so the next "Save" updates it.
+            m_loaded = orders.read(made);
+            const QScopedValueRollback guard(m_reading, true);
+            TxtID->setText(QString::number(made));
         } else if (orders.update(order)) {
             saved = true;
             m_loaded = orders.read(id);
@@ -323,6 +354,11 @@ bool TfrmAddLab::SaveRecord()
         FDQueryWorks1.refresh();
     } catch (const std::exception &e) {
         fail(ErrorReporter::textOf(e));
+    }
+    if (saved) {
+        const QString done = id == 0 ? QStringLiteral("The work order was saved as a new order.")
+                                     : QStringLiteral("The work order was saved.");
+        Prompts::instance().message(this, done, windowTitle());
     }
     return saved;
 }

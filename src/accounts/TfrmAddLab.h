@@ -2,6 +2,7 @@
 
 #include "WorkOrders.h"
 
+#include "app/PatientRef.h"
 #include "db/Dataset.h"
 
 #include <QDialog>
@@ -15,9 +16,11 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-// "Add Labratory Work": one laboratory work order of the current patient, read into the boxes,
-// changed ("Save") or stored as a new order ("Save New"). Beside it the patient's orders, which
-// can be corrected in place; a double click loads one into the boxes.
+// "Add Labratory Work": one laboratory work order, read into the boxes, changed ("Save") or
+// stored as a new order of the same patient ("Save New"), after which the window shows the new
+// order. Beside it the patient's orders, which can be corrected in place; a double click loads
+// one into the boxes. The window keeps to the patient of the order it shows (before any order,
+// the one current when it opened), whatever the card is on by then.
 //
 //     TfrmAddLab::showOrder(this, orderId);   // the chart, on a treatment line's order
 class TfrmAddLab : public QDialog
@@ -34,9 +37,9 @@ public:
 
     // Loads the order named by TxtID ("0": the order loaded last) into the boxes.
     void ReadRecord();
-    // Writes the boxes over the order named by TxtID, or as a new order when it is 0. False
-    // (after the message) when a box does not hold a number or the write failed; then nothing
-    // is written.
+    // Writes the boxes over the order named by TxtID, or as a new order when it is 0, and says
+    // so. False (after the message) when a box does not hold a number, a new order would have
+    // no patient, or the write failed; then nothing is written.
     bool SaveRecord();
     void NewRecord();
     void CmdSaveClick();
@@ -72,9 +75,11 @@ public:
 
 private:
     void buildWindow();
-    void showPatient();
+    // The patient the window shows and writes for, with that patient's orders in the grid.
+    void bindPatient(qlonglong patId);
     void fail(const QString &text);
 
+    PatientRef m_patient;
     std::optional<WorkOrders::Order> m_loaded;
     bool m_reading = false;
 };

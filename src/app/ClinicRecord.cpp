@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QSaveFile>
 #include <stdexcept>
 
 namespace {
@@ -116,7 +117,8 @@ QString ClinicRecord::archiveFolder(const QString &reportRoot)
     return QDir(reportRoot).filePath(QStringLiteral("Archive"));
 }
 
-QString ClinicRecord::copyLogo(const QString &picturePath, const QString &reportRoot)
+QString ClinicRecord::copyLogo(const QString &picturePath, const QString &reportRoot,
+                              const std::function<bool(const QString &)> &mayReplace)
 {
     const QFileInfo source(picturePath);
     QImageReader reader(picturePath);
@@ -129,22 +131,28 @@ QString ClinicRecord::copyLogo(const QString &picturePath, const QString &report
         fail(
             QStringLiteral("The folder %1 cannot be made.").arg(QDir::toNativeSeparators(folder)));
     const QString target = QDir(folder).filePath(source.fileName());
+    const QString shown = QDir::toNativeSeparators(QFileInfo(target).absoluteFilePath());
     const QFileInfo targetInfo(target);
     if (targetInfo.exists() && targetInfo.canonicalFilePath() == source.canonicalFilePath())
-        return QDir::toNativeSeparators(targetInfo.absoluteFilePath());
+        return shown;
 
-    // Copy beside the target first, so a failed copy leaves the archived file of that name whole.
-    const QString partial = target + QStringLiteral(".part");
-    QFile::remove(partial);
     QFile in(picturePath);
-    if (!in.copy(partial))
-        fail(QStringLiteral("%1 cannot be copied to %2: %3")
-                 .arg(QDir::toNativeSeparators(picturePath), QDir::toNativeSeparators(folder),
-                      in.errorString()));
-    QFile::remove(target);
-    if (!QFile::rename(partial, target)) {
-        QFile::remove(partial);
-        fail(QStringLiteral("%1 cannot be written.").arg(QDir::toNativeSeparators(target)));
+    if (!in.open(QIODevice::ReadOnly))
+        fail(QStringLiteral("%1 cannot be read: %2")
+                 .arg(QDir::toNativeSeparators(picturePath), in.errorString()));
+    const QByteArray bytes = in.readAll();
+    if (targetInfo.exists()) {
+        QFile archived(target);
+        const bool same = archived.open(QIODevice::ReadOnly) && archived.readAll() == bytes;
+        if (same)
+            return shown;
+        // Another logo of that name, perhaps the one the stored record shows.
+        if (!mayReplace || !mayReplace(shown))
+            return {};
     }
-    return QDir::toNativeSeparators(QFileInfo(target).absoluteFilePath());
+    QSaveFile out(target);
+    out.setDirectWriteFallback(false);
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+        fail(QStringLiteral("%1 cannot be written: %2").arg(shown, out.errorString()));
+    return shown;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 namespace db {
 class Connection;
@@ -39,10 +40,14 @@ struct ClinicRecord
 
     // Where logo copies go: <reportRoot>Archive.
     static QString archiveFolder(const QString &reportRoot);
-    // Copies a picture into the archive folder under its own file name (over a file of that name)
-    // and returns the copy's full path. Throws std::runtime_error, leaving the archive as it was,
-    // when the file is not a readable picture or cannot be copied.
-    static QString copyLogo(const QString &picturePath, const QString &reportRoot);
+    // Copies a picture into the archive folder under its own file name and returns the copy's
+    // full path. An archived file of that name with other content is replaced only when
+    // mayReplace(its path) says yes, else nothing changes and the result is empty; the
+    // replacement is atomic, so the old file stays whole until the new one is complete. Throws
+    // std::runtime_error, leaving the archive as it was, when the file is not a readable picture
+    // or cannot be copied.
+    static QString copyLogo(const QString &picturePath, const QString &reportRoot,
+                            const std::function<bool(const QString &)> &mayReplace = {});
 
     bool operator==(const ClinicRecord &) const = default;
 };

@@ -9,7 +9,6 @@
 #include "WindowOpeners.h"
 
 #include "widgets/Prompts.h"
-#include "widgets/TabHost.h"
 
 #include <QApplication>
 
@@ -26,6 +25,18 @@ bool Startup::connectDatabase(TfrmGlobals &globals)
                                     QStringLiteral("Dental Clinic"), Prompts::Icon::Critical);
         return false;
     }
+}
+
+void Startup::plugServices(TMainForm &mainForm, TfrmGlobals &globals)
+{
+    mainForm.setHourlyBackup([&globals] { globals.BackupHour(); });
+    mainForm.setDailyBackup([&globals] { globals.BackupDaily(); });
+    mainForm.setManualBackup([&globals, &mainForm] { globals.Backup(&mainForm); });
+    mainForm.setDataLocation([&globals, &mainForm] {
+        // The open windows hold rows of the file in use; left open, they showed that file's rows
+        // and wrote their edits by key into the next one.
+        globals.SetDataLocation(&mainForm, [&mainForm] { return mainForm.closeDataWindows(); });
+    });
 }
 
 int Startup::run(QApplication &app, const QString &programFolder)
@@ -49,16 +60,7 @@ int Startup::run(QApplication &app, const QString &programFolder)
         return 2;
     mainForm.setLoginWindow(&login);
     WindowOpeners::plugInto(mainForm, globals);
-    mainForm.setHourlyBackup([&globals] { globals.BackupHour(); });
-    mainForm.setDailyBackup([&globals] { globals.BackupDaily(); });
-    mainForm.setManualBackup([&globals, &mainForm] { globals.Backup(&mainForm); });
-    mainForm.setDataLocation([&globals, &mainForm] {
-        // The windows open as tabs hold rows of the file in use; left open, they showed that
-        // file's rows and wrote their edits by key into the next one.
-        if (TabHost *tabs = mainForm.tabHost())
-            tabs->closeAll();
-        globals.SetDataLocation(&mainForm);
-    });
+    plugServices(mainForm, globals);
     // "Close" on the login ends the program once the first show has run to its end.
     QObject::connect(&login, &TfrmLogin::programEndRequested, &app, &QCoreApplication::quit,
                      Qt::QueuedConnection);

@@ -3,6 +3,7 @@
 #include <QString>
 
 class QApplication;
+class TMainForm;
 class TfrmGlobals;
 
 // Start-up in its fixed order: main window, settings read (with the login window), shared data
@@ -18,4 +19,8 @@ public:
     // Connects the data module to the database of the login context; on failure shows why and
     // returns false.
     static bool connectDatabase(TfrmGlobals &globals);
+
+    // Plugs the data module's services into the main window's commands: the backups and
+    // "Set Data Location".
+    static void plugServices(TMainForm &mainForm, TfrmGlobals &globals);
 };

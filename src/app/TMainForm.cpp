@@ -541,6 +541,35 @@ void TMainForm::applySkin(const QString &name)
     Q_EMIT skinChanged(name);
 }
 
+bool TMainForm::closeDataWindows()
+{
+    QList<QPointer<QWidget>> separate;
+    QStringList shown;
+    for (QWidget *child : findChildren<QWidget *>()) {
+        if (!child->isWindow() || child == m_patientCard || child == m_login)
+            continue;
+        // Menus, pop-ups and tool tips are windows too, and hold no rows.
+        const Qt::WindowType type = child->windowType();
+        if (type != Qt::Window && type != Qt::Dialog)
+            continue;
+        separate.append(child);
+        if (child->isVisible())
+            shown.append(QStringLiteral("  ") + child->windowTitle());
+    }
+    if (!shown.isEmpty()
+        && !Prompts::instance().confirm(
+            this,
+            QStringLiteral("These windows are closed before the switch:\n%1\nAnything typed in "
+                           "them and not saved is lost. Go on?")
+                .arg(shown.join(u'\n')),
+            QStringLiteral("Set Data Location")))
+        return false;
+    m_tabs->closeAll();
+    for (const QPointer<QWidget> &window : separate)
+        delete window.data(); // at once: a later delete would let it act on the next file
+    return true;
+}
+
 void TMainForm::onTabAdded()
 {
     if (m_patientCard)

@@ -88,6 +88,12 @@ public:
     void run(Command command);
     // A skin command: applies the skin to every window and remembers it in Main.ini.
     void applySkin(const QString &name);
+    // Before the program moves to another database file: closes every window that holds rows of
+    // the file in use, the tabs (which write what they still hold) and the separate windows,
+    // shown or hidden. The patient card stays; it reads the new file itself. When a separate
+    // window is open it first asks, since what is typed there and not saved is lost; false when
+    // the user keeps them, and then nothing is closed.
+    bool closeDataWindows();
 
 Q_SIGNALS:
     void skinChanged(const QString &name);

@@ -98,32 +98,88 @@ void TfrmGlobals::connectStep()
     FDQueryUser.open();
 }
 
+TfrmGlobals::Login TfrmGlobals::loginIn(db::Connection &other, const QString &databasePath)
+{
+    const LoginContext &context = LoginContext::instance();
+    const QString file = QDir::toNativeSeparators(QFileInfo(databasePath).absoluteFilePath());
+    Login login;
+    if (context.CurrentUserID != 0) {
+        // As the user is stored now: he may have renamed himself since the login.
+        QString name = context.LoginUserName;
+        QString password = context.LoginPassword;
+        db::Statement current(FDMyCN, QStringLiteral("Select UserName, PassWord From TblUsers "
+                                                     "Where ID = :ID"));
+        current.bind(QStringLiteral("ID"), context.CurrentUserID);
+        if (current.next()) {
+            name = current.value(0).toString();
+            password = current.value(1).toString();
+        }
+        // Compared as the login compares them.
+        const QVariant id = other.scalar(
+            QStringLiteral("Select ID From TblUsers Where UserName = :UserName Collate NoCase "
+                           "And PassWord = :PassWord Order By ID Limit 1"),
+            {{QStringLiteral("UserName"), name}, {QStringLiteral("PassWord"), password}});
+        if (db::SqlValue::isNull(id))
+            throw db::DbError(QStringLiteral("%1 has no user \"%2\" with the password you logged "
+                                             "in with.")
+                                  .arg(file, name));
+        login.userId = db::SqlValue::toInt(id);
+    }
+    const QVariant clinicId = FDQueryClinic.param(QStringLiteral("ID"));
+    if (clinicId.isValid()) {
+        QString name = context.CurrentClinicName;
+        if (FDQueryClinic.isActive() && !FDQueryClinic.isEmpty())
+            name = FDQueryClinic.value(0, QStringLiteral("ClinicName")).toString();
+        const QVariant id = other.scalar(
+            QStringLiteral("Select ID From Clinic Where ClinicName = :Name Order By ID Limit 1"),
+            {{QStringLiteral("Name"), name}});
+        if (db::SqlValue::isNull(id))
+            throw db::DbError(QStringLiteral("%1 has no clinic \"%2\".").arg(file, name));
+        login.clinicId = id;
+    }
+    return login;
+}
+
+TfrmGlobals::Login TfrmGlobals::probe(const QString &databasePath)
+{
+    db::Connection other;
+    other.open(databasePath);
+    checkSchema(other, databasePath);
+    return loginIn(other, databasePath);
+}
+
 void TfrmGlobals::reconnect(const QString &databasePath)
 {
     // Check the new file on a connection of its own first, so a wrong choice keeps the old one.
-    {
-        db::Connection probe;
-        probe.open(databasePath);
-        checkSchema(probe, databasePath);
-    }
+    const Login login = probe(databasePath);
+    const Login before{LoginContext::instance().CurrentUserID,
+                       FDQueryClinic.param(QStringLiteral("ID"))};
     const bool usersOpen = FDQueryUsers.isActive();
     const QString oldPath = FDMyCN.path();
-    const auto reopen = [&](const QString &path) {
+    const auto reopen = [&](const QString &path, const Login &who) {
         for (db::Dataset *ds : {&FDQueryPatients, &FDQueryUsers, &FDQueryUser, &FDQueryClinic, &FDQuerySchool,
                                 &FDQueryTasks, &FDQueryHelth})
             ds->close();
         FDMyCN.open(path);
+        if (who.userId != 0) {
+            FDQueryUsers.setSql(QStringLiteral("Select * From TblUsers Where ID = :ID"));
+            FDQueryUsers.setParam(QStringLiteral("ID"), who.userId);
+        }
+        if (who.clinicId.isValid())
+            FDQueryClinic.setParam(QStringLiteral("ID"), who.clinicId);
         if (usersOpen)
             FDQueryUsers.open();
         connectStep();
     };
     try {
-        reopen(databasePath);
+        reopen(databasePath, login);
     } catch (...) {
         if (!oldPath.isEmpty())
-            reopen(oldPath);
+            reopen(oldPath, before);
         throw;
     }
+    if (login.userId != 0)
+        LoginContext::instance().CurrentUserID = int(login.userId);
     Q_EMIT reconnected();
 }
 
@@ -185,22 +241,33 @@ bool TfrmGlobals::BackupHour(const QTime &now)
     return m_hourly.start(FDMyCN.path(), DatabaseBackup::hourlySlot(LoginContext::instance().AppFolder, now));
 }
 
-bool TfrmGlobals::SetDataLocation(QWidget *parent)
+bool TfrmGlobals::SetDataLocation(QWidget *parent, const std::function<bool()> &closeWindows)
 {
     LoginContext &context = LoginContext::instance();
     const QString chosen = Prompts::instance().openFileName(
         parent, QStringLiteral("Set Data Location"), QDir(context.AppFolder).filePath(QStringLiteral("Data.db")));
     if (chosen.isEmpty())
         return false;
-    try {
-        m_hourly.wait();
-        reconnect(chosen);
-    } catch (const std::exception &error) {
+    const auto refuse = [&](const std::exception &error) {
         Prompts::instance().message(parent,
                                     QStringLiteral("%1 cannot be used; the program goes on with %2.\n%3")
                                         .arg(chosen, FDMyCN.path(), ErrorReporter::textOf(error)),
                                     QStringLiteral("Set Data Location"), Prompts::Icon::Warning);
         return false;
+    };
+    // A file that cannot be used closes no window.
+    try {
+        probe(chosen);
+    } catch (const std::exception &error) {
+        return refuse(error);
+    }
+    if (closeWindows && !closeWindows())
+        return false;
+    try {
+        m_hourly.wait();
+        reconnect(chosen);
+    } catch (const std::exception &error) {
+        return refuse(error);
     }
     context.DatabasePath = chosen;
     try {

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QTime>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 // The shared data module: the program's one connection and the datasets several windows share.
@@ -25,8 +26,10 @@ public:
     // Opens the database and runs the connect step. Throws db::DbError naming the file and the
     // reason when the file is missing, unreadable or not a database of this program.
     void connectTo(const QString &databasePath);
-    // Switches to another database file (Set Data Location): the shared datasets re-open from it,
-    // keeping the narrowed user, clinic and rights. On failure the old connection stays open.
+    // Switches to another database file (Set Data Location): the shared datasets re-open from it.
+    // The logged-in user is looked up there by the same name and password, and the chosen
+    // clinic by its name; the file is refused (db::DbError) when it lacks either, so no right or
+    // new row carries an identifier of another file. On failure the old connection stays open.
     void reconnect(const QString &databasePath);
 
     // Reads the past-lines lock from the clinic record; false on any error.
@@ -38,9 +41,12 @@ public:
     void Backup(QWidget *parent);
     bool BackupDaily(const QDate &today = QDate::currentDate());
     bool BackupHour(const QTime &now = QTime::currentTime());
-    // Asks for another database file and switches to it when it is a database of the program;
-    // otherwise keeps the current one and says why. True when switched.
-    bool SetDataLocation(QWidget *parent);
+    // Asks for another database file and switches to it when it is a database of the program
+    // that knows the logged-in user and clinic; otherwise keeps the current one and says why.
+    // closeWindows runs once the file is found usable and before the switch, so the windows of
+    // the old file are gone first; false from it (the user kept them) cancels the switch. True
+    // when switched.
+    bool SetDataLocation(QWidget *parent, const std::function<bool()> &closeWindows = {});
     BackgroundBackup &hourlyBackup() { return m_hourly; }
 
     // Tables the connect step needs; a file without them is not a database of this program.
@@ -68,7 +74,17 @@ Q_SIGNALS:
     void reconnected();
 
 private:
+    // The logged-in user and the chosen clinic as another database file knows them.
+    struct Login
+    {
+        qlonglong userId = 0;  // 0: nobody is logged in
+        QVariant clinicId;     // invalid: the clinic list is not narrowed to one clinic
+    };
+
     void connectStep();
+    // Opens the file on a connection of its own and checks it. Throws db::DbError.
+    Login probe(const QString &databasePath);
+    Login loginIn(db::Connection &other, const QString &databasePath);
 
     BackgroundBackup m_hourly;
     std::unique_ptr<SmsClient> m_sms;

@@ -55,6 +55,10 @@ TfrmUserPer::TfrmUserPer(db::Connection &conn, db::Dataset *sharedRights, QWidge
     setAttribute(Qt::WA_DeleteOnClose);
 
     FDQueryUsers.setUpdateTable(QStringLiteral("TblUsers"), QStringLiteral("ID"));
+    FDQueryUsers.setPostCheck([this] {
+        UserAccounts::checkNameFree(m_conn, FDQueryUsers.value(QStringLiteral("ID")),
+                                    FDQueryUsers.value(QStringLiteral("UserName")).toString());
+    });
     FDQueryUser.setUpdateTable(QStringLiteral("TblUser"), QStringLiteral("ID"));
     FDQueryUsers.open();
     FDQueryUser.setMaster(&FDQueryUsers, {{QStringLiteral("ID"), QStringLiteral("ID")}});

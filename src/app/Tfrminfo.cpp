@@ -4,6 +4,7 @@
 #include "LoginContext.h"
 #include "TfrmGlobals.h"
 
+#include "db/SqlValue.h"
 #include "reports/Report.h"
 #include "widgets/DbGrid.h"
 #include "widgets/DbNavigator.h"
@@ -21,6 +22,7 @@
 #include <QPushButton>
 #include <QShowEvent>
 #include <QTableView>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -51,6 +53,7 @@ Tfrminfo::Context sharedContext()
     context.conn = &frmGlobals->FDMyCN;
     context.sharedSchool = &frmGlobals->FDQuerySchool;
     context.reportRoot = LoginContext::instance().ReportRoot;
+    context.clinicInUse = frmGlobals->FDQueryClinic.param(QStringLiteral("ID"));
     return context;
 }
 
@@ -139,6 +142,9 @@ Tfrminfo::Tfrminfo(const Context &context, QWidget *parent)
     DBNavigator1->setGrid(cxGrid1);
     DBNavigator1->setButtons(DbNavigator::Insert | DbNavigator::Delete | DbNavigator::Post
                              | DbNavigator::Cancel);
+    QToolButton *remove = DBNavigator1->button(DbNavigator::Delete);
+    disconnect(remove, &QToolButton::clicked, DBNavigator1, nullptr);
+    connect(remove, &QToolButton::clicked, this, [this] { deleteClinic(); });
     // Moving to another column of the clinic row writes the row.
     connect(cxGrid1->view()->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &current, const QModelIndex &previous) {
@@ -277,11 +283,20 @@ bool Tfrminfo::cxButton1Click()
         return false;
     QString copy;
     try {
-        copy = ClinicRecord::copyLogo(chosen, m_context.reportRoot);
+        copy = ClinicRecord::copyLogo(chosen, m_context.reportRoot, [this](const QString &path) {
+            return Prompts::instance().confirm(
+                this,
+                QStringLiteral("The logo archive already holds another picture named %1.\n"
+                               "Replace it?")
+                    .arg(path),
+                windowTitle());
+        });
     } catch (const std::exception &error) {
         showError(ErrorReporter::textOf(error));
         return false;
     }
+    if (copy.isEmpty())
+        return false;
     txtLogo->setText(copy);
     showLogo(copy);
     return true;
@@ -336,6 +351,39 @@ void Tfrminfo::CmdDesignClick()
 void Tfrminfo::CmdCloseClick()
 {
     close();
+}
+
+bool Tfrminfo::deleteClinic()
+{
+    if (FDQueryClinic.currentRow() < 0)
+        return false;
+    // A row still being typed is only dropped.
+    if (FDQueryClinic.state() != db::Dataset::State::Insert) {
+        const QVariant id = FDQueryClinic.value(QStringLiteral("ID"));
+        const QString name = FDQueryClinic.value(QStringLiteral("ClinicName")).toString();
+        QString refusal;
+        try {
+            if (m_context.clinicInUse.isValid()
+                && db::SqlValue::toInt(id) == db::SqlValue::toInt(m_context.clinicInUse))
+                refusal = QStringLiteral("The clinic \"%1\" is the one you are logged in to, so "
+                                         "it cannot be deleted. Log in to another clinic first.")
+                              .arg(name);
+            else if (db::SqlValue::toInt(m_context.conn->scalar(
+                         QStringLiteral("Select Count(*) From Clinic Where ID <> :ID"),
+                         {{QStringLiteral("ID"), id}}))
+                     == 0)
+                refusal = QStringLiteral("The clinic \"%1\" is the last one, so it cannot be "
+                                         "deleted: nobody could log in without a clinic.")
+                              .arg(name);
+        } catch (const std::exception &error) {
+            refusal = ErrorReporter::textOf(error);
+        }
+        if (!refusal.isEmpty()) {
+            Prompts::instance().message(this, refusal, windowTitle(), Prompts::Icon::Warning);
+            return false;
+        }
+    }
+    return DBNavigator1->trigger(DbNavigator::Delete);
 }
 
 void Tfrminfo::showError(const QString &text)

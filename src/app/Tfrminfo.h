@@ -36,6 +36,7 @@ public:
         db::Connection *conn = nullptr;
         db::Dataset *sharedSchool = nullptr; // re-read after a save so reports show the new data
         QString reportRoot;                  // templates in Rep/, logo copies in Archive/
+        QVariant clinicInUse;                // ID of the clinic logged in to; may be invalid
     };
 
     // On the shared data module's connection and clinic record, with the program's ReportRoot.
@@ -76,6 +77,9 @@ public:
     void CmdPrintClick();
     void CmdDesignClick();
     void CmdCloseClick();
+    // The clinic grid's delete button: refuses the clinic in use and the last clinic, since
+    // nobody could log in to it any more and its ledger rows would point nowhere.
+    bool deleteClinic();
 
 protected:
     void showEvent(QShowEvent *event) override;

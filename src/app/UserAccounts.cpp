@@ -1,6 +1,7 @@
 #include "UserAccounts.h"
 
 #include "db/Connection.h"
+#include "db/DbError.h"
 #include "db/SqlValue.h"
 #include "db/Statement.h"
 
@@ -29,6 +30,19 @@ QString UserAccounts::freeUserName(db::Connection &conn)
         if (!taken.contains(candidate.toLower()))
             return candidate;
     }
+}
+
+void UserAccounts::checkNameFree(db::Connection &conn, const QVariant &userId,
+                                 const QString &name)
+{
+    const qlonglong others = db::SqlValue::toInt(conn.scalar(
+        QStringLiteral("Select Count(*) From TblUsers Where UserName = :UserName Collate NoCase "
+                       "And ID Is Not :ID"),
+        {{QStringLiteral("UserName"), name}, {QStringLiteral("ID"), userId}}));
+    if (others > 0)
+        throw db::DbError(QStringLiteral("There is already a user named \"%1\". Choose another "
+                                         "name.")
+                              .arg(name));
 }
 
 qlonglong UserAccounts::addUser(db::Connection &conn)

@@ -47,11 +47,12 @@ void WindowOpeners::plugInto(TMainForm &mainForm, TfrmGlobals &globals)
     mainForm.setOpener(Command::Laboratories, [] { return new TfrmLabAcc(nullptr); });
     mainForm.setOpener(Command::Distributors, [] { return new TfrmMatAcc(nullptr); });
 
-    // One camera window for the run: its close button only hides it.
+    // A new camera window each time, so a camera connected meanwhile is found; the one before
+    // goes first and lets go of its device.
     mainForm.setOpener(Command::OralCam, [&mainForm, &globals,
                                           camera = QPointer<TfrmCamera>()]() mutable -> QWidget * {
-        if (!camera)
-            camera = new TfrmCamera(globals.FDQueryPatients, {}, &mainForm);
+        delete camera.data();
+        camera = new TfrmCamera(globals.FDQueryPatients, {}, &mainForm);
         return camera;
     });
 }

@@ -536,6 +536,8 @@ void Dataset::post()
         Q_EMIT stateChanged();
         return;
     }
+    if (m_postCheck)
+        m_postCheck();
     if (m_memory || m_cached) {
         if (inserting)
             row.status = RowStatus::Inserted;

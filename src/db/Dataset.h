@@ -122,6 +122,9 @@ public:
     bool isReadOnly() const { return m_readOnly; }
     void setCachedUpdates(bool cached) { m_cached = cached; }
     bool cachedUpdates() const { return m_cached; }
+    // Runs when a changed or new row is about to be posted, with that row current. Throwing
+    // DbError refuses the post: the error reaches post()'s caller and the row stays in edit.
+    void setPostCheck(std::function<void()> check) { m_postCheck = std::move(check); }
 
     State state() const { return m_state; }
     void edit();   // current row into Edit state
@@ -206,6 +209,7 @@ private:
     QStringList m_tableColumns;
     bool m_readOnly = false;
     bool m_cached = false;
+    std::function<void()> m_postCheck;
     int m_editRow = -1; // store index of the row in Edit/Insert
 };
 

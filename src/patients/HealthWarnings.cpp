@@ -2,7 +2,8 @@
 
 #include "db/Dataset.h"
 #include "db/SqlValue.h"
-#include "db/Statement.h"
+
+#include <QDateTime>
 
 const std::array<HealthWarnings::Flag, HealthWarnings::count> &HealthWarnings::flags()
 {
@@ -31,28 +32,51 @@ QString HealthWarnings::sign()
     return QStringLiteral("♥");
 }
 
+namespace {
+
+// The row that decides: the latest date, then the highest ID. Dates are compared as dates, so
+// "2023-01-01" and "2023-01-01 00:00:00.000" are the same day; an undated row loses to a dated
+// one.
+int newestRow(const db::Dataset &rows)
+{
+    int best = -1;
+    QDateTime bestDate;
+    qlonglong bestId = 0;
+    for (int row = 0; row < rows.rowCount(); ++row) {
+        const QDateTime date = db::SqlValue::toDateTime(rows.value(row, QStringLiteral("Date")));
+        const qlonglong id = db::SqlValue::toInt(rows.value(row, QStringLiteral("ID")));
+        const bool later = best < 0 || (date.isValid() && !bestDate.isValid())
+                           || (date.isValid() == bestDate.isValid()
+                               && (date > bestDate || (date == bestDate && id > bestId)));
+        if (later) {
+            best = row;
+            bestDate = date;
+            bestId = id;
+        }
+    }
+    return best;
+}
+
+} // namespace
+
 HealthWarnings HealthWarnings::forPatient(db::Connection &conn, qlonglong patId)
 {
-    HealthWarnings warnings;
-    // Null dates sort first, so a dated row always beats an undated one.
-    db::Statement newest(conn, QStringLiteral("Select * From Helth Where PatID=:PatID "
-                                              "Order By Date Desc, ID Desc Limit 1"));
-    newest.bind({{QStringLiteral("PatID"), patId}});
-    if (!newest.next())
-        return warnings;
-    for (int i = 0; i < count; ++i)
-        warnings.m_shown[i] = db::SqlValue::toFlag(newest.value(flags()[i].field));
-    return warnings;
+    db::Dataset rows(&conn, QStringLiteral("Select * From Helth Where PatID=:PatID"));
+    rows.setParam(QStringLiteral("PatID"), patId);
+    rows.open();
+    return fromRows(rows);
 }
 
 HealthWarnings HealthWarnings::fromRows(const db::Dataset &helthRows)
 {
     HealthWarnings warnings;
-    if (!helthRows.isActive() || helthRows.isEmpty())
+    if (!helthRows.isActive())
         return warnings;
-    const int last = helthRows.rowCount() - 1;
+    const int newest = newestRow(helthRows);
+    if (newest < 0)
+        return warnings;
     for (int i = 0; i < count; ++i)
-        warnings.m_shown[i] = db::SqlValue::toFlag(helthRows.value(last, flags()[i].field));
+        warnings.m_shown[i] = db::SqlValue::toFlag(helthRows.value(newest, flags()[i].field));
     return warnings;
 }
 

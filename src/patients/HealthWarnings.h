@@ -10,8 +10,9 @@ class Dataset;
 }
 
 // The fifteen health warnings of a patient, as the patient card shows them: the flags h1 to
-// h15 of the patient's newest Helth row (by Date; the later row wins on equal dates). A
-// patient without Helth rows has no warning; a Null or unreadable flag counts as not set.
+// h15 of the patient's newest Helth row (by Date, compared as dates; the higher ID wins on
+// equal dates). A patient without Helth rows has no warning; a Null or unreadable flag counts
+// as not set.
 class HealthWarnings
 {
 public:
@@ -31,8 +32,8 @@ public:
 
     // Reads the patient's Helth rows. Throws db::DbError when they cannot be read.
     static HealthWarnings forPatient(db::Connection &conn, qlonglong patId);
-    // From an open dataset of one patient's Helth rows in date order (the card's FDQueryHelth):
-    // its last row decides. No rows, or a closed dataset, gives no warning.
+    // From an open dataset of one patient's Helth rows (the card's FDQueryHelth), in any order.
+    // No rows, or a closed dataset, gives no warning.
     static HealthWarnings fromRows(const db::Dataset &helthRows);
 
     bool isShown(int index) const { return index >= 0 && index < count && m_shown[index]; }

@@ -8,6 +8,7 @@
 #include "widgets/Prompts.h"
 
 #include <QDir>
+#include <QFile>
 
 namespace {
 
@@ -47,13 +48,24 @@ QString PatientPictures::addPhotograph(QWidget *parent, db::Dataset &patients, Q
         return {};
     try {
         db::Connection *conn = patients.connection();
-        conn->exec(QStringLiteral("update Patients Set PicFileName=:PicFileName Where PatID=:PatID"),
-                   {{QStringLiteral("PicFileName"), target}, {QStringLiteral("PatID"), patId}});
-        patients.refresh();
+        const int changed = conn->exec(
+            QStringLiteral("update Patients Set PicFileName=:PicFileName Where PatID=:PatID"),
+            {{QStringLiteral("PicFileName"), target}, {QStringLiteral("PatID"), patId}});
+        if (changed == 0)
+            throw db::DbError(QStringLiteral("The patient was not found (ID %1): another "
+                                             "workstation may have deleted it.")
+                                  .arg(patId));
     } catch (const db::DbError &e) {
+        // A copy that no patient names would only take the next picture's number.
+        QFile::remove(target);
         if (error)
             *error = e.displayText();
         return {};
+    }
+    try {
+        patients.refresh();
+    } catch (const db::DbError &) {
+        // Stored; the list shows it at its next reading.
     }
     return target;
 }

@@ -18,7 +18,8 @@ public:
     // The card photograph of the current patient of patients: the chosen picture is copied
     // into that patient's folder under the next free name, Patients.PicFileName of the same
     // patient is set to the copy and patients is re-read in place. Returns the copy's full
-    // name; empty when cancelled or failed (then *error says why; it stays empty on cancel).
+    // name; empty when cancelled or failed (then *error says why; it stays empty on cancel). A
+    // copy whose name cannot be stored is removed again.
     static QString addPhotograph(QWidget *parent, db::Dataset &patients, QString *error = nullptr);
 
     // More pictures for the patient patId: each chosen file, in the chooser's order, is named in

@@ -170,7 +170,7 @@ qlonglong PatientRecord::save(db::Connection &conn, const Boxes &boxes)
         return conn.lastInsertId();
     }
     params.set(QStringLiteral("PatID"), patId);
-    conn.exec(
+    const int changed = conn.exec(
         QStringLiteral(
             "update Patients Set PatNo=:PatNo,EditNo =:EditNo,FirstName =:FirstName,"
             "LastName =:LastName ,FatherName =:FatherName,MatherName =:MatherName,"
@@ -180,6 +180,10 @@ qlonglong PatientRecord::save(db::Connection &conn, const Boxes &boxes)
             "FirstVisit =:FirstVisit, LastVisit = :LastVisit,Checked = :Checked,"
             "Posted = :Posted,EndEdit = :EndEdit,PicFileName=:PicFileName Where PatID=:PatID"),
         params);
+    if (changed == 0)
+        throw InputError(QStringLiteral("The patient was not found (ID %1): another workstation "
+                                        "may have deleted it. Nothing was saved.")
+                             .arg(patId));
     return patId;
 }
 

@@ -171,9 +171,7 @@ void TfrmAddTask::FormShow(const QVariant &currentPatId)
     if (FDQueryPatients.isActive() && !db::SqlValue::isNull(currentPatId)
         && FDQueryPatients.locate(QStringLiteral("PatID"), currentPatId)) {
         followCurrentRow();
-        const QString name = FDQueryPatients.value(QStringLiteral("FullName")).toString();
-        txtPaName->setText(name);
-        txtPaNameChange(name);
+        pickCurrentRow();
     } else {
         txtPaName->clear();
     }
@@ -216,19 +214,23 @@ void TfrmAddTask::readPatients()
 
 void TfrmAddTask::cxGrid1DBTableView1CellClick(int row)
 {
-    if (!FDQueryPatients.moveTo(row))
-        return;
+    if (FDQueryPatients.moveTo(row))
+        pickCurrentRow();
+}
+
+void TfrmAddTask::pickCurrentRow()
+{
     const QString name = FDQueryPatients.value(QStringLiteral("FullName")).toString();
     txtPaName->setText(name);
-    txtPaNameChange(name);
+    m_event.setCaption(name);
+    m_event.setPatId(FDQueryPatients.value(QStringLiteral("PatID")));
 }
 
 void TfrmAddTask::txtPaNameChange(const QString &text)
 {
+    // Only the caption: the list's cursor may rest on any patient, and an appointment keeps the
+    // patient it has until the user picks another one.
     m_event.setCaption(text);
-    m_event.setPatId(FDQueryPatients.currentRow() >= 0
-                         ? FDQueryPatients.value(QStringLiteral("PatID"))
-                         : QVariant());
 }
 
 void TfrmAddTask::Button2Click()

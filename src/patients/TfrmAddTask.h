@@ -17,8 +17,9 @@ class DatasetModel;
 }
 
 // The appointment editor, run modally for each new or edited appointment. It attaches a patient
-// from its patient list (whose name becomes the caption) and sets the times, note, location and
-// label colour. "Save" accepts the appointment as shown; "Close" leaves it unchanged.
+// picked from its patient list (whose name becomes the caption) and sets the times, note,
+// location and label colour. A name typed in "Patient Name" is only the caption. "Save" accepts
+// the appointment as shown; "Close" leaves it unchanged.
 //
 // Its patient list holds at most listedPatients rows, read again as the filter row is typed in:
 // the most recently selected patients and the current one, or the patients that match.
@@ -59,6 +60,8 @@ private:
     void FormShow(const QVariant &currentPatId);
     void readPatients();
     void followCurrentRow();
+    // The list's current patient becomes the appointment's: its name and its PatID.
+    void pickCurrentRow();
 
     AppointmentRecord m_event;
     QVariant m_currentPatId;

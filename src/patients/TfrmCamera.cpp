@@ -76,6 +76,20 @@ TfrmCamera::~TfrmCamera()
         m_source->stop();
 }
 
+void TfrmCamera::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (m_preview && m_preview->isVisible())
+        m_source->start();
+}
+
+void TfrmCamera::hideEvent(QHideEvent *event)
+{
+    QDialog::hideEvent(event);
+    // A hidden window keeps no camera busy (and its light on).
+    m_source->stop();
+}
+
 void TfrmCamera::showNoCamera(const QString &why)
 {
     if (m_preview)

@@ -19,7 +19,8 @@ class Dataset;
 // patient current in patients, and shows it in the thumbnail. A double click on the thumbnail
 // opens the patient's folder in the picture viewer. Without a camera the window says so.
 //
-// The close button hides the window; the main window keeps it.
+// The close button hides the window, and the camera stops while it is hidden. The main window
+// makes a new one at each opening.
 class TfrmCamera : public QDialog
 {
     Q_OBJECT
@@ -42,6 +43,8 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void showNoCamera(const QString &why);

@@ -136,6 +136,9 @@ TfrmMed::~TfrmMed()
 
 void TfrmMed::buildWindow()
 {
+    lblPatient = new QLabel(this);
+    lblPatient->setObjectName(QStringLiteral("lblPatient"));
+    lblPatient->setStyleSheet(QStringLiteral("font-weight: bold"));
     cmbList = new LookupCombo(this);
     cmbList->setObjectName(QStringLiteral("cmbList"));
     cmbList->setMinimumWidth(80);
@@ -231,6 +234,8 @@ void TfrmMed::buildWindow()
     auto *recipeLayout = new QVBoxLayout(lcmainGroup1);
     recipeLayout->setContentsMargins(4, 4, 4, 4);
     auto *recipeBar = new QHBoxLayout;
+    recipeBar->addWidget(lblPatient);
+    recipeBar->addSpacing(12);
     recipeBar->addWidget(new QLabel(QStringLiteral("the recipe No.")));
     recipeBar->addWidget(cmbList);
     recipeBar->addWidget(new QLabel(QStringLiteral("Date")));
@@ -275,6 +280,7 @@ void TfrmMed::buildWindow()
         cmbListClick();
     });
     connect(m_context.patients, &Dataset::currentChanged, this, [this] {
+        showPatient();
         try {
             DataSourcePatientsDataChange();
         } catch (const db::DbError &e) {
@@ -317,6 +323,7 @@ bool TfrmMed::eventFilter(QObject *watched, QEvent *event)
 
 void TfrmMed::FormCreate()
 {
+    showPatient();
     CmbDate->setValue(QDate::currentDate());
     try {
         if (!FDQueryMainMed.isActive())
@@ -339,6 +346,53 @@ QVariant TfrmMed::currentPatient() const
     return patients.isActive() && patients.currentRow() >= 0
                ? patients.value(QStringLiteral("PatID"))
                : QVariant();
+}
+
+void TfrmMed::showPatient()
+{
+    const Dataset &patients = *m_context.patients;
+    if (!patients.isActive() || patients.currentRow() < 0) {
+        lblPatient->setText(QStringLiteral("No patient"));
+        return;
+    }
+    const auto text = [&](const char *field) {
+        const QVariant value = patients.value(QLatin1String(field));
+        return db::SqlValue::isNull(value) ? QString() : value.toString();
+    };
+    const QString name = text("FirstName") + u' ' + text("LastName");
+    // The name is isolated, so an Arabic name does not carry the number to the other end.
+    lblPatient->setText(db::SqlValue::isNull(currentPatient())
+                            ? QStringLiteral("New patient, not saved")
+                            : QStringLiteral("Patient %1: ").arg(text("PatNo")) + QChar(0x2068)
+                                  + name.trimmed() + QChar(0x2069));
+}
+
+bool TfrmMed::requirePatient()
+{
+    if (!db::SqlValue::isNull(currentPatient()))
+        return true;
+    const Dataset &patients = *m_context.patients;
+    const bool unsaved = patients.isActive() && patients.currentRow() >= 0;
+    Prompts::instance().message(this,
+                                unsaved ? QStringLiteral("Save the new patient on the patient "
+                                                         "card first.")
+                                        : QStringLiteral("Choose a patient on the patient card "
+                                                         "first."),
+                                windowTitle(), Prompts::Icon::Warning);
+    return false;
+}
+
+bool TfrmMed::requirePrescription()
+{
+    if (!requirePatient())
+        return false;
+    if (!db::SqlValue::isNull(chosenPrescription()))
+        return true;
+    Prompts::instance().message(this,
+                                QStringLiteral("Choose a prescription in \"the recipe No.\" "
+                                               "first, or add one with \"Add New recipe\"."),
+                                windowTitle(), Prompts::Icon::Warning);
+    return false;
 }
 
 void TfrmMed::DataSourcePatientsDataChange()
@@ -399,9 +453,9 @@ void TfrmMed::cmbListClick()
 
 void TfrmMed::CmdNewClick()
 {
-    const QVariant patId = currentPatient();
-    if (db::SqlValue::isNull(patId))
+    if (!requirePatient())
         return;
+    const QVariant patId = currentPatient();
     const qlonglong id = m_prescriptions.create(
         patId, Prescriptions::headerName(*m_context.patients), txtNotes->text());
     FDQueryMedHed.refresh();
@@ -447,9 +501,9 @@ void TfrmMed::fillNewLine()
 
 void TfrmMed::CmdDeleteClick()
 {
-    const QVariant chosen = chosenPrescription();
-    if (db::SqlValue::isNull(chosen))
+    if (!requirePrescription())
         return;
+    const QVariant chosen = chosenPrescription();
     if (!Prompts::instance().confirm(this, QStringLiteral("هل اننت متأكد من الحذف"),
                                      QStringLiteral("حذف وصفة "), Prompts::Icon::Critical))
         return;
@@ -471,11 +525,9 @@ QString TfrmMed::reportPath() const
 
 void TfrmMed::runReport(const std::function<void(reports::Report &)> &show)
 {
-    if (!grdNumbers->post() || !cxGrid2->post())
+    if (!grdNumbers->post() || !cxGrid2->post() || !requirePrescription())
         return;
     const QVariant chosen = chosenPrescription();
-    if (db::SqlValue::isNull(chosen))
-        return;
 
     // Widens the headers again however the report ends.
     struct Narrowed

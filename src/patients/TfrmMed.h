@@ -15,6 +15,7 @@ class DbNavigator;
 class LayoutStore;
 class LookupCombo;
 class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSplitter;
@@ -48,6 +49,7 @@ public:
     explicit TfrmMed(const Context &context, QWidget *parent = nullptr);
     ~TfrmMed() override;
 
+    QLabel *lblPatient; // the patient's number and name
     LookupCombo *cmbList;
     DateEdit *CmbDate;
     QLineEdit *txtNotes;
@@ -86,8 +88,8 @@ public:
     void CmdCloseClick();
 
     // Narrows the headers to the chosen prescription, loads the template with the datasets and
-    // the logo, hands the report to show, then widens the headers again. Nothing happens when no
-    // prescription is chosen.
+    // the logo, hands the report to show, then widens the headers again. With no prescription
+    // chosen it says why and shows nothing.
     void runReport(const std::function<void(reports::Report &)> &show);
     QString reportPath() const;
 
@@ -102,6 +104,10 @@ private:
     void showChosen();
     void fillNewLine();
     QVariant currentPatient() const;
+    void showPatient();
+    // False, after saying why, when no saved patient is current or no prescription is chosen.
+    bool requirePatient();
+    bool requirePrescription();
     void showError(const QString &text);
 
     Context m_context;

@@ -26,6 +26,8 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDialog>
+#include <QDir>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -140,6 +142,8 @@ TfrmPatientCard::TfrmPatientCard(TfrmGlobals &globals, QWidget *parent)
     db::Dataset &patients = m_globals.FDQueryPatients;
     connect(&patients, &db::Dataset::currentChanged, this,
             &TfrmPatientCard::DataSourcePatientsDataChange);
+    // The card outlives a move to another database file; its lists come from the new one.
+    connect(&m_globals, &TfrmGlobals::reconnected, this, &TfrmPatientCard::fillLists);
     DataSourcePatientsDataChange();
 
     resize(980, 720);
@@ -277,6 +281,8 @@ QWidget *TfrmPatientCard::buildCardPage()
     Image1->setFixedSize(170, 200);
     Image1->setFrameShape(QFrame::StyledPanel);
     Image1->setScaledContents(true);
+    Image1->setWordWrap(true);
+    Image1->setAlignment(Qt::AlignCenter);
     auto *warnings = new QHBoxLayout;
     warnings->setSpacing(2);
     for (int i = 0; i < HealthWarnings::count; ++i) {
@@ -422,11 +428,28 @@ void TfrmPatientCard::openLists()
     // card reads the patient, since they were linked first.
     FDQueryBal.setMaster(&patients, {{QStringLiteral("PatID"), QStringLiteral("PatID")}});
     FDQueryHelth.setMaster(&patients, {{QStringLiteral("PatID"), QStringLiteral("PatID")}});
-    for (db::Dataset *ds : {&FDQueryBal, &FDQueryHelth, &FDQueryTrDr, &FDQueryPriceList}) {
+    for (db::Dataset *ds : {&FDQueryBal, &FDQueryHelth}) {
         try {
             ds->open();
         } catch (const std::exception &) {
             // A list that cannot be read stays empty; the card works without it.
+        }
+    }
+    fillLists();
+    try {
+        const std::vector<QComboBox *> fields(m_searchFields.begin(), m_searchFields.end());
+        PatientSearch::fillFieldBoxes(fields, AppSettings());
+    } catch (const std::exception &) {
+    }
+}
+
+void TfrmPatientCard::fillLists()
+{
+    for (db::Dataset *ds : {&FDQueryTrDr, &FDQueryPriceList}) {
+        try {
+            ds->close();
+            ds->open();
+        } catch (const std::exception &) {
         }
     }
     fillItems(cmbTrDr, FDQueryTrDr, QStringLiteral("TrDr"));
@@ -439,6 +462,7 @@ void TfrmPatientCard::openLists()
     for (const auto &[box, sql] : typed) {
         try {
             const QString text = box->currentText();
+            box->clear();
             for (const QVariant &value : m_globals.FDMyCN.column(QLatin1String(sql))) {
                 if (!db::SqlValue::isNull(value))
                     box->addItem(value.toString());
@@ -446,11 +470,6 @@ void TfrmPatientCard::openLists()
             box->setCurrentText(text);
         } catch (const std::exception &) {
         }
-    }
-    try {
-        const std::vector<QComboBox *> fields(m_searchFields.begin(), m_searchFields.end());
-        PatientSearch::fillFieldBoxes(fields, AppSettings());
-    } catch (const std::exception &) {
     }
 }
 
@@ -680,11 +699,23 @@ void TfrmPatientCard::ReadRecord()
 
 void TfrmPatientCard::showPhoto(const QString &fileName)
 {
-    const QImage image = fileName.isEmpty() ? QImage() : PictureFolder::loadPicture(fileName);
-    if (image.isNull())
+    if (fileName.isEmpty()) {
         Image1->clear();
-    else
+        return;
+    }
+    const QImage image = PictureFolder::loadPicture(fileName);
+    if (!image.isNull()) {
         Image1->setPixmap(QPixmap::fromImage(image));
+        return;
+    }
+    // An empty frame would look like a patient without a photograph.
+    const QString why = QFileInfo::exists(fileName)
+                            ? QStringLiteral("The photograph cannot be read:")
+                            : QStringLiteral("The photograph is missing:");
+    // Room to break a long path after each folder.
+    QString shown = QDir::toNativeSeparators(fileName);
+    shown.replace(QDir::separator(), QString(QDir::separator()) + QChar(0x200B));
+    Image1->setText(why + u'\n' + shown);
 }
 
 void TfrmPatientCard::showHealthWarnings()
@@ -801,6 +832,7 @@ void TfrmPatientCard::startNewPatient()
         patients.append();
     txtPatID->clear(); // the new row has no key until it is saved
     NewRecord();
+    showHealthWarnings();
     TxtPatNo->setText(QString::number(PatientRecord::proposePatNo(m_globals.FDMyCN)));
 }
 
@@ -840,8 +872,22 @@ void TfrmPatientCard::SaveRecord()
         } else {
             patients.refresh();
         }
+        // The card shows the row as stored: the number given to a new patient, and nothing
+        // typed that the save read differently.
+        if (db::SqlValue::toInt(patients.value(QStringLiteral("PatID"))) == patId) {
+            const PatientRecord::Boxes saved = PatientRecord::fromRow(patients);
+            setBoxes(saved);
+            showPhoto(saved.picFileName);
+        } else {
+            TxtPatNo->setText(m_globals.FDMyCN
+                                  .scalar(QStringLiteral("Select PatNo From Patients "
+                                                         "Where PatID=:PatID"),
+                                          {{QStringLiteral("PatID"), patId}})
+                                  .toString());
+        }
     } catch (const std::exception &) {
     }
+    showHealthWarnings();
     setWindowTitle(QStringLiteral("Patient Card :") + shownName());
 }
 
@@ -906,10 +952,36 @@ void TfrmPatientCard::CmdDentalClick()
 
 // ---------------------------------------------------------------- pictures, search, layout
 
+bool TfrmPatientCard::hasUnsavedEdits() const
+{
+    PatientRecord::Boxes stored = PatientRecord::fromRow(m_globals.FDQueryPatients);
+    const PatientRecord::Boxes shown = boxes();
+    stored.age = shown.age; // not stored: it only sets the birth date
+    return stored != shown;
+}
+
 void TfrmPatientCard::CmdAddPhotoClick()
 {
     if (!requireSavedPatient())
         return;
+    // Storing the photograph reads the patient again, over whatever was typed.
+    if (hasUnsavedEdits()) {
+        if (!Prompts::instance().confirm(this,
+                                         QStringLiteral("The changes typed on the card are not "
+                                                        "saved yet.\nSave them and add the "
+                                                        "photograph?"),
+                                         kCaption))
+            return;
+        try {
+            SaveRecord();
+        } catch (const PatientRecord::InputError &error) {
+            Prompts::instance().message(this, error.text(), kCaption, Prompts::Icon::Warning);
+            return;
+        } catch (const std::exception &error) {
+            ErrorReporter::show(this, error);
+            return;
+        }
+    }
     QString error;
     if (PatientPictures::addPhotograph(this, m_globals.FDQueryPatients, &error).isEmpty()
         && !error.isEmpty()) {

@@ -120,12 +120,16 @@ private:
     QWidget *buildSearchPage();
     QWidget *buildCommandBar();
     void openLists();
+    // The items of the doctor, price-list, nationality and kind boxes.
+    void fillLists();
     void restoreLayouts();
     void showPhoto(const QString &fileName);
     void showHealthWarnings();
     void updateOpeners();
     // False (after saying so) when the card shows a patient that is not saved yet.
     bool requireSavedPatient();
+    // The boxes differ from the stored row of the patient shown.
+    bool hasUnsavedEdits() const;
     QWidget *openGated(int formId, const Factory &create,
                        const PermissionGate::ButtonMapping &mapping, Display display);
     void startNewPatient();

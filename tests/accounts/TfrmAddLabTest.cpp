@@ -56,7 +56,9 @@ TEST_F(TfrmAddLabTest, Opening_LoadsTheOrderAndItsLaboratory)
     EXPECT_EQ(editor->txtLabprice->text(), QStringLiteral("120"));
     EXPECT_EQ(editor->CmbDate->date(), QDate(2024, 4, 5));
     EXPECT_EQ(editor->CmbGetDate->date(), QDate(2024, 3, 29));
-    EXPECT_EQ(editor->FirstName->text(), QStringLiteral("Ann"));
+    // The order's patient, not the one the card is on.
+    EXPECT_EQ(editor->FirstName->text(), QStringLiteral("Bob"));
+    EXPECT_EQ(editor->LastName->text(), QStringLiteral("Jones"));
 
     // An order without a laboratory, or with a null price and cost.
     editor->TxtID->setText(QStringLiteral("58"));
@@ -79,7 +81,7 @@ TEST_F(TfrmAddLabTest, Save_WritesTheBoxesAndKeepsWhatTheLaboratoryAccountSet)
     editor->txtNote->setText(QStringLiteral("rush"));
     editor->CmdSaveClick();
 
-    EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join(u'\n').toStdString();
+    EXPECT_EQ(prompts.messages, QStringList{QStringLiteral("The work order was saved.")});
     EXPECT_EQ(works("LabPrice", 57).toDouble(), 135.5);
     EXPECT_EQ(works("Note", 57).toString(), QStringLiteral("rush"));
     EXPECT_EQ(db::SqlValue::toDate(works("GetDate", 57)), QDate(2024, 3, 29));
@@ -91,21 +93,22 @@ TEST_F(TfrmAddLabTest, Save_WritesTheBoxesAndKeepsWhatTheLaboratoryAccountSet)
     EXPECT_EQ(worksCount(), 1);
 }
 
-TEST_F(TfrmAddLabTest, SaveNew_StoresACopyForTheCurrentPatient)
+// The copy went to the patient the card was on by then, not to the order's patient.
+TEST_F(TfrmAddLabTest, SaveNew_StoresACopyForTheOrdersPatient)
 {
     auto editor = openOn(57);
     editor->cmdSaveNewClick();
 
     ASSERT_EQ(worksCount(), 2);
     const qlonglong copy = db.conn().scalar("Select Max(ID) From Works").toLongLong();
-    EXPECT_EQ(editor->TxtID->text(), QStringLiteral("0"));
+    EXPECT_EQ(editor->TxtID->text(), QString::number(copy));
     for (const char *same : {"LabID", "labName", "EditID", "DentName", "WrkText", "DentCount",
                              "UnitPrice", "LabPrice", "Date", "GetDate", "Note"})
         EXPECT_EQ(works(QString::fromLatin1(same), copy).toString(),
                   works(QString::fromLatin1(same), 57).toString())
             << same;
-    EXPECT_EQ(works("PatID", copy).toInt(), 7);
-    EXPECT_EQ(works("name", copy).toString(), QStringLiteral("Ann Smith"));
+    EXPECT_EQ(works("PatID", copy).toInt(), 8);
+    EXPECT_EQ(works("name", copy).toString(), QStringLiteral("Bob Jones"));
     EXPECT_EQ(works("PatNo", copy).toInt(), 0);
     EXPECT_EQ(works("Drno", copy).toString(), QStringLiteral("0"));
     EXPECT_EQ(works("Don", copy).toInt() + works("Posted", copy).toInt()
@@ -118,6 +121,26 @@ TEST_F(TfrmAddLabTest, SaveNew_StoresACopyForTheCurrentPatient)
     editor->cmdSaveNewClick();
     EXPECT_EQ(db.conn().scalar("Select WrkText From Works Order By ID Desc Limit 1").toString(),
               QStringLiteral("Second crown"));
+}
+
+// "Save" after "Save New" inserted the order a second time, and the laboratory's cost was
+// counted twice.
+TEST_F(TfrmAddLabTest, SaveAfterSaveNew_UpdatesTheNewOrder)
+{
+    auto editor = openOn(57);
+    selectPatient(8);
+    selectPatient(Owner); // the card moves on while the editor is open
+    editor->cmdSaveNew->click();
+    ASSERT_EQ(worksCount(), 2);
+    const qlonglong copy = db.conn().scalar("Select Max(ID) From Works").toLongLong();
+
+    editor->txtNote->setText(QStringLiteral("second fitting"));
+    editor->CmdSave->click();
+    EXPECT_EQ(worksCount(), 2);
+    EXPECT_EQ(works("Note", copy).toString(), QStringLiteral("second fitting"));
+    EXPECT_EQ(works("Note", 57).toString(), QStringLiteral("shade A2"));
+    EXPECT_EQ(db.conn().scalar("Select Sum(LabPrice) From Works").toDouble(), 240.0);
+    EXPECT_EQ(db.conn().scalar("Select Count(*) From Works Where PatID=8").toInt(), 2);
 }
 
 TEST_F(TfrmAddLabTest, BoxesThatAreNotNumbers_StopTheSaveWithAMessage)
@@ -169,12 +192,15 @@ TEST_F(TfrmAddLabTest, FailedInsert_IsShownNotSwallowed)
 TEST_F(TfrmAddLabTest, GridDoubleClick_LoadsThePatientsOrder)
 {
     WorkOrders orders(db.conn());
-    const qlonglong id = orders.addForLine({901, 7, QStringLiteral("Ann Smith"),
+    const qlonglong id = orders.addForLine({901, 8, QStringLiteral("Bob Jones"),
                                             QStringLiteral("Crowns"), QStringLiteral("Other"),
                                             QStringLiteral("22"), 2, QDate(2024, 3, 1)});
+    orders.addForLine({902, 7, QStringLiteral("Ann Smith"), QStringLiteral("Crowns"),
+                       QStringLiteral("Other"), QStringLiteral("23"), 1, QDate(2024, 3, 1)});
     auto editor = openOn(57);
     editor->FDQueryWorks1.refresh();
-    ASSERT_EQ(editor->FDQueryWorks1.rowCount(), 1); // patient 7's orders only
+    ASSERT_EQ(editor->FDQueryWorks1.rowCount(), 2); // patient 8's orders only
+    ASSERT_TRUE(editor->FDQueryWorks1.locate(QStringLiteral("ID"), id));
     editor->cxGrid1DBTableView1DblClick();
     EXPECT_EQ(editor->TxtID->text(), QString::number(id));
     EXPECT_EQ(editor->txtDentName->text(), QStringLiteral("22"));

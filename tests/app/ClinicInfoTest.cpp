@@ -6,6 +6,7 @@
 #include "db/Dataset.h"
 #include "reports/Report.h"
 #include "widgets/DbGrid.h"
+#include "widgets/DbNavigator.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -14,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableView>
+#include <QToolButton>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -203,6 +205,45 @@ TEST_F(ClinicInfoTest, ClinicRow_IsWrittenWhenLeft_AndKeptWhenTheWindowClosesWit
     EXPECT_EQ(clinics(QStringLiteral("فرع الكرادة")), 1);
 }
 
+// The clinic in use, or the last clinic, could be deleted: nobody could log in any more and its
+// ledger rows pointed nowhere.
+TEST_F(ClinicInfoTest, DeleteClinic_RefusesTheClinicInUseAndTheLastOne)
+{
+    const qlonglong main = count(QStringLiteral("Select ID From Clinic"));
+    db.conn().exec(QStringLiteral("Insert Into Clinic (ClinicName) Values ('Branch')"));
+    const qlonglong branch
+        = count(QStringLiteral("Select ID From Clinic Where ClinicName='Branch'"));
+    Tfrminfo::Context context;
+    context.conn = &db.conn();
+    context.reportRoot = reportRoot();
+    context.clinicInUse = main;
+    Tfrminfo form(context);
+    QToolButton *remove = form.DBNavigator1->button(DbNavigator::Delete);
+    const auto removeClinic = [&](qlonglong id, bool yes) {
+        EXPECT_TRUE(form.FDQueryClinic.locate(QStringLiteral("ID"), id));
+        prompts.confirmAnswers = {yes};
+        remove->click();
+    };
+
+    removeClinic(main, true);
+    EXPECT_EQ(prompts.messages.size(), 1);
+    EXPECT_TRUE(prompts.questions.isEmpty());
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From Clinic")), 2);
+
+    removeClinic(branch, true);
+    EXPECT_EQ(prompts.questions.size(), 1);
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From Clinic")), 1);
+
+    context.clinicInUse = QVariant();
+    Tfrminfo noLogin(context);
+    ASSERT_TRUE(noLogin.FDQueryClinic.locate(QStringLiteral("ID"), main));
+    prompts.confirmAnswers = {true};
+    noLogin.DBNavigator1->button(DbNavigator::Delete)->click();
+    EXPECT_EQ(prompts.messages.size(), 2);
+    EXPECT_TRUE(prompts.messages.last().contains(QStringLiteral("last")));
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From Clinic")), 1);
+}
+
 TEST_F(ClinicInfoTest, OpenLogoFile_RefusesWhatIsNotAPicture_AndKeepsAPictureChosenFromTheArchive)
 {
     // Cancelled: nothing changes.
@@ -226,10 +267,24 @@ TEST_F(ClinicInfoTest, OpenLogoFile_RefusesWhatIsNotAPicture_AndKeepsAPictureCho
     ASSERT_TRUE(window->cxButton1Click());
     EXPECT_EQ(QImage(inArchive).pixel(0, 0), qRgb(0, 90, 200));
 
-    // A newer file of the same name replaces the archived one.
-    prompts.fileAnswers = {writePicture(QStringLiteral("other/old.png"), qRgb(10, 160, 10))};
+    // Another picture of the same name replaces the archived one only after the user said so;
+    // it was replaced without a word.
+    const QString newer = writePicture(QStringLiteral("other/old.png"), qRgb(10, 160, 10));
+    prompts.fileAnswers = {newer};
+    prompts.confirmAnswers = {false};
+    EXPECT_FALSE(window->cxButton1Click());
+    EXPECT_EQ(prompts.questions.size(), 1);
+    EXPECT_EQ(QImage(inArchive).pixel(0, 0), qRgb(0, 90, 200));
+    prompts.fileAnswers = {newer};
+    prompts.confirmAnswers = {true};
     ASSERT_TRUE(window->cxButton1Click());
     EXPECT_EQ(QImage(inArchive).pixel(0, 0), qRgb(10, 160, 10));
+    EXPECT_EQ(QDir(QFileInfo(inArchive).absolutePath()).entryList(QDir::Files),
+              QStringList{QStringLiteral("old.png")});
+    // The same picture again asks nothing.
+    prompts.fileAnswers = {newer};
+    ASSERT_TRUE(window->cxButton1Click());
+    EXPECT_EQ(prompts.questions.size(), 2);
 }
 
 TEST_F(ClinicInfoTest, PrintPreviewsAndDesignDesignsTheClinicTemplateWithTheClinicRecord)

@@ -210,6 +210,36 @@ TEST_F(UserPerTest, DeleteUser_WhenTheAccountCannotGo_KeepsItsRightsToo)
     EXPECT_TRUE(prompts.messages.first().contains(QStringLiteral("accounts are locked")));
 }
 
+// Renaming a user in the grid to another user's name was not checked; the login then found only
+// one of the two.
+TEST_F(UserPerTest, RenameToAnotherUsersName_IsRefusedAndKeptForCorrection)
+{
+    ASSERT_TRUE(window->cxButton1Click());
+    const qlonglong id = userNamed(QStringLiteral("New User"));
+    QTableView *view = window->UsersGrid->view();
+    const int nameColumn = window->UsersGrid->columnOf(QStringLiteral("UserName"));
+    const QModelIndex name
+        = view->model()->index(window->FDQueryUsers.currentRow(), nameColumn);
+
+    ASSERT_TRUE(view->model()->setData(name, QStringLiteral("ADMIN")));
+    EXPECT_FALSE(window->UsersGrid->post());
+    ASSERT_EQ(prompts.messages.size(), 1);
+    EXPECT_TRUE(prompts.messages[0].contains(QStringLiteral("already a user")));
+    EXPECT_EQ(userNamed(QStringLiteral("New User")), id);
+    EXPECT_TRUE(window->UsersGrid->isEditing());
+
+    ASSERT_TRUE(view->model()->setData(name, QStringLiteral("Reception")));
+    EXPECT_TRUE(window->UsersGrid->post());
+    EXPECT_EQ(userNamed(QStringLiteral("Reception")), id);
+    // Its own name again is no clash.
+    const int passColumn = window->UsersGrid->columnOf(QStringLiteral("PassWord"));
+    ASSERT_TRUE(view->model()->setData(
+        view->model()->index(window->FDQueryUsers.currentRow(), passColumn),
+        QStringLiteral("456")));
+    EXPECT_TRUE(window->UsersGrid->post());
+    EXPECT_EQ(prompts.messages.size(), 1);
+}
+
 TEST_F(UserPerTest, PasswordColumn_ShowsBulletsAndStoresAsTyped)
 {
     conn().exec(QStringLiteral("Update TblUsers Set PassWord = 'secret7' Where ID = :ID"),

@@ -69,4 +69,19 @@ TEST_F(HealthWarningsTest, NewestRowDecides_NotTheLastWritten)
     EXPECT_EQ(shown(HealthWarnings::fromRows(helth)), (std::vector<int>{5}));
 }
 
+// Two rows of the same day, one written with its time: the later row by ID decides, whichever
+// way the texts sort.
+TEST_F(HealthWarningsTest, SameDate_TheLaterRowDecides)
+{
+    m_db.conn().exec(QStringLiteral("Insert Into Helth (ID, PatID, Date, h4) "
+                                    "Values (10, 27, '2023-01-01 00:00:00.000', 1)"));
+    m_db.conn().exec(QStringLiteral("Insert Into Helth (ID, PatID, Date, h6) "
+                                    "Values (11, 27, '2023-01-01', 1)"));
+    EXPECT_EQ(shown(HealthWarnings::forPatient(m_db.conn(), 27)), (std::vector<int>{6}));
+    db::Dataset helth(&m_db.conn(),
+                      QStringLiteral("Select * From helth Where PatID=27 Order By Date"));
+    helth.open();
+    EXPECT_EQ(shown(HealthWarnings::fromRows(helth)), (std::vector<int>{6}));
+}
+
 } // namespace

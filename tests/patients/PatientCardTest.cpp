@@ -11,6 +11,7 @@
 
 #include <QComboBox>
 #include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -356,6 +357,100 @@ TEST_F(PatientCardTest, LayoutButtonsStoreOnlyTheCardsArrangement_RestoredByTheN
     EXPECT_FALSE(next.findChild<QWidget *>(QStringLiteral("liMatherName"))->isHidden());
     EXPECT_TRUE(next.findChild<QWidget *>(QStringLiteral("liGrandFather"))->isHidden());
     EXPECT_TRUE(m_prompts.messages.isEmpty());
+}
+
+// The first patient typed into an empty card got number 1 but the box stayed empty, so the next
+// Save wrote number 0 over it.
+TEST(PatientCardEmptyRegister, FirstSaveShowsTheNumberGiven_AndTheNextSaveKeepsIt)
+{
+    ClinicSession session;
+    session.logInAs(session.adminId());
+    ScriptedPrompts prompts;
+    TfrmPatientCard card(session.globals);
+    const auto box = [&](const char *name) {
+        return card.findChild<QLineEdit *>(QLatin1String(name));
+    };
+    const auto cell = [&](const char *sql) {
+        return session.db.conn().scalar(QLatin1String(sql));
+    };
+
+    box("txtFirstName")->setText(QStringLiteral("Dana"));
+    box("txtLastName")->setText(QStringLiteral("Roe"));
+    prompts.confirmAnswers = {true};
+    card.button(QStringLiteral("CmdSave"))->click();
+    EXPECT_EQ(cell("Select PatNo From Patients").toLongLong(), 1);
+    EXPECT_EQ(box("TxtPatNo")->text(), QStringLiteral("1"));
+    EXPECT_EQ(box("txtPatID")->text(), cell("Select PatID From Patients").toString());
+
+    box("txtFax")->setText(QStringLiteral("0770"));
+    prompts.confirmAnswers = {true};
+    card.button(QStringLiteral("CmdSave"))->click();
+    EXPECT_EQ(cell("Select count(*) || '|' || PatNo || '|' || Fax From Patients").toString(),
+              QStringLiteral("1|1|0770"));
+    EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join(u'\n').toStdString();
+}
+
+// The deleted patient's health marks stayed on the blank card and on the patient saved from it.
+TEST_F(PatientCardTest, Delete_LeavesNoHealthWarningOnTheBlankCardOrTheNextPatient)
+{
+    conn().exec(
+        QStringLiteral("Insert Into Helth (PatID, Date, h1, h5) Values (2, '2023-01-01', 1, 1)"));
+    select(2);
+    ASSERT_FALSE(card().healthLabel(0)->isHidden());
+    const auto noWarning = [&] {
+        for (int i = 0; i < 15; ++i) {
+            if (!card().healthLabel(i)->isHidden())
+                return false;
+        }
+        return true;
+    };
+
+    m_prompts.confirmAnswers = {true};
+    card().button(QStringLiteral("cmdDelete"))->click();
+    EXPECT_TRUE(noWarning());
+
+    box("txtFirstName")->setText(QStringLiteral("Eve"));
+    m_prompts.confirmAnswers = {true};
+    card().button(QStringLiteral("CmdSave"))->click();
+    EXPECT_EQ(cell(QStringLiteral("Select count(*) From Patients Where FirstName='Eve'")).toInt(),
+              1);
+    EXPECT_TRUE(noWarning());
+}
+
+// Adding a photograph re-read the patient and silently dropped what was typed on the card.
+TEST_F(PatientCardTest, AddPhoto_AsksToSaveTypedEditsFirst_NoAddsNothingAndKeepsThem)
+{
+    QImage picture(8, 6, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    const QString source = m_session.db.filePath(QStringLiteral("chosen.png"));
+    ASSERT_TRUE(picture.save(source, "PNG"));
+    const QString folder = LoginContext::instance().PictureRoot + QStringLiteral("Lib/2");
+    select(2);
+
+    box("txtFax")->setText(QStringLiteral("0770"));
+    m_prompts.filesAnswers = {{source}};
+    m_prompts.confirmAnswers = {false};
+    card().button(QStringLiteral("CmdAddPhoto"))->click();
+    EXPECT_EQ(m_prompts.questions.size(), 1);
+    EXPECT_EQ(box("txtFax")->text(), QStringLiteral("0770"));
+    EXPECT_FALSE(QFileInfo::exists(folder));
+    EXPECT_TRUE(cell(QStringLiteral("Select Fax From Patients Where PatID=2")).isNull());
+
+    m_prompts.confirmAnswers = {true};
+    card().button(QStringLiteral("CmdAddPhoto"))->click();
+    EXPECT_EQ(cell(QStringLiteral("Select Fax From Patients Where PatID=2")).toString(),
+              QStringLiteral("0770"));
+    EXPECT_EQ(cell(QStringLiteral("Select PicFileName From Patients Where PatID=2")).toString(),
+              folder + QStringLiteral("/2_1.jpg"));
+    EXPECT_EQ(box("txtFax")->text(), QStringLiteral("0770"));
+
+    // Nothing typed: no question.
+    m_prompts.filesAnswers = {{source}};
+    card().button(QStringLiteral("CmdAddPhoto"))->click();
+    EXPECT_EQ(m_prompts.questions.size(), 2);
+    EXPECT_EQ(cell(QStringLiteral("Select PicFileName From Patients Where PatID=2")).toString(),
+              folder + QStringLiteral("/2_2.jpg"));
+    EXPECT_TRUE(m_prompts.messages.isEmpty()) << m_prompts.messages.join(u'\n').toStdString();
 }
 
 TEST_F(PatientCardTest, CloseOnlyHides)

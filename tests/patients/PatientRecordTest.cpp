@@ -109,6 +109,23 @@ TEST(PatientRecordTest, Save_RefusesNumbersThatAreNotWhole_WritingNothing)
     EXPECT_EQ(count(db.conn(), QStringLiteral("Select count(*) From Patients")), 0);
 }
 
+// Deleted at another workstation while shown here: the update changed nothing and was reported
+// as saved.
+TEST(PatientRecordTest, Save_OfAPatientNoLongerStored_SaysSoAndInsertsNothing)
+{
+    TestDatabase db;
+    Boxes boxes = PatientRecord::blank();
+    boxes.patId = QStringLiteral("41");
+    boxes.firstName = QStringLiteral("Gone");
+    try {
+        PatientRecord::save(db.conn(), boxes);
+        ADD_FAILURE() << "saved";
+    } catch (const PatientRecord::InputError &error) {
+        EXPECT_TRUE(error.text().contains(QStringLiteral("not found"))) << error.what();
+    }
+    EXPECT_EQ(count(db.conn(), QStringLiteral("Select count(*) From Patients")), 0);
+}
+
 TEST(PatientRecordTest, FromRow_NullColumnsEmptyTheirBoxes)
 {
     TestDatabase db;

@@ -206,6 +206,18 @@ TEST_F(PatientPicturesTest, Photograph_NotAPictureWritesNothing)
     EXPECT_TRUE(picFileName(27).isNull());
 }
 
+TEST_F(PatientPicturesTest, Photograph_WhoseNameCannotBeStored_LeavesNoCopyBehind)
+{
+    m_db.conn().exec(QStringLiteral("Create Trigger NoPictures Before Update Of PicFileName On "
+                                    "Patients Begin Select Raise(Abort, 'locked'); End"));
+    m_prompts.filesAnswers.push_back({sourcePicture(QStringLiteral("x.bmp"), "BMP", Qt::red)});
+    QString error;
+    EXPECT_TRUE(PatientPictures::addPhotograph(nullptr, m_patients, &error).isEmpty());
+    EXPECT_TRUE(error.contains(QStringLiteral("locked"))) << error.toStdString();
+    EXPECT_TRUE(filesOf(27).isEmpty());
+    EXPECT_TRUE(picFileName(27).isNull());
+}
+
 TEST_F(PatientPicturesTest, MorePictures_NumberedFromCountAndAnnouncedOneByOne)
 {
     writeBytes(folderOf(27) + QStringLiteral("/27_1.jpg"), "one");

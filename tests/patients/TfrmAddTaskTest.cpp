@@ -46,7 +46,7 @@ TEST_F(TfrmAddTaskTest, NewAppointment_TakesTheCurrentPatient)
     EXPECT_TRUE(gone.record().caption().isEmpty());
 }
 
-TEST_F(TfrmAddTaskTest, PatientClickAndTyping_SetCaptionAndPatient)
+TEST_F(TfrmAddTaskTest, PatientClickSetsCaptionAndPatient_TypingOnlyTheCaption)
 {
     TfrmAddTask editor(db.conn(), newRecord(), 12);
     editor.cxGrid1DBTableView1CellClick(rowOf(editor, 5));
@@ -54,7 +54,10 @@ TEST_F(TfrmAddTaskTest, PatientClickAndTyping_SetCaptionAndPatient)
     EXPECT_EQ(editor.record().caption(), QStringLiteral("Sara Haddad"));
     EXPECT_EQ(editor.record().patId().toLongLong(), 5);
 
-    // A typed text is the caption; the patient is the one under the list's cursor.
+    // A typed text is the caption; the patient stays the one picked, wherever the list's
+    // cursor has moved since.
+    editor.cxGrid1DBTableView1->setCurrentIndex(
+        editor.cxGrid1DBTableView1->model()->index(rowOf(editor, 12), 0));
     editor.txtPaName->clear();
     QTest::keyClicks(editor.txtPaName, QStringLiteral("Walk-in"));
     EXPECT_EQ(editor.record().caption(), QStringLiteral("Walk-in"));

@@ -14,6 +14,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeEdit>
@@ -229,6 +232,58 @@ TEST_F(TfrmAppointmentTest, Create_TakesTheCurrentPatient)
     EXPECT_EQ(record->patId().toLongLong(), 12);
     EXPECT_EQ(record->start(), QDateTime(today, QTime(11, 0)));
     EXPECT_EQ(record->finish(), QDateTime(today, QTime(11, 30)));
+}
+
+// Typing in "Patient Name" of an existing booking re-linked it to whichever patient row the
+// editor's list cursor was on. A typed name changes the caption only; the link changes only when
+// the user picks a patient from the list.
+TEST_F(TfrmAppointmentTest, TypedName_NeverLinksAPatientTheUserDidNotPick)
+{
+    ASSERT_TRUE(patients.locate(QStringLiteral("PatID"), 12)); // the card's patient
+    const qlonglong booking =
+        addTask(QDateTime(today, QTime(9, 0)), 30, QStringLiteral("Sara Haddad"), 5);
+    auto window = open();
+    const struct
+    {
+        const char *what;
+        bool existing;
+        int pick; // the patient clicked in the list before typing; 0 for none
+        qlonglong linked;
+    } cases[] = {
+        {"existing booking, name typed", true, 0, 5},
+        {"existing booking, other patient picked", true, 20, 20},
+        {"new booking for the card's patient, name typed", false, 0, 12},
+    };
+    for (const auto &c : cases) {
+        editorStep = [&c](TfrmAddTask &editor) {
+            QTableView *list = editor.cxGrid1DBTableView1;
+            const int other = editor.FDQueryPatients.find(QStringLiteral("PatID"), 20);
+            if (c.pick) {
+                editor.cxGrid1DBTableView1CellClick(
+                    editor.FDQueryPatients.find(QStringLiteral("PatID"), c.pick));
+            } else {
+                // The cursor rests on a patient nobody picked.
+                list->setCurrentIndex(list->model()->index(other, 0));
+            }
+            editor.txtPaName->setFocus();
+            editor.txtPaName->end(false);
+            QTest::keyClicks(editor.txtPaName, QStringLiteral(" (late)"));
+            editor.Button2->click();
+            return editor.result() == QDialog::Accepted;
+        };
+        if (c.existing) {
+            ASSERT_TRUE(window->editAppointment(booking)) << c.what;
+        } else {
+            ASSERT_TRUE(window->createAppointment(QDateTime(today, QTime(11, 0)),
+                                                  QDateTime(today, QTime(11, 30))))
+                << c.what;
+        }
+        const qlonglong id = c.existing ? booking : db.conn().lastInsertId();
+        const auto stored = window->store().read(id);
+        ASSERT_TRUE(stored) << c.what;
+        EXPECT_EQ(stored->patId().toLongLong(), c.linked) << c.what;
+        EXPECT_TRUE(stored->caption().endsWith(QStringLiteral(" (late)"))) << c.what;
+    }
 }
 
 TEST_F(TfrmAppointmentTest, RecurringRow_IsShownAtItsOwnTimes)

@@ -87,6 +87,18 @@ TEST_F(TfrmCameraTest, CapturesFollowTheCurrentPatient_EnterAndClickCapture)
     EXPECT_EQ(m_source->captures, 4);
 }
 
+TEST_F(TfrmCameraTest, HiddenWindow_StopsTheCamera_ShownAgainStartsIt)
+{
+    auto window = makeWindow();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    EXPECT_TRUE(m_source->started);
+    window->close();
+    EXPECT_FALSE(m_source->started);
+    window->show();
+    EXPECT_TRUE(m_source->started);
+}
+
 TEST_F(TfrmCameraTest, UnsavedPatient_NothingWrittenAndSaid)
 {
     auto window = makeWindow();

@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QProcess>
@@ -135,18 +136,61 @@ TEST_F(TfrmMedTest, FollowsThePatient_NewestPrescriptionOrNoneChosen)
     EXPECT_EQ(window->CmbDate->value().toDate(), QDate::currentDate());
     EXPECT_EQ(window->txtNotes->text(), QString()); // Sara's note is not this patient's
 
-    // Nothing chosen: delete asks nothing and deletes nothing; print shows nothing.
+    // Nothing chosen: delete asks nothing and deletes nothing, print shows nothing; both say
+    // why (they did nothing without a word).
     window->CmdDeleteClick();
     bool shown = false;
     window->runReport([&](reports::Report &) { shown = true; });
     EXPECT_FALSE(shown);
     EXPECT_TRUE(prompts.questions.isEmpty());
     EXPECT_EQ(count(QStringLiteral("Select Count(*) From MedHed")), 3);
+    EXPECT_EQ(prompts.messages.size(), 2);
+    prompts.messages.clear();
 
     ASSERT_TRUE(patients.locate(QStringLiteral("PatID"), 2));
     EXPECT_EQ(window->chosenPrescription().toLongLong(), omar1);
     EXPECT_EQ(lineNames(*window), QStringList{QStringLiteral("Chlorhexidine 0.12% mouthwash")});
     EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join(u'\n').toStdString();
+}
+
+// "Add New recipe", "Report Print" and "Report Design" did nothing, without a word, for a patient
+// not saved yet or with no prescription chosen.
+TEST_F(TfrmMedTest, CommandsThatCannotAct_SayWhy_AndTheWindowNamesItsPatient)
+{
+    auto window = makeWindow();
+    const auto shows = [&](const QString &number, const QString &name) {
+        const QString text = window->lblPatient->text();
+        return text.contains(number) && text.contains(name);
+    };
+    EXPECT_TRUE(shows(QStringLiteral("101"), QStringLiteral("سارة الخطيب")));
+    ASSERT_TRUE(patients.locate(QStringLiteral("PatID"), 3));
+    EXPECT_TRUE(shows(QStringLiteral("103"), QStringLiteral("Lina Nasser")));
+
+    const struct
+    {
+        const char *what;
+        QPushButton *TfrmMed::*button;
+        bool unsavedPatient;
+        const char *said;
+    } cases[] = {
+        {"print, no prescription", &TfrmMed::cmdPrint, false, "Choose a prescription"},
+        {"design, no prescription", &TfrmMed::CmdDesign, false, "Choose a prescription"},
+        {"new, unsaved patient", &TfrmMed::CmdNew, true, "Save the new patient"},
+        {"print, unsaved patient", &TfrmMed::cmdPrint, true, "Save the new patient"},
+    };
+    for (const auto &c : cases) {
+        if (c.unsavedPatient)
+            patients.append();
+        prompts.messages.clear();
+        (window.get()->*c.button)->click();
+        ASSERT_EQ(prompts.messages.size(), 1) << c.what;
+        EXPECT_TRUE(prompts.messages[0].startsWith(QLatin1String(c.said))) << c.what;
+        if (c.unsavedPatient) {
+            EXPECT_EQ(window->lblPatient->text(), QStringLiteral("New patient, not saved"));
+            patients.cancel();
+        }
+    }
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From MedHed")), 3);
 }
 
 TEST_F(TfrmMedTest, DoubleClick_MakesAPrescriptionFirstThenAddsTheMedicine)

@@ -1,0 +1,171 @@
+#include "ClinicSession.h"
+
+#include "app/AppSettings.h"
+#include "app/PermissionGate.h"
+#include "app/Startup.h"
+#include "app/TMainForm.h"
+#include "app/Tfrminfo.h"
+#include "app/WindowIds.h"
+#include "app/WindowOpeners.h"
+#include "patients/TfrmAddNote.h"
+#include "patients/TfrmPatientCard.h"
+#include "support/ScriptedPrompts.h"
+#include "widgets/TabHost.h"
+
+#include <QFile>
+#include <QLineEdit>
+#include <QPointer>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+using Command = TMainForm::Command;
+
+// "Set Data Location" on the running program: the main window with its real openers, the
+// administrator logged in at "Main Clinic", the patient card, a tab, Clinic Info and a note
+// window open on the file in use.
+class DataLocationTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        conn().exec(QStringLiteral("Insert Into Patients (PatID, FirstName, LastName) "
+                                   "Values (1, 'Ann', 'Lee')"));
+        form.clockTimer()->stop();
+        form.setQuit([] {});
+        WindowOpeners::plugInto(form, session.globals);
+        Startup::plugServices(form, session.globals);
+        form.setLoginRunner([this] {
+            session.logInAs(session.adminId());
+            db::Dataset &clinic = session.globals.FDQueryClinic;
+            clinic.close();
+            clinic.setSql(QStringLiteral("Select * From Clinic Where ID = :ID"));
+            clinic.setParam(QStringLiteral("ID"),
+                            conn().scalar(QStringLiteral("Select ID From Clinic")));
+            clinic.open();
+            LoginContext::instance().CurrentClinicName = QStringLiteral("Main Clinic");
+        });
+        session.globals.FDQueryPatients.refresh();
+        form.FormShow();
+        AppSettings(LoginContext::instance().AppFolder).writeDatabase(session.db.path());
+
+        form.run(Command::UsersPermissions);
+        form.run(Command::ClinicInfo);
+        info = form.findChild<Tfrminfo *>();
+        card()->CmdAddNoteClick();
+        note = qobject_cast<TfrmAddNote *>(card()->lastOpened());
+        ASSERT_EQ(form.tabHost()->count(), 1);
+        ASSERT_TRUE(info && info->isVisible());
+        ASSERT_TRUE(note && note->isVisible());
+        info->box(QStringLiteral("SchoolName"))->setText(QStringLiteral("Typed, not saved"));
+    }
+
+    db::Connection &conn() { return session.db.conn(); }
+    TfrmPatientCard *card() { return qobject_cast<TfrmPatientCard *>(form.patientCard()); }
+
+    // A database of the program whose administrator and clinic have other IDs than here.
+    static void renumber(TestDatabase &file, int userId, int clinicId)
+    {
+        db::Connection &c = file.conn();
+        const QVariant admin = c.scalar(QStringLiteral("Select ID From TblUsers"));
+        c.exec(QStringLiteral("Update TblUsers Set ID = :New Where ID = :Old"),
+               {{QStringLiteral("New"), userId}, {QStringLiteral("Old"), admin}});
+        c.exec(QStringLiteral("Update TblUser Set UserID = :New Where UserID = :Old"),
+               {{QStringLiteral("New"), userId}, {QStringLiteral("Old"), admin}});
+        c.exec(QStringLiteral("Update Clinic Set ID = :New"), {{QStringLiteral("New"), clinicId}});
+    }
+
+    ClinicSession session;
+    ScriptedPrompts prompts;
+    TMainForm form;
+    QPointer<Tfrminfo> info;
+    QPointer<TfrmAddNote> note;
+};
+
+// Only the tabs were closed: Clinic Info, left open, wrote its old file's record into the new
+// file on Save, and the logged-in user's ID of the old file stamped rights and new rows.
+TEST_F(DataLocationTest, Switch_ClosesEveryWindowOfTheOldFile_AndFindsTheUserAgain)
+{
+    TestDatabase other;
+    renumber(other, 50, 7);
+    other.conn().exec(QStringLiteral("Insert Into Patients (FirstName) Values ('Other')"));
+    const QVariant otherClinic
+        = other.conn().scalar(QStringLiteral("Select SchoolName From TableSchool"));
+
+    prompts.fileAnswers = {other.path()};
+    prompts.confirmAnswers = {true};
+    form.run(Command::SetDataLocation);
+
+    ASSERT_EQ(prompts.questions.size(), 1);
+    EXPECT_TRUE(prompts.questions[0].contains(QStringLiteral("Clinic Info")));
+    EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join(u'\n').toStdString();
+    EXPECT_EQ(session.globals.FDMyCN.path(), other.path());
+    EXPECT_EQ(AppSettings(LoginContext::instance().AppFolder).database(), other.path());
+    EXPECT_EQ(form.tabHost()->count(), 0);
+    EXPECT_TRUE(info.isNull());
+    EXPECT_TRUE(note.isNull());
+    EXPECT_EQ(other.conn().scalar(QStringLiteral("Select SchoolName From TableSchool")),
+              otherClinic);
+
+    EXPECT_EQ(LoginContext::instance().CurrentUserID, 50);
+    EXPECT_EQ(session.globals.FDQueryUsers.value(QStringLiteral("ID")).toInt(), 50);
+    EXPECT_EQ(session.globals.FDQueryClinic.value(QStringLiteral("ID")).toInt(), 7);
+    EXPECT_TRUE(PermissionGate::rights(WindowIds::Tfrminfo).CanView);
+
+    // The card stays and reads the new file.
+    ASSERT_NE(card(), nullptr);
+    EXPECT_EQ(card()->findChild<QLineEdit *>(QStringLiteral("txtFirstName"))->text(),
+              QStringLiteral("Other"));
+}
+
+TEST_F(DataLocationTest, CancelledOrRefusedSwitch_ChangesAndClosesNothing)
+{
+    TestDatabase usable;
+    TestDatabase otherUser(QStringLiteral("boss"), QStringLiteral("secret"));
+    TestDatabase otherClinic;
+    otherClinic.conn().exec(QStringLiteral("Update Clinic Set ClinicName = 'Branch'"));
+    const QString notADatabase = usable.filePath(QStringLiteral("notes.txt"));
+    {
+        QFile file(notADatabase);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("not a database");
+    }
+    const struct
+    {
+        const char *what;
+        QString chosen; // empty: the file chooser is cancelled
+        bool goOn;      // the answer to the question about the open windows
+        int messages;
+    } cases[] = {
+        {"cancelled", QString(), true, 0},
+        {"not a database", notADatabase, true, 1},
+        {"no such user", otherUser.path(), true, 1},
+        {"no such clinic", otherClinic.path(), true, 1},
+        {"windows kept open", usable.path(), false, 0},
+    };
+    const int userId = LoginContext::instance().CurrentUserID;
+    for (const auto &c : cases) {
+        prompts.messages.clear();
+        prompts.fileAnswers.clear();
+        if (!c.chosen.isEmpty())
+            prompts.fileAnswers.push_back(c.chosen);
+        prompts.confirmAnswers = {c.goOn};
+        form.run(Command::SetDataLocation);
+
+        EXPECT_EQ(prompts.messages.size(), c.messages) << c.what;
+        EXPECT_EQ(session.globals.FDMyCN.path(), session.db.path()) << c.what;
+        EXPECT_EQ(AppSettings(LoginContext::instance().AppFolder).database(), session.db.path())
+            << c.what;
+        EXPECT_EQ(LoginContext::instance().CurrentUserID, userId) << c.what;
+        EXPECT_EQ(form.tabHost()->count(), 1) << c.what;
+        ASSERT_FALSE(info.isNull()) << c.what;
+        EXPECT_TRUE(info->isVisible()) << c.what;
+        EXPECT_EQ(info->box(QStringLiteral("SchoolName"))->text(),
+                  QStringLiteral("Typed, not saved"))
+            << c.what;
+        ASSERT_FALSE(note.isNull()) << c.what;
+    }
+}
+
+} // namespace
