@@ -50,6 +50,12 @@ QString moneyBox(const QVariant &value)
 } // namespace
 
 TfrmAddPayment::TfrmAddPayment(QWidget *parent, bool newRecordMode)
+    : TfrmAddPayment(parent, newRecordMode,
+                     PatientRef::fromCurrent(TfrmGlobals::required().FDQueryPatients))
+{
+}
+
+TfrmAddPayment::TfrmAddPayment(QWidget *parent, bool newRecordMode, const PatientRef &patient)
     : QDialog(parent),
       FDQueryAccounts(&TfrmGlobals::required().FDMyCN),
       FDQueryTrDr(&TfrmGlobals::required().FDMyCN,
@@ -65,8 +71,10 @@ TfrmAddPayment::TfrmAddPayment(QWidget *parent, bool newRecordMode)
         LoginContext::instance().NewRecordMode = true;
 
     // The patient is fixed here: the list and every save belong to this patient.
-    const db::Dataset &patients = TfrmGlobals::required().FDQueryPatients;
-    m_patId = db::SqlValue::toInt(patients.value(QStringLiteral("PatID")));
+    m_patId = patient.patId;
+    FDQueryPatient.setParam(QStringLiteral("PatID"), m_patId);
+    FDQueryPatient.open();
+    const db::Dataset &patients = FDQueryPatient;
     m_patientName = fullName(patients.value(QStringLiteral("FirstName")),
                              patients.value(QStringLiteral("LastName")));
     buildWindow();
@@ -74,7 +82,6 @@ TfrmAddPayment::TfrmAddPayment(QWidget *parent, bool newRecordMode)
     txtFirstName->setText(boxText(patients.value(QStringLiteral("FirstName"))));
     txtLastName->setText(boxText(patients.value(QStringLiteral("LastName"))));
 
-    FDQueryPatient.setParam(QStringLiteral("PatID"), m_patId);
     FDQueryAccounts.setReadOnly(true);
     Ledger::listQuery(LedgerFilter(LedgerOwner::patient(m_patId))).applyTo(FDQueryAccounts);
     connect(&FDQueryAccounts, &db::Dataset::currentChanged, this,
@@ -272,6 +279,11 @@ void TfrmAddPayment::fail(const QString &text)
 
 bool TfrmAddPayment::SaveRecord()
 {
+    if (m_patId < 1) {
+        fail(QStringLiteral("There is no saved patient to take the payment for; nothing was "
+                            "saved."));
+        return false;
+    }
     bool ok = false;
     const qlonglong id = TxtID->text().trimmed().toLongLong(&ok);
     if (!ok) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/PatientRef.h"
 #include "db/Dataset.h"
 
 #include <QDialog>
@@ -30,8 +31,9 @@ public:
     static constexpr int FormID = 1004;
 
     // newRecordMode: the opener's flag, raised while the dialog lives and cleared when it
-    // closes.
+    // closes. For the shared current patient, or for the patient a window opened it for.
     TfrmAddPayment(QWidget *parent, bool newRecordMode);
+    TfrmAddPayment(QWidget *parent, bool newRecordMode, const PatientRef &patient);
     ~TfrmAddPayment() override;
 
     // Opens the dialog for the current patient through the gate: "Save" needs the right to

@@ -23,6 +23,9 @@
 #include <QDir>
 #include <QLocale>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
 #include <utility>
 
 namespace {
@@ -71,6 +74,7 @@ ChartPatient ChartPatient::fromDataset(const db::Dataset &patients)
 
 ChartController::ChartController(db::Connection &connection, QObject *parent)
     : QObject(parent),
+      FDQueryPatient(&connection, QStringLiteral("Select * From Patients Where PatID=:PatID")),
       FDQueryPatPlans(&connection, QStringLiteral("Select * From PatPlans Where PatID=:PatID")),
       FDQueryPlan(&connection, QStringLiteral("Select * From  Plans ")),
       FDQueryPatSumBal(&connection, QStringLiteral("Select * From PatSumBal Where PatID =:PatID")),
@@ -109,6 +113,7 @@ void ChartController::takePatient(const ChartPatient &patient)
 {
     m_patient = patient;
     LoginContext::instance().CurrentPriceList = patient.Sub2;
+    FDQueryPatient.setParam(QStringLiteral("PatID"), patient.PatID);
     FDQueryPatPlans.setParam(QStringLiteral("PatID"), patient.PatID);
     FDQueryPatSumBal.setParam(QStringLiteral("PatID"), patient.PatID);
     FDQueryEdit.setParam(QStringLiteral("PatID"), patient.PatID);
@@ -117,6 +122,15 @@ void ChartController::takePatient(const ChartPatient &patient)
     // The next build reads the line list anew, unfiltered.
     FDQueryEdit.clearFilter();
     FDQueryEdit.close();
+}
+
+PatientRef ChartController::patientRef() const
+{
+    PatientRef ref;
+    ref.patId = m_patient.PatID;
+    ref.patNo = m_patient.PatNo;
+    ref.name = ChartPatName();
+    return ref;
 }
 
 QString ChartController::windowCaption() const
@@ -132,6 +146,8 @@ void ChartController::say(const QString &text)
 
 void ChartController::FormCreate()
 {
+    if (m_patient.PatID <= 0)
+        return;
     try {
         m_conn.exec(QStringLiteral("Update Patients Set Date=:P1 Where PatID=:P2 "),
                     {{QStringLiteral("P1"), today()}, {QStringLiteral("P2"), m_patient.PatID}});
@@ -515,6 +531,10 @@ TreatmentApplier::Result ChartController::PopUpClick(const QString &hint, qlongl
     }
     if (m_canvas.GetSelectedShapesCount() == 0)
         return {};
+    if (m_patient.PatID <= 0) {
+        say(QStringLiteral("The chart has no patient; nothing was stored."));
+        return {};
+    }
     std::optional<TreatmentApplier::Item> item;
     try {
         item = TreatmentApplier::Item::read(m_conn, catalogueId);
@@ -622,7 +642,10 @@ bool ChartController::filterToLine(qlonglong lineId)
 
 bool ChartController::selectLine(TMyShape *shape)
 {
-    if (!shape || shape->Tag == SelectedLineID)
+    // Teeth, markers and selectors carry tags too, which are no line keys.
+    if (!shape || shape->LayerID != m_canvas.GetLayerIdByName(QStringLiteral("Treat")))
+        return false;
+    if (shape->Tag == SelectedLineID)
         return false;
     SelectedLineID = shape->Tag;
     try {
@@ -640,6 +663,7 @@ bool ChartController::selectLine(TMyShape *shape)
     boxes.price = Money::fromStored(FDQueryEdit.value(QStringLiteral("Price"))).toString();
     boxes.note = textOf(FDQueryEdit.value(QStringLiteral("Note")));
     m_lineBoxes = boxes;
+    m_boxesLine = SelectedLineID;
 
     m_noteChoices.clear();
     try {
@@ -674,20 +698,53 @@ bool ChartController::mayChangeCurrentLine() const
                                     FDQueryEdit.value(QStringLiteral("Date")), today());
 }
 
+bool ChartController::keepsToTheLock(const QString &)
+{
+    return mayChangeCurrentLine();
+}
+
+void ChartController::clearLineBoxes()
+{
+    m_boxesLine = 0;
+    m_lineBoxes = LineBoxes();
+    m_noteChoices.clear();
+    Q_EMIT lineSelected();
+}
+
 bool ChartController::CmdSaveClick(const LineBoxes &boxes)
 {
-    if (!mayChangeCurrentLine())
+    if (m_boxesLine <= 0) {
+        say(QStringLiteral("Click a treatment on the chart first: the boxes show no treatment "
+                           "line to save."));
+        return false;
+    }
+    // The list may have moved since the line was loaded (a refresh, the grid); the boxes belong
+    // to their own line.
+    try {
+        const bool shown = FDQueryEdit.isActive()
+                           && db::SqlValue::toInt(FDQueryEdit.value(QStringLiteral("ID")))
+                                  == m_boxesLine;
+        if (!shown && !FDQueryEdit.locate(QStringLiteral("ID"), m_boxesLine)
+            && !filterToLine(m_boxesLine)) {
+            say(QStringLiteral("The treatment line was deleted; it was not saved."));
+            clearLineBoxes();
+            return false;
+        }
+    } catch (const db::DbError &e) {
+        say(QStringLiteral("The treatment was not saved.\n%1").arg(e.displayText()));
+        return false;
+    }
+    if (!keepsToTheLock(QStringLiteral("changed")))
         return false;
     const std::optional<Money> price = Money::parse(boxes.price);
     if (!price) {
         say(QStringLiteral("The price is not a number."));
         return false;
     }
+    const qlonglong count = db::SqlValue::toInt(FDQueryEdit.value(QStringLiteral("DentCount")));
     const QDate date = boxes.date.isValid() ? boxes.date : today();
     const bool chosen = boxes.noteIndex >= 0 && boxes.noteIndex < m_noteChoices.size();
     try {
-        const qlonglong count =
-            db::SqlValue::toInt(FDQueryEdit.value(QStringLiteral("DentCount")));
         // Each save adds its date and note to the line's notes; a line without notes starts
         // them.
         const QString note = textOf(FDQueryEdit.value(QStringLiteral("Note"))) + QLatin1Char(' ')
@@ -732,8 +789,10 @@ bool ChartController::CmdSaveClick(const LineBoxes &boxes)
 
 bool ChartController::CmdDeleteClick()
 {
+    if (!FDQueryEdit.isActive() || FDQueryEdit.currentRow() < 0)
+        return false;
     // The lock holds whether or not a copy was clicked before.
-    if (!mayChangeCurrentLine())
+    if (!keepsToTheLock(QStringLiteral("deleted")))
         return false;
     const qlonglong lineId = db::SqlValue::toInt(FDQueryEdit.value(QStringLiteral("ID")));
     const QString question = QStringLiteral(" Delete Treatment...\r\n")
@@ -761,6 +820,8 @@ bool ChartController::CmdDeleteClick()
     } catch (const db::DbError &) {
         // DentalCharts reads the list again.
     }
+    // The boxes held this line or another one: either way "Save" must not write them now.
+    clearLineBoxes();
     DentalCharts();
     return true;
 }
@@ -770,7 +831,8 @@ void ChartController::rightClick()
     if (m_canvas.GetSelectedShapesCount() != 1)
         return;
     TMyShape *shape = m_canvas.GetSelectedShape();
-    if (!shape || SurfaceMasks::bitOf(shape->Name) != 0)
+    // Only a treatment's copy names a line; a tooth's tag is its number.
+    if (!shape || shape->LayerID != m_canvas.GetLayerIdByName(QStringLiteral("Treat")))
         return;
     SelectedLineID = shape->Tag;
     const qlonglong order = orderOfLine(SelectedLineID);
@@ -801,6 +863,8 @@ void ChartController::rightClick()
 
 qlonglong ChartController::AddToLab(const QString &lineId)
 {
+    if (m_patient.PatID <= 0)
+        return 0;
     bool ok = false;
     const qlonglong id = lineId.trimmed().toLongLong(&ok);
     FDQueryEdit.clearFilter();

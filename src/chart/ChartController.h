@@ -6,6 +6,7 @@
 
 #include "accounts/WorkOrders.h"
 
+#include "app/PatientRef.h"
 #include "db/Dataset.h"
 
 #include <QDate>
@@ -25,7 +26,7 @@ namespace db {
 class Connection;
 }
 
-// The patient whose mouth a chart shows, taken from the current patient when the chart is shown.
+// The patient whose mouth a chart shows, taken from the current patient when the chart opens.
 struct ChartPatient
 {
     qlonglong PatID = 0;
@@ -74,6 +75,8 @@ public:
     qlonglong ChartPatID() const { return m_patient.PatID; }
     qlonglong ChartPatNo() const { return m_patient.PatNo; }
     QString ChartPatName() const { return m_patient.ChartPatName(); }
+    // The chart's patient as the windows it opens are bound to it.
+    PatientRef patientRef() const;
     QString windowCaption() const;
 
     // Creation for the patient: the visit date, the plan row from the age band.
@@ -166,18 +169,23 @@ public:
     // The Tag of the copy clicked last, which is its line's ID; one for all chart windows.
     static qlonglong SelectedLineID;
 
-    // A left click on a copy: narrows the line list to the copy's line and loads its boxes and
-    // note choices (lineSelected). A second click on the same copy does nothing: false.
+    // A left click on a copy (a shape of the layer "Treat"): narrows the line list to the copy's
+    // line and loads its boxes and note choices (lineSelected). A second click on the same copy
+    // does nothing, and neither does a shape of another layer: false.
     bool selectLine(TMyShape *shape);
     const LineBoxes &lineBoxes() const { return m_lineBoxes; }
     const QList<NoteChoice> &noteChoices() const { return m_noteChoices; }
+    // The line whose values the boxes hold; 0 when they hold none.
+    qlonglong boxesLineId() const { return m_boxesLine; }
     // False while the past-lines lock protects the current line (or there is none).
     bool mayChangeCurrentLine() const;
-    // "Save": the boxes into the current line. False when locked, when the price is no number
-    // (said) or when the line could not be written (said).
+    // "Save": the boxes into the line they were loaded from. False, after saying why, when
+    // they hold no line, the line is locked or gone, the price is no number or too large, or
+    // the line could not be written.
     bool CmdSaveClick(const LineBoxes &boxes);
     // "Delete": after the question, the current line, its laboratory orders (in one
-    // transaction) and its copy; the chart is rebuilt. False when nothing was deleted.
+    // transaction) and its copy; the chart is rebuilt and the boxes emptied. False when nothing
+    // was deleted (a locked line is said).
     bool CmdDeleteClick();
     // A right click on a copy: opens its line's laboratory order, or offers to make one.
     void rightClick();
@@ -200,6 +208,8 @@ public:
     // The material shades of Main.ini [Color] Color0 to Color75, the empty ones left out.
     static QStringList shadesFromIni(const QString &appFolder);
 
+    // The chart's patient, for the report.
+    db::Dataset FDQueryPatient;
     db::Dataset FDQueryPatPlans;
     db::Dataset FDQueryPlan;
     db::Dataset FDQueryPatSumBal;
@@ -232,6 +242,9 @@ private:
     void showPosition(int position, int value);
     void writePlanValue(int position, int value);
     void say(const QString &text);
+    // Says why the lock keeps the current line and returns false; true when it may change.
+    bool keepsToTheLock(const QString &action);
+    void clearLineBoxes();
     // The order's view of the current row of a dataset of lines.
     WorkOrders::Line orderLine(const db::Dataset &lines, const QDate &date) const;
 
@@ -248,6 +261,7 @@ private:
     bool m_saidNoBirthDate = false; // creation and the first showing both look for the plan
     QString m_reportedProblems; // said once per drawing file
     LineBoxes m_lineBoxes;
+    qlonglong m_boxesLine = 0;
     QList<NoteChoice> m_noteChoices;
     std::function<void(qlonglong)> m_orderOpener;
 };

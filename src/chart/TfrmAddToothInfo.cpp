@@ -67,9 +67,10 @@ QLineEdit *lineOf(const QString &name, QWidget *parent)
 
 } // namespace
 
-TfrmAddToothInfo::TfrmAddToothInfo(TfrmGlobals &globals, const QString &toothNo,
-                                   bool newRecordMode, QWidget *parent)
-    : SingleRecordEditor(globals, toothInfoDefinition(), newRecordMode, parent)
+TfrmAddToothInfo::TfrmAddToothInfo(TfrmGlobals &globals, const PatientRef &owner,
+                                   const QString &toothNo, bool newRecordMode, QWidget *parent)
+    : SingleRecordEditor(globals, toothInfoDefinition(), owner, Binding::Fixed, newRecordMode,
+                         parent)
 {
     setObjectName(QStringLiteral("frmAddToothInfo"));
     resize(820, 640); // the grid keeps room for a few records above the boxes
@@ -133,15 +134,12 @@ TfrmAddToothInfo::TfrmAddToothInfo(TfrmGlobals &globals, const QString &toothNo,
     form->setColumnStretch(3, 1);
 
     rows().setParam(QStringLiteral("ToothNo"), toothNo);
-    connect(&globals.FDQueryPatients, &db::Dataset::currentChanged, this,
-            &TfrmAddToothInfo::showPatient);
-    showPatient();
     start();
 }
 
 void TfrmAddToothInfo::showPatient()
 {
-    const db::Dataset &patients = globals().FDQueryPatients;
+    const db::Dataset &patients = patientRow();
     m_patNo->setText(textOrEmpty(patients.value(QStringLiteral("PatNo"))));
     m_firstName->setText(textOrEmpty(patients.value(QStringLiteral("FirstName"))));
     m_lastName->setText(textOrEmpty(patients.value(QStringLiteral("LastName"))));

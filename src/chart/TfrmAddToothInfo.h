@@ -8,18 +8,18 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 
-// "Tooth Info": the current patient's root-canal records of one tooth-record marker of the
-// chart. Opened by the chart for the marker's name, which stays in "Tooth No." and selects the
-// rows; new-record mode belongs to each window, so an earlier window cannot unlink it.
-// Closing only hides it.
+// "Tooth Info": a patient's root-canal records of one tooth-record marker of the chart. Opened
+// by the chart for its patient and the marker's name, which stays in "Tooth No." and selects
+// the rows; it keeps to that patient whatever the card shows later. New-record mode belongs to
+// each window, so an earlier window cannot unlink it. Closing only hides it.
 class TfrmAddToothInfo : public SingleRecordEditor
 {
     Q_OBJECT
 public:
     static constexpr int FormID = 2002;
 
-    TfrmAddToothInfo(TfrmGlobals &globals, const QString &toothNo, bool newRecordMode = false,
-                     QWidget *parent = nullptr);
+    TfrmAddToothInfo(TfrmGlobals &globals, const PatientRef &patient, const QString &toothNo,
+                     bool newRecordMode = false, QWidget *parent = nullptr);
 
     DateEdit *dateBox() const { return cmbDate; }
     QLineEdit *toothNoBox() const { return txtToothNo; }
@@ -35,10 +35,9 @@ protected:
     void clearValueBoxes() override;
     qlonglong writeRow(db::Connection &conn, qlonglong id, const Patient &patient) override;
     void bindReport(reports::Report &report) override;
+    void showPatient() override;
 
 private:
-    void showPatient();
-
     DateEdit *cmbDate = nullptr;
     QLineEdit *txtToothNo = nullptr;
     QComboBox *cmbCanalCounts = nullptr;

@@ -40,6 +40,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace {
 
@@ -73,14 +74,18 @@ TfrmDent::TfrmDent(QWidget *parent)
 {
 }
 
-TfrmDent::TfrmDent(db::Connection &connection, db::Dataset &patients, QWidget *parent)
-    : QWidget(parent), m_patients(patients),
-      m_controller(std::make_unique<ChartController>(connection))
+TfrmDent::TfrmDent(db::Connection &connection, const db::Dataset &patients, QWidget *parent)
+    : QWidget(parent), m_controller(std::make_unique<ChartController>(connection))
 {
+    // Lines and orders written for no patient belong to nobody.
+    if (!PatientRef::fromCurrent(patients).isValid())
+        throw std::runtime_error("There is no patient to open the chart for. Choose a saved "
+                                 "patient on the patient card first.");
     setObjectName(QStringLiteral("frmDent"));
     setProperty("Tag", Tag);
     setAttribute(Qt::WA_DeleteOnClose);
     m_controller->setDialogParent(this);
+    // The editor keeps to its order's patient, which orderOfLine made sure is the chart's.
     m_controller->setOrderOpener([this](qlonglong order) { TfrmAddLab::showOrder(this, order); });
 
     auto lcMain = group("lcMain", this);
@@ -258,7 +263,7 @@ TfrmDent::TfrmDent(db::Connection &connection, db::Dataset &patients, QWidget *p
     connect(CmdSetting, &QPushButton::clicked, this, &TfrmDent::CmdSettingClick);
     connect(CmdClose, &QPushButton::clicked, this, &TfrmDent::CmdCloseClick);
 
-    FormCreate();
+    FormCreate(patients);
     // The tab host titles the tab when the window is added, before it is first shown.
     setWindowTitle(m_controller->windowCaption());
     treatments->loadLists(m_shades);
@@ -275,16 +280,15 @@ TfrmDent::TfrmDent(db::Connection &connection, db::Dataset &patients, QWidget *p
 
 TfrmDent::~TfrmDent() = default;
 
-void TfrmDent::FormCreate()
+void TfrmDent::FormCreate(const db::Dataset &patients)
 {
-    m_controller->takePatient(ChartPatient::fromDataset(m_patients));
+    m_controller->takePatient(ChartPatient::fromDataset(patients));
     m_controller->FormCreate();
     m_shades = ChartController::shadesFromIni(LoginContext::instance().AppFolder);
 }
 
 void TfrmDent::FormShow()
 {
-    m_controller->takePatient(ChartPatient::fromDataset(m_patients));
     setWindowTitle(m_controller->windowCaption());
     fitCanvas();
     m_controller->DentalCharts();
@@ -424,7 +428,12 @@ QString TfrmDent::reportPath() const
 void TfrmDent::prepareReport(reports::Report &report, bool withChart)
 {
     report.loadFromFile(reportPath());
-    report.setDataset(QStringLiteral("frxDBDatasetPatients"), &m_patients);
+    try {
+        m_controller->FDQueryPatient.close();
+        m_controller->FDQueryPatient.open();
+        report.setDataset(QStringLiteral("frxDBDatasetPatients"), &m_controller->FDQueryPatient);
+    } catch (const db::DbError &) {
+    }
     report.setDataset(QStringLiteral("frxDBDatasetEdit"), &m_controller->FDQueryEdit);
     try {
         m_controller->FDQueryAcc.close();
@@ -511,7 +520,7 @@ void TfrmDent::CmdAddPaymentsClick()
     }
     context.NewRecordMode = true;
     try {
-        TfrmAddPayment payment(this, true);
+        TfrmAddPayment payment(this, true, m_controller->patientRef());
         PermissionGate::enableButtons(&payment, granted,
                                       {{Right::Edit, QStringLiteral("CmdSave")},
                                        {Right::Print, QStringLiteral("CmdDesign")},
@@ -544,7 +553,9 @@ TfrmAddToothInfo *TfrmDent::openToothInfo(const QString &marker)
     using Right = PermissionGate::Right;
     auto *window = PermissionGate::open<TfrmAddToothInfo>(
         WindowIds::TfrmAddToothInfo,
-        [globals, marker, this] { return new TfrmAddToothInfo(*globals, marker, false, this); },
+        [globals, marker, this] {
+            return new TfrmAddToothInfo(*globals, m_controller->patientRef(), marker, false, this);
+        },
         {{Right::Edit, QStringLiteral("CmdSave")},
          {Right::Edit, QStringLiteral("CmdSaveNew")},
          {Right::Print, QStringLiteral("CmdDesign")},

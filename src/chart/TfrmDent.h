@@ -29,17 +29,19 @@ class Report;
 }
 
 // The dental chart window (identifier 2001, shown as a tab). It takes the current patient of
-// the patients dataset when it is first shown and leaves the work to its ChartController; the
-// canvas MyCAD1 fills the window's width and its height sets the zoom. Below the canvas the
-// grid cxGrid2 lists the patient's treatment lines; a click on a treatment's copy loads its
-// line into the editing boxes for "Save" and "Delete".
+// the patients dataset when it opens and keeps to that patient: every line, print and window
+// it opens (tooth records, payment, work orders) is for it, whatever the card shows later. The
+// work is its ChartController's; the canvas MyCAD1 fills the window's width and its height
+// sets the zoom. Below the canvas the grid cxGrid2 lists the patient's treatment lines; a click
+// on a treatment's copy loads its line into the editing boxes for "Save" and "Delete".
 class TfrmDent : public QWidget
 {
     Q_OBJECT
 public:
-    // On the shared data module's connection and patients.
+    // On the shared data module's connection and patients. Throws std::runtime_error, and
+    // makes no window, when the current patient is not a saved one.
     explicit TfrmDent(QWidget *parent = nullptr);
-    TfrmDent(db::Connection &connection, db::Dataset &patients, QWidget *parent = nullptr);
+    TfrmDent(db::Connection &connection, const db::Dataset &patients, QWidget *parent = nullptr);
     ~TfrmDent() override;
 
     static constexpr int Tag = 2001;
@@ -81,7 +83,7 @@ public:
     // when refused or when the name is no marker's. A click on a marker opens them.
     TfrmAddToothInfo *openToothInfo(const QString &marker);
 
-    // Takes the patient and rebuilds the chart (also run by the first show).
+    // Rebuilds the chart for its patient (also run by the first show).
     void FormShow();
     QStringList shades() const { return m_shades; }
 
@@ -106,7 +108,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void FormCreate();
+    void FormCreate(const db::Dataset &patients);
     void showBalances();
     void showTeeth();
     void showLine();
@@ -117,7 +119,6 @@ private:
     // The tab host that holds this window, or null when it stands alone.
     QWidget *showAsTab(QWidget *window);
 
-    db::Dataset &m_patients;
     std::unique_ptr<ChartController> m_controller;
     QStringList m_shades;
     QImage m_image1;

@@ -16,7 +16,7 @@ const char *updateSql
       "DispKind=:DispKind, Date=:Date, ToothNo=:ToothNo , Canal1=:Canal1, Canal2=:Canal2, "
       "Canal3=:Canal3, Canal4=:Canal4, Canal1Note=:Canal1Note, Canal2Note=:Canal2Note, "
       "Canal3Note=:Canal3Note, Canal4Note=:Canal4Note, CanalCounts=:CanalCounts, Note=:Note , "
-      "CountNote=:CountNote, PatID=:PatID Where ID=:ID";
+      "CountNote=:CountNote, PatID=:PatID Where ID=:ID And PatID=:PatID";
 
 } // namespace
 

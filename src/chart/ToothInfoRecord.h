@@ -31,7 +31,7 @@ public:
     };
 
     // Inserts the record (id below 1) or updates the row with that id; returns the row's key,
-    // 0 when no row has the id. Throws db::DbError.
+    // 0 when the owner has no row with the id. Throws db::DbError.
     qlonglong write(db::Connection &conn, qlonglong id, const Owner &owner) const;
 
     // The patient's records of one marker, oldest first: parameters :PatID and :ToothNo.

@@ -10,19 +10,26 @@
 #include "widgets/LayoutStore.h"
 #include "widgets/Prompts.h"
 
+#include <QAbstractItemView>
 #include <QDir>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopedValueRollback>
+#include <QTableView>
 #include <QVBoxLayout>
 
 SingleRecordEditor::SingleRecordEditor(TfrmGlobals &globals, const Definition &definition,
+                                       const PatientRef &patient, Binding binding,
                                        bool newRecordMode, QWidget *parent)
     : QWidget(parent, Qt::Window),
       m_globals(globals),
       m_definition(definition),
+      m_patient(patient),
+      m_binding(binding),
       m_newRecordMode(newRecordMode),
+      FDQueryPatient(&globals.FDMyCN, QStringLiteral("Select * From Patients Where PatID=:PatID")),
       FDQuery1(&globals.FDMyCN, definition.rowsSql)
 {
     setWindowTitle(definition.caption);
@@ -94,6 +101,12 @@ SingleRecordEditor::SingleRecordEditor(TfrmGlobals &globals, const Definition &d
     connect(m_design, &QPushButton::clicked, this, &SingleRecordEditor::CmdDesignClick);
     connect(m_close, &QPushButton::clicked, this, &QWidget::hide);
     connect(m_navigator, &DbNavigator::rowAppended, this, &SingleRecordEditor::fillAppendedRow);
+    // After a re-bind the grid's current row is not in the boxes; a click on it loads it.
+    connect(m_grid->view(), &QAbstractItemView::clicked, this, [this] {
+        if (FDQuery1.currentRow() >= 0
+            && txtID->text() != FDQuery1.value(QStringLiteral("ID")).toString())
+            onRowsChanged();
+    });
 }
 
 SingleRecordEditor::~SingleRecordEditor()
@@ -105,15 +118,62 @@ SingleRecordEditor::~SingleRecordEditor()
 
 void SingleRecordEditor::start()
 {
-    FDQuery1.setMaster(&m_globals.FDQueryPatients,
-                       {{QStringLiteral("PatID"), QStringLiteral("PatID")}});
     connect(&FDQuery1, &db::Dataset::currentChanged, this, &SingleRecordEditor::onRowsChanged);
+    FDQueryPatient.setParam(QStringLiteral("PatID"), m_patient.patId);
+    FDQuery1.setParam(QStringLiteral("PatID"), m_patient.patId);
+    readPatientRow();
     try {
         FDQuery1.open();
     } catch (const std::exception &error) {
         report(ErrorReporter::textOf(error));
     }
+    if (m_binding == Binding::FollowsCard)
+        connect(&m_globals.FDQueryPatients, &db::Dataset::currentChanged, this,
+                &SingleRecordEditor::followCard);
     m_layouts->restore();
+}
+
+void SingleRecordEditor::readPatientRow()
+{
+    try {
+        FDQueryPatient.close();
+        FDQueryPatient.open();
+    } catch (const std::exception &error) {
+        report(ErrorReporter::textOf(error));
+    }
+    showPatient();
+}
+
+void SingleRecordEditor::followCard()
+{
+    const PatientRef now = PatientRef::fromCurrent(m_globals.FDQueryPatients);
+    if (now.patId == m_patient.patId) {
+        // The same patient read again (saved on the card, say): what is typed stays.
+        if (now.isValid())
+            readPatientRow();
+        return;
+    }
+    bindTo(now);
+}
+
+void SingleRecordEditor::bindTo(const PatientRef &patient)
+{
+    m_patient = patient;
+    FDQueryPatient.setParam(QStringLiteral("PatID"), patient.patId);
+    FDQuery1.setParam(QStringLiteral("PatID"), patient.patId);
+    readPatientRow();
+    {
+        const QScopedValueRollback guard(m_rebinding, true);
+        try {
+            FDQuery1.close();
+            FDQuery1.open();
+        } catch (const std::exception &error) {
+            report(ErrorReporter::textOf(error));
+        }
+    }
+    // Nothing of the previous patient's record may be saved for this one.
+    txtID->setText(QStringLiteral("0"));
+    NewRecord();
 }
 
 void SingleRecordEditor::report(const QString &text)
@@ -123,6 +183,8 @@ void SingleRecordEditor::report(const QString &text)
 
 void SingleRecordEditor::onRowsChanged()
 {
+    if (m_rebinding)
+        return;
     NewRecord();
     ReadRecord();
 }
@@ -150,14 +212,20 @@ void SingleRecordEditor::NewRecord()
     }
 }
 
-SingleRecordEditor::Patient SingleRecordEditor::currentPatient() const
+SingleRecordEditor::Patient SingleRecordEditor::boundPatient()
 {
-    const db::Dataset &patients = m_globals.FDQueryPatients;
-    bool idOk = false, noOk = false;
-    Patient patient;
-    patient.patId = db::SqlValue::toInt(patients.value(QStringLiteral("PatID")), &idOk);
-    if (!idOk || patient.patId < 1)
+    if (!m_patient.isValid())
         throw Refusal(QStringLiteral("Save the patient on the patient card first."));
+    // Read again: the patient may have been renamed or deleted since the window was bound.
+    FDQueryPatient.close();
+    FDQueryPatient.open();
+    const db::Dataset &patients = FDQueryPatient;
+    if (patients.isEmpty())
+        throw Refusal(QStringLiteral("The patient %1 no longer exists; nothing was saved.")
+                          .arg(m_patient.name.trimmed()));
+    bool noOk = false;
+    Patient patient;
+    patient.patId = m_patient.patId;
     patient.patNo = db::SqlValue::toInt(patients.value(QStringLiteral("PatNo")), &noOk);
     if (!noOk)
         throw Refusal(QStringLiteral("The patient has no patient number; give one on the "
@@ -173,7 +241,7 @@ bool SingleRecordEditor::SaveRecord(qlonglong id)
 {
     qlonglong saved = 0;
     try {
-        saved = writeRow(m_globals.FDMyCN, id, currentPatient());
+        saved = writeRow(m_globals.FDMyCN, id, boundPatient());
     } catch (const Refusal &refusal) {
         report(refusal.text());
         return false;
@@ -231,7 +299,7 @@ bool SingleRecordEditor::prepareReport(reports::Report &report, QString *error)
 
 void SingleRecordEditor::bindReport(reports::Report &report)
 {
-    report.setDataset(QStringLiteral("frxDBDatasetPatients"), &m_globals.FDQueryPatients);
+    report.setDataset(QStringLiteral("frxDBDatasetPatients"), &FDQueryPatient);
     report.setDataset(QStringLiteral("frxDBDatasetClinic"), &m_globals.FDQueryClinic);
 }
 
@@ -259,9 +327,9 @@ void SingleRecordEditor::CmdDesignClick()
 
 void SingleRecordEditor::fillAppendedRow()
 {
-    // A row typed into the grid belongs to the current patient like one saved from the boxes.
+    // A row typed into the grid belongs to the bound patient like one saved from the boxes.
     try {
-        const Patient patient = currentPatient();
+        const Patient patient = boundPatient();
         if (FDQuery1.hasField(QStringLiteral("PatID")))
             FDQuery1.setValue(QStringLiteral("PatID"), patient.patId);
         if (FDQuery1.hasField(QStringLiteral("PatNo")))

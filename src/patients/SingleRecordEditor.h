@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/PatientRef.h"
 #include "db/Dataset.h"
 #include "widgets/GridColumn.h"
 
@@ -19,11 +20,15 @@ namespace reports {
 class Report;
 }
 
-// The record windows' shared pattern: a grid of the current patient's rows of one table above
-// boxes that hold one row, a hidden identifier box, and ReadRecord / NewRecord / SaveRecord.
+// The record windows' shared pattern: a grid of one patient's rows of one table above boxes
+// that hold one row, a hidden identifier box, and ReadRecord / NewRecord / SaveRecord.
 //
-//  - The rows follow the shared current patient. Whenever their current row moves or is
-//    re-read, the boxes are emptied and then filled from it (NewRecord, then ReadRecord).
+//  - The window is bound to the patient it was opened for; rows are read and written for that
+//    patient only. A window that follows the card re-binds when the card's patient changes:
+//    the rows are read for the new patient and the identifier and every box are cleared, so a
+//    "Save" then writes a new record of the new patient.
+//  - Whenever the rows' current row moves or is re-read, the boxes are emptied and then filled
+//    from it (NewRecord, then ReadRecord).
 //  - "Save" writes the boxes to the row in the identifier box (an empty box or one below 1
 //    inserts); "Save New" always inserts. After a save the saved row is current, so its key
 //    is in the identifier box and a second "Save" updates it.
@@ -69,7 +74,12 @@ public:
         QString m_text;
     };
 
-    SingleRecordEditor(TfrmGlobals &globals, const Definition &definition, bool newRecordMode,
+    // Whether the window goes with the card to another patient or keeps to the one it was
+    // opened for (a chart's tooth records keep to the chart's patient).
+    enum class Binding { FollowsCard, Fixed };
+
+    SingleRecordEditor(TfrmGlobals &globals, const Definition &definition,
+                       const PatientRef &patient, Binding binding, bool newRecordMode,
                        QWidget *parent = nullptr);
     ~SingleRecordEditor() override;
 
@@ -98,12 +108,17 @@ public:
     bool prepareReport(reports::Report &report, QString *error);
     QString templatePath() const;
 
-    // The shared current patient; throws Refusal when there is none saved.
-    Patient currentPatient() const;
+    const PatientRef &patient() const { return m_patient; }
+    // The bound patient as stored now; throws Refusal when there is none saved.
+    Patient boundPatient();
 
 protected:
     QWidget *boxArea() const { return m_boxArea; }
     TfrmGlobals &globals() const { return m_globals; }
+    // The bound patient's row of Patients, for the window's labels and reports.
+    const db::Dataset &patientRow() const { return FDQueryPatient; }
+    // Called whenever the window is bound to a patient, to show who it is.
+    virtual void showPatient() {}
 
     // The window's part of the pattern.
     virtual void readBoxes(const db::Dataset &rows) = 0; // only from non-Null columns
@@ -111,7 +126,7 @@ protected:
     virtual void clearValueBoxes() = 0;
     // Inserts (id below 1) or updates; returns the key of the written row. Throws on failure.
     virtual qlonglong writeRow(db::Connection &conn, qlonglong id, const Patient &patient) = 0;
-    // Binds the template's datasets; by default the current patient and the chosen clinic.
+    // Binds the template's datasets; by default the bound patient and the chosen clinic.
     virtual void bindReport(reports::Report &report);
 
     // Opens the rows, restores the layouts and reads the current row. Called by the window
@@ -121,14 +136,21 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    void followCard();
+    void bindTo(const PatientRef &patient);
+    void readPatientRow();
     void onRowsChanged();
     void fillAppendedRow();
     void report(const QString &text);
 
     TfrmGlobals &m_globals;
     Definition m_definition;
+    PatientRef m_patient;
+    Binding m_binding;
     bool m_newRecordMode;
     bool m_shown = false;
+    bool m_rebinding = false;
+    db::Dataset FDQueryPatient;
     db::Dataset FDQuery1;
     DbGrid *m_grid = nullptr;
     DbNavigator *m_navigator = nullptr;

@@ -37,7 +37,9 @@ QString textOrEmpty(const QVariant &value)
 } // namespace
 
 TfrmAddNote::TfrmAddNote(TfrmGlobals &globals, bool newRecordMode, QWidget *parent)
-    : SingleRecordEditor(globals, notesDefinition(), newRecordMode, parent)
+    : SingleRecordEditor(globals, notesDefinition(),
+                         PatientRef::fromCurrent(globals.FDQueryPatients), Binding::FollowsCard,
+                         newRecordMode, parent)
 {
     setObjectName(QStringLiteral("frmAddNote"));
 
@@ -71,15 +73,12 @@ TfrmAddNote::TfrmAddNote(TfrmGlobals &globals, bool newRecordMode, QWidget *pare
     form->addRow(QStringLiteral("Date"), cmbDate);
     form->addRow(QStringLiteral("Note"), txtNote);
 
-    connect(&globals.FDQueryPatients, &db::Dataset::currentChanged, this,
-            &TfrmAddNote::showPatient);
-    showPatient();
     start();
 }
 
 void TfrmAddNote::showPatient()
 {
-    const db::Dataset &patients = globals().FDQueryPatients;
+    const db::Dataset &patients = patientRow();
     m_patNo->setText(textOrEmpty(patients.value(QStringLiteral("PatNo"))));
     m_firstName->setText(textOrEmpty(patients.value(QStringLiteral("FirstName"))));
     m_lastName->setText(textOrEmpty(patients.value(QStringLiteral("LastName"))));
@@ -123,7 +122,8 @@ qlonglong TfrmAddNote::writeRow(db::Connection &conn, qlonglong id, const Patien
     params.set(QStringLiteral("ID"), id);
     const int changed
         = conn.exec(QStringLiteral("update Notes Set  PatNo=:PatNo, PatName=:PatName, DrNo=:DrNo, "
-                                   "Date=:Date, Notes=:Notes , PatID=:PatID Where ID=:ID"),
+                                   "Date=:Date, Notes=:Notes , PatID=:PatID "
+                                   "Where ID=:ID And PatID=:PatID"),
                     params);
     if (changed == 0)
         throw Refusal(QStringLiteral("The note %1 no longer exists; use \"Save New\".").arg(id));

@@ -6,8 +6,9 @@ class DateEdit;
 class QLabel;
 class QPlainTextEdit;
 
-// "genral Note": the current patient's dated notes. Opened by the patient card's "Add Note",
-// normally in new-record mode; closing only hides it.
+// "genral Note": a patient's dated notes. Opened by the patient card's "Add Note" for the card's
+// patient, normally in new-record mode, and going with the card to the next patient it shows;
+// closing only hides it.
 class TfrmAddNote : public SingleRecordEditor
 {
     Q_OBJECT
@@ -25,10 +26,9 @@ protected:
     void clearValueBoxes() override;
     qlonglong writeRow(db::Connection &conn, qlonglong id, const Patient &patient) override;
     void bindReport(reports::Report &report) override;
+    void showPatient() override;
 
 private:
-    void showPatient();
-
     DateEdit *cmbDate = nullptr;
     QPlainTextEdit *txtNote = nullptr;
     QLabel *m_patNo = nullptr;

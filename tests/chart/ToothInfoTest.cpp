@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -67,8 +68,8 @@ protected:
 
     std::unique_ptr<TfrmAddToothInfo> open(const QString &marker, bool newRecordMode = false)
     {
-        auto window = std::make_unique<TfrmAddToothInfo>(m_session.globals, marker,
-                                                         newRecordMode);
+        auto window = std::make_unique<TfrmAddToothInfo>(
+            m_session.globals, PatientRef::fromCurrent(patients()), marker, newRecordMode);
         window->show();
         return window;
     }
@@ -107,9 +108,12 @@ TEST_F(ToothInfoTest, OpenedForAMarker_ListsThePatientsRecordsOfItAndShowsTheLas
     window->rows().last();
     EXPECT_EQ(window->canalBox(1)->currentText(), QString());
 
+    // The records are the patient's the window was opened for, whatever the card shows next.
     ASSERT_TRUE(patients().locate(QStringLiteral("PatID"), 2));
-    EXPECT_EQ(window->rows().rowCount(), 1);
-    EXPECT_EQ(window->countNoteBox()->text(), QStringLiteral("Omar's"));
+    EXPECT_EQ(window->rows().rowCount(), 2);
+    EXPECT_EQ(window->countNoteBox()->text(), QStringLiteral("3 canals"));
+    EXPECT_EQ(window->findChild<QLabel *>(QStringLiteral("lblFirstName"))->text(),
+              QStringLiteral("Ann"));
     EXPECT_TRUE(m_prompts.messages.isEmpty()) << m_prompts.messages.join(u'\n').toStdString();
 }
 

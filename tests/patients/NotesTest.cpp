@@ -1,6 +1,7 @@
 #include "patients/TfrmAddNote.h"
 
 #include "app/ClinicSession.h"
+#include "patients/TfrmPatientCard.h"
 #include "reports/Report.h"
 #include "support/ScriptedPrompts.h"
 #include "widgets/DateEdit.h"
@@ -11,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -133,6 +135,49 @@ TEST_F(NotesTest, RowsFollowTheCurrentPatient_AndNotesAreWrittenForIt)
     EXPECT_EQ(window->rows().rowCount(), 1);
     ASSERT_TRUE(patients().locate(QStringLiteral("PatID"), 1));
     EXPECT_EQ(window->rows().rowCount(), 2);
+}
+
+// The notes go with the card: after it moves on, "Save" writes a new note of the patient the
+// card shows, never over the note saved for the one before.
+TEST_F(NotesTest, CardMovesOn_SaveWritesANewNoteOfTheNextPatient)
+{
+    conn().exec(QStringLiteral("Insert Into Patients (PatID, PatNo, FirstName, LastName, Date) "
+                               "Values (3, 12, 'Cy', 'Ng', '2023-12-31')"));
+    conn().exec(QStringLiteral("Insert Into Notes (PatID, PatNo, Date, Notes) "
+                               "Values (3, 12, '2023-01-01', 'Cy before')"));
+    patients().refresh();
+    m_session.logInAs(m_session.adminId());
+    TfrmPatientCard card(m_session.globals);
+    card.button(QStringLiteral("CmdAddNote"))->click();
+    auto *window = qobject_cast<TfrmAddNote *>(card.lastOpened());
+    ASSERT_NE(window, nullptr);
+    const auto save = [window](const QString &text) {
+        window->noteBox()->setPlainText(text);
+        window->findChild<QPushButton *>(QStringLiteral("CmdSave"))->click();
+    };
+    save(QStringLiteral("Ann today"));
+    ASSERT_EQ(notes(QStringLiteral("PatID=1 And Notes='Ann today'")), 1);
+
+    const struct
+    {
+        int patId;
+        int notesBefore;
+    } next[] = {{2, 0}, {3, 1}}; // without notes, and with one
+    for (const auto &n : next) {
+        SCOPED_TRACE(n.patId);
+        ASSERT_TRUE(patients().locate(QStringLiteral("PatID"), n.patId));
+        EXPECT_EQ(window->idBox()->text(), QStringLiteral("0"));
+        EXPECT_TRUE(window->noteBox()->toPlainText().isEmpty());
+        EXPECT_EQ(window->findChild<QLabel *>(QStringLiteral("lblPatNo"))->text(),
+                  QString::number(9 + n.patId));
+        const QString text = QStringLiteral("for %1").arg(n.patId);
+        save(text);
+        EXPECT_EQ(notes(QStringLiteral("PatID=%1").arg(n.patId)), n.notesBefore + 1);
+        EXPECT_EQ(notes(QStringLiteral("PatID=%1 And Notes='%2'").arg(n.patId).arg(text)), 1);
+    }
+    EXPECT_EQ(notes(QStringLiteral("PatID=1 And Notes='Ann today'")), 1);
+    EXPECT_EQ(notes(QStringLiteral("PatID=3 And Notes='Cy before'")), 1);
+    EXPECT_TRUE(m_prompts.messages.isEmpty()) << m_prompts.messages.join(u'\n').toStdString();
 }
 
 TEST_F(NotesTest, APatientNotSavedYetCannotGetNotes)
