@@ -40,6 +40,26 @@ const char *insertPlanSql =
     ":Dent37, :Dent38, :Dent41, :Dent42, :Dent43, :Dent44, :Dent45, :Dent46, :Dent47, :Dent48, "
     ":PatNo, :PatID, :PlanName,  :Date,:Posted,:Checked  ) ";
 
+// The largest price a line can hold: its total, the price times its teeth, must fit.
+constexpr qint64 maxPriceMinor = std::numeric_limits<qint64>::max();
+
+// Digits with a sign and a decimal separator at most: a number, when Money refuses it too big.
+bool isPlainNumber(const QString &typed)
+{
+    QString digits = typed.trimmed();
+    if (digits.startsWith(QLatin1Char('-')) || digits.startsWith(QLatin1Char('+')))
+        digits.remove(0, 1);
+    for (const QString &point : {QLocale().decimalPoint(), QStringLiteral(".")}) {
+        const qsizetype at = digits.indexOf(point);
+        if (at >= 0) {
+            digits.remove(at, point.size());
+            break;
+        }
+    }
+    return !digits.isEmpty()
+           && std::all_of(digits.cbegin(), digits.cend(), [](QChar c) { return c.isDigit(); });
+}
+
 // A stored tooth value: empty and anything that is no whole number count as 0.
 int toothValue(const QVariant &stored)
 {
@@ -236,10 +256,15 @@ bool ChartController::DentalCharts()
 {
     const QString file = drawingFile();
     QString error;
+    // The surface selectors are the user's choice, not the drawing's: a rebuild keeps them.
+    const bool rebuilding = m_canvas.drawing().shapeCount() > 0;
+    const int surfaces = SurfaceMasks::mask(m_canvas);
     if (!m_canvas.LoadFromFile(file, &error)) {
         say(QStringLiteral("The chart drawing cannot be loaded.\n%1").arg(error));
         return false;
     }
+    if (rebuilding)
+        SurfaceMasks::setMask(m_canvas, surfaces);
     m_drawingProblems = ChartDrawingValidator::check(m_canvas.drawing());
     if (!m_drawingProblems.isEmpty() && m_reportedProblems != file) {
         m_reportedProblems = file;
@@ -506,12 +531,27 @@ QStringList ChartController::shadesFromIni(const QString &appFolder)
 
 QList<TreatmentMenus::Item> ChartController::FillMenus(const QString &menuCode)
 {
+    const QString list = LoginContext::instance().CurrentPriceList;
+    QList<TreatmentMenus::Item> items;
     try {
-        return TreatmentMenus::items(m_conn, menuCode, LoginContext::instance().CurrentPriceList);
+        items = TreatmentMenus::items(m_conn, menuCode, list);
     } catch (const db::DbError &e) {
         say(e.displayText());
         return {};
     }
+    if (items.isEmpty()) {
+        QString menu = menuCode;
+        for (const TreatmentMenus::Button &button : TreatmentMenus::buttons()) {
+            if (menuCode == QLatin1String(button.menuCode))
+                menu = QLatin1String(button.caption);
+        }
+        const QString which = list.isEmpty()
+                                  ? QStringLiteral("The base price list")
+                                  : QStringLiteral("The price list \"%1\"").arg(list);
+        say(QStringLiteral("%1 has no treatments under \"%2\". Add them in Treatments Setup.")
+                .arg(which, menu));
+    }
+    return items;
 }
 
 TreatmentApplier::Result ChartController::PopUpClick(const QString &hint, qlonglong catalogueId)
@@ -698,9 +738,20 @@ bool ChartController::mayChangeCurrentLine() const
                                     FDQueryEdit.value(QStringLiteral("Date")), today());
 }
 
-bool ChartController::keepsToTheLock(const QString &)
+bool ChartController::keepsToTheLock(const QString &action)
 {
-    return mayChangeCurrentLine();
+    if (mayChangeCurrentLine())
+        return true;
+    const QDate date = db::SqlValue::toDate(FDQueryEdit.value(QStringLiteral("Date")));
+    const QString dated = date.isValid()
+                              ? QStringLiteral("is dated %1")
+                                    .arg(QLocale().toString(date, QLocale::ShortFormat))
+                              : QStringLiteral("has no date");
+    say(QStringLiteral("This treatment line %1 and cannot be %2: the clinic's option \"Do not "
+                       "change data after 24 hours\" allows changes only on the line's own "
+                       "day (%3).")
+            .arg(dated, action, QLocale().toString(today(), QLocale::ShortFormat)));
+    return false;
 }
 
 void ChartController::clearLineBoxes()
@@ -737,11 +788,14 @@ bool ChartController::CmdSaveClick(const LineBoxes &boxes)
     if (!keepsToTheLock(QStringLiteral("changed")))
         return false;
     const std::optional<Money> price = Money::parse(boxes.price);
-    if (!price) {
-        say(QStringLiteral("The price is not a number."));
+    const qlonglong count = db::SqlValue::toInt(FDQueryEdit.value(QStringLiteral("DentCount")));
+    const bool fits = price && (count == 0 || qAbs(price->minor()) <= maxPriceMinor / qAbs(count));
+    if (!fits) {
+        say(price || isPlainNumber(boxes.price)
+                ? QStringLiteral("The price %1 is too large.").arg(boxes.price.trimmed())
+                : QStringLiteral("The price \"%1\" is not a number.").arg(boxes.price));
         return false;
     }
-    const qlonglong count = db::SqlValue::toInt(FDQueryEdit.value(QStringLiteral("DentCount")));
     const QDate date = boxes.date.isValid() ? boxes.date : today();
     const bool chosen = boxes.noteIndex >= 0 && boxes.noteIndex < m_noteChoices.size();
     try {

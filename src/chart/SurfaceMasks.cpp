@@ -42,3 +42,12 @@ bool SurfaceMasks::toggle(CanvasModel &canvas, const QString &name)
     Q_EMIT canvas.changed();
     return true;
 }
+
+void SurfaceMasks::setMask(CanvasModel &canvas, int mask)
+{
+    for (const Selector &selector : selectors) {
+        const TMyShape *shape = canvas.GetShapeByName(QLatin1String(selector.name));
+        if (shape && (shape->Tag == 1) != bool(mask & selector.bit))
+            toggle(canvas, QLatin1String(selector.name));
+    }
+}

@@ -26,4 +26,6 @@ public:
     // A click on a selector: on becomes off (solid brush), off becomes on (clear brush over
     // the radial gradient). False when the name is no selector's.
     static bool toggle(CanvasModel &canvas, const QString &name);
+    // Switches each selector on or off as the mask says.
+    static void setMask(CanvasModel &canvas, int mask);
 };

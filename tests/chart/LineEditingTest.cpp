@@ -203,12 +203,30 @@ TEST_F(LineEditing, Save_WritesTheBoxes_AndKeepsToTheLock)
     EXPECT_EQ(line(lineId)["Clr"].toInt(), 1234);
     EXPECT_EQ(line(lineId)["Hach"].toInt(), 5);
 
-    // A price that is no number is said and stores nothing.
-    boxes.price = QStringLiteral("forty");
+    // A price that is no number, or more than the line's total can hold, is said and stores
+    // nothing.
+    const struct {
+        const char *price;
+        int teeth;
+        const char *said;
+    } prices[] = {{"forty", 2, "is not a number"},
+                  {"99999999999999999999", 2, "is too large"},
+                  {"900000000000000", 20, "is too large"}};
     boxes.plan = QStringLiteral("Dr. X");
-    EXPECT_FALSE(chart->CmdSaveClick(boxes));
-    EXPECT_EQ(line(lineId)["Plan"].toString(), QStringLiteral("Dr. Nour"));
-    EXPECT_EQ(prompts.messages.size(), 1);
+    for (const auto &p : prices) {
+        SCOPED_TRACE(p.price);
+        db.conn().exec(QStringLiteral("Update Edit Set DentCount=:N Where ID=:ID"),
+                       {{"N", p.teeth}, {"ID", lineId}});
+        chart->FDQueryEdit.refresh();
+        boxes.price = QLatin1String(p.price);
+        prompts.messages.clear();
+        EXPECT_FALSE(chart->CmdSaveClick(boxes));
+        EXPECT_EQ(line(lineId)["Plan"].toString(), QStringLiteral("Dr. Nour"));
+        ASSERT_EQ(prompts.messages.size(), 1);
+        EXPECT_TRUE(prompts.messages[0].contains(QLatin1String(p.said)))
+            << prompts.messages[0].toStdString();
+    }
+    db.conn().exec(QStringLiteral("Update Edit Set DentCount=2 Where ID=:ID"), {{"ID", lineId}});
 
     // Locked: a line of another day is left alone; one stamped with a time today is not.
     LoginContext::instance().LockAfter24Hours = true;
@@ -224,7 +242,13 @@ TEST_F(LineEditing, Save_WritesTheBoxes_AndKeepsToTheLock)
                        {{"D", d.stored}, {"ID", lineId}});
         chart->FDQueryEdit.refresh();
         boxes.date = db::SqlValue::toDate(d.stored);
+        prompts.messages.clear();
         EXPECT_EQ(chart->CmdSaveClick(boxes), d.saved) << d.stored.toString().toStdString();
+        // A refusal names the line's date.
+        EXPECT_EQ(prompts.messages.size(), d.saved ? 0 : 1);
+        if (!d.saved)
+            EXPECT_TRUE(prompts.messages.value(0).contains(
+                QLocale().toString(QDate(2024, 5, 31), QLocale::ShortFormat)));
         EXPECT_EQ(line(lineId)["Plan"].toString(),
                   d.saved ? QStringLiteral("Dr. X") : QStringLiteral("Dr. Old"));
     }

@@ -399,6 +399,11 @@ TEST_F(TreatmentFixture, Clicks_KeepTheLastTwoTeeth_AndSwitchTheSurfaces)
     EXPECT_EQ(am->Tag, 0);
     EXPECT_EQ(am->Brush.Style, 0);
     EXPECT_EQ(SurfaceMasks::mask(chart->canvas()), 16);
+
+    // The drawing read again keeps the surfaces the user chose.
+    chart->CmdRefreshAllClick();
+    EXPECT_EQ(SurfaceMasks::mask(chart->canvas()), 16);
+    EXPECT_EQ(shape(QStringLiteral("al"))->Brush.Style, 1);
 }
 
 TEST(TreatmentTexts, ObjectNameAndCaption_UseTheLocalesDate)
