@@ -957,3 +957,8 @@ qlonglong ChartController::orderOfLine(qlonglong lineId)
         return 0;
     }
 }
+
+int ChartController::zoomBarValue(double zoom)
+{
+    return std::clamp(int(std::lround(zoom * 100)), zoomBarMinimum, zoomBarMaximum);
+}

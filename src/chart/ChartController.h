@@ -202,6 +202,12 @@ public:
     // The patient's order made from a line; 0 when there is none.
     qlonglong orderOfLine(qlonglong lineId);
 
+    // The zoom track bar's position for a zoom, so that the bar starts where the chart is.
+    static int zoomBarValue(double zoom);
+    static double zoomOfBar(int value) { return value / 100.0; }
+    static constexpr int zoomBarMinimum = 1;
+    static constexpr int zoomBarMaximum = 200;
+
     // What the last loaded drawing lacks for the chart.
     QStringList drawingProblems() const { return m_drawingProblems; }
 

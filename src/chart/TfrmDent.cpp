@@ -33,6 +33,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QSplitter>
 #include <QTableView>
@@ -118,7 +119,7 @@ TfrmDent::TfrmDent(db::Connection &connection, const db::Dataset &patients, QWid
     tools->addWidget(new QLabel(QStringLiteral("Zoom Ratio"), grpTools));
     zoom = new QSlider(Qt::Horizontal, grpTools);
     zoom->setObjectName(QStringLiteral("zoom"));
-    zoom->setRange(1, 200);
+    zoom->setRange(ChartController::zoomBarMinimum, ChartController::zoomBarMaximum);
     zoom->setValue(12);
     zoom->setMaximumWidth(160);
     tools->addWidget(zoom);
@@ -246,7 +247,7 @@ TfrmDent::TfrmDent(db::Connection &connection, const db::Dataset &patients, QWid
     connect(navigator, &DbNavigator::rowAppended, this, &TfrmDent::newLineDefaults);
     connect(CmbMain, &QComboBox::textActivated, this, &TfrmDent::fillSubs);
     connect(zoom, &QSlider::valueChanged, this, [this](int value) {
-        m_controller->canvas().SetZoom(value / 100.0);
+        m_controller->canvas().SetZoom(ChartController::zoomOfBar(value));
         MyCAD1->update();
     });
 
@@ -314,6 +315,13 @@ void TfrmDent::fitCanvas()
 {
     m_controller->setViewHeight(std::max(1, MyCAD1->height()));
     m_controller->canvas().InVisibleLayerByName(QStringLiteral("Edit"));
+    showZoom();
+}
+
+void TfrmDent::showZoom()
+{
+    const QSignalBlocker quiet(zoom);
+    zoom->setValue(ChartController::zoomBarValue(m_controller->canvas().zoom()));
 }
 
 void TfrmDent::showBalances()

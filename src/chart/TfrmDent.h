@@ -114,6 +114,7 @@ private:
     void showLine();
     void fillSubs(const QString &main);
     void fitCanvas();
+    void showZoom();
     void newLineDefaults();
     void lockRowEdits();
     // The tab host that holds this window, or null when it stands alone.

@@ -185,8 +185,15 @@ TEST_F(ChartWindowTest, Openers_KeepToTheRights_AndTheLayoutIsStored)
     for (QWidget *w : QApplication::topLevelWidgets())
         EXPECT_EQ(qobject_cast<TfrmPatAcc *>(w), nullptr);
 
+    // The zoom bar starts at the zoom the window's height gave, so its first step is a small one.
+    const double fitted = window->controller().canvas().zoom();
+    EXPECT_EQ(window->zoom->value(), qRound(fitted * 100));
+    window->zoom->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_NEAR(window->controller().canvas().zoom(), fitted + 0.01, 0.006);
     window->zoom->setValue(50);
     EXPECT_DOUBLE_EQ(window->controller().canvas().zoom(), 0.5);
+    for (const auto &[zoom, bar] : {std::pair{0.001, 1}, {1.234, 123}, {7.0, 200}})
+        EXPECT_EQ(ChartController::zoomBarValue(zoom), bar) << zoom;
 
     const QString file =
         QDir(LoginContext::instance().AppFolder).filePath(QStringLiteral("2001.lt2"));
