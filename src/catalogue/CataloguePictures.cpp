@@ -69,13 +69,19 @@ public:
         if (m_moved)
             m_moved->ThePoints = m_points;
     }
-    void move(TMyShape *shape, QPointF by)
+    // Moves the shape, and stretches it across [left, right] when the span is given.
+    void move(TMyShape *shape, QPointF by, std::optional<std::pair<double, double>> span = {})
     {
         m_moved = shape;
         m_points = shape->ThePoints;
+        const QRectF box = boundsOf(*shape);
         for (TMyPoint &p : shape->ThePoints) {
             p.X += float(by.x());
             p.Y += float(by.y());
+            if (span && box.width() > 0.1) {
+                const double along = (p.X - by.x() - box.left()) / box.width();
+                p.X = float(span->first + along * (span->second - span->first));
+            }
         }
     }
 
@@ -122,10 +128,14 @@ QImage renderTemplate(const QString &code, const QSize &size)
         // A pasted copy lands 4 right and 4 down; the marked codes then go 5 up.
         const auto placement =
             ChartTemplates::placement(normalised, ChartTemplates::Pass::Application);
-        isolation.move(shape, QPointF(4, placement.offsetMove ? -1 : 4));
+        // A bridge unit reaches 5 beyond its tooth's sides, as the chart sizes it.
+        const QRectF toothBox = ChartDrawingBuilder::toothBox(referenceTooth);
+        std::optional<std::pair<double, double>> span;
+        if (placement.bridgeSizing)
+            span = std::pair{toothBox.left() - 5, toothBox.right() + 5};
+        isolation.move(shape, QPointF(4, placement.offsetMove ? -1 : 4), span);
         // The template's band across the tooth and a little of its neighbours' room; thin
         // bands get some of the tooth above and below them.
-        const QRectF toothBox = ChartDrawingBuilder::toothBox(referenceTooth);
         const QRectF box = boundsOf(*shape);
         const double side = toothBox.width() * 0.35;
         const double width = toothBox.width() + 2 * side;

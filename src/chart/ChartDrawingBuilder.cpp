@@ -191,7 +191,9 @@ public:
 };
 
 // Where each template code draws on a tooth: a band from d0 to d1 units away from the biting
-// edge (towards the root), as a rectangle or an ellipse, and how wide.
+// edge (towards the root), as a rectangle or an ellipse, how wide, and its outline. Every code
+// has a look of its own, so that the catalogue's pictures and the chart tell them apart; the
+// width of most is the tooth's anyway once placed, so the band, kind and outline differ.
 struct Look
 {
     enum Width { Tooth, Arch, Post, Marker };
@@ -199,38 +201,95 @@ struct Look
     double d0;
     double d1;
     Width width;
+    quint8 penStyle = 0; // 0 solid, 1 dash, 2 dot, 3 dash-dot, 4 dash-dot-dot
+    qint32 penWidth = 1;
 };
 
 const QHash<QString, Look> &looks()
 {
     static const QHash<QString, Look> table = [] {
         QHash<QString, Look> t;
-        auto set = [&t](std::initializer_list<const char *> codes, Look look) {
-            for (const char *code : codes)
-                t.insert(QLatin1String(code), look);
-        };
-        set({"b0", "c0", "d2", "d3", "e0", "e1", "e9", "j1", "j3", "l0", "l3", "v2", "z1",
-             "k0", "i0"},
-            {'r', 2, 52, Look::Tooth});
-        set({"b1"}, {'r', 14, 40, Look::Tooth});
-        set({"j4", "p1", "p2", "p3", "l2"}, {'r', 0, 9, Look::Tooth});
-        set({"m0", "m3"}, {'r', 20, 32, Look::Tooth});
-        set({"m1", "m2"}, {'r', 36, 46, Look::Tooth});
-        set({"s0", "s1", "s2", "s3", "s4", "s6", "v1", "l1", "j5"}, {'r', 48, 58, Look::Tooth});
-        set({"j0", "j2"}, {'e', 22, 46, Look::Tooth});
-        set({"f2", "f4", "v8"}, {'e', 60, 120, Look::Tooth});
-        set({"v0"}, {'r', 56, 124, Look::Tooth});
-        set({"f3", "i2", "i3", "i4", "i5", "i6", "i7", "i8", "i9", "v7"},
-            {'e', 104, 128, Look::Tooth});
-        set({"r1", "r2", "r3"}, {'r', 120, 128, Look::Tooth});
-        set({"y0"}, {'e', 112, 128, Look::Tooth});
-        set({"r0"}, {'r', 118, 128, Look::Marker});
-        set({"x0", "x1", "x2", "x3", "x5", "x7"}, {'r', 60, 68, Look::Tooth});
-        set({"h0", "h1", "h2", "h3"}, {'r', 40, 84, Look::Post});
-        set({"d0", "z0"}, {'r', 2, 52, Look::Arch});
-        set({"p0"}, {'r', 0, 9, Look::Arch});
-        set({"p4"}, {'r', 0, 14, Look::Arch});
-        set({"i1"}, {'r', 104, 128, Look::Arch});
+        auto set = [&t](const char *code, Look look) { t.insert(QLatin1String(code), look); };
+        constexpr auto tooth = Look::Tooth;
+        // Crowns, bridges, dentures and partials: the crown.
+        set("c0", {'r', 2, 52, tooth});
+        set("b0", {'r', 2, 52, tooth});
+        set("b1", {'r', 14, 40, tooth});
+        set("d0", {'r', 2, 52, Look::Arch});
+        set("d2", {'r', 2, 52, tooth, 1});
+        set("d3", {'e', 2, 52, tooth});
+        set("e0", {'r', 10, 44, tooth});
+        set("e1", {'e', 10, 44, tooth});
+        set("e9", {'r', 10, 44, tooth, 1});
+        set("z0", {'r', 2, 52, Look::Arch, 1});
+        set("z1", {'e', 2, 52, tooth, 2});
+        set("k0", {'r', 2, 52, tooth, 4});
+        set("l0", {'r', 2, 52, tooth, 3});
+        set("l1", {'r', 48, 58, tooth, 3});
+        set("l2", {'r', 0, 14, tooth, 2});
+        set("l3", {'e', 2, 52, tooth, 1});
+        // Pedodontics.
+        set("j0", {'e', 22, 46, tooth});
+        set("j1", {'r', 22, 46, tooth});
+        set("j2", {'e', 22, 46, tooth, 1});
+        set("j3", {'e', 2, 52, tooth, 0, 2});
+        set("j4", {'r', 0, 9, tooth, 1});
+        set("j5", {'r', 48, 58, tooth, 4});
+        // Prevention: the biting edge.
+        set("p0", {'r', 0, 9, Look::Arch});
+        set("p1", {'r', 0, 9, tooth});
+        set("p2", {'e', 0, 9, tooth});
+        set("p3", {'r', 0, 9, tooth, 2});
+        set("p4", {'r', 0, 14, Look::Arch});
+        // Orthodontics: brackets on the crown.
+        set("m0", {'r', 20, 32, tooth});
+        set("m1", {'r', 36, 46, tooth});
+        set("m2", {'e', 36, 46, tooth});
+        set("m3", {'e', 20, 32, tooth});
+        // Periodontics: the gum line.
+        set("s0", {'r', 48, 58, tooth});
+        set("s1", {'r', 48, 58, tooth, 1});
+        set("s2", {'r', 48, 58, tooth, 2});
+        set("s3", {'e', 48, 58, tooth});
+        set("s4", {'r', 44, 62, tooth});
+        set("s6", {'r', 48, 58, tooth, 0, 3});
+        // Extractions: across the neck.
+        set("x0", {'r', 60, 68, tooth});
+        set("x1", {'r', 60, 68, tooth, 1});
+        set("x2", {'r', 60, 68, tooth, 2});
+        set("x3", {'e', 56, 72, tooth});
+        set("x5", {'r', 56, 72, tooth});
+        set("x7", {'r', 60, 68, tooth, 0, 3});
+        // Endodontics and implants: the root.
+        set("f2", {'e', 60, 120, tooth});
+        set("f3", {'e', 100, 128, tooth, 0, 2});
+        set("f4", {'r', 60, 120, tooth});
+        set("v0", {'r', 56, 124, tooth});
+        set("v1", {'e', 44, 62, tooth});
+        set("v2", {'r', 2, 52, tooth, 0, 3});
+        set("v7", {'e', 56, 124, tooth});
+        set("v8", {'e', 60, 120, tooth, 0, 2});
+        // Surgery: the root's tip.
+        set("i0", {'r', 2, 52, tooth, 0, 2});
+        set("i1", {'r', 104, 128, Look::Arch});
+        set("i2", {'e', 104, 128, tooth});
+        set("i3", {'r', 104, 128, tooth});
+        set("i4", {'e', 96, 128, tooth, 1});
+        set("i5", {'r', 96, 128, tooth, 1});
+        set("i6", {'e', 112, 128, tooth, 0, 2});
+        set("i7", {'r', 112, 128, tooth, 0, 2});
+        set("i8", {'e', 88, 128, tooth, 2});
+        set("i9", {'r', 88, 128, tooth, 2});
+        // Diagnosis, radiology and posts.
+        set("r0", {'r', 118, 128, Look::Marker});
+        set("r1", {'r', 120, 128, tooth});
+        set("r2", {'e', 116, 128, tooth});
+        set("r3", {'r', 120, 128, tooth, 1});
+        set("y0", {'e', 112, 128, tooth});
+        set("h0", {'r', 40, 84, Look::Post, 1});
+        set("h1", {'r', 40, 84, Look::Post});
+        set("h2", {'e', 40, 84, Look::Post});
+        set("h3", {'r', 40, 100, Look::Post});
         return t;
     }();
     return table;
@@ -275,10 +334,11 @@ void addJawTemplate(Builder &b, const QString &code, const QString &jaw)
         ChartTemplates::placement(code, ChartTemplates::Pass::Application);
     const QPointF shift = p.offsetMove ? QPointF(-4, 1) : QPointF(-4, -4);
     const QRectF box = target.translated(shift);
-    if (look.kind == 'e')
-        b.addTemplate<TMyEllipse>(code + jaw, box);
-    else
-        b.addTemplate<TMyRectangle>(code + jaw, box);
+    TMyShape &shape = look.kind == 'e'
+                          ? static_cast<TMyShape &>(b.addTemplate<TMyEllipse>(code + jaw, box))
+                          : b.addTemplate<TMyRectangle>(code + jaw, box);
+    shape.Pen.Style = look.penStyle;
+    shape.Pen.Width = look.penWidth;
 }
 
 } // namespace

@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
+#include <QHash>
 #include <gtest/gtest.h>
 
 namespace {
@@ -359,9 +360,17 @@ TEST(CataloguePicturesTest, TemplatePictureComesFromTheChartDrawing)
     EXPECT_TRUE(CataloguePictures::templatePicture(QStringLiteral("n0"), size).isNull());
     EXPECT_TRUE(CataloguePictures::templatePicture(QStringLiteral("qq"), size).isNull());
     EXPECT_FALSE(CataloguePictures::codePicture(QStringLiteral("qq"), size).isNull());
-    for (const QString &code : CataloguePictures::shapeCodes())
-        EXPECT_FALSE(CataloguePictures::templatePicture(code, size).isNull())
-            << code.toStdString();
+    // Each code its own picture: a code chosen from the list is told from the others.
+    QHash<QByteArray, QString> seen;
+    for (const QString &code : CataloguePictures::shapeCodes()) {
+        const QImage picture = CataloguePictures::templatePicture(code, size);
+        ASSERT_FALSE(picture.isNull()) << code.toStdString();
+        const QByteArray bytes(reinterpret_cast<const char *>(picture.constBits()),
+                               picture.sizeInBytes());
+        const QString same = seen.value(bytes);
+        EXPECT_TRUE(same.isEmpty()) << code.toStdString() << " looks like " << same.toStdString();
+        seen.insert(bytes, code);
+    }
 }
 
 // The code under a picture is written in the cell's text colour: black ink vanished on the
