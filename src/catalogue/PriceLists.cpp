@@ -59,6 +59,14 @@ int PriceLists::itemCount(const QString &name) const
         .toInt();
 }
 
+int PriceLists::patientCount(const QString &name) const
+{
+    return m_conn
+        .scalar(QStringLiteral("Select Count(*) From Patients Where Sub2 = :List"),
+                {{QStringLiteral("List"), name}})
+        .toInt();
+}
+
 double PriceLists::parseRate(const QString &text)
 {
     const QString typed = text.trimmed();
@@ -68,6 +76,10 @@ double PriceLists::parseRate(const QString &text)
         rate = QLocale::system().toDouble(typed, &ok);
     if (!ok || !std::isfinite(rate))
         throw Refused(QStringLiteral("The rate \"%1\" is not a number.").arg(text));
+    if (rate <= 0)
+        throw Refused(QStringLiteral("The rate must be above 0 (1 keeps the base prices, "
+                                     "1.1 adds ten per cent); \"%1\" was not taken.")
+                          .arg(text.trimmed()));
     return rate;
 }
 

@@ -40,9 +40,12 @@ public:
     QStringList names() const;
     bool exists(const QString &name) const;
     int itemCount(const QString &name) const;
+    // Patients whose price list (Patients.Sub2) is the list named exactly name.
+    int patientCount(const QString &name) const;
 
     // The rate as typed: a number with a point or the workstation's decimal separator.
-    // Throws Refused when it is not a finite number.
+    // Throws Refused when it is not a finite number above 0: a list at no price or below it
+    // would be given to patients as though it were one.
     static double parseRate(const QString &text);
 
     // Copies every item of the base list into a new list named name, prices multiplied by the

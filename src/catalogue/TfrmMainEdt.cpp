@@ -618,9 +618,15 @@ void TfrmMainEdt::cmdDeltePriceListClick()
                             QStringLiteral("There is no price list named \"%1\".").arg(*name));
             return;
         }
-        if (!prompts.confirm(this, QStringLiteral("Delete the price list \"%1\" and its %2 items?")
-                                       .arg(*name)
-                                       .arg(items)))
+        QString question = QStringLiteral("Delete the price list \"%1\" and its %2 items?")
+                               .arg(*name)
+                               .arg(items);
+        // Those patients keep the list's name, and their chart then offers no treatments.
+        if (const int patients = m_lists.patientCount(*name); patients > 0)
+            question += QStringLiteral("\n%1 patient(s) still use this list; their charts will "
+                                       "offer no treatments until they are given another.")
+                            .arg(patients);
+        if (!prompts.confirm(this, question))
             return;
         m_lists.deleteList(*name);
         prompts.message(this, QStringLiteral("    - Done :") + *name);

@@ -211,6 +211,10 @@ TEST(PriceListsRate, ReadsPointDecimalsAndRefusesText)
     EXPECT_DOUBLE_EQ(PriceLists::parseRate(QStringLiteral("2")), 2.0);
     EXPECT_THROW(PriceLists::parseRate(QStringLiteral("1.1x")), PriceLists::Refused);
     EXPECT_THROW(PriceLists::parseRate(QStringLiteral("nan")), PriceLists::Refused);
+    for (const char *nothingOrLess : {"0", "-1", "-0.5", "0.0"})
+        EXPECT_THROW(PriceLists::parseRate(QLatin1String(nothingOrLess)), PriceLists::Refused)
+            << nothingOrLess;
+    EXPECT_DOUBLE_EQ(PriceLists::parseRate(QStringLiteral("0.9")), 0.9);
 }
 
 } // namespace

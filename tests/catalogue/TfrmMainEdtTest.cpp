@@ -228,6 +228,8 @@ TEST_F(TfrmMainEdtTest, AddNewListPrice_CopiesAndOffersTheNewList)
 TEST_F(TfrmMainEdtTest, DeleteListPrice_AsksNamingTheListFirst)
 {
     PriceLists(tdb.conn()).copyBaseList(QStringLiteral("1"), QStringLiteral("Gold"));
+    tdb.conn().exec(QStringLiteral("Insert Into Patients (PatNo, FirstName, Sub2) Values "
+                                   "(1, 'Ann', 'Gold'), (2, 'Bob', 'Gold'), (3, 'Cy', 'gold')"));
     auto window = makeWindow();
     const int before = allItems();
 
@@ -239,6 +241,8 @@ TEST_F(TfrmMainEdtTest, DeleteListPrice_AsksNamingTheListFirst)
     EXPECT_EQ(allItems(), before);
     ASSERT_EQ(prompts.questions.size(), 3);
     EXPECT_TRUE(prompts.questions.at(2).contains(QStringLiteral("\"Gold\"")));
+    EXPECT_TRUE(prompts.questions.at(2).contains(QStringLiteral("2 patient(s)")))
+        << prompts.questions.at(2).toStdString();
 
     prompts.inputAnswers = {QStringLiteral("Gold")};
     prompts.confirmAnswers = {true};
