@@ -370,11 +370,15 @@ void TfrmDent::fillSubs(const QString &main)
 void TfrmDent::showLine()
 {
     const ChartController::LineBoxes &boxes = m_controller->lineBoxes();
-    treatments->CmbPlan->setEditText(boxes.plan);
+    // Emptied boxes leave the doctor and shade that new treatments take.
+    const bool line = m_controller->boxesLineId() > 0;
+    if (line)
+        treatments->CmbPlan->setEditText(boxes.plan);
     CmbMain->setEditText(boxes.main);
     fillSubs(boxes.main);
     CmbSub1->setEditText(boxes.sub1);
-    treatments->CmbMat->setEditText(boxes.shade);
+    if (line)
+        treatments->CmbMat->setEditText(boxes.shade);
     CmbPrice->setEditText(boxes.price);
     CmbNote->clear();
     for (const ChartController::NoteChoice &choice : m_controller->noteChoices())
