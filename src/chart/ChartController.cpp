@@ -531,7 +531,8 @@ QStringList ChartController::shadesFromIni(const QString &appFolder)
 
 QList<TreatmentMenus::Item> ChartController::FillMenus(const QString &menuCode)
 {
-    const QString list = LoginContext::instance().CurrentPriceList;
+    // The chart's own patient's list: another chart opened since has set the shared one.
+    const QString list = m_patient.Sub2;
     QList<TreatmentMenus::Item> items;
     try {
         items = TreatmentMenus::items(m_conn, menuCode, list);

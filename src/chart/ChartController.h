@@ -128,8 +128,8 @@ public:
     // Treatments. The window keeps inputs() in step with its controls (date, doctor, shade,
     // state radio, "Range"); clickTooth keeps LastTooth and PrevTooth.
     TreatmentApplier::Inputs &inputs() { return m_inputs; }
-    // The items of a treatment button's menu for the patient's price list; an error is said
-    // and gives no items, and so is a list that has no items for the menu.
+    // The items of a treatment button's menu for the chart patient's price list; an error is
+    // said and gives no items, and so is a list that has no items for the menu.
     QList<TreatmentMenus::Item> FillMenus(const QString &menuCode);
     // Applies a menu item (hint: its template code, tag: its catalogue ID) to the selected
     // teeth, or runs the Formula of "n0", "n1", "n2". Missing templates and a line that could

@@ -445,6 +445,7 @@ void TfrmDent::prepareReport(reports::Report &report, bool withChart)
         m_controller->FDQueryPatient.open();
         report.setDataset(QStringLiteral("frxDBDatasetPatients"), &m_controller->FDQueryPatient);
     } catch (const db::DbError &) {
+        // Printed without the patient's row rather than with another patient's.
     }
     report.setDataset(QStringLiteral("frxDBDatasetEdit"), &m_controller->FDQueryEdit);
     try {

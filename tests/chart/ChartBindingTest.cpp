@@ -65,10 +65,10 @@ protected:
     // A line of Lina's with a chosen key, drawn on one tooth.
     void addLine(qlonglong id, const char *tooth, const QDate &date, const char *plan)
     {
-        conn().exec(QStringLiteral("Insert Into Edit (ID, PatID, PatNo, Code, DentName, DentCount, "
-                                   "Date, Main, Sub1, Note, Plan, Price, TotalPrice, Clr, TFClr, "
-                                   "ClrNDX) Values (:ID, :P, 12, 'c0', :T, 1, :D, 'Crowns', "
-                                   "'Zirconia', '', :Plan, 40, 40, 33023, 255, 0)"),
+        conn().exec(QStringLiteral("Insert Into Edit (ID, PatID, PatNo, Code, DentName, "
+                                   "DentCount, Date, Main, Sub1, Note, Plan, Price, TotalPrice, "
+                                   "Clr, TFClr, ClrNDX) Values (:ID, :P, 12, 'c0', :T, 1, :D, "
+                                   "'Crowns', 'Zirconia', '', :Plan, 40, 40, 33023, 255, 0)"),
                     {{"ID", id}, {"P", lina}, {"T", QLatin1String(tooth)}, {"D", date},
                      {"Plan", QLatin1String(plan)}});
     }
@@ -244,7 +244,8 @@ TEST(ChartWithoutPatient, TreatmentsIsRefusedWithAMessage)
     form.action(TMainForm::Command::Treatments)->trigger();
     EXPECT_EQ(form.tabHost()->count(), 0);
     ASSERT_EQ(prompts.messages.size(), 1);
-    EXPECT_TRUE(prompts.messages[0].contains(QStringLiteral("patient"))) << prompts.messages[0].toStdString();
+    EXPECT_TRUE(prompts.messages[0].contains(QStringLiteral("patient")))
+        << prompts.messages[0].toStdString();
     for (const char *table : {"Edit", "Works", "PatPlans"})
         EXPECT_EQ(session.db.conn()
                       .scalar(QStringLiteral("Select Count(*) From %1").arg(QLatin1String(table)))

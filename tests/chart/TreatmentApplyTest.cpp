@@ -251,6 +251,18 @@ TEST_F(TreatmentFixture, Menu_OffersTheItemsOfThePatientsList_ByIndexThenKey)
     EXPECT_TRUE(prompts.messages.isEmpty());
 }
 
+TEST_F(TreatmentFixture, Menu_KeepsToItsChartsPatientsList_WhenAnotherChartOpens)
+{
+    const qlonglong listed = addItem(QStringLiteral("c0"), 10);
+    addItem(QStringLiteral("c0"), 10, 1, 1, QString(), QString());
+    const auto other = controllerFor(addPatient(QDate(1980, 1, 1)));
+    for (const TreatmentMenus::Item &item : other->FillMenus(QStringLiteral("c0")))
+        EXPECT_NE(item.tag, listed); // the other patient has the base list
+    const QList<TreatmentMenus::Item> items = chart->FillMenus(QStringLiteral("c0"));
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(items[0].tag, listed);
+}
+
 TEST_F(TreatmentFixture, Menu_OfThePatientWithoutAList_OffersTheBaseListStoredNullOrEmpty)
 {
     db.conn().exec(QStringLiteral("Delete From MainEdit"));
