@@ -45,10 +45,17 @@ QString fullName(const QVariant &first, const QVariant &last)
 } // namespace
 
 TfrmPatAcc::TfrmPatAcc(QWidget *parent)
+    : TfrmPatAcc(PatientRef::fromCurrent(TfrmGlobals::required().FDQueryPatients),
+                 Binding::FollowsCard, parent)
+{
+}
+
+TfrmPatAcc::TfrmPatAcc(const PatientRef &patient, Binding binding, QWidget *parent)
     : QWidget(parent),
       FDQueryPatient(&TfrmGlobals::required().FDMyCN,
                      QStringLiteral("Select * From Patients Where PatID=:PatID")),
-      m_conn(TfrmGlobals::required().FDMyCN)
+      m_conn(TfrmGlobals::required().FDMyCN),
+      m_binding(binding)
 {
     setObjectName(QStringLiteral("frmPatAcc"));
     setWindowTitle(QStringLiteral("Patient Account"));
@@ -56,10 +63,12 @@ TfrmPatAcc::TfrmPatAcc(QWidget *parent)
     buildWindow();
 
     db::Dataset &patients = TfrmGlobals::required().FDQueryPatients;
-    connect(&patients, &db::Dataset::aboutToMove, this, &TfrmPatAcc::onPatientMoving);
-    connect(&patients, &db::Dataset::beforeClose, this, &TfrmPatAcc::onPatientMoving);
+    if (binding == Binding::FollowsCard) {
+        connect(&patients, &db::Dataset::aboutToMove, this, &TfrmPatAcc::onPatientMoving);
+        connect(&patients, &db::Dataset::beforeClose, this, &TfrmPatAcc::onPatientMoving);
+    }
     connect(&patients, &db::Dataset::currentChanged, this, &TfrmPatAcc::onPatientChanged);
-    DataSourcePatientsDataChange();
+    bindTo(patient.patId);
 }
 
 TfrmPatAcc::~TfrmPatAcc()
@@ -368,7 +377,8 @@ void TfrmPatAcc::onPatientChanged()
         setWindowTitle(QStringLiteral("حساب المريض:") + m_patientName);
         return;
     }
-    ErrorReporter::guard(this, [this] { DataSourcePatientsDataChange(); });
+    if (m_binding == Binding::FollowsCard)
+        ErrorReporter::guard(this, [this] { DataSourcePatientsDataChange(); });
 }
 
 bool TfrmPatAcc::loadLists(const StatementView &view, const QString &action)
@@ -401,24 +411,35 @@ bool TfrmPatAcc::loadLists(const StatementView &view, const QString &action)
 
 void TfrmPatAcc::DataSourcePatientsDataChange()
 {
-    const db::Dataset &patients = TfrmGlobals::required().FDQueryPatients;
+    bindTo(PatientRef::fromCurrent(TfrmGlobals::required().FDQueryPatients).patId);
+}
+
+bool TfrmPatAcc::bindTo(qlonglong patId)
+{
     const qlonglong previous = m_patId;
     const QString previousName = m_patientName;
-    m_patId = db::SqlValue::toInt(patients.value(QStringLiteral("PatID")));
-    m_patientName = fullName(patients.value(QStringLiteral("FirstName")),
-                             patients.value(QStringLiteral("LastName")));
     const qlonglong previousNo = m_patNo;
-    m_patNo = db::SqlValue::toInt(patients.value(QStringLiteral("PatNo")));
+    // The name and number as stored: the rows typed here are written with them.
+    db::Dataset patient(&m_conn,
+                        QStringLiteral("Select FirstName, LastName, PatNo From Patients "
+                                       "Where PatID=:PatID"));
+    patient.setParam(QStringLiteral("PatID"), patId);
+    patient.open();
+    m_patId = patient.isEmpty() ? 0 : patId;
+    m_patientName = fullName(patient.value(QStringLiteral("FirstName")),
+                             patient.value(QStringLiteral("LastName")));
+    m_patNo = db::SqlValue::toInt(patient.value(QStringLiteral("PatNo")));
     m_loaded = true;
     // A patient opens on the full view, with the button that says so.
-    if (!showAll(QStringLiteral("show another patient's account"))) {
+    if (!showAll(QStringLiteral("show another patient's account"), previous != m_patId)) {
         // The user kept the unsaved payments: the window stays on their patient.
         m_patId = previous;
         m_patientName = previousName;
         m_patNo = previousNo;
-        return;
+        return false;
     }
     setWindowTitle(QStringLiteral("حساب المريض:") + m_patientName);
+    return true;
 }
 
 void TfrmPatAcc::ViewAll()
@@ -426,14 +447,18 @@ void TfrmPatAcc::ViewAll()
     showAll(kShowView);
 }
 
-bool TfrmPatAcc::showAll(const QString &action)
+bool TfrmPatAcc::showAll(const QString &action, bool anotherPatient)
 {
-    FDQueryPatient.close();
-    FDQueryPatient.setParam(QStringLiteral("PatID"), m_patId);
     const PatientStatement shown = statement();
     if (!loadLists(StatementView::all(), action)) {
         showViewControls(m_shownView);
         return false;
+    }
+    if (anotherPatient) {
+        // The doctor typed for the patient before would filter this one's rows and go into
+        // the lines typed for them.
+        const QSignalBlocker block(CmbPlan);
+        CmbPlan->setEditText(QString());
     }
     setRange(shown.fullRange(QDate::currentDate()));
     fillDoctors(shown.doctors());
@@ -561,6 +586,7 @@ void TfrmPatAcc::prepareReport(reports::Report &report, int templateId)
 {
     report.loadFromFile(templatePath(templateId));
     FDQueryPatient.close();
+    FDQueryPatient.setParam(QStringLiteral("PatID"), m_patId);
     FDQueryPatient.open();
     db::Dataset &school = TfrmGlobals::required().FDQuerySchool;
     report.setDataset(QStringLiteral("frxDBDatasetDep"), m_payments->rows());

@@ -3,6 +3,7 @@
 #include "LedgerEntry.h"
 #include "PatientStatement.h"
 
+#include "app/PatientRef.h"
 #include "chart/TreatmentLines.h"
 
 #include "db/Dataset.h"
@@ -25,12 +26,14 @@ namespace reports {
 class Report;
 }
 
-// "Patient Account": the current patient's treatment lines and payments with the totals and
-// balance of the open and the closed period. It follows the current patient of the shared
-// patients list; the state buttons, the doctor box and the date range narrow what is listed.
+// "Patient Account": a patient's treatment lines and payments with the totals and balance of
+// the open and the closed period. Opened from the card or the toolbar it follows the card,
+// taking each patient the card moves to afresh; opened from a chart it keeps to the chart's
+// patient. The state buttons, the doctor box and the date range narrow what is listed.
 // Payments and treatment lines are edited in place; each row is written as the user leaves it.
 //
 //     mainForm.setOpener(Command::PatientAcc, [] { return new TfrmPatAcc(nullptr); });
+//     new TfrmPatAcc(chartPatient, TfrmPatAcc::Binding::Fixed);
 class TfrmPatAcc : public QWidget
 {
     Q_OBJECT
@@ -38,10 +41,15 @@ public:
     static constexpr int FormID = 1002;
     static constexpr int BarcodeLabelID = 10021;
 
+    enum class Binding { FollowsCard, Fixed };
+
+    // For the card's current patient, following the card.
     explicit TfrmPatAcc(QWidget *parent = nullptr);
+    TfrmPatAcc(const PatientRef &patient, Binding binding, QWidget *parent = nullptr);
     ~TfrmPatAcc() override;
 
-    // The loader: the current patient's full view, with "View All" ticked.
+    // The loader: re-binds to the card's current patient and shows the full view, with
+    // "View All" ticked. Nothing of the patient shown before stays.
     void DataSourcePatientsDataChange();
     void ViewAll();
     void DoView();
@@ -107,7 +115,10 @@ public:
 
 private:
     void buildWindow();
-    bool showAll(const QString &action);
+    // Takes the patient and shows their full view; false when the user kept unsaved rows of
+    // the patient shown, who then stays.
+    bool bindTo(qlonglong patId);
+    bool showAll(const QString &action, bool anotherPatient = false);
     void onPatientMoving();
     void onPatientChanged();
     void showTotals(const StatementTotals &totals);
@@ -123,6 +134,7 @@ private:
     std::optional<TreatState> checkedState() const;
 
     db::Connection &m_conn;
+    Binding m_binding;
     qlonglong m_patId = 0;
     bool m_loaded = false;
     StatementView m_shownView;

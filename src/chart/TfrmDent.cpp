@@ -513,7 +513,7 @@ void TfrmDent::CmdAccountsClick()
         return;
     }
     try {
-        auto window = new TfrmPatAcc(nullptr);
+        auto window = new TfrmPatAcc(m_controller->patientRef(), TfrmPatAcc::Binding::Fixed);
         PermissionGate::enableButtons(window, granted,
                                       {{Right::Print, QStringLiteral("CmdDesign")},
                                        {Right::Print, QStringLiteral("cmdPrint")}});

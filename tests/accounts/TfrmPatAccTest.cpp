@@ -222,6 +222,38 @@ TEST_F(TfrmPatAccTest, PendingEdit_IsWrittenForThePatientItWasTypedFor)
     EXPECT_EQ(rowCount("PatID=8 And Dep=44"), 0);
 }
 
+// The card moves on: the statement takes the next patient afresh. Ann's doctor stayed in the
+// box and hid Bob's payments from his "Owner" view; after the user kept Ann's unsaved row, the
+// printed statement carried Bob's name over Ann's rows.
+TEST_F(TfrmPatAccTest, CardMovesOn_NothingOfThePatientBeforeStays)
+{
+    TfrmPatAcc w;
+    w.CmbPlan->setEditText(QStringLiteral("sara"));
+    w.Opt0->click();
+    ASSERT_THAT(ids(*w.FDMemTableAcc()), UnorderedElementsAreArray({p6}));
+
+    selectPatient(8);
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("حساب المريض:Bob Jones"));
+    EXPECT_TRUE(w.CmbPlan->currentText().isEmpty());
+    w.Opt0->click();
+    EXPECT_THAT(ids(*w.FDMemTableAcc()), UnorderedElementsAreArray({other}));
+    ASSERT_TRUE(w.linesGrid()->appendRow());
+    EXPECT_EQ(w.FDMemTableEdit()->value(QStringLiteral("Plan")).toString(), QString());
+    EXPECT_EQ(w.FDMemTableEdit()->value(QStringLiteral("PatName")).toString(),
+              QStringLiteral("Bob Jones"));
+    w.FDMemTableEdit()->cancel();
+
+    db.conn().exec("Create Trigger refuse Before Update On Accounts When new.Note='boom' "
+                   "Begin Select raise(ABORT, 'the disk is full'); End");
+    typeInto(w, other, QStringLiteral("Note"), QStringLiteral("boom"));
+    prompts.confirmAnswers = {false};
+    selectPatient(Owner);
+    ASSERT_EQ(w.patientId(), 8);
+    reports::Report report;
+    w.prepareReport(report, TfrmPatAcc::FormID);
+    EXPECT_EQ(w.FDQueryPatient.value(QStringLiteral("PatID")).toLongLong(), 8);
+}
+
 // "Set Data Location" to another file while the statement is open: the patient list is closed
 // for a moment, and the payments' copy, left read-only while no patient was current, refused
 // the new file's rows with "The data cannot be changed here.".

@@ -2,6 +2,7 @@
 
 #include "accounts/TfrmAddLab.h"
 #include "accounts/TfrmAddPayment.h"
+#include "accounts/TfrmPatAcc.h"
 #include "app/ClinicSession.h"
 #include "app/TMainForm.h"
 #include "app/WindowOpeners.h"
@@ -11,9 +12,11 @@
 #include "chart/TreatmentApplier.h"
 #include "chart/TreatmentPanel.h"
 #include "chart/file/TMyShape.h"
+#include "patients/TfrmPatientCard.h"
 #include "reports/PreparedReport.h"
 #include "reports/Report.h"
 #include "support/ScriptedPrompts.h"
+#include "widgets/DbGrid.h"
 #include "widgets/TabHost.h"
 
 #include <QAction>
@@ -23,6 +26,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -163,6 +167,43 @@ TEST_F(ChartBindingTest, WindowsOpenedFromTheChart_WriteForItsPatient_AfterTheCa
         c.use();
         EXPECT_EQ(scalar(c.written), lina);
     }
+}
+
+// "Pat.Account" in Lina's chart while the card shows Omar: Lina's statement, wherever the card
+// goes next, and the payments typed there are Lina's.
+TEST_F(ChartBindingTest, StatementOpenedFromTheChart_StaysWithItsPatient_AfterTheCardMoved)
+{
+    TfrmPatientCard card(m_session.globals);
+    card.show();
+    move(omar);
+    chart->CmdAccounts->click();
+    QPointer<TfrmPatAcc> statement;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (auto *found = qobject_cast<TfrmPatAcc *>(w))
+            statement = found;
+    }
+    ASSERT_NE(statement, nullptr);
+    const std::unique_ptr<TfrmPatAcc> owned(statement.data());
+
+    const qlonglong cardMoves[] = {omar, lina, omar};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        move(cardMoves[i]);
+        EXPECT_EQ(statement->patientId(), lina);
+        EXPECT_EQ(statement->windowTitle(), QStringLiteral("حساب المريض:Lina Haddad"));
+        ASSERT_TRUE(statement->paymentsGrid()->appendRow());
+        statement->FDMemTableAcc()->setValue(QStringLiteral("Dep"), 61 + i);
+        ASSERT_TRUE(statement->paymentsGrid()->post());
+        EXPECT_EQ(scalar(QStringLiteral("Select PatID From Accounts Where Dep=%1").arg(61 + i)),
+                  lina);
+        EXPECT_EQ(conn()
+                      .scalar(QStringLiteral("Select AccName From Accounts Where Dep=%1")
+                                  .arg(61 + i))
+                      .toString(),
+                  QStringLiteral("Lina Haddad"));
+    }
+    EXPECT_EQ(statement->FDMemTableAcc()->rowCount(), 3);
+    EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join(u'\n').toStdString();
 }
 
 TEST_F(ChartBindingTest, Print_ShowsTheChartsPatient_AfterTheCardMoved)
