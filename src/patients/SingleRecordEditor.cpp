@@ -11,14 +11,28 @@
 #include "widgets/Prompts.h"
 
 #include <QAbstractItemView>
+#include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <QTableView>
 #include <QVBoxLayout>
+
+namespace {
+
+QString described(const PatientRef &patient)
+{
+    const QString name = patient.name.trimmed();
+    return QStringLiteral("%1 (No. %2)")
+        .arg(name.isEmpty() ? QStringLiteral("-") : name)
+        .arg(patient.patNo);
+}
+
+} // namespace
 
 SingleRecordEditor::SingleRecordEditor(TfrmGlobals &globals, const Definition &definition,
                                        const PatientRef &patient, Binding binding,
@@ -146,14 +160,56 @@ void SingleRecordEditor::readPatientRow()
 
 void SingleRecordEditor::followCard()
 {
-    const PatientRef now = PatientRef::fromCurrent(m_globals.FDQueryPatients);
+    // The card moved while the question about the typing is open: once answered, the window
+    // goes to wherever the card is then.
+    if (m_asking)
+        return;
+    PatientRef now = PatientRef::fromCurrent(m_globals.FDQueryPatients);
     if (now.patId == m_patient.patId) {
         // The same patient read again (saved on the card, say): what is typed stays.
         if (now.isValid())
             readPatientRow();
         return;
     }
+    // Typing left in a window the user closed was given up with it.
+    if (isVisible() && hasUnsavedTyping()) {
+        {
+            const QScopedValueRollback asking(m_asking, true);
+            if (!settleTyping())
+                return;
+        }
+        now = PatientRef::fromCurrent(m_globals.FDQueryPatients);
+        if (now.patId == m_patient.patId)
+            return;
+    }
     bindTo(now);
+}
+
+bool SingleRecordEditor::settleTyping()
+{
+    // The card may pass other rows on its way (a save or a delete reads the list again), so
+    // the questions name only the patient the typing is for.
+    const QString window = windowTitle();
+    if (!m_patient.isValid()) {
+        return Prompts::instance().confirm(
+            this, QStringLiteral("\"%1\": what is typed here belongs to no saved patient and "
+                                 "cannot be saved.\nDiscard it? (No keeps it here, without a "
+                                 "patient.)")
+                      .arg(window));
+    }
+    const QString owner = described(m_patient);
+    if (!Prompts::instance().confirm(
+            this, QStringLiteral("\"%1\": what is typed for %2 is not saved, and the patient "
+                                 "card has moved to another patient.\nSave it for %2 first? "
+                                 "(No discards it.)")
+                      .arg(window, owner)))
+        return true;
+    if (CmdSaveClick())
+        return true;
+    Prompts::instance().message(
+        this, QStringLiteral("\"%1\" stays with %2 and keeps what was typed.").arg(window, owner),
+        window, Prompts::Icon::Warning);
+    return false;
 }
 
 void SingleRecordEditor::bindTo(const PatientRef &patient)
@@ -176,6 +232,21 @@ void SingleRecordEditor::bindTo(const PatientRef &patient)
     NewRecord();
 }
 
+QStringList SingleRecordEditor::boxTexts() const
+{
+    // Date and spin boxes and editable lists type into a line edit of their own.
+    QStringList texts;
+    for (const QObject *box : m_boxArea->findChildren<QObject *>()) {
+        if (const auto *line = qobject_cast<const QLineEdit *>(box))
+            texts << line->text();
+        else if (const auto *text = qobject_cast<const QPlainTextEdit *>(box))
+            texts << text->toPlainText();
+        else if (const auto *list = qobject_cast<const QComboBox *>(box))
+            texts << list->currentText();
+    }
+    return texts;
+}
+
 void SingleRecordEditor::report(const QString &text)
 {
     Prompts::instance().message(this, text, windowTitle(), Prompts::Icon::Critical);
@@ -192,14 +263,15 @@ void SingleRecordEditor::onRowsChanged()
 void SingleRecordEditor::ReadRecord()
 {
     try {
-        if (FDQuery1.currentRow() < 0)
-            return;
-        const QVariant id = FDQuery1.value(QStringLiteral("ID"));
-        txtID->setText(db::SqlValue::isNull(id) ? QString() : id.toString());
-        readBoxes(FDQuery1);
+        if (FDQuery1.currentRow() >= 0) {
+            const QVariant id = FDQuery1.value(QStringLiteral("ID"));
+            txtID->setText(db::SqlValue::isNull(id) ? QString() : id.toString());
+            readBoxes(FDQuery1);
+        }
     } catch (const std::exception &error) {
         report(ErrorReporter::textOf(error));
     }
+    m_filledBoxes = boxTexts();
 }
 
 void SingleRecordEditor::NewRecord()
@@ -210,6 +282,7 @@ void SingleRecordEditor::NewRecord()
     } catch (const std::exception &error) {
         report(ErrorReporter::textOf(error));
     }
+    m_filledBoxes = boxTexts();
 }
 
 SingleRecordEditor::Patient SingleRecordEditor::boundPatient()
@@ -259,7 +332,7 @@ bool SingleRecordEditor::SaveRecord(qlonglong id)
     return true;
 }
 
-void SingleRecordEditor::CmdSaveClick()
+bool SingleRecordEditor::CmdSaveClick()
 {
     const QString text = txtID->text().trimmed();
     qlonglong id = 0;
@@ -268,10 +341,10 @@ void SingleRecordEditor::CmdSaveClick()
         id = text.toLongLong(&ok);
         if (!ok) {
             report(QStringLiteral("\"%1\" is not a record number.").arg(text));
-            return;
+            return false;
         }
     }
-    SaveRecord(id);
+    return SaveRecord(id);
 }
 
 void SingleRecordEditor::CmdSaveNewClick()

@@ -26,7 +26,8 @@ class Report;
 //  - The window is bound to the patient it was opened for; rows are read and written for that
 //    patient only. A window that follows the card re-binds when the card's patient changes:
 //    the rows are read for the new patient and the identifier and every box are cleared, so a
-//    "Save" then writes a new record of the new patient.
+//    "Save" then writes a new record of the new patient. When the boxes hold typing not saved,
+//    the user is asked first whether to save it for the patient it was typed for.
 //  - Whenever the rows' current row moves or is re-read, the boxes are emptied and then filled
 //    from it (NewRecord, then ReadRecord).
 //  - "Save" writes the boxes to the row in the identifier box (an empty box or one below 1
@@ -98,7 +99,9 @@ public:
     // row. False after showing why when nothing was saved.
     bool SaveRecord(qlonglong id);
 
-    void CmdSaveClick();
+    // "Save": the boxes to the record in the identifier box; false after showing why when
+    // nothing was saved.
+    bool CmdSaveClick();
     void CmdSaveNewClick();
     void CmdPrintClick();
     void CmdDesignClick();
@@ -137,7 +140,12 @@ protected:
 
 private:
     void followCard();
+    // What the user typed after the boxes were last filled would be lost by a re-bind: asks
+    // what to do with it. False when the window is to stay with its patient and the typing.
+    bool settleTyping();
     void bindTo(const PatientRef &patient);
+    QStringList boxTexts() const;
+    bool hasUnsavedTyping() const { return boxTexts() != m_filledBoxes; }
     void readPatientRow();
     void onRowsChanged();
     void fillAppendedRow();
@@ -150,6 +158,9 @@ private:
     bool m_newRecordMode;
     bool m_shown = false;
     bool m_rebinding = false;
+    bool m_asking = false;
+    // The boxes as NewRecord or ReadRecord last left them.
+    QStringList m_filledBoxes;
     db::Dataset FDQueryPatient;
     db::Dataset FDQuery1;
     DbGrid *m_grid = nullptr;

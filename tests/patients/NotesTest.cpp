@@ -180,6 +180,83 @@ TEST_F(NotesTest, CardMovesOn_SaveWritesANewNoteOfTheNextPatient)
     EXPECT_TRUE(m_prompts.messages.isEmpty()) << m_prompts.messages.join(u'\n').toStdString();
 }
 
+// The card moves while a note is typed and not saved. Re-binding emptied the boxes and the
+// note was gone without a word; now the user is asked, and "Yes" saves it for the patient it
+// was typed for, never the one the card moved to.
+TEST_F(NotesTest, CardMovesWhileANoteIsTyped_YesSavesItForItsOwnPatient_NoDropsIt)
+{
+    const struct
+    {
+        const char *name;
+        bool newRecordMode; // a new note, or the last note of Ann edited
+        bool yes;
+        int annsNotesAfter;
+    } cases[] = {{"new note, Yes", true, true, 3},
+                 {"new note, No", true, false, 2},
+                 {"edited note, Yes", false, true, 2}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(patients().locate(QStringLiteral("PatID"), 1));
+        m_prompts.questions.clear();
+        auto window = open(c.newRecordMode);
+        const QString shownId = window->idBox()->text();
+        const QString text = QStringLiteral("typed, %1").arg(QLatin1String(c.name));
+        window->noteBox()->setPlainText(text);
+        m_prompts.confirmAnswers = {c.yes};
+
+        ASSERT_TRUE(patients().locate(QStringLiteral("PatID"), 2));
+        ASSERT_EQ(m_prompts.questions.size(), 1);
+        EXPECT_TRUE(m_prompts.questions[0].contains(QStringLiteral("Ann Lee (No. 10)")))
+            << m_prompts.questions[0].toStdString();
+        EXPECT_EQ(notes(QStringLiteral("PatID=1 And Notes='%1'").arg(text)), c.yes ? 1 : 0);
+        EXPECT_EQ(notes(QStringLiteral("PatID=1")), c.annsNotesAfter);
+        if (!c.newRecordMode)
+            EXPECT_EQ(notes(QStringLiteral("ID=%1 And Notes='%2'").arg(shownId, text)), 1);
+        EXPECT_EQ(notes(QStringLiteral("PatID=2")), 0);
+        // Then the window shows Hall, empty.
+        EXPECT_EQ(window->findChild<QLabel *>(QStringLiteral("lblLastName"))->text(),
+                  QStringLiteral("Hall"));
+        EXPECT_EQ(window->idBox()->text(), QStringLiteral("0"));
+        EXPECT_TRUE(window->noteBox()->toPlainText().isEmpty());
+
+        // Nothing typed since: the card moves on without a question.
+        ASSERT_TRUE(patients().locate(QStringLiteral("PatID"), 1));
+        EXPECT_EQ(m_prompts.questions.size(), 1);
+        EXPECT_EQ(window->rows().rowCount(), c.annsNotesAfter);
+        conn().exec(QStringLiteral("Delete From Notes Where ID>2"));
+    }
+    EXPECT_TRUE(m_prompts.messages.isEmpty()) << m_prompts.messages.join(u'\n').toStdString();
+}
+
+// "Yes", but the note cannot be written: the window keeps it and stays with Ann, also when the
+// card comes back to her; at a later move "No" lets it go.
+TEST_F(NotesTest, CardMovesWhileANoteIsTyped_AFailedSaveKeepsTheNoteWithItsPatient)
+{
+    conn().exec(QStringLiteral("Create Trigger refuse Before Insert On Notes "
+                               "Begin Select raise(ABORT, 'the disk is full'); End"));
+    auto window = open(true);
+    window->noteBox()->setPlainText(QStringLiteral("kept"));
+    m_prompts.confirmAnswers = {true};
+    ASSERT_TRUE(patients().locate(QStringLiteral("PatID"), 2));
+    ASSERT_EQ(m_prompts.messages.size(), 2);
+    EXPECT_TRUE(m_prompts.messages[0].contains(QStringLiteral("the disk is full")));
+    EXPECT_EQ(window->patient().patId, 1);
+    EXPECT_EQ(window->findChild<QLabel *>(QStringLiteral("lblFirstName"))->text(),
+              QStringLiteral("Ann"));
+    EXPECT_EQ(window->noteBox()->toPlainText(), QStringLiteral("kept"));
+
+    ASSERT_TRUE(patients().locate(QStringLiteral("PatID"), 1));
+    EXPECT_EQ(m_prompts.questions.size(), 1);
+    EXPECT_EQ(window->noteBox()->toPlainText(), QStringLiteral("kept"));
+
+    m_prompts.confirmAnswers = {false};
+    ASSERT_TRUE(patients().locate(QStringLiteral("PatID"), 2));
+    EXPECT_EQ(m_prompts.questions.size(), 2);
+    EXPECT_EQ(window->patient().patId, 2);
+    EXPECT_TRUE(window->noteBox()->toPlainText().isEmpty());
+    EXPECT_EQ(notes(), 2);
+}
+
 TEST_F(NotesTest, APatientNotSavedYetCannotGetNotes)
 {
     auto window = open(true);
