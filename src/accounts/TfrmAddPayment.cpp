@@ -193,7 +193,7 @@ void TfrmAddPayment::buildWindow()
     resize(820, 420);
 }
 
-int TfrmAddPayment::openModal(QWidget *parent)
+int TfrmAddPayment::openModal(QWidget *parent, const PatientRef &patient)
 {
     using Right = PermissionGate::Right;
     const PermissionGate::Rights rights = PermissionGate::rights(WindowIds::TfrmAddPayment);
@@ -203,7 +203,7 @@ int TfrmAddPayment::openModal(QWidget *parent)
     }
     int result = QDialog::Rejected;
     ErrorReporter::guard(parent, [&] {
-        TfrmAddPayment dialog(parent, true);
+        TfrmAddPayment dialog(parent, true, patient);
         dialog.TxtID->setText(QStringLiteral("0"));
         PermissionGate::enableButtons(&dialog, rights,
                                       {{Right::Edit, QStringLiteral("Save")},

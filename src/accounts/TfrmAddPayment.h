@@ -18,12 +18,12 @@ namespace reports {
 class Report;
 }
 
-// "Add Paymnet": one payment of the current patient, new or picked from the patient's list for
+// "Add Paymnet": one payment of a patient, new or picked from the patient's list for
 // correction. "Save" writes the boxes over the picked payment (or as a new one), "Save New"
 // always as a new one; either way the payment belongs to the open period again. The patient is
-// the one current when the dialog was made, for the list and for every save.
+// the one the dialog was made for, for the list and for every save.
 //
-//     TfrmAddPayment::openModal(this);          // through the gate, as the card opens it
+//     TfrmAddPayment::openModal(this, patient);  // through the gate, as the card opens it
 class TfrmAddPayment : public QDialog
 {
     Q_OBJECT
@@ -36,10 +36,10 @@ public:
     TfrmAddPayment(QWidget *parent, bool newRecordMode, const PatientRef &patient);
     ~TfrmAddPayment() override;
 
-    // Opens the dialog for the current patient through the gate: "Save" needs the right to
-    // edit, "Print" and "Design" the right to print. Without the right to view, says so and
-    // returns QDialog::Rejected.
-    static int openModal(QWidget *parent);
+    // Opens the dialog for the patient through the gate: "Save" needs the right to edit,
+    // "Print" and "Design" the right to print. Without the right to view, says so and returns
+    // QDialog::Rejected.
+    static int openModal(QWidget *parent, const PatientRef &patient);
 
     // Loads a row of the list into the boxes, also the one already current (a click on it).
     void pickPayment(int row);
