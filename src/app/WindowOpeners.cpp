@@ -47,12 +47,13 @@ void WindowOpeners::plugInto(TMainForm &mainForm, TfrmGlobals &globals)
     mainForm.setOpener(Command::Laboratories, [] { return new TfrmLabAcc(nullptr); });
     mainForm.setOpener(Command::Distributors, [] { return new TfrmMatAcc(nullptr); });
 
-    // A new camera window each time, so a camera connected meanwhile is found; the one before
-    // goes first and lets go of its device.
+    // A new camera window each time, so a camera connected meanwhile is found and the captures
+    // go to the card's patient of this opening; the one before goes first and lets go of its
+    // device.
     mainForm.setOpener(Command::OralCam, [&mainForm, &globals,
                                           camera = QPointer<TfrmCamera>()]() mutable -> QWidget * {
         delete camera.data();
-        camera = new TfrmCamera(globals.FDQueryPatients, {}, &mainForm);
+        camera = TfrmCamera::openFor(globals.FDQueryPatients, &mainForm);
         return camera;
     });
 }

@@ -4,7 +4,6 @@
 #include "QtCameraFrameSource.h"
 
 #include "db/Dataset.h"
-#include "db/SqlValue.h"
 #include "widgets/Prompts.h"
 
 #include <QEvent>
@@ -14,16 +13,32 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TfrmCamera::TfrmCamera(db::Dataset &patients, std::unique_ptr<FrameSource> source, QWidget *parent)
-    : QDialog(parent), m_patients(&patients), m_source(std::move(source))
+namespace {
+
+const QString kTitle = QStringLiteral("Capture");
+
+} // namespace
+
+TfrmCamera::TfrmCamera(const PatientRef &patient, std::unique_ptr<FrameSource> source,
+                       QWidget *parent)
+    : QDialog(parent), m_patient(patient), m_source(std::move(source))
 {
     setObjectName(QStringLiteral("frmCamera"));
-    setWindowTitle(QStringLiteral("Capture"));
+    setWindowTitle(kTitle);
     resize(640, 560);
     if (!m_source)
         m_source = std::make_unique<QtCameraFrameSource>();
 
     auto *layout = new QVBoxLayout(this);
+    m_patientBox = new QLabel(this);
+    m_patientBox->setObjectName(QStringLiteral("lblPatient"));
+    m_patientBox->setStyleSheet(QStringLiteral("font-weight: bold"));
+    // The name is isolated, so an Arabic name does not carry the number to the other end.
+    m_patientBox->setText(m_patient.isValid()
+                              ? QStringLiteral("Patient %1: ").arg(m_patient.patNo) + QChar(0x2068)
+                                    + m_patient.name.trimmed() + QChar(0x2069)
+                              : QStringLiteral("No patient"));
+    layout->addWidget(m_patientBox);
     m_noCamera = new QLabel(this);
     m_noCamera->setAlignment(Qt::AlignCenter);
     m_noCamera->setWordWrap(true);
@@ -76,6 +91,22 @@ TfrmCamera::~TfrmCamera()
         m_source->stop();
 }
 
+TfrmCamera *TfrmCamera::openFor(const db::Dataset &patients, QWidget *parent,
+                                std::unique_ptr<FrameSource> source)
+{
+    const PatientRef patient = PatientRef::fromCurrent(patients);
+    if (!patient.isValid()) {
+        const bool unsaved = patients.isActive() && patients.currentRow() >= 0;
+        const QString why = unsaved ? QStringLiteral("Save the new patient on the patient card "
+                                                     "before capturing pictures.")
+                                    : QStringLiteral("Choose a patient on the patient card before "
+                                                     "capturing pictures.");
+        Prompts::instance().message(parent, why, kTitle, Prompts::Icon::Warning);
+        return nullptr;
+    }
+    return new TfrmCamera(patient, std::move(source), parent);
+}
+
 void TfrmCamera::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
@@ -105,23 +136,19 @@ QString TfrmCamera::CmdCaptureClick()
 {
     if (!m_source->isAvailable())
         return {};
+    const PictureFolder folder = PictureFolder::forPatient(m_patient.patId);
+    if (!folder.isValid()) {
+        Prompts::instance().message(this, QStringLiteral("This window has no saved patient: open "
+                                                         "it again from a saved patient's card."),
+                                    windowTitle(), Prompts::Icon::Warning);
+        return {};
+    }
     const QImage frame = m_source->captureFrame();
     if (frame.isNull())
         return {};
     m_thumbnail = frame;
     m_thumbnailBox->setPixmap(QPixmap::fromImage(frame));
 
-    // The patient is read at the moment of the capture, so a patient chosen on the card between
-    // two captures gets the second one.
-    bool ok = false;
-    const qlonglong patId = m_patients ? db::SqlValue::toInt(m_patients->value(QStringLiteral("PatID")), &ok)
-                                       : 0;
-    const PictureFolder folder = PictureFolder::forPatient(ok ? patId : 0);
-    if (!folder.isValid()) {
-        Prompts::instance().message(this, QStringLiteral("Save the patient before capturing pictures."),
-                                    windowTitle(), Prompts::Icon::Warning);
-        return {};
-    }
     QString error;
     const QString written = folder.writeImage(frame, "BMP", &error);
     if (written.isEmpty())
@@ -131,12 +158,7 @@ QString TfrmCamera::CmdCaptureClick()
 
 void TfrmCamera::cxImage1DblClick()
 {
-    if (!m_patients)
-        return;
-    bool ok = false;
-    const qlonglong patId = db::SqlValue::toInt(m_patients->value(QStringLiteral("PatID")), &ok);
-    if (ok)
-        PictureFolder::forPatient(patId).openInViewer();
+    PictureFolder::forPatient(m_patient.patId).openInViewer();
 }
 
 bool TfrmCamera::eventFilter(QObject *watched, QEvent *event)

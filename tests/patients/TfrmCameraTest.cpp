@@ -2,11 +2,16 @@
 
 #include "GeneratedFrameSource.h"
 
+#include "app/ClinicSession.h"
 #include "app/LoginContext.h"
+#include "app/TMainForm.h"
+#include "app/WindowOpeners.h"
 #include "db/Dataset.h"
 #include "patients/PictureFolder.h"
+#include "patients/TfrmPatientCard.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestDatabase.h"
+#include "widgets/DbNavigator.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,6 +19,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -26,8 +32,9 @@ protected:
         LoginContext::reset();
         LoginContext::instance().PictureRoot = m_root.path() + u'/';
         LoginContext::instance().ViewerProgram = QStringLiteral("viewer");
-        for (int id : {27, 28})
-            m_db.conn().exec(QStringLiteral("Insert Into Patients (PatID) Values (:ID)"), {{QStringLiteral("ID"), id}});
+        m_db.conn().exec(QStringLiteral("Insert Into Patients (PatID, PatNo, FirstName, "
+                                        "LastName) Values (27, 270, 'Ann', 'Lee'), "
+                                        "(28, 280, 'Bob', 'Hall')"));
         m_patients.open();
     }
     void TearDown() override { LoginContext::reset(); }
@@ -39,7 +46,8 @@ protected:
     {
         auto source = std::make_unique<GeneratedFrameSource>(cameraPresent);
         m_source = source.get();
-        return std::make_unique<TfrmCamera>(m_patients, std::move(source));
+        return std::make_unique<TfrmCamera>(PatientRef::fromCurrent(m_patients),
+                                            std::move(source));
     }
 
     QTemporaryDir m_root;
@@ -68,23 +76,32 @@ TEST_F(TfrmCameraTest, Capture_WritesBitmapUnderNextNameOfCurrentPatient)
     EXPECT_TRUE(m_prompts.messages.isEmpty());
 }
 
-TEST_F(TfrmCameraTest, CapturesFollowTheCurrentPatient_EnterAndClickCapture)
+// The window took the card's patient at each capture: a patient chosen on the card meanwhile got
+// the pictures of the patient in the chair.
+TEST_F(TfrmCameraTest, CapturesStayWithThePatientTheWindowWasOpenedFor_EnterClickAndButton)
 {
     auto window = makeWindow();
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    EXPECT_EQ(window->findChild<QLabel *>(QStringLiteral("lblPatient"))->text(),
+              QStringLiteral("Patient 270: \u2068Ann Lee\u2069"));
 
     QTest::keyClick(window.get(), Qt::Key_Return); // the default button
+    ASSERT_TRUE(m_patients.locate(QStringLiteral("PatID"), 28));
     auto *preview = window->findChild<QWidget *>(QStringLiteral("dxCameraControl1"));
     ASSERT_NE(preview, nullptr);
     QTest::mouseClick(preview, Qt::LeftButton);
     window->findChild<QPushButton *>(QStringLiteral("CmdCapture"))->click();
     EXPECT_EQ(filesOf(27), (QStringList{"27_1.jpg", "27_2.jpg", "27_3.jpg"}));
+    EXPECT_FALSE(QFileInfo::exists(folderOf(28)));
+    EXPECT_EQ(m_source->captures, 3);
+    EXPECT_EQ(window->findChild<QLabel *>(QStringLiteral("lblPatient"))->text(),
+              QStringLiteral("Patient 270: \u2068Ann Lee\u2069"));
 
-    ASSERT_TRUE(m_patients.locate(QStringLiteral("PatID"), 28));
-    EXPECT_EQ(window->CmdCaptureClick(), folderOf(28) + QStringLiteral("/28_1.jpg"));
-    EXPECT_EQ(filesOf(27).size(), 3);
-    EXPECT_EQ(m_source->captures, 4);
+    QTest::mouseDClick(window->findChild<QLabel *>(QStringLiteral("cxImage1")), Qt::LeftButton);
+    ASSERT_EQ(m_prompts.launches.size(), 1u);
+    EXPECT_EQ(m_prompts.launches[0].arguments,
+              QStringList{QDir::toNativeSeparators(folderOf(27))});
 }
 
 TEST_F(TfrmCameraTest, HiddenWindow_StopsTheCamera_ShownAgainStartsIt)
@@ -99,13 +116,35 @@ TEST_F(TfrmCameraTest, HiddenWindow_StopsTheCamera_ShownAgainStartsIt)
     EXPECT_TRUE(m_source->started);
 }
 
-TEST_F(TfrmCameraTest, UnsavedPatient_NothingWrittenAndSaid)
+TEST_F(TfrmCameraTest, NoSavedPatient_WindowRefusedAndNothingCaptured)
 {
-    auto window = makeWindow();
-    m_patients.append();
+    const struct
+    {
+        const char *what;
+        std::function<void()> arrange;
+        const char *said;
+    } cases[] = {
+        {"new patient not saved", [this] { m_patients.append(); }, "Save the new patient"},
+        {"no patient list", [this] { m_patients.close(); }, "Choose a patient"},
+    };
+    for (const auto &c : cases) {
+        m_patients.open();
+        c.arrange();
+        m_prompts.messages.clear();
+        std::unique_ptr<TfrmCamera> window(TfrmCamera::openFor(
+            m_patients, nullptr, std::make_unique<GeneratedFrameSource>()));
+        EXPECT_EQ(window, nullptr) << c.what;
+        ASSERT_EQ(m_prompts.messages.size(), 1) << c.what;
+        EXPECT_TRUE(m_prompts.messages[0].startsWith(QLatin1String(c.said))) << c.what;
+    }
+
+    // A window made for no patient captures nothing and says why.
+    m_prompts.messages.clear();
+    auto window = std::make_unique<TfrmCamera>(PatientRef{},
+                                               std::make_unique<GeneratedFrameSource>());
     EXPECT_TRUE(window->CmdCaptureClick().isEmpty());
-    EXPECT_FALSE(QFileInfo::exists(m_root.path() + QStringLiteral("/Lib")));
     EXPECT_EQ(m_prompts.messages.size(), 1);
+    EXPECT_FALSE(QFileInfo::exists(m_root.path() + QStringLiteral("/Lib")));
 }
 
 TEST_F(TfrmCameraTest, NoCamera_SaysSoAndViewerStillOpens)
@@ -129,6 +168,55 @@ TEST_F(TfrmCameraTest, NoCamera_SaysSoAndViewerStillOpens)
     EXPECT_EQ(m_prompts.launches[0].arguments, QStringList{QDir::toNativeSeparators(folderOf(27))});
     EXPECT_TRUE(QFileInfo(folderOf(27)).isDir());
     EXPECT_TRUE(filesOf(27).isEmpty());
+}
+
+// "Oral Cam" on the running program: the camera is opened for the card's patient of that
+// moment and stays with it while the card moves on; a card on no saved patient opens none.
+TEST(OralCamFromMainWindow, OpensForTheCardsSavedPatientOnly)
+{
+    ClinicSession session;
+    ScriptedPrompts prompts;
+    session.db.conn().exec(QStringLiteral("Insert Into Patients (PatID, PatNo, FirstName, "
+                                          "LastName) Values (1, 10, 'Ann', 'Lee'), "
+                                          "(2, 20, 'Bob', 'Hall')"));
+    TMainForm form;
+    form.clockTimer()->stop();
+    form.setQuit([] {});
+    WindowOpeners::plugInto(form, session.globals);
+    form.setLoginRunner([&session] { session.logInAs(session.adminId()); });
+    session.globals.FDQueryPatients.refresh();
+    form.FormShow();
+    auto *card = qobject_cast<TfrmPatientCard *>(form.patientCard());
+    ASSERT_NE(card, nullptr);
+    const auto camera = [&form] { return form.findChild<TfrmCamera *>(); };
+    const auto shownPatient = [&camera] {
+        return camera()->findChild<QLabel *>(QStringLiteral("lblPatient"))->text();
+    };
+
+    ASSERT_TRUE(session.globals.FDQueryPatients.locate(QStringLiteral("PatID"), 1));
+    form.run(TMainForm::Command::OralCam);
+    ASSERT_NE(camera(), nullptr);
+    EXPECT_EQ(camera()->patient().patId, 1);
+    EXPECT_TRUE(shownPatient().contains(QStringLiteral("Ann Lee")));
+
+    // The card's navigator to the other patient, whichever side of Ann the list has him.
+    const bool annFirst = session.globals.FDQueryPatients.currentRow() == 0;
+    card->navigator()->trigger(annFirst ? DbNavigator::Next : DbNavigator::Prior);
+    ASSERT_EQ(session.globals.FDQueryPatients.value(QStringLiteral("PatID")).toInt(), 2);
+    EXPECT_EQ(camera()->patient().patId, 1);
+    EXPECT_TRUE(shownPatient().startsWith(QStringLiteral("Patient 10: ")));
+
+    form.run(TMainForm::Command::OralCam);
+    ASSERT_EQ(form.findChildren<TfrmCamera *>().size(), 1);
+    EXPECT_EQ(camera()->patient().patId, 2);
+    EXPECT_TRUE(shownPatient().contains(QStringLiteral("Bob Hall")));
+    EXPECT_TRUE(prompts.messages.isEmpty());
+
+    card->CmdNewClick();
+    form.run(TMainForm::Command::OralCam);
+    EXPECT_EQ(camera(), nullptr);
+    ASSERT_EQ(prompts.messages.size(), 1);
+    EXPECT_TRUE(prompts.messages[0].contains(QStringLiteral("Save the new patient")));
 }
 
 } // namespace
