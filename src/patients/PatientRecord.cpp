@@ -118,9 +118,14 @@ qlonglong PatientRecord::save(db::Connection &conn, const Boxes &boxes)
 {
     const qlonglong patId = idOf(boxes.patId);
     qlonglong patNo = wholeNumber(boxes.patNo, QStringLiteral("The patient number"));
-    // A new patient typed into an empty card still gets the next number.
-    if (patId < 1 && boxes.patNo.trimmed().isEmpty())
+    if (boxes.patNo.trimmed().isEmpty()) {
+        // A new patient typed into an empty card still gets the next number; a stored patient
+        // keeps the number it has rather than losing it to 0.
+        if (patId >= 1)
+            throw InputError(QStringLiteral("\"Patient No.\" is empty. Type the patient's "
+                                            "number; nothing was saved."));
         patNo = proposePatNo(conn);
+    }
     qlonglong mainId = 0;
     try {
         mainId = wholeNumber(boxes.mainId, QString());

@@ -82,8 +82,9 @@ public:
 
     // Inserts (ID below 1 or empty) or updates the row with the boxes; Checked and Posted are
     // written false. Returns the saved row's PatID (the engine's new key after an insert).
-    // Throws InputError for an ID or patient number that is not a whole number or a patient
-    // that is no longer stored, db::DbError when the statement fails; nothing is written then.
+    // Throws InputError for an ID or patient number that is not a whole number, an empty
+    // patient number of a stored patient or a patient that is no longer stored, db::DbError when
+    // the statement fails; nothing is written then.
     static qlonglong save(db::Connection &conn, const Boxes &boxes);
 
     // The recency stamp: Patients.Date := now for the patient, which the shared list is

@@ -359,6 +359,26 @@ TEST_F(PatientCardTest, LayoutButtonsStoreOnlyTheCardsArrangement_RestoredByTheN
     EXPECT_TRUE(m_prompts.messages.isEmpty());
 }
 
+// Clearing "Patient No." of a stored patient and saving wrote number 0 over the patient's number.
+TEST_F(PatientCardTest, ClearedPatientNumberOfAStoredPatient_IsRefusedNamingTheBox)
+{
+    select(2);
+    for (const QString &cleared : {QString(), QStringLiteral("   ")}) {
+        m_prompts.messages.clear();
+        box("TxtPatNo")->setText(cleared);
+        box("txtFirstName")->setText(QStringLiteral("Robert"));
+        m_prompts.confirmAnswers = {true};
+        card().button(QStringLiteral("CmdSave"))->click();
+        ASSERT_EQ(m_prompts.messages.size(), 1);
+        EXPECT_TRUE(m_prompts.messages[0].contains(QStringLiteral("\"Patient No.\"")))
+            << m_prompts.messages[0].toStdString();
+        EXPECT_EQ(cell(QStringLiteral("Select PatNo || ' ' || FirstName From Patients "
+                                      "Where PatID=2")).toString(),
+                  QStringLiteral("11 Bob"));
+        EXPECT_EQ(box("txtFirstName")->text(), QStringLiteral("Robert")); // typed text stays
+    }
+}
+
 // The first patient typed into an empty card got number 1 but the box stayed empty, so the next
 // Save wrote number 0 over it.
 TEST(PatientCardEmptyRegister, FirstSaveShowsTheNumberGiven_AndTheNextSaveKeepsIt)

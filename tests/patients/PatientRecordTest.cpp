@@ -116,6 +116,7 @@ TEST(PatientRecordTest, Save_OfAPatientNoLongerStored_SaysSoAndInsertsNothing)
     TestDatabase db;
     Boxes boxes = PatientRecord::blank();
     boxes.patId = QStringLiteral("41");
+    boxes.patNo = QStringLiteral("41");
     boxes.firstName = QStringLiteral("Gone");
     try {
         PatientRecord::save(db.conn(), boxes);
