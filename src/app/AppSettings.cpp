@@ -90,12 +90,19 @@ AppSettings::StartupResult AppSettings::readAtStartup(const QString &programFold
         }
     }
 
-    context.DataFolder = folderOf(context.DatabasePath);
-    context.ReportRoot = context.DataFolder;
+    settings.setDataFolders(context.DatabasePath);
     context.AppFolder = withSeparator(folder);
+    return result;
+}
+
+void AppSettings::setDataFolders(const QString &databasePath) const
+{
+    LoginContext &context = LoginContext::instance();
+    context.DataFolder = folderOf(databasePath);
+    context.ReportRoot = context.DataFolder;
+    context.PictureRoot = libPath();
     if (context.PictureRoot.isEmpty())
         context.PictureRoot = context.DataFolder;
-    return result;
 }
 
 AppSettings::AppSettings(const QString &appFolder)

@@ -37,6 +37,10 @@ public:
     // path is taken from programFolder.
     static StartupResult readAtStartup(const QString &programFolder, const QString &siteUrl);
 
+    // DataFolder, ReportRoot and PictureRoot of the login context for the database file
+    // databasePath: its folder, with pictures under Main.ini [Viewer] LibPath when that is set.
+    void setDataFolders(const QString &databasePath) const;
+
     // The files in appFolder (with or without a trailing '/').
     explicit AppSettings(const QString &appFolder);
     // The files in the login context's AppFolder.

@@ -270,6 +270,9 @@ bool TfrmGlobals::SetDataLocation(QWidget *parent, const std::function<bool()> &
         return refuse(error);
     }
     context.DatabasePath = chosen;
+    // Pictures and report templates belong with the file: a patient of the new file must not be
+    // shown the pictures of the old file's patient with the same PatID.
+    AppSettings(context.AppFolder).setDataFolders(chosen);
     try {
         AppSettings(context.AppFolder).writeDatabase(chosen);
     } catch (const std::exception &error) {

@@ -45,7 +45,8 @@ public:
     // that knows the logged-in user and clinic; otherwise keeps the current one and says why.
     // closeWindows runs once the file is found usable and before the switch, so the windows of
     // the old file are gone first; false from it (the user kept them) cancels the switch. True
-    // when switched.
+    // when switched; the data, report and picture folders are then those of the new file, as at
+    // start-up.
     bool SetDataLocation(QWidget *parent, const std::function<bool()> &closeWindows = {});
     BackgroundBackup &hourlyBackup() { return m_hourly; }
 

@@ -119,6 +119,44 @@ TEST_F(DataLocationTest, Switch_ClosesEveryWindowOfTheOldFile_AndFindsTheUserAga
               QStringLiteral("Other"));
 }
 
+// The folders kept the old file's: a patient of the new file was shown the pictures of the old
+// file's patient with the same PatID, and reports came from the old file's templates.
+TEST_F(DataLocationTest, Switch_TakesPicturesAndReportsFromTheNewFilesFolders)
+{
+    LoginContext &context = LoginContext::instance();
+    const QString oldFolder = session.db.dir().path() + u'/';
+    context.DataFolder = context.ReportRoot = context.PictureRoot = oldFolder;
+    TestDatabase other;
+    other.conn().exec(
+        QStringLiteral("Insert Into Patients (PatID, FirstName) Values (1, 'Other')"));
+    const QString newFolder = other.dir().path() + u'/';
+
+    prompts.fileAnswers = {other.path()};
+    prompts.confirmAnswers = {true};
+    form.run(Command::SetDataLocation);
+    ASSERT_EQ(session.globals.FDMyCN.path(), other.path());
+    EXPECT_EQ(context.DataFolder, newFolder);
+    EXPECT_EQ(context.ReportRoot, newFolder);
+    EXPECT_EQ(context.PictureRoot, newFolder);
+    // "Photos" for patient 1 of the new file opens that file's folder, not Ann's.
+    form.run(Command::Photos);
+    ASSERT_EQ(prompts.launches.size(), 1u);
+    EXPECT_EQ(prompts.launches[0].arguments, QStringList{newFolder + QStringLiteral("Lib/1")});
+
+    // A picture folder set in Main.ini holds for every file, as at start-up.
+    const QString library = other.filePath(QStringLiteral("Pictures")) + u'/';
+    AppSettings(context.AppFolder)
+        .mainIni()
+        .writeString(QStringLiteral("Viewer"), QStringLiteral("LibPath"), library);
+    prompts.fileAnswers = {session.db.path()};
+    form.run(Command::SetDataLocation);
+    ASSERT_EQ(session.globals.FDMyCN.path(), session.db.path());
+    EXPECT_EQ(context.DataFolder, oldFolder);
+    EXPECT_EQ(context.ReportRoot, oldFolder);
+    EXPECT_EQ(context.PictureRoot, library);
+    EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join(u'\n').toStdString();
+}
+
 TEST_F(DataLocationTest, CancelledOrRefusedSwitch_ChangesAndClosesNothing)
 {
     TestDatabase usable;
@@ -145,6 +183,7 @@ TEST_F(DataLocationTest, CancelledOrRefusedSwitch_ChangesAndClosesNothing)
         {"windows kept open", usable.path(), false, 0},
     };
     const int userId = LoginContext::instance().CurrentUserID;
+    const QString pictureRoot = LoginContext::instance().PictureRoot;
     for (const auto &c : cases) {
         prompts.messages.clear();
         prompts.fileAnswers.clear();
@@ -158,6 +197,7 @@ TEST_F(DataLocationTest, CancelledOrRefusedSwitch_ChangesAndClosesNothing)
         EXPECT_EQ(AppSettings(LoginContext::instance().AppFolder).database(), session.db.path())
             << c.what;
         EXPECT_EQ(LoginContext::instance().CurrentUserID, userId) << c.what;
+        EXPECT_EQ(LoginContext::instance().PictureRoot, pictureRoot) << c.what;
         EXPECT_EQ(form.tabHost()->count(), 1) << c.what;
         ASSERT_FALSE(info.isNull()) << c.what;
         EXPECT_TRUE(info->isVisible()) << c.what;
