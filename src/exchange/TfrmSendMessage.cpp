@@ -315,7 +315,7 @@ bool TfrmSendMessage::CmdSendClick()
         return false;
     }
     // A message that could not be stored stays on its card to be sent again.
-    if (!postCard({{QStringLiteral("Kind"), int(Message)}, {QStringLiteral("Checked"), false}}))
+    if (!sendCard({{QStringLiteral("Kind"), int(Message)}, {QStringLiteral("Checked"), false}}))
         return false;
     hide();
     return true;
@@ -355,32 +355,46 @@ bool TfrmSendMessage::CmdSentPatIDClick()
                         kTitle, Prompts::Icon::Warning);
         return false;
     }
-    std::vector<std::pair<QString, QVariant>> values = {
-        {QStringLiteral("SMSMsg"), joinedName(patients)},
-        {QStringLiteral("DNumbers"), patients.value(QStringLiteral("PatNo"))},
-        {QStringLiteral("ID1"), patients.value(QStringLiteral("PatID"))},
-        {QStringLiteral("Kind"), int(PatFile)},
-        {QStringLiteral("Checked"), false}};
-    if (FDQuery1.state() != db::Dataset::State::Insert) {
-        // A stored card is another message: the file goes on a new card, back to the clinic
-        // this one came from (or went to).
-        const QString here = LoginContext::instance().CurrentClinicName;
-        const QString from = textOf(FDQuery1.value(QStringLiteral("Grade")));
-        const QString to = textOf(FDQuery1.value(QStringLiteral("Class")));
-        const bool sentFromHere = from.isEmpty() || from.compare(here, Qt::CaseInsensitive) == 0;
-        values.push_back({QStringLiteral("Grade"), here.isEmpty() ? to : here});
-        values.push_back({QStringLiteral("Class"), sentFromHere ? to : from});
-        try {
-            FDQuery1.append();
-        } catch (const db::DbError &error) {
-            report(error.displayText());
-            return false;
-        }
-    }
-    if (!postCard(values))
+    if (!sendCard({{QStringLiteral("SMSMsg"), joinedName(patients)},
+                   {QStringLiteral("DNumbers"), patients.value(QStringLiteral("PatNo"))},
+                   {QStringLiteral("ID1"), patients.value(QStringLiteral("PatID"))},
+                   {QStringLiteral("Kind"), int(PatFile)},
+                   {QStringLiteral("Checked"), false}}))
         return false;
     hide();
     return true;
+}
+
+bool TfrmSendMessage::sendCard(const std::vector<std::pair<QString, QVariant>> &values)
+{
+    if (FDQuery1.state() == db::Dataset::State::Insert)
+        return postCard(values);
+
+    // A stored card is a message already sent or received, and stays as it was stored: what
+    // was typed on it goes on a new card.
+    std::vector<std::pair<QString, QVariant>> card;
+    for (const char *typed : {"SMSMsg", "DNumbers", "ENumbers"}) {
+        const QString field = QString::fromLatin1(typed);
+        card.push_back({field, FDQuery1.value(field)});
+    }
+    const QString chosenTo = textOf(FDQuery1.value(QStringLiteral("Class")));
+    FDQuery1.cancel();
+    const QString here = LoginContext::instance().CurrentClinicName;
+    const QString from = textOf(FDQuery1.value(QStringLiteral("Grade")));
+    const QString to = textOf(FDQuery1.value(QStringLiteral("Class")));
+    const bool sentFromHere = from.isEmpty() || from.compare(here, Qt::CaseInsensitive) == 0;
+    // To the clinic picked in "To", or else back to the one the card came from (or went to).
+    card.push_back({QStringLiteral("Grade"), here.isEmpty() ? to : here});
+    const QString receiver = chosenTo != to ? chosenTo : sentFromHere ? to : from;
+    card.push_back({QStringLiteral("Class"), receiver});
+    card.insert(card.end(), values.begin(), values.end());
+    try {
+        FDQuery1.append();
+    } catch (const db::DbError &error) {
+        report(error.displayText());
+        return false;
+    }
+    return postCard(card);
 }
 
 bool TfrmSendMessage::CmdGetPatFileClick()

@@ -18,8 +18,8 @@ class TfrmGlobals;
 
 // "Send Message": short messages, answers and patient-file references left for another clinic
 // of the practice in TableSentNumbers, addressed by clinic name. One card per message, edited
-// in place; a message stays new until it is closed or its patient fetched. Stays on top;
-// closing only hides it.
+// in place; "Send" and "Send Patient File" on a stored card add a new one. A message stays new
+// until it is closed or its patient fetched. Stays on top; closing only hides it.
 class TfrmSendMessage : public QWidget
 {
     Q_OBJECT
@@ -79,6 +79,9 @@ private:
     void fillClinicBoxes();
     // Sets the fields of the current card and writes it; false after saying why.
     bool postCard(const std::vector<std::pair<QString, QVariant>> &values);
+    // Writes values on the card being added, or on a new card when the current one is stored;
+    // false after saying why.
+    bool sendCard(const std::vector<std::pair<QString, QVariant>> &values);
     void report(const QString &text);
 
     TfrmGlobals &m_globals;

@@ -180,6 +180,71 @@ TEST_F(TfrmSendMessageTest, SendPatientFileOnAReceivedMessageAddsACardAndKeepsTh
     EXPECT_EQ(column(sent, QStringLiteral("Class")).toString(), QStringLiteral("Karrada"));
 }
 
+// "Send" on a received message turned that row into a new unseen message to this clinic itself,
+// and text typed on it before "Send Patient File" was written into the received message.
+TEST_F(TfrmSendMessageTest, SendingFromAReceivedMessageAddsACardAndLeavesTheMessageAsReceived)
+{
+    TfrmSendMessage &w = *m_window;
+    m_db.conn().exec(QStringLiteral("Insert Into Clinic (ClinicName) Values ('Mansour')"));
+    w.clinics().refresh();
+    ASSERT_TRUE(m_globals.FDQueryPatients.locate(QStringLiteral("PatID"), 7));
+    const auto received = [this] {
+        return m_db.conn()
+            .scalar(QStringLiteral("Select Kind || '|' || Grade || '|' || Class || '|' || SMSMsg "
+                                   "|| '|' || Checked || '|' || Coalesce(ID1, '') From "
+                                   "TableSentNumbers Where ID=:ID"),
+                    {{QStringLiteral("ID"), m_hello}})
+            .toString();
+    };
+    const QString asReceived = received();
+    const struct
+    {
+        const char *what;
+        bool patientFile;
+        QString to;       // chosen in "To"; empty: left as received
+        QString sentTo;
+        QString text;
+        int kind;
+    } cases[] = {
+        {"Send back", false, QString(), QStringLiteral("Karrada"),
+         QStringLiteral("Thanks, tomorrow"), 0},
+        {"Send elsewhere", false, QStringLiteral("Mansour"), QStringLiteral("Mansour"),
+         QStringLiteral("Thanks, tomorrow"), 0},
+        {"Send Patient File back", true, QString(), QStringLiteral("Karrada"),
+         QStringLiteral("Ali Hassan Kareem "), 2},
+        {"Send Patient File elsewhere", true, QStringLiteral("Mansour"),
+         QStringLiteral("Mansour"), QStringLiteral("Ali Hassan Kareem "), 2},
+    };
+    for (const auto &c : cases) {
+        w.showUnseen(TfrmSendMessage::Message);
+        ASSERT_TRUE(w.messages().locate(QStringLiteral("ID"), m_hello)) << c.what;
+        w.txtMessage->setPlainText(QStringLiteral("Thanks, tomorrow"));
+        if (!c.to.isEmpty())
+            w.cmbTo->setCurrentText(c.to);
+        const int before =
+            m_db.conn().scalar(QStringLiteral("Select Count(*) From TableSentNumbers")).toInt();
+        (c.patientFile ? w.CmdSentPatID : w.CmdSend)->click();
+        EXPECT_FALSE(w.isVisible()) << c.what;
+
+        EXPECT_EQ(received(), asReceived) << c.what;
+        EXPECT_EQ(
+            m_db.conn().scalar(QStringLiteral("Select Count(*) From TableSentNumbers")).toInt(),
+            before + 1)
+            << c.what;
+        const qlonglong sent = m_db.conn()
+                                   .scalar(QStringLiteral("Select Max(ID) From TableSentNumbers"))
+                                   .toLongLong();
+        EXPECT_EQ(column(sent, QStringLiteral("Kind")).toInt(), c.kind) << c.what;
+        EXPECT_EQ(column(sent, QStringLiteral("Grade")).toString(), kHere) << c.what;
+        EXPECT_EQ(column(sent, QStringLiteral("Class")).toString(), c.sentTo) << c.what;
+        EXPECT_EQ(column(sent, QStringLiteral("SMSMsg")).toString(), c.text) << c.what;
+        EXPECT_EQ(column(sent, QStringLiteral("Checked")).toInt(), 0) << c.what;
+        EXPECT_EQ(column(sent, QStringLiteral("ID1")).toLongLong(), c.patientFile ? 7 : 0)
+            << c.what;
+    }
+    EXPECT_TRUE(m_prompts.messages.isEmpty()) << m_prompts.messages.join(u'\n').toStdString();
+}
+
 TEST_F(TfrmSendMessageTest, SendWithoutACardOrPatientSaysSoAndWritesNothing)
 {
     TfrmSendMessage &w = *m_window;
