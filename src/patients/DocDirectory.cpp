@@ -100,6 +100,15 @@ bool DocDirectory::codeTaken(qlonglong code, qlonglong exceptId) const
            > 0;
 }
 
+void DocDirectory::requireParent(qlonglong parentCode) const
+{
+    if (parentCode == -1 || codeTaken(parentCode, 0))
+        return;
+    throw Refusal(QStringLiteral("لا يوجد حساب رمزه %1 ليكون رئيسياً. اختر \"رمز الرئيسي\" من "
+                                 "الحسابات الموجودة، أو -1 لحساب في أعلى الدليل")
+                      .arg(parentCode));
+}
+
 bool DocDirectory::folderHoldsFiles(const QString &path) const
 {
     QDirIterator files(path, QDir::Files | QDir::Hidden | QDir::System,
@@ -175,6 +184,7 @@ qlonglong DocDirectory::insert(const Entry &entry, qlonglong *code)
 {
     db::Transaction tx(m_conn);
     const qlonglong newCodeValue = newCode(entry.parentCode);
+    requireParent(entry.parentCode);
     if (code)
         *code = newCodeValue; // also when the insert fails: the message names it
     m_conn.exec(QStringLiteral("insert into tblDoc (pr_id, pr_parent, pr_name, FinalAccID, "
@@ -200,6 +210,9 @@ bool DocDirectory::update(const Entry &entry)
     if (placeChanged
         && (entry.parentCode == entry.code || (codeChanged && entry.parentCode == before->code)))
         throw Refusal(QStringLiteral("لا يمكن أن يكون الحساب رئيسياً لنفسه"));
+    // A parent gone before this check came in is left as it is while other boxes change.
+    if (entry.parentCode != before->parentCode)
+        requireParent(entry.parentCode);
 
     // The entry's own files, then the folders of its children's files.
     std::vector<std::pair<QString, QString>> folders;

@@ -80,13 +80,14 @@ public:
     static QString hasChildrenText(int children);
 
     // Inserts the entry under a new code (entry.code is ignored); returns the new row's ID. Sets
-    // *code to the code given, or tried when the insert fails.
+    // *code to the code given, or tried when the insert fails. Throws Refusal when no entry has
+    // the parent code (other than -1, the top level).
     qlonglong insert(const Entry &entry, qlonglong *code = nullptr);
     // Writes the entry to row entry.id, taking entry.code as typed. The children follow a
     // changed code and get the entry's name as their parent name, and the folders of the
     // entry's files and of its children's files move with a changed code or parent, all in one
-    // step. False when no row has that ID; throws Refusal when the code is another entry's, or
-    // the folders cannot move (nothing is written then).
+    // step. False when no row has that ID; throws Refusal when the code is another entry's, a
+    // changed parent code is no entry's, or the folders cannot move (nothing is written then).
     bool update(const Entry &entry);
     // Deletes the row; throws Refusal when entries lie under it. Its files stay in their folder,
     // whose code no new entry takes while they are there. False when no row had that ID.
@@ -94,6 +95,8 @@ public:
 
 private:
     bool codeTaken(qlonglong code, qlonglong exceptId) const;
+    // Throws Refusal when parentCode is neither -1 nor any entry's code.
+    void requireParent(qlonglong parentCode) const;
     bool folderHoldsFiles(const QString &path) const;
 
     db::Connection &m_conn;

@@ -104,6 +104,7 @@ TEST_F(DocDirectoryTest, NewEntriesTakeTheFirstFreeCodeUnderTheirParent)
 
 TEST_F(DocDirectoryTest, FifthLevelFitsAndOnlyALevelPast64BitsIsRefused)
 {
+    add(101010101, 1010101, QStringLiteral("fourth level"));
     qlonglong code = 0;
     newEntry(101010101, QStringLiteral("fifth level"), &code);
     EXPECT_EQ(code, 10101010101LL);

@@ -193,6 +193,45 @@ TEST_F(TfrmAddDocTest, SavesThatCannotGoAheadSayWhyAndWriteNothing)
     EXPECT_EQ(rowCount(), before);
 }
 
+// A typed parent code that no entry has was saved, and the entry vanished from its place.
+TEST_F(TfrmAddDocTest, ParentCodeThatNoEntryHas_IsRefused)
+{
+    TfrmAddDoc &w = *m_window;
+    const int before = rowCount();
+    const struct
+    {
+        bool newEntry;
+        const char *parentBox;
+        const char *named; // in the message
+    } cases[] = {{true, "777", "777"}, {true, "", "0"}, {false, "777", "777"},
+                 {false, " ", "0"}};
+    for (const auto &c : cases) {
+        m_prompts.messages.clear();
+        if (c.newEntry)
+            w.CmdNew->click();
+        else
+            select(m_depot);
+        w.txtpr_name->setText(QStringLiteral("Implants"));
+        w.txtpr_parent->setText(QString::fromLatin1(c.parentBox));
+        EXPECT_FALSE(c.newEntry ? w.CmdSaveClick() : w.cxButton1Click()) << c.parentBox;
+        ASSERT_EQ(m_prompts.messages.size(), 1) << c.parentBox;
+        EXPECT_TRUE(m_prompts.messages[0].contains(QLatin1String(c.named)))
+            << m_prompts.messages[0].toStdString();
+        EXPECT_EQ(w.txtpr_name->text(), QStringLiteral("Implants")); // kept for another try
+    }
+    EXPECT_EQ(rowCount(), before);
+    EXPECT_EQ(column(m_depot, QStringLiteral("pr_parent")).toInt(), 101);
+    EXPECT_EQ(column(m_depot, QStringLiteral("pr_name")).toString(),
+              QStringLiteral("Dental depot"));
+
+    // An entry whose parent went before this rule keeps it while other boxes change.
+    select(m_orphan);
+    w.txtPhone->setText(QStringLiteral("0780"));
+    EXPECT_TRUE(w.cxButton1Click());
+    EXPECT_EQ(column(m_orphan, QStringLiteral("Phone")).toString(), QStringLiteral("0780"));
+    EXPECT_EQ(column(m_orphan, QStringLiteral("pr_parent")).toInt(), 555);
+}
+
 TEST_F(TfrmAddDocTest, DeleteIsRefusedWithChildrenAndOtherwiseAsksAndClearsTheBoxes)
 {
     TfrmAddDoc &w = *m_window;
