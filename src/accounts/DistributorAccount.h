@@ -1,7 +1,7 @@
 #pragma once
 
 #include "LedgerFilter.h"
-#include "Money.h"
+#include "db/Money.h"
 #include "SqlWhere.h"
 
 #include <QDate>

@@ -3,7 +3,7 @@
 #include "LedgerEntry.h"
 #include "LedgerFilter.h"
 #include "LedgerWriter.h"
-#include "Money.h"
+#include "db/Money.h"
 
 #include <QVariant>
 #include <vector>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "LedgerKind.h"
-#include "Money.h"
+#include "db/Money.h"
 
 #include <QDate>
 #include <QString>

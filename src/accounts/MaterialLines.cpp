@@ -1,6 +1,6 @@
 #include "MaterialLines.h"
 
-#include "Money.h"
+#include "db/Money.h"
 #include "SqlWhere.h"
 
 #include "db/Connection.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Money.h"
+#include "db/Money.h"
 
 #include <optional>
 

@@ -2,7 +2,7 @@
 
 #include "LedgerEntry.h"
 #include "LedgerFilter.h"
-#include "Money.h"
+#include "db/Money.h"
 #include "SqlWhere.h"
 
 #include <QStringList>

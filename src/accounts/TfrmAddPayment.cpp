@@ -2,7 +2,7 @@
 
 #include "Ledger.h"
 #include "LedgerFilter.h"
-#include "Money.h"
+#include "db/Money.h"
 
 #include "app/ErrorReporter.h"
 #include "app/LoginContext.h"

@@ -7,7 +7,7 @@
 #include "TreatmentLines.h"
 #include "TreatmentRedraw.h"
 
-#include "accounts/Money.h"
+#include "db/Money.h"
 #include "accounts/WorkOrders.h"
 #include "app/AppSettings.h"
 #include "app/LoginContext.h"

@@ -6,7 +6,7 @@
 #include "ToothInfoRecord.h"
 #include "TreatmentPanel.h"
 
-#include "accounts/Money.h"
+#include "db/Money.h"
 #include "accounts/TfrmAddLab.h"
 #include "accounts/TfrmAddPayment.h"
 #include "accounts/TfrmPatAcc.h"

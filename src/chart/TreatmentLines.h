@@ -1,6 +1,6 @@
 #pragma once
 
-#include "accounts/Money.h"
+#include "db/Money.h"
 
 #include <QDate>
 #include <QString>

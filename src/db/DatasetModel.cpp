@@ -70,20 +70,29 @@ QString DatasetModel::displayText(const QVariant &value)
         const double d = value.toDouble();
         if (!std::isfinite(d))
             return QString::number(d);
-        // Shortest text that reads back as the same number, then trimmed to 10 decimals so
-        // sums such as 10.1 + 20.2 show as 30.3.
-        QLocale locale;
-        locale.setNumberOptions(QLocale::OmitGroupSeparator);
-        QString text = locale.toString(d, 'f', 10);
-        const QChar point = locale.decimalPoint().at(0);
-        if (text.contains(point)) {
-            while (text.endsWith(QLatin1Char('0')))
-                text.chop(1);
-            if (text.endsWith(point))
-                text.chop(1);
+        // Fifteen significant digits are all a double holds exactly, so the binary noise of
+        // 1234567.89 or of 10.1 + 20.2 never shows, whatever the size; no exponent either.
+        const QString scientific = QString::number(std::fabs(d), 'e', 14); // "d.dddde+xx"
+        const qsizetype e = scientific.indexOf(QLatin1Char('e'));
+        const QString digits = scientific.left(1) + scientific.mid(2, e - 2);
+        const int exponent = scientific.mid(e + 1).toInt();
+        QString whole, fraction;
+        if (exponent < 0) {
+            whole = QStringLiteral("0");
+            fraction = QString(-exponent - 1, QLatin1Char('0')) + digits;
+        } else if (exponent + 1 >= digits.size()) {
+            whole = digits + QString(exponent + 1 - digits.size(), QLatin1Char('0'));
+        } else {
+            whole = digits.left(exponent + 1);
+            fraction = digits.mid(exponent + 1);
         }
-        if (text == QLatin1String("-0"))
-            text = QStringLiteral("0");
+        while (fraction.endsWith(QLatin1Char('0')))
+            fraction.chop(1);
+        QString text = whole;
+        if (!fraction.isEmpty())
+            text += QLocale().decimalPoint() + fraction;
+        if (d < 0 && text != QLatin1String("0"))
+            text.prepend(QLatin1Char('-'));
         return text;
     }
     return value.toString();

@@ -38,7 +38,8 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
 
-    // Text of a stored value as a grid shows it: numbers without exponent or float noise.
+    // Text of a stored value as a grid shows it: numbers to fifteen significant digits, without
+    // exponent, grouping or binary noise.
     static QString displayText(const QVariant &value);
 
 private:

@@ -8,6 +8,7 @@
 #include "LookupCombo.h"
 #include "Prompts.h"
 
+#include "db/Money.h"
 #include "db/SqlValue.h"
 
 #include <QApplication>
@@ -404,8 +405,8 @@ QString DbGrid::formatValue(const GridColumn &column, const QVariant &value)
     }
     case GridColumn::Editor::Money: {
         bool ok = false;
-        const double number = db::SqlValue::toDouble(value, &ok);
-        return ok ? db::DatasetModel::displayText(QVariant(number)) : value.toString();
+        const Money money = Money::fromStored(value, &ok);
+        return ok ? money.displayText() : db::DatasetModel::displayText(value);
     }
     case GridColumn::Editor::Check:
         return db::SqlValue::toFlag(value) ? QStringLiteral("1") : QStringLiteral("0");
@@ -435,15 +436,50 @@ QString DbGrid::footerText(const QString &field) const
     switch (column->footer) {
     case GridColumn::Footer::Count:
         return QString::number(m_dataset->count(field));
-    case GridColumn::Footer::Sum: {
-        const double sum = m_dataset->sum(field);
-        if (column->editor == GridColumn::Editor::Integer)
-            return QString::number(std::llround(sum));
-        return db::DatasetModel::displayText(QVariant(sum));
-    }
+    case GridColumn::Footer::Sum:
+        return sumText(*column, shownRows());
     default:
         return {};
     }
+}
+
+QString DbGrid::sumText(const GridColumn &column, const QList<int> &rows) const
+{
+    const int col = m_dataset ? m_dataset->fieldIndex(column.field) : -1;
+    if (col < 0)
+        return {};
+    // Money adds exactly; a sum of doubles would show its binary noise.
+    if (column.editor == GridColumn::Editor::Money) {
+        Money total;
+        for (int row : rows)
+            total += Money::fromStored(m_dataset->valueAt(row, col));
+        return total.displayText();
+    }
+    if (column.editor == GridColumn::Editor::Integer) {
+        qint64 total = 0;
+        for (int row : rows)
+            total += db::SqlValue::toInt(m_dataset->valueAt(row, col));
+        return QString::number(total);
+    }
+    long double total = 0;
+    for (int row : rows)
+        total += db::SqlValue::toDouble(m_dataset->valueAt(row, col));
+    return db::DatasetModel::displayText(QVariant(double(total)));
+}
+
+QList<int> DbGrid::shownRows() const
+{
+    QList<int> rows;
+    if (!m_model)
+        return rows;
+    const int count = m_proxy->rowCount();
+    rows.reserve(count);
+    for (int viewRow = 0; viewRow < count; ++viewRow) {
+        const int row = sourceRow(m_proxy->index(viewRow, 0));
+        if (row >= 0)
+            rows.append(row);
+    }
+    return rows;
 }
 
 // ---------------------------------------------------------------- layout
@@ -506,12 +542,22 @@ void DbGrid::sortBy(const QString &field, Qt::SortOrder order)
     m_proxy->sort(column, order);
 }
 
+int DbGrid::moneyColumnWidth() const
+{
+    const QString widest = Money::fromMinor(-999'999'999'990).displayText();
+    return m_view->fontMetrics().horizontalAdvance(widest) + 16;
+}
+
 void DbGrid::resetLayout()
 {
     m_hiddenWidths.clear();
     std::vector<ColumnState> defined;
-    for (const GridColumn &column : m_columns)
-        defined.push_back({column.field, column.width, column.visible});
+    for (const GridColumn &column : m_columns) {
+        int width = column.width;
+        if (column.editor == GridColumn::Editor::Money)
+            width = std::max(width, moneyColumnWidth());
+        defined.push_back({column.field, width, column.visible});
+    }
     applyColumnStates(defined);
     sortBy({});
 }

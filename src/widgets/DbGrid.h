@@ -74,7 +74,10 @@ public:
 
     // --- what is shown ---
     QString displayText(int row, const QString &field) const; // dataset row
+    // A footer's sum or count over the rows shown; money and whole numbers add exactly.
     QString footerText(const QString &field) const;
+    // Dataset rows in the order the grid shows them.
+    QList<int> shownRows() const;
     static QString formatValue(const GridColumn &column, const QVariant &value);
 
     // --- layout ---
@@ -111,6 +114,9 @@ private:
     // Writes a cell's new value into the row; false after showing the error.
     bool setCellValue(const QModelIndex &viewIndex, const QVariant &value);
     void applyColumns();
+    QString sumText(const GridColumn &column, const QList<int> &rows) const;
+    // Wide enough for a nine-digit amount with cents, grouped.
+    int moneyColumnWidth() const;
 
     QPointer<db::Dataset> m_dataset;
     db::DatasetModel *m_model = nullptr;

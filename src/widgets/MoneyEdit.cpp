@@ -1,5 +1,6 @@
 #include "MoneyEdit.h"
 
+#include "db/DatasetModel.h"
 #include "db/SqlValue.h"
 
 #include <QLocale>
@@ -89,15 +90,5 @@ void MoneyEdit::setValue(const QVariant &value)
 QString MoneyEdit::toText(double number)
 {
     // No group separators: the box must read back what it shows.
-    QLocale locale;
-    locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    QString text = locale.toString(number, 'f', 10);
-    const QString point = locale.decimalPoint();
-    if (text.contains(point)) {
-        while (text.endsWith(u'0'))
-            text.chop(1);
-        if (text.endsWith(point))
-            text.chop(point.size());
-    }
-    return text == QLatin1String("-0") ? QStringLiteral("0") : text;
+    return db::DatasetModel::displayText(QVariant(number));
 }

@@ -236,6 +236,9 @@ TEST(DatasetModelText, NumbersShowWithoutNoise)
         {QVariant(1234567.0), "1234567"}, {QVariant(qlonglong(42)), "42"}, {QVariant(), ""},
         {QVariant(1234567.25), "1234567.25"},
         {QVariant(-0.0), "0"},
+        {QVariant(1234567.89), "1234567.89"}, {QVariant(10.1 + 20.2), "30.3"},
+        {QVariant(-98765432109.87), "-98765432109.87"}, {QVariant(1e20), "100000000000000000000"},
+        {QVariant(0.0125), "0.0125"}, {QVariant(1.0 / 3), "0.333333333333333"},
     };
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); // groups thousands
     for (const Case &c : cases)

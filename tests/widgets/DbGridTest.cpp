@@ -237,6 +237,31 @@ TEST_F(DbGridTest, FooterSumFollowsFilterAndEdits)
     EXPECT_TRUE(grid.footerText(QStringLiteral("Notes")).isEmpty());
 }
 
+TEST(DbGridMoney, CellsToTheCentGroupedAndFootersAddedExactly)
+{
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    auto rows = Dataset::makeMemoryTable({QStringLiteral("Dep"), QStringLiteral("Units")});
+    // Doubles whose plain sum carries binary noise: 1242950.9900000002.
+    for (const double dep : {1234567.89, 0.1, 0.2, 8382.8}) {
+        rows->append();
+        rows->setValue(0, dep);
+        rows->setValue(1, 0.1);
+        rows->post();
+    }
+    DbGrid grid;
+    grid.setColumns({GridColumn::of(QStringLiteral("Dep"), QStringLiteral("Deposit"), 40).money().sum(),
+                     GridColumn::of(QStringLiteral("Units")).sum()});
+    grid.setDataset(rows.get());
+
+    EXPECT_EQ(grid.displayText(0, QStringLiteral("Dep")), QStringLiteral("1,234,567.89"));
+    EXPECT_EQ(grid.footerText(QStringLiteral("Dep")), QStringLiteral("1,242,950.99"));
+    EXPECT_EQ(grid.footerText(QStringLiteral("Units")), QStringLiteral("0.4"));
+    // The defined 40 pixels give way to a nine-digit amount.
+    const int needed = grid.view()->fontMetrics().horizontalAdvance(QStringLiteral("-999,999,999.99"));
+    EXPECT_GT(grid.view()->horizontalHeader()->sectionSize(0), needed);
+    QLocale::setDefault(QLocale::c());
+}
+
 TEST_F(DbGridTest, FailedPostShowsTheErrorAndKeepsTheRowInEdit)
 {
     RecordingPrompts prompts;

@@ -51,6 +51,9 @@ TEST(MoneyEditTest, AcceptsNumbersWithEitherSeparatorAndRefusesText)
     EXPECT_TRUE(edit.value().isNull());
     edit.setValue(1234.5);
     EXPECT_EQ(edit.value(), QVariant(1234.5)); // shown without group separators, reads back
+    edit.setValue(1234567.89);
+    EXPECT_EQ(edit.text(), QStringLiteral("1234567") + QLocale().decimalPoint()
+                               + QStringLiteral("89")); // no binary noise
 }
 
 TEST(DateEditTest, HoldsNullAndDatesFromStoredText)

@@ -171,6 +171,28 @@ QString Money::toString(const QLocale &locale) const
     return m_minor < 0 ? QLatin1Char('-') + text : text;
 }
 
+QString Money::displayText(const QLocale &locale) const
+{
+    constexpr qint64 perCent = Scale / 100;
+    const quint64 magnitude = m_minor < 0 ? quint64(0) - quint64(m_minor) : quint64(m_minor);
+    const quint64 cents = (magnitude + perCent / 2) / perCent;
+    const QString digits = QString::number(cents / 100);
+    const QString group = locale.groupSeparator();
+    QString text;
+    text.reserve(digits.size() + digits.size() / 3 * group.size() + 4);
+    for (qsizetype i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0)
+            text += group;
+        text += digits.at(i);
+    }
+    if (const quint64 fraction = cents % 100; fraction != 0) {
+        text += locale.decimalPoint();
+        text += fraction % 10 == 0 ? QString::number(fraction / 10)
+                                   : QStringLiteral("%1").arg(fraction, 2, 10, QLatin1Char('0'));
+    }
+    return cents != 0 && m_minor < 0 ? QLatin1Char('-') + text : text;
+}
+
 Money Money::times(double rate) const
 {
     return Money(roundHalfAway((long double)m_minor * rate));

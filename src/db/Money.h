@@ -43,6 +43,10 @@ public:
     // The value written to a REAL column.
     QVariant toStored() const { return QVariant(toDouble()); }
     QString toString(const QLocale &locale = QLocale()) const;
+    // The amount as grids and their footers show it: to the cent at most (rounded half away
+    // from zero), digits grouped by the locale's separator, no trailing zeros ("1,234,567.89",
+    // "7.5"). Only for showing: toString() is the text that reads back.
+    QString displayText(const QLocale &locale = QLocale()) const;
 
     constexpr bool isZero() const { return m_minor == 0; }
 

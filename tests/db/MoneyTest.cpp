@@ -1,5 +1,5 @@
 // Money: exact thousandths from stored REALs, plain text in the locale, typed text back.
-#include "accounts/Money.h"
+#include "db/Money.h"
 
 #include <gtest/gtest.h>
 
@@ -42,6 +42,38 @@ INSTANTIATE_TEST_SUITE_P(Table, MoneyText, testing::Values(
     TextCase{1, "0.001", "0,001"},
     TextCase{-50, "-0.05", "-0,05"},
     TextCase{100000000000000, "100000000000", "100000000000"}));
+
+struct DisplayCase
+{
+    double stored;
+    const char *english;
+    const char *german;
+};
+
+class MoneyDisplay : public testing::TestWithParam<DisplayCase> {};
+
+TEST_P(MoneyDisplay, ToTheCentGroupedWithoutBinaryNoise)
+{
+    const DisplayCase &c = GetParam();
+    const Money money = Money::fromStored(QVariant(c.stored));
+    EXPECT_EQ(money.displayText(english), QString::fromUtf8(c.english)) << c.stored;
+    EXPECT_EQ(money.displayText(german), QString::fromUtf8(c.german)) << c.stored;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, MoneyDisplay, testing::Values(
+    DisplayCase{1234567.89, "1,234,567.89", "1.234.567,89"},
+    DisplayCase{999999999.99, "999,999,999.99", "999.999.999,99"},
+    DisplayCase{-19451140, "-19,451,140", "-19.451.140"},
+    DisplayCase{8382.8000000007, "8,382.8", "8.382,8"},
+    DisplayCase{80.0000023246, "80", "80"},
+    DisplayCase{12.345, "12.35", "12,35"},
+    DisplayCase{-12.345, "-12.35", "-12,35"},
+    DisplayCase{0.004, "0", "0"},
+    DisplayCase{-0.004, "0", "0"},
+    DisplayCase{100, "100", "100"},
+    DisplayCase{1000, "1,000", "1.000"},
+    DisplayCase{7.5, "7.5", "7,5"},
+    DisplayCase{0.05, "0.05", "0,05"}));
 
 TEST(Money, StoredRealsRoundToTheThousandthSoSumsDoNotDrift)
 {
