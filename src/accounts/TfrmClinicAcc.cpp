@@ -16,7 +16,6 @@
 #include "widgets/LayoutStore.h"
 #include "widgets/Prompts.h"
 
-#include <QAbstractItemDelegate>
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QDialog>
@@ -29,7 +28,6 @@
 #include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <QTabWidget>
-#include <QTableView>
 #include <QVBoxLayout>
 
 namespace {
@@ -205,9 +203,8 @@ QWidget *TfrmClinicAcc::buildJournalPage()
     m_journal->attachNavigator(m_journalNavigator);
     m_journal->ledgerGrid()->setDefaults(
         [this](db::Dataset &rows) { onRowAppended(rows.currentRow()); });
-    // Enter or Tab in an editor commits its text: the account and note cells look it up.
-    connect(m_journalGrid->view()->itemDelegate(), &QAbstractItemDelegate::commitData, this,
-            &TfrmClinicAcc::onCellCommitted);
+    // Enter or Tab in the account and note editors looks the typed text up.
+    connect(m_journalGrid, &DbGrid::cellCommitted, this, &TfrmClinicAcc::onCellCommitted);
 
     auto *layout = new QVBoxLayout(page);
     layout->addWidget(m_journalGrid, 1);
@@ -322,18 +319,13 @@ void TfrmClinicAcc::onRowAppended(int row)
     rows->setValue(QStringLiteral("PatID"), 0);
 }
 
-void TfrmClinicAcc::onCellCommitted()
+void TfrmClinicAcc::onCellCommitted(int, const QString &field)
 {
     if (m_lookingUp)
         return;
-    const QModelIndex current = m_journalGrid->view()->currentIndex();
-    const GridColumn *column = current.isValid() ? m_journalGrid->column(current.column())
-                                                 : nullptr;
-    if (!column)
-        return;
-    if (column->field == kAccName)
+    if (field == kAccName)
         lookupAccountName();
-    else if (column->field == kNote)
+    else if (field == kNote)
         lookupNote();
 }
 

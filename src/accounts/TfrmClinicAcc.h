@@ -65,7 +65,7 @@ private:
     QWidget *buildBalancePage();
     QWidget *buildAccountsPage();
     void onRowAppended(int row);
-    void onCellCommitted();
+    void onCellCommitted(int row, const QString &field);
     // Sets a value of the journal's current row, which stays in edit.
     void setCurrentValue(const QString &field, const QVariant &value);
 

@@ -93,6 +93,9 @@ public:
     bool chooseColumns();
 
 Q_SIGNALS:
+    // Enter or Tab has written a cell editor's text into the dataset row and closed the
+    // editor: the place for look-ups, which may open dialogs.
+    void cellCommitted(int row, const QString &field);
     void rowPosted(int row);
     void rowAppended(int row);
 

@@ -16,9 +16,26 @@
 #include <QMouseEvent>
 #include <QRegularExpressionValidator>
 
+#include <utility>
+
 using Editor = GridColumn::Editor;
 
 GridDelegate::GridDelegate(DbGrid *grid) : QStyledItemDelegate(grid), m_grid(grid) {}
+
+GridDelegate::EditorGuard::EditorGuard(GridDelegate *delegate) : m_delegate(delegate)
+{
+    ++m_delegate->m_guards;
+}
+
+GridDelegate::EditorGuard::~EditorGuard()
+{
+    if (!m_delegate || --m_delegate->m_guards > 0)
+        return;
+    for (const QPointer<QWidget> &editor : std::exchange(m_delegate->m_closedEditors, {})) {
+        if (editor)
+            editor->deleteLater();
+    }
+}
 
 void GridDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
 {
@@ -87,6 +104,11 @@ void GridDelegate::destroyEditor(QWidget *editor, const QModelIndex &index) cons
 {
     if (m_grid->m_view->openEditor() == editor)
         m_grid->m_view->setOpenEditor(nullptr);
+    if (m_guards > 0) {
+        editor->hide();
+        m_closedEditors.emplace_back(editor);
+        return;
+    }
     QStyledItemDelegate::destroyEditor(editor, index);
 }
 
@@ -164,27 +186,48 @@ bool GridDelegate::editorEvent(QEvent *event, QAbstractItemModel *model,
 bool GridDelegate::eventFilter(QObject *object, QEvent *event)
 {
     auto *editor = qobject_cast<QWidget *>(object);
-    if (editor && event->type() == QEvent::KeyPress) {
-        const auto *key = static_cast<QKeyEvent *>(event);
-        switch (key->key()) {
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-        case Qt::Key_Tab:
-        case Qt::Key_Backtab: {
-            const bool forward = key->key() != Qt::Key_Backtab
-                                 && !(key->key() == Qt::Key_Tab && (key->modifiers() & Qt::ShiftModifier));
-            Q_EMIT commitData(editor);
+    if (!editor)
+        return QStyledItemDelegate::eventFilter(object, event);
+    const QPointer<GridDelegate> self(this);
+    const EditorGuard guard(this);
+    const bool handled = handleEditorEvent(editor, event);
+    return self && handled;
+}
+
+bool GridDelegate::handleEditorEvent(QWidget *editor, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return QStyledItemDelegate::eventFilter(editor, event);
+    const auto *key = static_cast<QKeyEvent *>(event);
+    switch (key->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: {
+        const bool forward = key->key() != Qt::Key_Backtab
+                             && !(key->key() == Qt::Key_Tab && (key->modifiers() & Qt::ShiftModifier));
+        const QPointer<QWidget> alive(editor);
+        const QPointer<DbGrid> grid(m_grid);
+        const QModelIndex cell = m_grid->m_view->currentIndex();
+        const int row = m_grid->sourceRow(cell);
+        const GridColumn *column = m_grid->column(cell.column());
+        const QString field = column ? column->field : QString();
+        Q_EMIT commitData(editor);
+        if (!grid)
+            return true;
+        if (alive && m_grid->m_view->openEditor() == editor)
             Q_EMIT closeEditor(editor, NoHint);
-            m_grid->advance(forward, true);
-            return true;
-        }
-        case Qt::Key_Escape:
-            Q_EMIT closeEditor(editor, RevertModelCache);
-            m_grid->cancel();
-            return true;
-        default:
-            break;
-        }
+        if (row >= 0 && !field.isEmpty())
+            Q_EMIT m_grid->cellCommitted(row, field);
+        if (grid)
+            grid->advance(forward, true);
+        return true;
     }
-    return QStyledItemDelegate::eventFilter(object, event);
+    case Qt::Key_Escape:
+        Q_EMIT closeEditor(editor, RevertModelCache);
+        m_grid->cancel();
+        return true;
+    default:
+        return QStyledItemDelegate::eventFilter(editor, event);
+    }
 }

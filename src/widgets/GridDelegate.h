@@ -1,17 +1,36 @@
 #pragma once
 
+#include <QPointer>
 #include <QStyledItemDelegate>
+#include <vector>
 
 class DbGrid;
 
 // Shows and edits a DbGrid's cells by their column's editor kind: dates in the locale's short
 // format, check boxes toggled in place (stored 0 / 1), numbers, combos and lookups.
 // Enter, Tab and Esc inside an editor run the grid's rules.
+//
+// A window may answer a committed cell with a dialog (a look-up, a question, an error), whose
+// event loop can close the editor under the key or focus event that is still being handled
+// for it. Editors closed while such an event runs are only hidden, and deleted once it is done.
 class GridDelegate : public QStyledItemDelegate
 {
     Q_OBJECT
 public:
     explicit GridDelegate(DbGrid *grid);
+
+    // While one lives, closed editors are kept until the outermost one ends.
+    class EditorGuard
+    {
+    public:
+        explicit EditorGuard(GridDelegate *delegate);
+        ~EditorGuard();
+        EditorGuard(const EditorGuard &) = delete;
+        EditorGuard &operator=(const EditorGuard &) = delete;
+
+    private:
+        QPointer<GridDelegate> m_delegate;
+    };
 
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
                           const QModelIndex &index) const override;
@@ -26,5 +45,9 @@ protected:
     bool eventFilter(QObject *object, QEvent *event) override;
 
 private:
+    bool handleEditorEvent(QWidget *editor, QEvent *event);
+
     DbGrid *m_grid;
+    int m_guards = 0;
+    mutable std::vector<QPointer<QWidget>> m_closedEditors;
 };

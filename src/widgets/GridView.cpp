@@ -1,6 +1,7 @@
 #include "GridView.h"
 
 #include "DbGrid.h"
+#include "GridDelegate.h"
 
 #include <QKeyEvent>
 #include <QPainter>
@@ -9,10 +10,14 @@ GridView::GridView(DbGrid *grid) : QTableView(grid), m_grid(grid) {}
 
 void GridView::commitOpenEditor()
 {
-    if (QWidget *editor = m_editor) {
-        commitData(editor);
+    const QPointer<QWidget> editor = m_editor;
+    if (!editor)
+        return;
+    // Writing the value may bring up a message, whose event loop may close the editor.
+    const GridDelegate::EditorGuard guard(m_grid->m_delegate);
+    commitData(editor);
+    if (editor && m_editor == editor)
         closeEditor(editor, QAbstractItemDelegate::NoHint);
-    }
 }
 
 void GridView::discardOpenEditor()

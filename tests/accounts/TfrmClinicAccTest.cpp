@@ -9,8 +9,15 @@
 #include "widgets/DateEdit.h"
 #include "widgets/DbGrid.h"
 
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QComboBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -142,6 +149,83 @@ TEST_F(TfrmClinicAccTest, AccountLookup_CompletesAsksToAddOrOffersTheMatches)
     EXPECT_EQ(rows->value(QStringLiteral("AccName")).toString(), QStringLiteral("Water 100%"));
     // The Accounts page goes on listing every name, the new one included.
     EXPECT_EQ(w.FDQueryAccounts.rowCount(), 4);
+}
+
+// Typed into the journal's real editors and committed with Enter and Tab, with the real choice
+// dialog and the real question box: each dialog's event loop closes the editor the key was
+// typed in, which used to crash the window.
+TEST_F(TfrmClinicAccTest, LookupDialogsFromTheEditors_AnswerAndKeepTheWindow)
+{
+    db.conn().exec("Insert Into Acc (AccName) Values ('Rent office'), ('Rent store')");
+    TfrmClinicAcc w;
+    w.resize(1100, 600);
+    w.show();
+    QApplication::setActiveWindow(&w);
+    DialogPrompts realDialogs;
+    Prompts::setInstance(&realDialogs);
+    QStringList seen;
+    QTimer answerer;
+    QObject::connect(&answerer, &QTimer::timeout, [&] {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        // The user's focus in the dialog, and what its event loop does meanwhile with the
+        // editors that lost it.
+        QApplication::setActiveWindow(dialog);
+        for (QWidget *child : dialog->findChildren<QWidget *>()) {
+            if (child->focusPolicy() != Qt::NoFocus) {
+                child->setFocus();
+                break;
+            }
+        }
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (auto *box = qobject_cast<QMessageBox *>(dialog)) {
+            seen << box->text();
+            box->button(QMessageBox::Yes)->click();
+        } else {
+            seen << dialog->windowTitle();
+            dialog->accept();
+        }
+    });
+    answerer.start(5);
+
+    QTableView *view = w.journalGrid()->view();
+    const auto typeInto = [&](const char *field, const QString &text, Qt::Key key) {
+        const QModelIndex cell =
+            view->currentIndex().siblingAtColumn(w.journalGrid()->columnOf(QLatin1String(field)));
+        const auto openEditor = [view]() -> QLineEdit * {
+            for (QLineEdit *edit : view->viewport()->findChildren<QLineEdit *>()) {
+                if (edit->isVisible())
+                    return edit;
+            }
+            return nullptr;
+        };
+        if (view->currentIndex() != cell || !openEditor()) {
+            view->setCurrentIndex(cell);
+            view->edit(cell);
+        }
+        QLineEdit *editor = openEditor();
+        ASSERT_TRUE(editor) << field;
+        editor->setFocus();
+        editor->setText(text);
+        QTest::keyClick(editor, key);
+        QApplication::processEvents();
+    };
+    ASSERT_TRUE(w.journalGrid()->appendRow());
+    db::Dataset *rows = w.FDMemTableAcc();
+    typeInto("AccName", QStringLiteral("Rent"), Qt::Key_Return);
+    EXPECT_EQ(rows->value(QStringLiteral("AccName")).toString(), QStringLiteral("Rent office"));
+    typeInto("Note", QStringLiteral("ren"), Qt::Key_Tab);
+    typeInto("AccName", QStringLiteral("Water"), Qt::Key_Tab);
+    answerer.stop();
+    Prompts::setInstance(&prompts);
+
+    EXPECT_EQ(seen, QStringList({QStringLiteral("Search"),
+                                 QStringLiteral("هذا الحساب غير موجود هل تريد أضافة هذه الحساب ")}));
+    EXPECT_EQ(db.conn().scalar("Select Count(*) From Acc Where AccName='Water'").toInt(), 1);
+    EXPECT_EQ(rows->value(QStringLiteral("AccName")).toString(), QStringLiteral("Water"));
+    EXPECT_TRUE(w.isVisible());
 }
 
 TEST_F(TfrmClinicAccTest, BalancePage_GivesEachAccountNamesDepositsLessWithdrawals)

@@ -8,6 +8,7 @@
 #include "support/TestDatabase.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
@@ -160,6 +161,61 @@ TEST_F(DbGridTest, EscCancelsTheRowsEdit)
     EXPECT_EQ(notes.state(), Dataset::State::Browse);
     EXPECT_EQ(notes.value(QStringLiteral("Notes")).toString(), QStringLiteral("b"));
     EXPECT_EQ(stored(id, "Notes"), QStringLiteral("b"));
+}
+
+// A window that answers a committed cell with a modal dialog (a look-up's choice, a question):
+// the dialog takes the focus, and its event loop closes the editor the key was typed in.
+TEST_F(DbGridTest, DialogOpenedWhileCommittingACellNeverUsesTheClosedEditor)
+{
+    QApplication::setActiveWindow(&grid);
+    int dialogs = 0;
+    const auto ask = [&] {
+        QDialog dialog(&grid);
+        QLineEdit answer(&dialog);
+        QTimer::singleShot(0, &dialog, [&] {
+            dialog.activateWindow();
+            QApplication::setActiveWindow(&dialog);
+            answer.setFocus();
+            QApplication::processEvents();
+            dialog.accept();
+        });
+        dialog.exec();
+        ++dialogs;
+    };
+    const QMetaObject::Connection onCommit =
+        QObject::connect(view()->itemDelegate(), &QAbstractItemDelegate::commitData, &grid, ask);
+    QSignalSpy committed(&grid, &DbGrid::cellCommitted);
+
+    struct Case {
+        Qt::Key key;
+        const char *typed;
+        const char *nextField;
+    };
+    for (const Case &c : {Case{Qt::Key_Return, "by enter", "VerNo"},
+                          Case{Qt::Key_Tab, "by tab", "VerNo"}}) {
+        QLineEdit *editor = openEditor(0, "Notes");
+        ASSERT_TRUE(editor);
+        editor->setFocus();
+        editor->setText(QString::fromLatin1(c.typed));
+        QTest::keyClick(editor, c.key);
+        QApplication::processEvents();
+        EXPECT_EQ(notes.value(QStringLiteral("Notes")).toString(), QString::fromLatin1(c.typed));
+        EXPECT_EQ(view()->currentIndex().column(), column(c.nextField));
+    }
+    EXPECT_GE(dialogs, 2);
+    ASSERT_EQ(committed.size(), 2);
+    EXPECT_EQ(committed[1][1].toString(), QStringLiteral("Notes"));
+
+    // The look-up's hook: a dialog opened there meets a closed editor.
+    QObject::disconnect(onCommit);
+    QObject::connect(&grid, &DbGrid::cellCommitted, &grid, ask);
+    QLineEdit *editor = openEditor(1, "Notes");
+    ASSERT_TRUE(editor);
+    editor->setText(QStringLiteral("looked up"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(notes.value(QStringLiteral("Notes")).toString(), QStringLiteral("looked up"));
+    ASSERT_TRUE(grid.post());
 }
 
 TEST_F(DbGridTest, EnterAndTabMoveThroughEditableCellsAndPostAtTheRowsEnd)
