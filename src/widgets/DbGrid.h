@@ -22,7 +22,8 @@ class GridFooter;
 // columns and row-wise editing:
 //  - a row is posted when the user leaves it, when the focus leaves the grid, and by Enter or
 //    Tab past its last editable cell; rowPosted() follows each successful post;
-//  - Esc cancels the row's edit; a failed post shows its error and keeps the row in edit.
+//  - Esc in a cell editor drops that cell's typing, Esc outside one cancels the row's edit;
+//  - a failed post shows its error and keeps the row in edit.
 class DbGrid : public QWidget
 {
     Q_OBJECT

@@ -224,8 +224,8 @@ bool GridDelegate::handleEditorEvent(QWidget *editor, QEvent *event)
         return true;
     }
     case Qt::Key_Escape:
+        // Only this cell's typing goes; the row keeps its earlier cells until a second Esc.
         Q_EMIT closeEditor(editor, RevertModelCache);
-        m_grid->cancel();
         return true;
     default:
         return QStyledItemDelegate::eventFilter(editor, event);

@@ -163,6 +163,26 @@ TEST_F(DbGridTest, EscCancelsTheRowsEdit)
     EXPECT_EQ(stored(id, "Notes"), QStringLiteral("b"));
 }
 
+TEST_F(DbGridTest, EscInAnEditorDropsThatCellOnlyAndASecondEscTheRow)
+{
+    QLineEdit *editor = openEditor(0, "Notes");
+    ASSERT_TRUE(editor);
+    editor->setText(QStringLiteral("kept"));
+    QTest::keyClick(editor, Qt::Key_Tab);
+    ASSERT_EQ(view()->currentIndex().column(), column("VerNo"));
+    editor = openEditor(0, "VerNo");
+    ASSERT_TRUE(editor);
+    editor->setText(QStringLiteral("99"));
+    QTest::keyClick(editor, Qt::Key_Escape);
+    EXPECT_EQ(notes.state(), Dataset::State::Edit);
+    EXPECT_EQ(notes.value(QStringLiteral("Notes")).toString(), QStringLiteral("kept"));
+    EXPECT_EQ(notes.value(QStringLiteral("VerNo")).toInt(), 3);
+
+    QTest::keyClick(view(), Qt::Key_Escape);
+    EXPECT_EQ(notes.state(), Dataset::State::Browse);
+    EXPECT_EQ(notes.value(QStringLiteral("Notes")).toString(), QStringLiteral("b"));
+}
+
 // A window that answers a committed cell with a modal dialog (a look-up's choice, a question):
 // the dialog takes the focus, and its event loop closes the editor the key was typed in.
 TEST_F(DbGridTest, DialogOpenedWhileCommittingACellNeverUsesTheClosedEditor)
