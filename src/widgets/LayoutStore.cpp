@@ -5,11 +5,13 @@
 #include "LayoutFile.h"
 #include "Prompts.h"
 
+#include <QAbstractButton>
 #include <QBoxLayout>
 #include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QSplitter>
 #include <QStyle>
 #include <QToolButton>
@@ -22,6 +24,55 @@ const QString formatVersion = QStringLiteral("1");
 QString damaged(const QString &path, const QString &what)
 {
     return QStringLiteral("The layout file %1 is damaged: %2").arg(path, what);
+}
+
+// The texts a group shows of itself, in the order it was built: titles, labels, buttons and
+// grid columns, the group's own title first.
+void collectCaptions(const QWidget *widget, QStringList &texts, int wanted)
+{
+    QString own;
+    if (const auto *box = qobject_cast<const QGroupBox *>(widget))
+        own = box->title();
+    else if (const auto *label = qobject_cast<const QLabel *>(widget))
+        own = label->text();
+    else if (const auto *button = qobject_cast<const QAbstractButton *>(widget))
+        own = button->text();
+    own = own.remove(QLatin1Char('&')).simplified();
+    if (!own.isEmpty() && !texts.contains(own))
+        texts.append(own);
+    if (const auto *grid = qobject_cast<const DbGrid *>(widget)) {
+        for (const GridColumn &column : grid->columns()) {
+            if (texts.size() >= wanted)
+                return;
+            if (column.visible && !texts.contains(column.caption))
+                texts.append(column.caption);
+        }
+        return;
+    }
+    for (const QObject *child : widget->children()) {
+        if (texts.size() >= wanted)
+            return;
+        const auto *childWidget = qobject_cast<const QWidget *>(child);
+        if (childWidget && !childWidget->isWindow())
+            collectCaptions(childWidget, texts, wanted);
+    }
+}
+
+// What the set-up dialog calls a group: its title, or else the first texts it shows, so the
+// user sees the window's own words and never an internal object name.
+QString captionOf(const QWidget *group)
+{
+    if (const auto *box = qobject_cast<const QGroupBox *>(group)) {
+        if (!box->title().isEmpty())
+            return box->title();
+    }
+    constexpr int shown = 3;
+    QStringList texts;
+    collectCaptions(group, texts, shown + 1);
+    if (texts.isEmpty())
+        return QStringLiteral("(empty)");
+    const bool more = texts.size() > shown;
+    return texts.mid(0, shown).join(QStringLiteral(", ")) + (more ? QStringLiteral(", …") : QString());
 }
 
 } // namespace
@@ -44,9 +95,11 @@ void LayoutStore::setContainer(QWidget *container)
         addSplitter(splitter);
 }
 
-void LayoutStore::addGroup(QWidget *group)
+void LayoutStore::addGroup(QWidget *group, const QString &caption)
 {
     m_groups.push_back(group);
+    if (!caption.isEmpty())
+        m_captions.insert(group, caption);
 }
 
 void LayoutStore::addSplitter(QSplitter *splitter)
@@ -330,11 +383,9 @@ bool LayoutStore::customizeForm()
         if (group && !groups.contains(group))
             groups.append(group);
     }
-    for (QWidget *group : groups) {
-        const auto *box = qobject_cast<QGroupBox *>(group);
-        QString caption = box && !box->title().isEmpty() ? box->title() : group->objectName();
-        items.push_back({group->objectName(), caption, !group->isHidden()});
-    }
+    for (QWidget *group : groups)
+        items.push_back({group->objectName(), m_captions.value(group, captionOf(group)),
+                         !group->isHidden()});
     ColumnChooser chooser(m_window);
     chooser.setItems(items);
     if (chooser.exec() != QDialog::Accepted)

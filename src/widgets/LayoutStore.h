@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -33,7 +34,9 @@ public:
     void setGrid(DbGrid *grid, GridFileName name = GridFileName::WithExtension);
     // The widget whose box layout or splitter holds the groups; their order is kept.
     void setContainer(QWidget *container);
-    void addGroup(QWidget *group);
+    // The set-up dialog lists a group by caption: the one given, or its title, or else the
+    // first texts it shows.
+    void addGroup(QWidget *group, const QString &caption = {});
     void addSplitter(QSplitter *splitter);
 
     QString gridFilePath() const;
@@ -73,5 +76,6 @@ private:
     GridFileName m_gridFileName = GridFileName::WithExtension;
     QPointer<QWidget> m_container;
     std::vector<QPointer<QWidget>> m_groups;
+    QHash<const QWidget *, QString> m_captions;
     std::vector<QPointer<QSplitter>> m_splitters;
 };

@@ -1,12 +1,17 @@
 #include "RecordingPrompts.h"
 
+#include "widgets/ColumnChooser.h"
 #include "widgets/DbGrid.h"
 #include "widgets/LayoutStore.h"
 
+#include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QGroupBox>
+#include <QLabel>
 #include <QSplitter>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 #include <memory>
@@ -227,4 +232,53 @@ TEST(LayoutStoreTest, GroupsInABoxLayoutTakeTheirSavedOrderAroundOtherControls)
     EXPECT_EQ(order(window), (QStringList{QStringLiteral("c"), QString(), QStringLiteral("a"), QStringLiteral("b")}));
     auto *box = static_cast<QVBoxLayout *>(window.layout());
     EXPECT_EQ(box->stretch(box->indexOf(groups[1])), 3);
+}
+
+TEST(LayoutStoreTest, SetupDialogNamesGroupsByWhatTheyShowNeverByObjectName)
+{
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    const auto add = [&](QWidget *group, const char *name) {
+        group->setObjectName(QString::fromLatin1(name));
+        layout->addWidget(group);
+        return group;
+    };
+    auto *grpTop = add(new QWidget(&window), "grpTop");
+    auto *fields = new QGroupBox(grpTop);
+    new QLabel(QStringLiteral("Patient No."), fields);
+    new QLabel(QStringLiteral("File No."), fields);
+    new QLabel(QStringLiteral("First Name"), fields);
+    new QLabel(QStringLiteral("Last Name"), fields);
+    auto *liMatherName = add(new QWidget(&window), "liMatherName");
+    new QLabel(QStringLiteral("اسم الام"), liMatherName);
+    liMatherName->hide();
+    add(new QGroupBox(QStringLiteral("Medicines"), &window), "grpCatalogue");
+    auto *grpGrid = add(new QGroupBox(&window), "grpGrid");
+    auto *grid = new DbGrid(grpGrid);
+    grid->setColumns({GridColumn::of(QStringLiteral("Date")), GridColumn::of(QStringLiteral("ID")).hidden(),
+                      GridColumn::of(QStringLiteral("Notes"), QStringLiteral("Note"))});
+    QWidget *given = add(new QWidget(&window), "grpGiven");
+
+    LayoutStore store(QDir::tempPath(), 1001, &window);
+    store.setContainer(&window);
+    for (QWidget *group : {grpTop, liMatherName, window.findChild<QWidget *>("grpCatalogue"), grpGrid})
+        store.addGroup(group);
+    store.addGroup(given, QStringLiteral("Balance"));
+
+    std::vector<ColumnChooser::Item> listed;
+    QTimer::singleShot(0, [&] {
+        auto *chooser = qobject_cast<ColumnChooser *>(QApplication::activeModalWidget());
+        ASSERT_TRUE(chooser);
+        listed = chooser->items();
+        chooser->reject();
+    });
+    EXPECT_FALSE(store.customizeForm());
+    const std::vector<ColumnChooser::Item> expected = {
+        {QStringLiteral("grpTop"), QStringLiteral("Patient No., File No., First Name, …"), true},
+        {QStringLiteral("liMatherName"), QStringLiteral("اسم الام"), false},
+        {QStringLiteral("grpCatalogue"), QStringLiteral("Medicines"), true},
+        {QStringLiteral("grpGrid"), QStringLiteral("Date, Note"), true},
+        {QStringLiteral("grpGiven"), QStringLiteral("Balance"), true},
+    };
+    EXPECT_EQ(listed, expected);
 }
