@@ -4,6 +4,10 @@
 #include "DateEdit.h"
 #include "GridDelegate.h"
 #include "GridFooter.h"
+#include "GridGroupPanel.h"
+#include "GridHeader.h"
+#include "GridRowIndicator.h"
+#include "GridRowsModel.h"
 #include "GridView.h"
 #include "LookupCombo.h"
 #include "Prompts.h"
@@ -12,10 +16,15 @@
 #include "db/SqlValue.h"
 
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QLocale>
 #include <QScopedValueRollback>
 #include <QScrollBar>
-#include <QSortFilterProxyModel>
+#include <QShortcut>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <cmath>
@@ -37,12 +46,14 @@ bool sameValue(const QVariant &a, const QVariant &b)
 
 DbGrid::DbGrid(QWidget *parent) : QWidget(parent)
 {
-    m_proxy = new QSortFilterProxyModel(this);
-    m_proxy->setSortRole(Qt::EditRole);
-    m_proxy->setSortCaseSensitivity(Qt::CaseInsensitive);
+    m_rows = new GridRowsModel(this);
 
     m_view = new GridView(this);
-    m_view->setModel(m_proxy);
+    m_header = new GridHeader(this);
+    m_view->setHorizontalHeader(m_header);
+    m_indicator = new GridRowIndicator(this);
+    m_view->setVerticalHeader(m_indicator);
+    m_view->setModel(m_rows);
     m_delegate = new GridDelegate(this);
     m_view->setItemDelegate(m_delegate);
     m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -50,13 +61,36 @@ DbGrid::DbGrid(QWidget *parent) : QWidget(parent)
     m_view->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                             | QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
     m_view->setAlternatingRowColors(true);
-    m_view->verticalHeader()->setDefaultSectionSize(m_view->fontMetrics().height() + 8);
-    m_view->verticalHeader()->hide(); // the highlighted row marks the current one
-    QHeaderView *header = m_view->horizontalHeader();
-    header->setSectionsMovable(true);
-    header->setHighlightSections(false);
-    header->setSortIndicator(-1, Qt::AscendingOrder);
+    m_indicator->setSectionResizeMode(QHeaderView::Fixed);
+    m_indicator->setDefaultSectionSize(m_view->fontMetrics().height() + 8);
+    m_indicator->hide(); // the highlighted row marks the current one
+    m_header->setSectionsMovable(true);
+    m_header->setHighlightSections(false);
+    m_header->setSortIndicator(-1, Qt::AscendingOrder);
     m_view->setSortingEnabled(true);
+
+    m_findBar = new QWidget(this);
+    m_findBar->setObjectName(QStringLiteral("findPanel"));
+    m_findBox = new QLineEdit(m_findBar);
+    m_findBox->setObjectName(QStringLiteral("findBox"));
+    m_findBox->setPlaceholderText(QStringLiteral("Enter text to search..."));
+    m_findBox->setClearButtonEnabled(true);
+    m_findBox->installEventFilter(this);
+    auto *findLayout = new QHBoxLayout(m_findBar);
+    findLayout->setContentsMargins(2, 2, 2, 2);
+    findLayout->addWidget(m_findBox);
+    m_findBar->hide();
+    connect(m_findBox, &QLineEdit::textChanged, this, &DbGrid::setFindText);
+    auto *findShortcut = new QShortcut(QKeySequence::Find, this);
+    findShortcut->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(findShortcut, &QShortcut::activated, this, [this] {
+        m_findBar->show();
+        m_findBox->setFocus();
+        m_findBox->selectAll();
+    });
+
+    m_groupPanel = new GridGroupPanel(this);
+    m_groupPanel->hide();
 
     m_footer = new GridFooter(this);
     m_footer->hide();
@@ -64,6 +98,8 @@ DbGrid::DbGrid(QWidget *parent) : QWidget(parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    layout->addWidget(m_findBar);
+    layout->addWidget(m_groupPanel);
     layout->addWidget(m_view);
     layout->addWidget(m_footer);
     setFocusProxy(m_view);
@@ -71,9 +107,23 @@ DbGrid::DbGrid(QWidget *parent) : QWidget(parent)
     connect(m_view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             &DbGrid::onViewCurrentChanged);
     const auto repaintFooter = [this] { m_footer->update(); };
-    connect(header, &QHeaderView::sectionResized, this, repaintFooter);
-    connect(header, &QHeaderView::sectionMoved, this, repaintFooter);
-    connect(m_view->horizontalScrollBar(), &QScrollBar::valueChanged, this, repaintFooter);
+    connect(m_header, &QHeaderView::sectionResized, this, repaintFooter);
+    connect(m_header, &QHeaderView::sectionMoved, this, repaintFooter);
+    connect(m_view->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        m_footer->update();
+        m_header->placeFilterBoxes();
+    });
+    connect(m_header, &GridHeader::filterEdited, this, [this](int column, const QString &text) {
+        if (const GridColumn *edited = this->column(column))
+            setFilterText(edited->field, text);
+    });
+    // What is shown changed: the dataset's current row is shown again where it now is.
+    connect(m_rows, &QAbstractItemModel::modelReset, this, &DbGrid::syncFromDataset);
+    connect(m_rows, &QAbstractItemModel::layoutChanged, this, [this] {
+        syncFromDataset();
+        m_footer->update();
+    });
+    connect(m_rows, &GridRowsModel::criteriaChanged, this, &DbGrid::criteriaChanged);
     connect(qApp, &QApplication::focusChanged, this, &DbGrid::onFocusChanged);
 }
 
@@ -94,24 +144,26 @@ void DbGrid::setDataset(Dataset *dataset)
     for (const auto &connection : m_datasetConnections)
         disconnect(connection);
     m_datasetConnections.clear();
-    m_proxy->setSourceModel(nullptr);
+    m_rows->setSourceModel(nullptr);
     delete m_model;
     m_model = nullptr;
     m_dataset = dataset;
     if (!dataset)
         return;
     m_model = new db::DatasetModel(dataset, this);
-    m_proxy->setSourceModel(m_model);
+    m_rows->setSourceModel(m_model);
     applyColumns();
     const auto repaint = [this] {
         m_footer->update();
         m_view->viewport()->update();
+        repaintIndicator();
     };
     m_datasetConnections = {
         connect(dataset, &Dataset::currentChanged, this, &DbGrid::syncFromDataset),
         connect(dataset, &Dataset::currentChanged, this, repaint),
         connect(dataset, &Dataset::rowsReset, this, repaint),
         connect(dataset, &Dataset::rowChanged, this, repaint),
+        connect(dataset, &Dataset::stateChanged, this, &DbGrid::repaintIndicator),
     };
     syncFromDataset();
 }
@@ -133,6 +185,7 @@ void DbGrid::applyColumns()
     std::vector<db::DatasetModel::Column> modelColumns;
     for (const GridColumn &column : m_columns)
         modelColumns.push_back({column.field, column.caption, column.visible, column.readOnly});
+    m_rows->setColumns(m_columns);
     m_model->setColumns(modelColumns);
     resetLayout();
 }
@@ -180,12 +233,49 @@ QList<int> DbGrid::selectedRows() const
 
 int DbGrid::sourceRow(const QModelIndex &viewIndex) const
 {
-    return viewIndex.isValid() ? m_proxy->mapToSource(viewIndex).row() : -1;
+    if (!viewIndex.isValid())
+        return -1;
+    const QModelIndex source = m_rows->mapToSource(viewIndex);
+    return source.isValid() ? source.row() : -1;
 }
 
 QModelIndex DbGrid::viewIndex(int row, int modelColumn) const
 {
-    return m_model ? m_proxy->mapFromSource(m_model->index(row, modelColumn)) : QModelIndex();
+    return m_model ? m_rows->mapFromSource(m_model->index(row, modelColumn)) : QModelIndex();
+}
+
+bool DbGrid::isDataRow(int viewRow) const
+{
+    return viewRow >= 0 && viewRow < m_rows->rowCount()
+           && m_rows->kind(viewRow) == GridRowsModel::Kind::Data;
+}
+
+int DbGrid::currentViewRow() const
+{
+    if (!m_dataset || m_dataset->currentRow() < 0)
+        return -1;
+    const QModelIndex shown = viewIndex(m_dataset->currentRow(), 0);
+    return shown.isValid() ? shown.row() : -1;
+}
+
+DbGrid::RowState DbGrid::rowState() const
+{
+    if (!m_dataset)
+        return RowState::Browsing;
+    switch (m_dataset->state()) {
+    case Dataset::State::Insert:
+        return RowState::Inserting;
+    case Dataset::State::Edit:
+        return RowState::Editing;
+    default:
+        return RowState::Browsing;
+    }
+}
+
+void DbGrid::repaintIndicator()
+{
+    if (m_indicator && m_indicator->isVisible())
+        m_indicator->viewport()->update();
 }
 
 // ---------------------------------------------------------------- current row, both ways
@@ -209,10 +299,14 @@ void DbGrid::syncFromDataset()
         }
     }
     const QModelIndex target = viewIndex(row, std::max(column, 0));
+    if (!target.isValid() && !current.isValid())
+        return; // not shown, and nothing else is current either
     const QScopedValueRollback guard(m_syncing, true);
     m_view->selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect
                                                           | QItemSelectionModel::Rows);
-    m_view->scrollTo(target);
+    if (target.isValid())
+        m_view->scrollTo(target);
+    repaintIndicator();
 }
 
 void DbGrid::onViewCurrentChanged(const QModelIndex &current, const QModelIndex &)
@@ -318,7 +412,7 @@ bool DbGrid::setCellValue(const QModelIndex &index, const QVariant &value)
     if (sameValue(index.data(Qt::EditRole), value))
         return true;
     try {
-        m_proxy->setData(index, value, Qt::EditRole);
+        m_rows->setData(index, value, Qt::EditRole);
     } catch (const db::DbError &e) {
         showError(e.displayText());
         return false;
@@ -348,7 +442,7 @@ QList<int> DbGrid::editableColumns() const
 
 void DbGrid::focusCell(int viewRow, int modelColumn, bool edit)
 {
-    const QModelIndex index = m_proxy->index(viewRow, modelColumn);
+    const QModelIndex index = m_rows->index(viewRow, modelColumn);
     m_view->setCurrentIndex(index);
     m_view->scrollTo(index);
     const GridColumn *column = this->column(modelColumn);
@@ -383,8 +477,10 @@ void DbGrid::advance(bool forward, bool fromEditor)
     // Past the row's last (or first) cell: the row is done.
     if (!post())
         return;
-    const int row = current.row() + (forward ? 1 : -1);
-    if (row >= 0 && row < m_proxy->rowCount()) {
+    int row = current.row() + (forward ? 1 : -1);
+    while (row >= 0 && row < m_rows->rowCount() && !isDataRow(row))
+        row += forward ? 1 : -1; // over group captions and footers
+    if (row >= 0 && row < m_rows->rowCount()) {
         focusCell(row, forward ? columns.first() : columns.last(), fromEditor);
         return;
     }
@@ -433,53 +529,279 @@ QString DbGrid::footerText(const QString &field) const
     const GridColumn *column = this->column(columnOf(field));
     if (!m_dataset || !column)
         return {};
-    switch (column->footer) {
-    case GridColumn::Footer::Count:
-        return QString::number(m_dataset->count(field));
-    case GridColumn::Footer::Sum:
-        return sumText(*column, shownRows());
-    default:
-        return {};
-    }
-}
-
-QString DbGrid::sumText(const GridColumn &column, const QList<int> &rows) const
-{
-    const int col = m_dataset ? m_dataset->fieldIndex(column.field) : -1;
-    if (col < 0)
-        return {};
-    // Money adds exactly; a sum of doubles would show its binary noise.
-    if (column.editor == GridColumn::Editor::Money) {
-        Money total;
-        for (int row : rows)
-            total += Money::fromStored(m_dataset->valueAt(row, col));
-        return total.displayText();
-    }
-    if (column.editor == GridColumn::Editor::Integer) {
-        qint64 total = 0;
-        for (int row : rows)
-            total += db::SqlValue::toInt(m_dataset->valueAt(row, col));
-        return QString::number(total);
-    }
-    long double total = 0;
-    for (int row : rows)
-        total += db::SqlValue::toDouble(m_dataset->valueAt(row, col));
-    return db::DatasetModel::displayText(QVariant(double(total)));
+    return column->footer == GridColumn::Footer::None ? QString()
+                                                      : m_rows->totalText(columnOf(field));
 }
 
 QList<int> DbGrid::shownRows() const
 {
-    QList<int> rows;
-    if (!m_model)
-        return rows;
-    const int count = m_proxy->rowCount();
-    rows.reserve(count);
-    for (int viewRow = 0; viewRow < count; ++viewRow) {
-        const int row = sourceRow(m_proxy->index(viewRow, 0));
-        if (row >= 0)
-            rows.append(row);
+    const std::vector<int> &shown = m_rows->shownRows();
+    return QList<int>(shown.begin(), shown.end());
+}
+
+// ---------------------------------------------------------------- finding, filtering, grouping
+
+const db::ViewCriteria &DbGrid::criteria() const
+{
+    return m_rows->criteria();
+}
+
+void DbGrid::applyCriteria(db::ViewCriteria criteria)
+{
+    if (criteria == m_rows->criteria())
+        return;
+    // The rows are laid out anew: a cell being typed goes into its row first.
+    m_view->commitOpenEditor();
+    m_rows->setCriteria(criteria);
+}
+
+QStringList DbGrid::findFields() const
+{
+    QStringList fields;
+    const QHeaderView *header = m_view->horizontalHeader();
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int logical = header->logicalIndex(visual);
+        if (logical < int(m_columns.size()) && !header->isSectionHidden(logical))
+            fields.append(m_columns[logical].field);
     }
-    return rows;
+    return fields;
+}
+
+void DbGrid::setFindBoxAlwaysShown(bool shown)
+{
+    m_findBoxAlwaysShown = shown;
+    m_findBar->setVisible(shown || !m_findBox->text().isEmpty());
+}
+
+void DbGrid::setFindText(const QString &text)
+{
+    if (m_findBox->text() != text) {
+        const QSignalBlocker quiet(m_findBox);
+        m_findBox->setText(text);
+    }
+    if (!text.isEmpty())
+        m_findBar->show();
+    db::ViewCriteria criteria = m_rows->criteria();
+    criteria.findText = text.trimmed();
+    criteria.findFields = criteria.findText.isEmpty() ? QStringList() : findFields();
+    applyCriteria(criteria);
+}
+
+QString DbGrid::findText() const
+{
+    return m_findBox->text();
+}
+
+void DbGrid::setFilterRowVisible(bool visible)
+{
+    m_header->setFilterRowVisible(visible);
+    if (!visible) {
+        m_filterTexts.clear();
+        db::ViewCriteria criteria = m_rows->criteria();
+        criteria.filters.clear();
+        applyCriteria(criteria);
+    }
+}
+
+bool DbGrid::isFilterRowVisible() const
+{
+    return m_header->isFilterRowVisible();
+}
+
+QLineEdit *DbGrid::filterBox(const QString &field) const
+{
+    return m_header->filterBox(columnOf(field));
+}
+
+db::ViewCriteria::Filter DbGrid::filterOf(const QString &field, const QString &text) const
+{
+    using Match = db::ViewCriteria::Match;
+    db::ViewCriteria::Filter filter;
+    filter.field = field;
+    filter.text = text;
+    const GridColumn *definition = column(columnOf(field));
+    switch (definition ? definition->editor : GridColumn::Editor::Text) {
+    case GridColumn::Editor::Integer:
+    case GridColumn::Editor::Money:
+    case GridColumn::Editor::Check:
+        filter.match = Match::Number;
+        if (const auto number = Money::parse(text))
+            filter.number = number->toDouble();
+        break;
+    case GridColumn::Editor::Date: {
+        filter.match = Match::Day;
+        const QString typed = text.trimmed();
+        filter.day = QLocale().toDate(typed, DateEdit::shortFormat());
+        if (!filter.day.isValid())
+            filter.day = QLocale().toDate(typed, QLocale::ShortFormat);
+        if (!filter.day.isValid())
+            filter.day = QDate::fromString(typed, Qt::ISODate);
+        break;
+    }
+    default:
+        filter.match = Match::Contains;
+        break;
+    }
+    return filter;
+}
+
+void DbGrid::setFilterText(const QString &field, const QString &text)
+{
+    const int logical = columnOf(field);
+    if (logical < 0)
+        return;
+    const QString key = m_columns[logical].field;
+    if (text.isEmpty())
+        m_filterTexts.remove(key);
+    else
+        m_filterTexts.insert(key, text);
+    if (QLineEdit *box = m_header->filterBox(logical); box && box->text() != text) {
+        const QSignalBlocker quiet(box);
+        box->setText(text);
+    }
+    // In column order, so a filter typed on keeps its place and narrows what is shown.
+    db::ViewCriteria criteria = m_rows->criteria();
+    criteria.filters.clear();
+    for (const GridColumn &each : m_columns) {
+        const auto typed = m_filterTexts.constFind(each.field);
+        if (typed != m_filterTexts.constEnd())
+            criteria.filters.push_back(filterOf(each.field, *typed));
+    }
+    for (const db::ViewCriteria::Filter &filter : criteria.filters) {
+        const bool unreadable = (filter.match == db::ViewCriteria::Match::Number && !filter.number)
+                                || (filter.match == db::ViewCriteria::Match::Day
+                                    && !filter.day.isValid());
+        if (QLineEdit *box = filterBox(filter.field))
+            box->setToolTip(unreadable ? QStringLiteral("Not a number or a date: no row matches.")
+                                       : QString());
+    }
+    applyCriteria(criteria);
+}
+
+QString DbGrid::filterText(const QString &field) const
+{
+    const int logical = columnOf(field);
+    return logical < 0 ? QString() : m_filterTexts.value(m_columns[logical].field);
+}
+
+void DbGrid::clearFilters()
+{
+    m_filterTexts.clear();
+    for (int logical = 0; logical < int(m_columns.size()); ++logical) {
+        if (QLineEdit *box = m_header->filterBox(logical)) {
+            const QSignalBlocker quiet(box);
+            box->clear();
+        }
+    }
+    {
+        const QSignalBlocker quiet(m_findBox);
+        m_findBox->clear();
+    }
+    m_findBar->setVisible(m_findBoxAlwaysShown);
+    db::ViewCriteria criteria = m_rows->criteria();
+    criteria.findText.clear();
+    criteria.findFields.clear();
+    criteria.filters.clear();
+    applyCriteria(criteria);
+}
+
+void DbGrid::setRowIndicatorVisible(bool visible)
+{
+    if (m_indicator)
+        m_indicator->setVisible(visible);
+}
+
+void DbGrid::setGroupingEnabled(bool enabled)
+{
+    m_groupingEnabled = enabled;
+    m_groupPanel->setVisible(enabled);
+    m_groupPanel->refresh();
+}
+
+QStringList DbGrid::groupFields() const
+{
+    return m_rows->criteria().groupFields;
+}
+
+void DbGrid::setGroupFields(const QStringList &fields)
+{
+    QStringList known;
+    for (const QString &field : fields) {
+        const int logical = columnOf(field);
+        if (logical >= 0 && !known.contains(m_columns[logical].field))
+            known.append(m_columns[logical].field);
+    }
+    db::ViewCriteria criteria = m_rows->criteria();
+    criteria.groupFields = known;
+    applyCriteria(criteria);
+    m_groupPanel->refresh();
+}
+
+void DbGrid::groupBy(const QString &field)
+{
+    setGroupFields(groupFields() << field);
+}
+
+void DbGrid::ungroup(const QString &field)
+{
+    QStringList fields = groupFields();
+    fields.removeIf([&](const QString &each) { return each.compare(field, Qt::CaseInsensitive) == 0; });
+    setGroupFields(fields);
+}
+
+void DbGrid::incrementalSearch(const QString &typed)
+{
+    if (!m_typedAt.isValid() || m_typedAt.elapsed() > QApplication::keyboardInputInterval())
+        m_typed.clear();
+    m_typedAt.start();
+    QString wanted = m_typed;
+    if (typed == QLatin1String("\b"))
+        wanted.chop(1);
+    else
+        wanted += typed;
+    if (wanted.isEmpty()) {
+        m_typed.clear();
+        return;
+    }
+    QModelIndex current = m_view->currentIndex();
+    int column = current.isValid() ? current.column() : -1;
+    if (column < 0 && !findFields().isEmpty())
+        column = columnOf(findFields().first());
+    if (column < 0)
+        return;
+    const int count = m_rows->rowCount();
+    for (int row = 0; row < count; ++row) {
+        if (!isDataRow(row))
+            continue;
+        const int datasetRow = sourceRow(m_rows->index(row, column));
+        if (m_rows->cellText(datasetRow, column).startsWith(wanted, Qt::CaseInsensitive)) {
+            m_typed = wanted;
+            focusCell(row, column, false);
+            return;
+        }
+    }
+    // No row starts so: the text found so far stays.
+}
+
+bool DbGrid::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_findBox && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Escape) {
+            m_findBox->clear();
+            if (!m_findBoxAlwaysShown) {
+                m_findBar->hide();
+                m_view->setFocus();
+            }
+            return true;
+        }
+        if (key->key() == Qt::Key_Down || key->key() == Qt::Key_Return
+            || key->key() == Qt::Key_Enter) {
+            m_view->setFocus();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 // ---------------------------------------------------------------- layout
@@ -522,24 +844,37 @@ void DbGrid::applyColumnStates(const std::vector<ColumnState> &states)
             m_hiddenWidths.insert(logical, width);
     }
     m_footer->update();
+    m_header->placeFilterBoxes();
+    if (!m_rows->criteria().findText.isEmpty()) {
+        db::ViewCriteria criteria = m_rows->criteria();
+        criteria.findFields = findFields();
+        applyCriteria(criteria);
+    }
 }
 
 QString DbGrid::sortField() const
 {
-    const int column = m_proxy->sortColumn();
+    const int column = m_rows->sortColumn();
     return column >= 0 && column < int(m_columns.size()) ? m_columns[column].field : QString();
 }
 
 Qt::SortOrder DbGrid::sortOrder() const
 {
-    return m_proxy->sortOrder();
+    return m_rows->sortOrder();
 }
 
 void DbGrid::sortBy(const QString &field, Qt::SortOrder order)
 {
     const int column = columnOf(field);
-    m_view->horizontalHeader()->setSortIndicator(column, order);
-    m_proxy->sort(column, order);
+    {
+        const QSignalBlocker quiet(m_header);
+        m_header->setSortIndicator(column, order);
+    }
+    db::ViewCriteria criteria = m_rows->criteria();
+    criteria.sort.clear();
+    if (column >= 0)
+        criteria.sort.push_back({m_columns[column].field, order == Qt::DescendingOrder});
+    applyCriteria(criteria);
 }
 
 int DbGrid::moneyColumnWidth() const

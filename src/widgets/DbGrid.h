@@ -4,22 +4,37 @@
 
 #include "db/Dataset.h"
 #include "db/DatasetModel.h"
+#include "db/ViewCriteria.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <vector>
 
-class QSortFilterProxyModel;
+class QLineEdit;
 class QTableView;
+class GridGroupPanel;
+class GridHeader;
+class GridRowIndicator;
+class GridRowsModel;
 class GridView;
 class GridDelegate;
 class GridFooter;
 
 // The program's data grid: a table over a dataset whose selected row is the dataset's current
 // row (both ways), with typed editors, a footer of sums, client-side sorting, user-arranged
-// columns and row-wise editing:
+// columns and row-wise editing.
+//
+// What it shows of the rows is its own business, never the dataset's or its SQL's: a find box
+// (the text in any visible column), a filter row under the header (a text contained, a number
+// or a date by value; all must hold), typing in a read-only column jumps to the first row that
+// starts with it, and grouping by columns (dragged to the group panel or chosen in the header's
+// menu), with each group's row count and sums. criteria() gives all of it as plain values.
+// Moving through the rows shown moves the dataset's current row; narrowing them never does.
+//
+// Editing:
 //  - a row is posted when the user leaves it, when the focus leaves the grid, and by Enter or
 //    Tab past its last editable cell; rowPosted() follows each successful post;
 //  - Esc in a cell editor drops that cell's typing, Esc outside one cancels the row's edit;
@@ -62,6 +77,37 @@ public:
     // Dataset rows of the selected grid rows, ascending.
     QList<int> selectedRows() const;
 
+    // --- finding and filtering ---
+    // The find box ("search panel") above the grid: shown always, or on Ctrl+F only.
+    void setFindBoxAlwaysShown(bool shown);
+    QLineEdit *findBox() const { return m_findBox; }
+    void setFindText(const QString &text);
+    QString findText() const;
+    void setFilterRowVisible(bool visible);
+    bool isFilterRowVisible() const;
+    // A column's box in the filter row; null without a filter row.
+    QLineEdit *filterBox(const QString &field) const;
+    void setFilterText(const QString &field, const QString &text);
+    QString filterText(const QString &field) const;
+    // Empties the find box and the filter row.
+    void clearFilters();
+    // The narrow column that marks the current row.
+    void setRowIndicatorVisible(bool visible);
+
+    // --- grouping ---
+    // Shows the group panel and offers grouping in the header's menu.
+    void setGroupingEnabled(bool enabled);
+    bool isGroupingEnabled() const { return m_groupingEnabled; }
+    QStringList groupFields() const;
+    void setGroupFields(const QStringList &fields);
+    // Adds a level of grouping by the field, below the others.
+    void groupBy(const QString &field);
+    void ungroup(const QString &field);
+
+    // Everything above, as plain values.
+    const db::ViewCriteria &criteria() const;
+    GridRowsModel *rows() const { return m_rows; }
+
     // --- editing ---
     // Writes an open cell editor into the row and posts it. False (after showing the error)
     // when the post failed; the row then stays in edit.
@@ -80,6 +126,10 @@ public:
     // Dataset rows in the order the grid shows them.
     QList<int> shownRows() const;
     static QString formatValue(const GridColumn &column, const QVariant &value);
+    // The view's row of the dataset's current row, -1 when it is not shown.
+    int currentViewRow() const;
+    enum class RowState { Browsing, Editing, Inserting };
+    RowState rowState() const;
 
     // --- layout ---
     std::vector<ColumnState> columnStates() const;
@@ -99,11 +149,17 @@ Q_SIGNALS:
     void cellCommitted(int row, const QString &field);
     void rowPosted(int row);
     void rowAppended(int row);
+    // The find text, a filter, the sort or the grouping changed.
+    void criteriaChanged();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     friend class GridView;
     friend class GridDelegate;
     friend class GridFooter;
+    friend class GridHeader;
 
     int sourceRow(const QModelIndex &viewIndex) const;
     QModelIndex viewIndex(int row, int modelColumn) const;
@@ -118,13 +174,29 @@ private:
     // Writes a cell's new value into the row; false after showing the error.
     bool setCellValue(const QModelIndex &viewIndex, const QVariant &value);
     void applyColumns();
-    QString sumText(const GridColumn &column, const QList<int> &rows) const;
     // Wide enough for a nine-digit amount with cents, grouped.
     int moneyColumnWidth() const;
+    void applyCriteria(db::ViewCriteria criteria);
+    QStringList findFields() const;
+    db::ViewCriteria::Filter filterOf(const QString &field, const QString &text) const;
+    // Typing in a column that cannot be edited: the first row starting with the typed text.
+    void incrementalSearch(const QString &typed);
+    bool isDataRow(int viewRow) const;
+    void repaintIndicator();
 
     QPointer<db::Dataset> m_dataset;
     db::DatasetModel *m_model = nullptr;
-    QSortFilterProxyModel *m_proxy = nullptr;
+    GridRowsModel *m_rows = nullptr;
+    GridHeader *m_header = nullptr;
+    QPointer<GridRowIndicator> m_indicator; // a window may put its own header there
+    GridGroupPanel *m_groupPanel = nullptr;
+    QWidget *m_findBar = nullptr;
+    QLineEdit *m_findBox = nullptr;
+    bool m_findBoxAlwaysShown = false;
+    bool m_groupingEnabled = false;
+    QHash<QString, QString> m_filterTexts; // by field, as typed
+    QString m_typed;                       // incremental search so far
+    QElapsedTimer m_typedAt;
     GridView *m_view = nullptr;
     GridDelegate *m_delegate = nullptr;
     GridFooter *m_footer = nullptr;

@@ -3,6 +3,7 @@
 #include "DateEdit.h"
 #include "DbGrid.h"
 #include "FieldCombo.h"
+#include "GridRowsModel.h"
 #include "GridView.h"
 #include "LookupCombo.h"
 #include "MoneyEdit.h"
@@ -14,6 +15,7 @@
 #include <QLocale>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QRegularExpressionValidator>
 
 #include <utility>
@@ -34,6 +36,39 @@ GridDelegate::EditorGuard::~EditorGuard()
     for (const QPointer<QWidget> &editor : std::exchange(m_delegate->m_closedEditors, {})) {
         if (editor)
             editor->deleteLater();
+    }
+}
+
+void GridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                         const QModelIndex &index) const
+{
+    const GridRowsModel *rows = m_grid->m_rows;
+    switch (rows->kind(index.row())) {
+    case GridRowsModel::Kind::Data:
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    case GridRowsModel::Kind::GroupCaption:
+        return; // the view draws it across the whole row
+    case GridRowsModel::Kind::GroupFooter: {
+        // Not selectable, so the view hands over a disabled palette: the sums must still read.
+        painter->save();
+        painter->fillRect(option.rect, option.palette.color(QPalette::Active, QPalette::Button));
+        painter->setPen(option.palette.color(QPalette::Active, QPalette::Mid));
+        painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+        const QString text = rows->footerText(index.row(), index.column());
+        if (!text.isEmpty()) {
+            QFont bold = option.font;
+            bold.setBold(true);
+            painter->setFont(bold);
+            painter->setPen(option.palette.color(QPalette::Active, QPalette::ButtonText));
+            painter->drawText(option.rect.adjusted(4, 0, -5, 0),
+                              QStyle::visualAlignment(option.direction,
+                                                      Qt::AlignRight | Qt::AlignVCenter),
+                              text);
+        }
+        painter->restore();
+        return;
+    }
     }
 }
 

@@ -2,9 +2,12 @@
 
 #include "DbGrid.h"
 #include "GridDelegate.h"
+#include "GridRowsModel.h"
 
 #include <QKeyEvent>
 #include <QPainter>
+#include <QStyle>
+#include <algorithm>
 
 GridView::GridView(DbGrid *grid) : QTableView(grid), m_grid(grid) {}
 
@@ -50,6 +53,13 @@ void GridView::keyPressEvent(QKeyEvent *event)
             return;
         }
         break;
+    case Qt::Key_Backspace:
+        // Takes back the last character typed into the incremental search.
+        if (state() != EditingState && !(currentIndex().flags() & Qt::ItemIsEditable)) {
+            m_grid->incrementalSearch(QStringLiteral("\b"));
+            return;
+        }
+        break;
     case Qt::Key_Escape:
         if (m_grid->isEditing()) {
             m_grid->cancel();
@@ -62,13 +72,48 @@ void GridView::keyPressEvent(QKeyEvent *event)
     QTableView::keyPressEvent(event);
 }
 
+void GridView::keyboardSearch(const QString &search)
+{
+    m_grid->incrementalSearch(search);
+}
+
 void GridView::paintEvent(QPaintEvent *event)
 {
     QTableView::paintEvent(event);
+    paintGroupCaptions();
     if (!model() || model()->rowCount() > 0 || m_grid->emptyText().isEmpty())
         return;
     QPainter painter(viewport());
     painter.setPen(palette().color(QPalette::Disabled, QPalette::Text));
     painter.drawText(viewport()->rect().adjusted(8, 8, -8, -8), Qt::AlignHCenter | Qt::AlignTop
                      | Qt::TextWordWrap, m_grid->emptyText());
+}
+
+void GridView::paintGroupCaptions()
+{
+    const GridRowsModel *rows = m_grid->m_rows;
+    if (rows->criteria().groupFields.isEmpty() || rows->rowCount() == 0)
+        return;
+    QPainter painter(viewport());
+    const int first = std::max(rowAt(0), 0);
+    int last = rowAt(viewport()->height() - 1);
+    if (last < 0)
+        last = rows->rowCount() - 1;
+    QFont bold = font();
+    bold.setBold(true);
+    painter.setFont(bold);
+    const int indent = fontMetrics().height();
+    for (int row = first; row <= last; ++row) {
+        if (rows->kind(row) != GridRowsModel::Kind::GroupCaption)
+            continue;
+        const QRect band(0, rowViewportPosition(row), viewport()->width(), rowHeight(row));
+        painter.fillRect(band, palette().color(QPalette::AlternateBase).darker(108));
+        painter.setPen(palette().color(QPalette::Mid));
+        painter.drawLine(band.bottomLeft(), band.bottomRight());
+        painter.setPen(palette().color(QPalette::Text));
+        const int inset = 6 + rows->level(row) * indent;
+        painter.drawText(band.adjusted(inset, 0, -inset, 0),
+                         QStyle::visualAlignment(layoutDirection(), Qt::AlignLeft | Qt::AlignVCenter),
+                         rows->captionText(row));
+    }
 }

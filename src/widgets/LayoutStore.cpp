@@ -141,6 +141,10 @@ bool LayoutStore::saveGrid(QString *error) const
                                                       .arg(state.width)
                                                       .arg(state.visible ? 1 : 0)});
     }
+    // The grouping is kept; the find text and the filters are not: a window always opens
+    // on all its rows.
+    for (const QString &field : m_grid->groupFields())
+        entries.append({QStringLiteral("Group"), field});
     LayoutFile file;
     file.setSection(gridSection, entries);
     return file.write(gridFilePath(), error);
@@ -159,6 +163,7 @@ bool LayoutStore::restoreGrid(QString *error)
         return false;
     }
     std::vector<DbGrid::ColumnState> states;
+    QStringList groups;
     QString sortField;
     Qt::SortOrder order = Qt::AscendingOrder;
     for (const auto &[key, value] : file.section(gridSection)) {
@@ -180,10 +185,13 @@ bool LayoutStore::restoreGrid(QString *error)
                 return false;
             }
             states.push_back({parts[0], width, parts[2] == QLatin1String("1")});
+        } else if (key == QLatin1String("Group")) {
+            groups.append(value);
         }
     }
     m_grid->applyColumnStates(states);
     m_grid->sortBy(sortField, order);
+    m_grid->setGroupFields(groups);
     return true;
 }
 

@@ -11,8 +11,8 @@ class QSplitter;
 class QToolButton;
 class QWidget;
 
-// A window's stored layout: the arrangement of its grid's columns (file "<identifier>.lt1",
-// or the bare identifier for windows that name it so) and of its groups (file
+// A window's stored layout: the arrangement of its grid's columns, sort and grouping (file
+// "<identifier>.lt1", or the bare identifier for windows that name it so) and of its groups (file
 // "<identifier>.lt2", section named by the identifier), both in the program folder.
 //
 //     auto *layouts = new LayoutStore(LoginContext::instance().AppFolder, 1007, this);

@@ -282,3 +282,39 @@ TEST(LayoutStoreTest, SetupDialogNamesGroupsByWhatTheyShowNeverByObjectName)
     };
     EXPECT_EQ(listed, expected);
 }
+
+TEST(LayoutStoreTest, GroupingIsKeptAndTheNextWindowOpensWithoutFilters)
+{
+    QTemporaryDir dir;
+    RecordingPrompts prompts;
+    {
+        Window first;
+        first.grid->setGroupingEnabled(true);
+        first.grid->groupBy(QStringLiteral("Notes"));
+        first.grid->groupBy(QStringLiteral("Date"));
+        first.grid->setFilterRowVisible(true);
+        first.grid->setFilterText(QStringLiteral("Notes"), QStringLiteral("x"));
+        first.grid->setFindText(QStringLiteral("y"));
+        EXPECT_TRUE(first.store(dir.path())->save());
+    }
+    Window second;
+    second.grid->setGroupingEnabled(true);
+    second.grid->setFilterRowVisible(true);
+    second.store(dir.path())->restore();
+    EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join(u'\n').toStdString();
+    EXPECT_EQ(second.grid->groupFields(), QStringList({"Notes", "Date"}));
+    EXPECT_TRUE(second.grid->filterText(QStringLiteral("Notes")).isEmpty());
+    EXPECT_TRUE(second.grid->findText().isEmpty());
+    EXPECT_FALSE(second.grid->criteria().narrows());
+
+    // A layout written before grouping was kept restores no grouping.
+    QFile old(dir.filePath(QStringLiteral("1007.lt1")));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    old.write("[Grid]\nVersion=1\nSort=\nSortOrder=Ascending\nColumn=Notes,200,1\n");
+    old.close();
+    Window third;
+    third.grid->groupBy(QStringLiteral("Date"));
+    third.store(dir.path())->restore();
+    EXPECT_TRUE(third.grid->groupFields().isEmpty());
+    EXPECT_TRUE(prompts.messages.isEmpty());
+}

@@ -1,0 +1,778 @@
+#include "GridRowsModel.h"
+
+#include "DateEdit.h"
+#include "DbGrid.h"
+
+#include "db/Dataset.h"
+#include "db/DatasetModel.h"
+#include "db/Money.h"
+#include "db/SqlValue.h"
+
+#include <QTimer>
+#include <algorithm>
+
+using db::SqlValue::isNull;
+using Editor = GridColumn::Editor;
+
+namespace {
+
+// Separates the cells of a row's find text, so no match runs from one cell into the next.
+constexpr QChar kCellSeparator(0x1F);
+
+bool isNumberEditor(Editor editor)
+{
+    return editor == Editor::Integer || editor == Editor::Money || editor == Editor::Check;
+}
+
+} // namespace
+
+bool GridRowsModel::Key::operator<(const Key &other) const
+{
+    if (kind != other.kind)
+        return kind < other.kind;
+    if (kind == 1)
+        return number < other.number;
+    return text < other.text;
+}
+
+GridRowsModel::GridRowsModel(QObject *parent) : QAbstractProxyModel(parent) {}
+
+void GridRowsModel::setSourceModel(QAbstractItemModel *source)
+{
+    if (m_source) {
+        disconnect(m_source, nullptr, this, nullptr);
+        disconnect(m_stateConnection);
+    }
+    beginResetModel();
+    m_source = qobject_cast<db::DatasetModel *>(source);
+    QAbstractProxyModel::setSourceModel(m_source);
+    if (m_source) {
+        connect(m_source, &QAbstractItemModel::modelReset, this, &GridRowsModel::onSourceReset);
+        connect(m_source, &QAbstractItemModel::layoutChanged, this, &GridRowsModel::onSourceReset);
+        connect(m_source, &QAbstractItemModel::rowsInserted, this, &GridRowsModel::onSourceReset);
+        connect(m_source, &QAbstractItemModel::rowsRemoved, this, &GridRowsModel::onSourceReset);
+        connect(m_source, &QAbstractItemModel::dataChanged, this,
+                &GridRowsModel::onSourceDataChanged);
+        connect(m_source, &QAbstractItemModel::headerDataChanged, this,
+                &QAbstractItemModel::headerDataChanged);
+        if (db::Dataset *rows = dataset())
+            m_stateConnection = connect(rows, &db::Dataset::stateChanged, this,
+                                        &GridRowsModel::onDatasetStateChanged);
+    }
+    resetCaches();
+    buildEntries();
+    endResetModel();
+}
+
+void GridRowsModel::setColumns(const std::vector<GridColumn> &columns)
+{
+    beginResetModel();
+    m_columns = columns;
+    m_sumColumns.clear();
+    for (int column = 0; column < int(m_columns.size()); ++column) {
+        if (m_columns[column].footer != GridColumn::Footer::None)
+            m_sumColumns.push_back(column);
+    }
+    resetCaches();
+    buildEntries();
+    endResetModel();
+}
+
+void GridRowsModel::setCriteria(const db::ViewCriteria &criteria)
+{
+    if (criteria == m_criteria)
+        return;
+    const db::ViewCriteria before = m_criteria;
+    m_criteria = criteria;
+    if (criteria.findFields != before.findFields)
+        m_haystackValid = false;
+    if (criteria.sort != before.sort || criteria.groupFields != before.groupFields)
+        m_orderValid = false;
+    // Typing on at the end of a find text or a filter only drops rows: test the ones shown.
+    bool narrowing = criteria.findFields == before.findFields
+                     && criteria.findText.startsWith(before.findText)
+                     && criteria.filters.size() >= before.filters.size();
+    for (size_t i = 0; narrowing && i < before.filters.size(); ++i) {
+        const auto &was = before.filters[i];
+        const auto &now = criteria.filters[i];
+        narrowing = was.field == now.field && was.match == db::ViewCriteria::Match::Contains
+                    && now.match == was.match && now.text.startsWith(was.text);
+    }
+    computePass(narrowing);
+    relayout();
+    Q_EMIT criteriaChanged();
+}
+
+db::Dataset *GridRowsModel::dataset() const
+{
+    return m_source ? m_source->dataset() : nullptr;
+}
+
+int GridRowsModel::fieldOf(int column) const
+{
+    const db::Dataset *rows = dataset();
+    return rows && column >= 0 && column < int(m_columns.size())
+               ? rows->fieldIndex(m_columns[column].field)
+               : -1;
+}
+
+int GridRowsModel::columnOfField(const QString &field) const
+{
+    for (int column = 0; column < int(m_columns.size()); ++column) {
+        if (m_columns[column].field.compare(field, Qt::CaseInsensitive) == 0)
+            return column;
+    }
+    return -1;
+}
+
+int GridRowsModel::editingRow() const
+{
+    const db::Dataset *rows = dataset();
+    if (!rows)
+        return -1;
+    if (rows->state() == db::Dataset::State::Insert)
+        return insertingRow();
+    return rows->state() == db::Dataset::State::Edit ? rows->currentRow() : -1;
+}
+
+int GridRowsModel::insertingRow() const
+{
+    // A dataset appends its new row last, and tells so before that row becomes current.
+    const db::Dataset *rows = dataset();
+    return rows && rows->state() == db::Dataset::State::Insert ? rows->rowCount() - 1 : -1;
+}
+
+// ---------------------------------------------------------------- cells and keys
+
+QString GridRowsModel::cellText(int sourceRow, int column) const
+{
+    const db::Dataset *rows = dataset();
+    const int field = fieldOf(column);
+    if (!rows || field < 0)
+        return {};
+    const GridColumn &definition = m_columns[column];
+    const QVariant value = rows->valueAt(sourceRow, field);
+    if (isNull(value))
+        return {};
+    // Formatting a date or finding a look-up's text costs far more than a hash look-up, and
+    // a list holds the same few days and keys many times over.
+    if (definition.editor == Editor::Date || definition.editor == Editor::Lookup) {
+        const QString stored = value.toString();
+        const QString key = QString::number(column) + QLatin1Char(':')
+                            + (definition.editor == Editor::Date ? stored.left(10) : stored);
+        const auto found = m_textCache.constFind(key);
+        if (found != m_textCache.constEnd())
+            return *found;
+        const QString text = DbGrid::formatValue(definition, value);
+        m_textCache.insert(key, text);
+        return text;
+    }
+    return DbGrid::formatValue(definition, value);
+}
+
+GridRowsModel::Key GridRowsModel::sortKey(int column, int row) const
+{
+    Key key;
+    const db::Dataset *rows = dataset();
+    const int field = fieldOf(column);
+    if (!rows || field < 0)
+        return key;
+    const GridColumn &definition = m_columns[column];
+    const QVariant value = rows->valueAt(row, field);
+    if (isNull(value))
+        return key;
+    bool ok = false;
+    if (definition.editor == Editor::Money) {
+        const Money money = Money::fromStored(value, &ok);
+        if (ok) {
+            key.kind = 1;
+            key.number = double(money.minor());
+            return key;
+        }
+    } else if (isNumberEditor(definition.editor) || value.typeId() == QMetaType::LongLong
+               || value.typeId() == QMetaType::Double) {
+        const double number = db::SqlValue::toDouble(value, &ok);
+        if (ok) {
+            key.kind = 1;
+            key.number = number;
+            return key;
+        }
+    }
+    key.kind = 2;
+    key.text = definition.editor == Editor::Lookup ? cellText(row, column).toCaseFolded()
+               : definition.editor == Editor::Date ? value.toString()
+                                                   : value.toString().toCaseFolded();
+    return key;
+}
+
+GridRowsModel::Key GridRowsModel::groupKey(int column, int row) const
+{
+    if (m_columns[column].editor != Editor::Date)
+        return sortKey(column, row);
+    // A day's rows make one group, whatever their times.
+    Key key;
+    const int field = fieldOf(column);
+    const QDate day = field < 0 ? QDate() : db::SqlValue::toDate(dataset()->valueAt(row, field));
+    if (day.isValid()) {
+        key.kind = 1;
+        key.number = double(day.toJulianDay());
+    } else if (const QString text = cellText(row, column); !text.isEmpty()) {
+        key.kind = 2;
+        key.text = text.toCaseFolded();
+    }
+    return key;
+}
+
+// ---------------------------------------------------------------- narrowing
+
+QString GridRowsModel::haystackOf(int row) const
+{
+    QString text;
+    for (const QString &field : m_criteria.findFields) {
+        const int column = columnOfField(field);
+        if (column < 0 || m_columns[column].editor == Editor::Check)
+            continue;
+        text += cellText(row, column).toCaseFolded();
+        text += kCellSeparator;
+        // An amount is found as shown and as typed, without the thousands separators.
+        if (m_columns[column].editor == Editor::Money) {
+            bool ok = false;
+            const Money money = Money::fromStored(dataset()->valueAt(row, fieldOf(column)), &ok);
+            if (ok)
+                text += money.toString() + kCellSeparator;
+        }
+    }
+    return text;
+}
+
+void GridRowsModel::ensureHaystack()
+{
+    if (m_haystackValid)
+        return;
+    const db::Dataset *rows = dataset();
+    const int count = rows ? rows->rowCount() : 0;
+    m_haystack.assign(count, QString());
+    for (int row = 0; row < count; ++row)
+        m_haystack[row] = haystackOf(row);
+    m_haystackValid = true;
+}
+
+bool GridRowsModel::matchesFind(int row) const
+{
+    const QString needle = m_criteria.findText.toCaseFolded();
+    if (needle.isEmpty())
+        return true;
+    const QString &text = row < int(m_haystack.size()) ? m_haystack[row] : QString();
+    return text.contains(needle);
+}
+
+bool GridRowsModel::matchesFilters(int row) const
+{
+    const db::Dataset *rows = dataset();
+    for (const db::ViewCriteria::Filter &filter : m_criteria.filters) {
+        const int column = columnOfField(filter.field);
+        const int field = fieldOf(column);
+        if (!rows || field < 0)
+            return false;
+        const QVariant value = rows->valueAt(row, field);
+        switch (filter.match) {
+        case db::ViewCriteria::Match::Contains:
+            if (!cellText(row, column).contains(filter.text, Qt::CaseInsensitive))
+                return false;
+            break;
+        case db::ViewCriteria::Match::Number: {
+            if (!filter.number || isNull(value))
+                return false;
+            bool ok = false;
+            if (m_columns[column].editor == Editor::Money) {
+                const Money stored = Money::fromStored(value, &ok);
+                if (!ok || stored != Money::fromDouble(*filter.number))
+                    return false;
+            } else if (db::SqlValue::toDouble(value, &ok) != *filter.number || !ok) {
+                return false;
+            }
+            break;
+        }
+        case db::ViewCriteria::Match::Day:
+            if (!filter.day.isValid() || db::SqlValue::toDate(value) != filter.day)
+                return false;
+            break;
+        }
+    }
+    return true;
+}
+
+bool GridRowsModel::passes(int row) const
+{
+    if (m_pass.empty() || row == editingRow())
+        return true;
+    return row >= 0 && row < int(m_pass.size()) && m_pass[row];
+}
+
+void GridRowsModel::computePass(bool onlyNarrowing)
+{
+    m_textCache.clear();
+    const db::Dataset *rows = dataset();
+    const int count = rows ? rows->rowCount() : 0;
+    if (!m_criteria.narrows()) {
+        m_pass.clear();
+        return;
+    }
+    if (!m_criteria.findText.isEmpty())
+        ensureHaystack();
+    const bool fromShown = onlyNarrowing && int(m_pass.size()) == count;
+    if (!fromShown)
+        m_pass.assign(count, 1);
+    for (int row = 0; row < count; ++row) {
+        if (m_pass[row])
+            m_pass[row] = matchesFind(row) && matchesFilters(row);
+    }
+}
+
+// ---------------------------------------------------------------- order and groups
+
+void GridRowsModel::computeOrder()
+{
+    m_orderValid = true;
+    m_groupColumns.clear();
+    for (const QString &field : m_criteria.groupFields) {
+        const int column = columnOfField(field);
+        if (column >= 0)
+            m_groupColumns.push_back(column);
+    }
+    m_sortColumn = -1;
+    bool descending = false;
+    if (!m_criteria.sort.empty()) {
+        m_sortColumn = columnOfField(m_criteria.sort.front().field);
+        descending = m_criteria.sort.front().descending;
+    }
+    m_order.clear();
+    m_groupKeys.clear();
+    m_sortKeys.clear();
+    const db::Dataset *rows = dataset();
+    const int count = rows ? rows->rowCount() : 0;
+    if (m_groupColumns.empty() && m_sortColumn < 0)
+        return;
+    m_groupKeys.resize(m_groupColumns.size());
+    for (size_t level = 0; level < m_groupColumns.size(); ++level) {
+        m_groupKeys[level].resize(count);
+        for (int row = 0; row < count; ++row)
+            m_groupKeys[level][row] = groupKey(m_groupColumns[level], row);
+    }
+    if (m_sortColumn >= 0) {
+        m_sortKeys.resize(count);
+        for (int row = 0; row < count; ++row)
+            m_sortKeys[row] = sortKey(m_sortColumn, row);
+    }
+    m_order.resize(count);
+    for (int row = 0; row < count; ++row)
+        m_order[row] = row;
+    std::stable_sort(m_order.begin(), m_order.end(), [&](int a, int b) {
+        for (const std::vector<Key> &keys : m_groupKeys) {
+            if (keys[a] < keys[b])
+                return true;
+            if (keys[b] < keys[a])
+                return false;
+        }
+        if (m_sortKeys.empty())
+            return false;
+        return descending ? m_sortKeys[b] < m_sortKeys[a] : m_sortKeys[a] < m_sortKeys[b];
+    });
+}
+
+void GridRowsModel::buildEntries()
+{
+    m_entries.clear();
+    m_shown.clear();
+    m_groups.clear();
+    m_sumsValid = false;
+    const db::Dataset *rows = dataset();
+    const int count = rows ? rows->rowCount() : 0;
+    m_proxyOf.assign(count, -1);
+    if (count == 0)
+        return;
+    if (!m_orderValid)
+        computeOrder();
+    if (int(m_pass.size()) != count && m_criteria.narrows())
+        computePass(false);
+
+    const int inserting = insertingRow();
+    const int levels = int(m_groupKeys.size());
+    const bool footers = !m_sumColumns.empty();
+    std::vector<int> open;
+    const auto closeTo = [&](int level) {
+        while (int(open.size()) > level) {
+            if (footers)
+                m_entries.push_back({Kind::GroupFooter, int(open.size()) - 1, open.back()});
+            open.pop_back();
+        }
+    };
+    m_entries.reserve(count + 16);
+    m_shown.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        const int row = m_order.empty() ? i : m_order[i];
+        if (row == inserting || !passes(row))
+            continue;
+        int same = 0;
+        while (same < int(open.size()) && m_groups[open[same]].key == m_groupKeys[same][row])
+            ++same;
+        closeTo(same);
+        for (int level = same; level < levels; ++level) {
+            Group group;
+            group.level = level;
+            group.key = m_groupKeys[level][row];
+            group.firstRow = row;
+            m_groups.push_back(std::move(group));
+            open.push_back(int(m_groups.size()) - 1);
+            m_entries.push_back({Kind::GroupCaption, level, open.back()});
+        }
+        for (int group : open)
+            ++m_groups[group].rows;
+        m_proxyOf[row] = int(m_entries.size());
+        m_entries.push_back({Kind::Data, levels, row});
+        m_shown.push_back(row);
+    }
+    closeTo(0);
+    if (inserting >= 0 && inserting < count) {
+        m_proxyOf[inserting] = int(m_entries.size());
+        m_entries.push_back({Kind::Data, 0, inserting});
+        m_shown.push_back(inserting);
+    }
+    m_shownInserting = inserting;
+}
+
+void GridRowsModel::ensureSums() const
+{
+    if (m_sumsValid)
+        return;
+    m_sumsValid = true;
+    const db::Dataset *rows = dataset();
+    const size_t columns = m_sumColumns.size();
+    m_totals.assign(columns, Sum());
+    for (Group &group : m_groups)
+        group.sums.assign(columns, Sum());
+    if (!rows || columns == 0)
+        return;
+    std::vector<int> fields(columns);
+    for (size_t i = 0; i < columns; ++i)
+        fields[i] = fieldOf(m_sumColumns[i]);
+    std::vector<int> open;
+    for (const Entry &entry : m_entries) {
+        if (entry.kind == Kind::GroupCaption) {
+            open.resize(entry.level);
+            open.push_back(entry.index);
+            continue;
+        }
+        if (entry.kind == Kind::GroupFooter)
+            continue;
+        for (size_t i = 0; i < columns; ++i) {
+            if (fields[i] < 0)
+                continue;
+            const QVariant value = rows->valueAt(entry.index, fields[i]);
+            Sum add;
+            add.count = isNull(value) ? 0 : 1;
+            switch (m_columns[m_sumColumns[i]].editor) {
+            case Editor::Money:
+                add.exact = Money::fromStored(value).minor();
+                break;
+            case Editor::Integer:
+                add.exact = db::SqlValue::toInt(value);
+                break;
+            default:
+                add.approx = db::SqlValue::toDouble(value);
+                break;
+            }
+            const auto accumulate = [&add](Sum &sum) {
+                sum.exact += add.exact;
+                sum.approx += add.approx;
+                sum.count += add.count;
+            };
+            accumulate(m_totals[i]);
+            // The new row typed last stands outside the groups until it is posted.
+            if (entry.level > 0) {
+                for (int group : open)
+                    accumulate(m_groups[group].sums[i]);
+            }
+        }
+    }
+}
+
+QString GridRowsModel::sumText(int sumIndex, const Sum &sum) const
+{
+    const GridColumn &column = m_columns[m_sumColumns[sumIndex]];
+    if (column.footer == GridColumn::Footer::Count)
+        return QString::number(sum.count);
+    switch (column.editor) {
+    case Editor::Money:
+        return Money::fromMinor(sum.exact).displayText();
+    case Editor::Integer:
+        return QString::number(sum.exact);
+    default:
+        return db::DatasetModel::displayText(QVariant(double(sum.approx)));
+    }
+}
+
+QString GridRowsModel::totalText(int column) const
+{
+    const auto found = std::find(m_sumColumns.begin(), m_sumColumns.end(), column);
+    if (found == m_sumColumns.end())
+        return {};
+    ensureSums();
+    const int index = int(found - m_sumColumns.begin());
+    return index < int(m_totals.size()) ? sumText(index, m_totals[index]) : QString();
+}
+
+QString GridRowsModel::footerText(int row, int column) const
+{
+    if (kind(row) != Kind::GroupFooter)
+        return {};
+    const auto found = std::find(m_sumColumns.begin(), m_sumColumns.end(), column);
+    if (found == m_sumColumns.end())
+        return {};
+    ensureSums();
+    const Group &group = m_groups[m_entries[row].index];
+    return sumText(int(found - m_sumColumns.begin()), group.sums[found - m_sumColumns.begin()]);
+}
+
+QString GridRowsModel::captionText(int row) const
+{
+    if (kind(row) != Kind::GroupCaption)
+        return {};
+    const Group &group = m_groups[m_entries[row].index];
+    const int column = m_groupColumns[group.level];
+    QString value = cellText(group.firstRow, column);
+    if (value.isEmpty())
+        value = QStringLiteral("(blank)");
+    return QStringLiteral("%1: %2 (%3)").arg(m_columns[column].caption, value).arg(group.rows);
+}
+
+// ---------------------------------------------------------------- relayout
+
+void GridRowsModel::resetCaches()
+{
+    m_haystack.clear();
+    m_haystackValid = false;
+    m_pass.clear();
+    m_orderValid = false;
+    m_pendingRows.clear();
+    m_textCache.clear();
+}
+
+void GridRowsModel::relayout()
+{
+    m_relayoutScheduled = false;
+    Q_EMIT layoutAboutToBeChanged();
+    const QModelIndexList before = persistentIndexList();
+    std::vector<std::pair<int, int>> rowsBefore; // dataset row, column
+    rowsBefore.reserve(before.size());
+    for (const QModelIndex &index : before) {
+        const bool data = index.isValid() && index.row() < int(m_entries.size())
+                          && m_entries[index.row()].kind == Kind::Data;
+        rowsBefore.emplace_back(data ? m_entries[index.row()].index : -1, index.column());
+    }
+    buildEntries();
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const auto &[row, column] : rowsBefore) {
+        const int shownAt = row >= 0 && row < int(m_proxyOf.size()) ? m_proxyOf[row] : -1;
+        after.append(shownAt >= 0 ? index(shownAt, column) : QModelIndex());
+    }
+    changePersistentIndexList(before, after);
+    Q_EMIT layoutChanged();
+}
+
+void GridRowsModel::scheduleRelayout()
+{
+    if (m_relayoutScheduled)
+        return;
+    m_relayoutScheduled = true;
+    // After the handler that changed the row: a post often runs inside a click on another row.
+    QTimer::singleShot(0, this, [this] {
+        if (m_relayoutScheduled)
+            relayout();
+    });
+}
+
+void GridRowsModel::onSourceReset()
+{
+    beginResetModel();
+    resetCaches();
+    buildEntries();
+    endResetModel();
+}
+
+void GridRowsModel::recheckRow(int row)
+{
+    const db::Dataset *rows = dataset();
+    if (!rows || row < 0 || row >= rows->rowCount())
+        return;
+    bool moves = false;
+    if (m_haystackValid && row < int(m_haystack.size()))
+        m_haystack[row] = haystackOf(row);
+    if (!m_pass.empty() && row < int(m_pass.size())) {
+        const char now = matchesFind(row) && matchesFilters(row);
+        moves = now != m_pass[row];
+        m_pass[row] = now;
+    }
+    if (m_orderValid) {
+        for (size_t level = 0; level < m_groupKeys.size(); ++level) {
+            Key key = groupKey(m_groupColumns[level], row);
+            if (!(key == m_groupKeys[level][row])) {
+                m_groupKeys[level][row] = std::move(key);
+                moves = true;
+            }
+        }
+        if (!m_sortKeys.empty()) {
+            Key key = sortKey(m_sortColumn, row);
+            if (!(key == m_sortKeys[row])) {
+                m_sortKeys[row] = std::move(key);
+                moves = true;
+            }
+        }
+        if (moves)
+            m_orderValid = false;
+    }
+    if (moves || row == m_shownInserting)
+        scheduleRelayout();
+}
+
+void GridRowsModel::onSourceDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
+                                        const QList<int> &roles)
+{
+    m_sumsValid = false;
+    const int editing = editingRow();
+    for (int row = topLeft.row(); row <= bottomRight.row(); ++row) {
+        if (row == editing) {
+            if (std::find(m_pendingRows.begin(), m_pendingRows.end(), row) == m_pendingRows.end())
+                m_pendingRows.push_back(row);
+        } else {
+            recheckRow(row);
+        }
+        const int shownAt = row < int(m_proxyOf.size()) ? m_proxyOf[row] : -1;
+        if (shownAt >= 0)
+            Q_EMIT dataChanged(index(shownAt, topLeft.column()),
+                               index(shownAt, bottomRight.column()), roles);
+    }
+    if (!m_groups.empty() && !m_entries.empty())
+        Q_EMIT dataChanged(index(0, 0), index(int(m_entries.size()) - 1, columnCount() - 1),
+                           {Qt::DisplayRole});
+}
+
+void GridRowsModel::onDatasetStateChanged()
+{
+    if (editingRow() >= 0)
+        return;
+    for (const int row : std::exchange(m_pendingRows, {}))
+        recheckRow(row);
+    if (m_shownInserting >= 0)
+        scheduleRelayout();
+}
+
+// ---------------------------------------------------------------- sorting
+
+int GridRowsModel::sortColumn() const
+{
+    return m_criteria.sort.empty() ? -1 : columnOfField(m_criteria.sort.front().field);
+}
+
+Qt::SortOrder GridRowsModel::sortOrder() const
+{
+    return !m_criteria.sort.empty() && m_criteria.sort.front().descending ? Qt::DescendingOrder
+                                                                          : Qt::AscendingOrder;
+}
+
+void GridRowsModel::sort(int column, Qt::SortOrder order)
+{
+    db::ViewCriteria criteria = m_criteria;
+    criteria.sort.clear();
+    if (column >= 0 && column < int(m_columns.size()))
+        criteria.sort.push_back({m_columns[column].field, order == Qt::DescendingOrder});
+    setCriteria(criteria);
+}
+
+// ---------------------------------------------------------------- the model
+
+GridRowsModel::Kind GridRowsModel::kind(int row) const
+{
+    return row >= 0 && row < int(m_entries.size()) ? m_entries[row].kind : Kind::Data;
+}
+
+int GridRowsModel::level(int row) const
+{
+    return row >= 0 && row < int(m_entries.size()) ? m_entries[row].level : 0;
+}
+
+QModelIndex GridRowsModel::mapToSource(const QModelIndex &proxyIndex) const
+{
+    if (!m_source || !proxyIndex.isValid() || proxyIndex.row() >= int(m_entries.size()))
+        return {};
+    const Entry &entry = m_entries[proxyIndex.row()];
+    return entry.kind == Kind::Data ? m_source->index(entry.index, proxyIndex.column())
+                                    : QModelIndex();
+}
+
+QModelIndex GridRowsModel::mapFromSource(const QModelIndex &sourceIndex) const
+{
+    if (!sourceIndex.isValid() || sourceIndex.row() >= int(m_proxyOf.size()))
+        return {};
+    const int row = m_proxyOf[sourceIndex.row()];
+    return row < 0 ? QModelIndex() : index(row, sourceIndex.column());
+}
+
+QModelIndex GridRowsModel::index(int row, int column, const QModelIndex &parent) const
+{
+    if (parent.isValid() || row < 0 || row >= int(m_entries.size()) || column < 0
+        || column >= columnCount())
+        return {};
+    return createIndex(row, column);
+}
+
+QModelIndex GridRowsModel::parent(const QModelIndex &) const
+{
+    return {};
+}
+
+int GridRowsModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_entries.size());
+}
+
+int GridRowsModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() || !m_source ? 0 : m_source->columnCount();
+}
+
+QVariant GridRowsModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= int(m_entries.size()))
+        return {};
+    const Entry &entry = m_entries[index.row()];
+    if (role == KindRole)
+        return int(entry.kind);
+    if (role == LevelRole)
+        return entry.level;
+    switch (entry.kind) {
+    case Kind::Data:
+        return m_source->data(mapToSource(index), role);
+    case Kind::GroupCaption:
+        return role == Qt::DisplayRole && index.column() == 0 ? captionText(index.row())
+                                                              : QVariant();
+    case Kind::GroupFooter:
+        return role == Qt::DisplayRole ? footerText(index.row(), index.column()) : QVariant();
+    }
+    return {};
+}
+
+QVariant GridRowsModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Vertical)
+        return {}; // the row indicator draws its own marks
+    return m_source ? m_source->headerData(section, orientation, role) : QVariant();
+}
+
+Qt::ItemFlags GridRowsModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid() || kind(index.row()) != Kind::Data)
+        return Qt::NoItemFlags;
+    return m_source->flags(mapToSource(index));
+}

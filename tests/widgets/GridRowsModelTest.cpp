@@ -1,0 +1,300 @@
+// What a grid shows of its rows: the find box, the filter row, incremental search and grouping
+// with exact group sums, on rows of known content.
+#include "widgets/DbGrid.h"
+#include "widgets/GridRowsModel.h"
+
+#include "db/Dataset.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using db::Dataset;
+
+namespace {
+
+struct Row
+{
+    const char *name;
+    const char *account;
+    double dep;
+    const char *date;
+    int no;
+};
+
+// Names with the characters a Like pattern or a quoted SQL text would take for its own.
+const Row kRows[] = {
+    {"أحمد علي", "Rent", 10.1, "2024-03-05 09:15:00", 1},
+    {"O'Brien", "Rent", 20.2, "2024-03-05 16:40:00", 2},
+    {"100% paid", "Lab", 1234567.89, "2024-03-06", 3},
+    {"a_b", "Lab", 0.1, "2024-03-06", 4},
+    {"ali", "", 0.2, "2024-03-07", 7},
+    {"ALI baba", "Rent", 100, "2024-03-07", 7},
+    {"abc", "Water", 100, "", 9},
+};
+
+class GridRowsModelTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        rows = Dataset::makeMemoryTable({QStringLiteral("Name"), QStringLiteral("AccName"),
+                                         QStringLiteral("Dep"), QStringLiteral("Date"),
+                                         QStringLiteral("No"), QStringLiteral("ID")});
+        int id = 0;
+        for (const Row &row : kRows) {
+            rows->append();
+            rows->setValue(0, QString::fromUtf8(row.name));
+            rows->setValue(1, QString::fromLatin1(row.account));
+            rows->setValue(2, row.dep);
+            rows->setValue(3, *row.date ? QVariant(QString::fromLatin1(row.date)) : QVariant());
+            rows->setValue(4, row.no);
+            rows->setValue(5, 9000 + ++id);
+            rows->post();
+        }
+        rows->first();
+        grid.setColumns({
+            GridColumn::of(QStringLiteral("Name"), QStringLiteral("Name"), 120),
+            GridColumn::of(QStringLiteral("AccName"), QStringLiteral("Account Name"), 100),
+            GridColumn::of(QStringLiteral("Dep"), QStringLiteral("Deposit"), 100).money().sum(),
+            GridColumn::of(QStringLiteral("Date"), QStringLiteral("Date"), 90).date(),
+            GridColumn::of(QStringLiteral("No"), QStringLiteral("No"), 50).integer().counted(),
+            GridColumn::of(QStringLiteral("ID")).hidden(),
+        });
+        grid.setDataset(rows.get());
+        grid.resize(700, 400);
+        grid.show();
+    }
+    void TearDown() override { QLocale::setDefault(QLocale::c()); }
+
+    QStringList shownNames() const
+    {
+        QStringList names;
+        for (int row : grid.shownRows())
+            names << rows->value(row, QStringLiteral("Name")).toString();
+        return names;
+    }
+    QStringList names(std::initializer_list<const char *> list) const
+    {
+        QStringList result;
+        for (const char *name : list)
+            result << QString::fromUtf8(name);
+        return result;
+    }
+    // Each row of the view as a line: captions and footers as the user sees them.
+    QStringList viewLines() const
+    {
+        QStringList lines;
+        const GridRowsModel *model = grid.rows();
+        for (int row = 0; row < model->rowCount(); ++row) {
+            switch (model->kind(row)) {
+            case GridRowsModel::Kind::GroupCaption:
+                lines << QStringLiteral("# ") + model->captionText(row);
+                break;
+            case GridRowsModel::Kind::GroupFooter:
+                lines << QStringLiteral("= %1 | %2").arg(model->footerText(row, 2),
+                                                         model->footerText(row, 4));
+                break;
+            case GridRowsModel::Kind::Data:
+                lines << model->index(row, 0).data().toString();
+                break;
+            }
+        }
+        return lines;
+    }
+
+    std::unique_ptr<Dataset> rows;
+    DbGrid grid;
+};
+
+} // namespace
+
+TEST_F(GridRowsModelTest, FindBoxMatchesTheShownTextOfAnyVisibleColumnLiterally)
+{
+    struct Case
+    {
+        const char *typed;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"ali", names({"ali", "ALI baba"})},
+        {"علي", names({"أحمد علي"})},
+        {"'", names({"O'Brien"})},
+        {"%", names({"100% paid"})},
+        {"_", names({"a_b"})},
+        {"rent", names({"أحمد علي", "O'Brien", "ALI baba"})},
+        {"1,234,567.89", names({"100% paid"})}, // money as shown
+        {"1234567.89", names({"100% paid"})},   // and as typed
+        {"3/6/2024", names({"100% paid", "a_b"})},
+        {"  WATER ", names({"abc"})},
+        {"zzz", {}},
+        {"", names({"أحمد علي", "O'Brien", "100% paid", "a_b", "ali", "ALI baba", "abc"})},
+    };
+    for (const Case &c : cases) {
+        grid.findBox()->setText(QString::fromUtf8(c.typed));
+        EXPECT_EQ(shownNames(), c.expected) << c.typed;
+        EXPECT_EQ(grid.criteria().findText, QString::fromUtf8(c.typed).trimmed());
+    }
+    // The hidden ID column is not searched.
+    grid.setFindText(QStringLiteral("9006"));
+    EXPECT_EQ(shownNames(), QStringList());
+}
+
+TEST_F(GridRowsModelTest, FilterRowNarrowsByTextContainedNumbersAndDaysAllTogether)
+{
+    grid.setFilterRowVisible(true);
+    ASSERT_TRUE(grid.filterBox(QStringLiteral("Name")));
+    struct Case
+    {
+        std::vector<std::pair<const char *, const char *>> filters;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {{{"Name", "ALI"}}, names({"ali", "ALI baba"})},
+        {{{"Name", "%"}}, names({"100% paid"})},
+        {{{"Dep", "100"}}, names({"ALI baba", "abc"})},
+        {{{"Dep", "1234567.89"}}, names({"100% paid"})},
+        {{{"Dep", "abc"}}, {}},
+        {{{"No", "7"}}, names({"ali", "ALI baba"})},
+        {{{"Date", "3/5/2024"}}, names({"أحمد علي", "O'Brien"})}, // the day, whatever the time
+        {{{"Date", "2024-03-07"}}, names({"ali", "ALI baba"})},
+        {{{"Date", "5/3"}}, {}},
+        {{{"Name", "a"}, {"Dep", "100"}}, names({"ALI baba", "abc"})},
+        {{{"Name", "a"}, {"Dep", "100"}, {"AccName", "rent"}}, names({"ALI baba"})},
+    };
+    for (const Case &c : cases) {
+        grid.clearFilters();
+        for (const auto &[field, text] : c.filters)
+            grid.filterBox(QString::fromLatin1(field))->setText(QString::fromUtf8(text));
+        EXPECT_EQ(shownNames(), c.expected) << c.filters.front().second;
+        EXPECT_EQ(grid.criteria().filters.size(), c.filters.size());
+    }
+    // Find and filters together; the footer adds what is shown.
+    grid.clearFilters();
+    grid.setFilterText(QStringLiteral("AccName"), QStringLiteral("Rent"));
+    EXPECT_EQ(grid.footerText(QStringLiteral("Dep")), QStringLiteral("130.3"));
+    grid.setFindText(QStringLiteral("o'"));
+    EXPECT_EQ(shownNames(), names({"O'Brien"}));
+    EXPECT_EQ(grid.footerText(QStringLiteral("Dep")), QStringLiteral("20.2"));
+    EXPECT_EQ(grid.footerText(QStringLiteral("No")), QStringLiteral("1"));
+}
+
+TEST_F(GridRowsModelTest, NarrowingNeverMovesTheDatasetsCurrentRow)
+{
+    ASSERT_TRUE(rows->moveTo(1)); // O'Brien
+    QSignalSpy moved(rows.get(), &Dataset::currentChanged);
+    grid.setFindText(QStringLiteral("ali"));
+    EXPECT_EQ(rows->currentRow(), 1);
+    EXPECT_FALSE(grid.view()->currentIndex().isValid());
+    EXPECT_EQ(grid.currentViewRow(), -1);
+    grid.setFindText(QStringLiteral("o"));
+    EXPECT_EQ(rows->currentRow(), 1);
+    EXPECT_EQ(grid.currentViewRow(), 0);
+    EXPECT_EQ(grid.view()->currentIndex().row(), 0);
+    EXPECT_EQ(moved.size(), 0);
+
+    // Choosing a shown row does move it.
+    grid.setFindText(QStringLiteral("baba"));
+    grid.view()->setCurrentIndex(grid.rows()->index(0, 0));
+    EXPECT_EQ(rows->value(QStringLiteral("Name")).toString(), QStringLiteral("ALI baba"));
+}
+
+TEST_F(GridRowsModelTest, RowBeingEditedStaysShownUntilPostedThenFollowsTheFilter)
+{
+    grid.setFindText(QStringLiteral("ali"));
+    ASSERT_TRUE(rows->moveTo(4)); // ali
+    rows->setValue(QStringLiteral("Name"), QStringLiteral("bob"));
+    QApplication::processEvents();
+    EXPECT_EQ(shownNames(), names({"bob", "ALI baba"}));
+    ASSERT_TRUE(grid.post());
+    QApplication::processEvents();
+    EXPECT_EQ(shownNames(), names({"ALI baba"}));
+    EXPECT_EQ(rows->value(QStringLiteral("Name")).toString(), QStringLiteral("bob"));
+
+    // A new row stays last, shown, until it is posted.
+    ASSERT_TRUE(grid.appendRow());
+    EXPECT_EQ(grid.shownRows().size(), 2);
+    EXPECT_EQ(grid.currentViewRow(), 1);
+    EXPECT_EQ(grid.rowState(), DbGrid::RowState::Inserting);
+}
+
+TEST_F(GridRowsModelTest, GroupsShowTheirCountsAndExactSumsNestedWithTheGrandFooterKept)
+{
+    grid.setGroupingEnabled(true);
+    grid.groupBy(QStringLiteral("AccName"));
+    EXPECT_EQ(viewLines(), QStringList({
+                               QStringLiteral("# Account Name: (blank) (1)"),
+                               QStringLiteral("ali"),
+                               QStringLiteral("= 0.2 | 1"),
+                               QStringLiteral("# Account Name: Lab (2)"),
+                               QStringLiteral("100% paid"),
+                               QStringLiteral("a_b"),
+                               QStringLiteral("= 1,234,567.99 | 2"),
+                               QStringLiteral("# Account Name: Rent (3)"),
+                               QString::fromUtf8("أحمد علي"),
+                               QStringLiteral("O'Brien"),
+                               QStringLiteral("ALI baba"),
+                               QStringLiteral("= 130.3 | 3"),
+                               QStringLiteral("# Account Name: Water (1)"),
+                               QStringLiteral("abc"),
+                               QStringLiteral("= 100 | 1"),
+                           }));
+    EXPECT_EQ(grid.footerText(QStringLiteral("Dep")), QStringLiteral("1,234,798.49"));
+
+    // Nested by day: a day's rows make one group whatever their times; sorted within.
+    grid.groupBy(QStringLiteral("Date"));
+    grid.sortBy(QStringLiteral("Name"), Qt::DescendingOrder);
+    grid.setFilterRowVisible(true);
+    grid.setFilterText(QStringLiteral("AccName"), QStringLiteral("Rent"));
+    EXPECT_EQ(viewLines(), QStringList({
+                               QStringLiteral("# Account Name: Rent (3)"),
+                               QStringLiteral("# Date: 3/5/2024 (2)"),
+                               QString::fromUtf8("أحمد علي"),
+                               QStringLiteral("O'Brien"),
+                               QStringLiteral("= 30.3 | 2"),
+                               QStringLiteral("# Date: 3/7/2024 (1)"),
+                               QStringLiteral("ALI baba"),
+                               QStringLiteral("= 100 | 1"),
+                               QStringLiteral("= 130.3 | 3"),
+                           }));
+    EXPECT_EQ(grid.footerText(QStringLiteral("Dep")), QStringLiteral("130.3"));
+    EXPECT_EQ(grid.criteria().groupFields, QStringList({"AccName", "Date"}));
+
+    // An edit moves the row to its group and the sums follow, once it is posted.
+    ASSERT_TRUE(rows->moveTo(rows->find(QStringLiteral("Name"), QStringLiteral("O'Brien"))));
+    rows->setValue(QStringLiteral("Dep"), 0.05);
+    ASSERT_TRUE(grid.post());
+    QApplication::processEvents();
+    EXPECT_EQ(viewLines().at(4), QStringLiteral("= 10.15 | 2"));
+
+    // Arrows pass over captions and footers; the current row stays a data row.
+    grid.view()->setFocus();
+    grid.view()->setCurrentIndex(grid.rows()->index(3, 0)); // O'Brien
+    QTest::keyClick(grid.view(), Qt::Key_Down);
+    EXPECT_EQ(rows->value(QStringLiteral("Name")).toString(), QStringLiteral("ALI baba"));
+
+    grid.ungroup(QStringLiteral("AccName"));
+    grid.ungroup(QStringLiteral("Date"));
+    EXPECT_EQ(grid.rows()->rowCount(), 3);
+}
+
+TEST_F(GridRowsModelTest, TypingInAReadOnlyColumnJumpsToTheFirstRowStartingWithIt)
+{
+    rows->setReadOnly(true);
+    grid.view()->setFocus();
+    grid.view()->setCurrentIndex(grid.rows()->index(6, 0)); // abc
+    QTest::keyClicks(grid.view(), QStringLiteral("al"));
+    EXPECT_EQ(rows->value(QStringLiteral("Name")).toString(), QStringLiteral("ali"));
+    QTest::keyClicks(grid.view(), QStringLiteral("i b"));
+    EXPECT_EQ(rows->value(QStringLiteral("Name")).toString(), QStringLiteral("ALI baba"));
+    QTest::keyClick(grid.view(), Qt::Key_X); // no row starts so: it stays
+    EXPECT_EQ(rows->value(QStringLiteral("Name")).toString(), QStringLiteral("ALI baba"));
+    QTest::keyClick(grid.view(), Qt::Key_Backspace);
+    QTest::keyClick(grid.view(), Qt::Key_Backspace);
+    QTest::keyClick(grid.view(), Qt::Key_Backspace);
+    EXPECT_EQ(rows->value(QStringLiteral("Name")).toString(), QStringLiteral("ali"));
+}
