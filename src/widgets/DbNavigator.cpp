@@ -1,12 +1,14 @@
 #include "DbNavigator.h"
 
 #include "DbGrid.h"
+#include "GridRowsModel.h"
 #include "Prompts.h"
 #include "Skins.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QStyle>
+#include <QTableView>
 #include <QToolButton>
 
 using db::Dataset;
@@ -32,6 +34,7 @@ const ButtonLook looks[] = {
     {DbNavigator::Post, QStyle::SP_DialogApplyButton, "Post", "Post"},
     {DbNavigator::Cancel, QStyle::SP_DialogCancelButton, "Cancel", "Cancel"},
     {DbNavigator::Refresh, QStyle::SP_BrowserReload, "Refresh", "Refresh"},
+    {DbNavigator::Filter, QStyle::SP_FileDialogContentsView, "Filter", "Filter"},
 };
 
 } // namespace
@@ -52,6 +55,7 @@ DbNavigator::DbNavigator(QWidget *parent) : QWidget(parent)
         m_buttons[which] = button;
     }
     m_buttons[Next]->setToolTip(QStringLiteral("Next"));
+    m_buttons[Filter]->hide();
     layout->addStretch();
     applyIcons();
     updateButtons();
@@ -97,9 +101,67 @@ void DbNavigator::setDataset(Dataset *dataset)
 
 void DbNavigator::setGrid(DbGrid *grid)
 {
+    for (const auto &connection : m_gridConnections)
+        disconnect(connection);
+    m_gridConnections.clear();
     m_grid = grid;
+    if (grid) {
+        QAbstractItemModel *shown = grid->view()->model();
+        m_gridConnections = {
+            connect(shown, &QAbstractItemModel::layoutChanged, this, &DbNavigator::updateButtons),
+            connect(shown, &QAbstractItemModel::modelReset, this, &DbNavigator::updateButtons),
+        };
+    }
     if (grid && grid->dataset() != m_dataset)
         setDataset(grid->dataset());
+}
+
+bool DbNavigator::followsGrid() const
+{
+    return m_grid && m_grid->dataset() == m_dataset;
+}
+
+int DbNavigator::routeLength() const
+{
+    if (followsGrid())
+        return int(m_grid->rows()->shownRows().size());
+    return m_dataset ? m_dataset->rowCount() : 0;
+}
+
+int DbNavigator::routeRow(int place) const
+{
+    return followsGrid() ? m_grid->rows()->shownRows()[place] : place;
+}
+
+int DbNavigator::currentPlace() const
+{
+    const int row = m_dataset ? m_dataset->currentRow() : -1;
+    return followsGrid() ? m_grid->rows()->shownPosition(row) : row;
+}
+
+bool DbNavigator::moveAlong(Button which)
+{
+    const int length = routeLength();
+    if (length == 0)
+        return false;
+    const int here = currentPlace();
+    int place = -1;
+    switch (which) {
+    case First:
+        place = 0;
+        break;
+    case Last:
+        place = length - 1;
+        break;
+    case Prior:
+        place = here > 0 ? here - 1 : -1;
+        break;
+    default:
+        // From a row the grid does not show, the next is the first it shows.
+        place = here < 0 ? 0 : here + 1 < length ? here + 1 : -1;
+        break;
+    }
+    return place >= 0 && m_dataset->moveTo(routeRow(place));
 }
 
 void DbNavigator::setButtons(Buttons buttons)
@@ -122,12 +184,15 @@ void DbNavigator::updateButtons()
                          && (ds->state() == Dataset::State::Edit || ds->state() == Dataset::State::Insert);
     const bool hasRow = active && ds->currentRow() >= 0;
     const bool writable = active && !ds->isReadOnly();
-    const int row = active ? ds->currentRow() : -1;
-    const int rows = active ? ds->rowCount() : 0;
-    m_buttons[First]->setEnabled(hasRow && row > 0);
-    m_buttons[Prior]->setEnabled(hasRow && row > 0);
-    m_buttons[Next]->setEnabled(hasRow && row < rows - 1);
-    m_buttons[Last]->setEnabled(hasRow && row < rows - 1);
+    const int length = active ? routeLength() : 0;
+    const int here = hasRow ? currentPlace() : -1;
+    const bool atFirst = here == 0;
+    const bool atLast = here >= 0 && here == length - 1;
+    m_buttons[First]->setEnabled(length > 0 && !atFirst);
+    m_buttons[Prior]->setEnabled(here > 0);
+    m_buttons[Next]->setEnabled(length > 0 && !atLast);
+    m_buttons[Last]->setEnabled(length > 0 && !atLast);
+    m_buttons[Filter]->setEnabled(active);
     m_buttons[Insert]->setEnabled(writable);
     m_buttons[Delete]->setEnabled(writable && hasRow);
     m_buttons[Edit]->setEnabled(writable && hasRow && !editing);
@@ -163,10 +228,11 @@ bool DbNavigator::trigger(Button which)
         case Last:
             if (!post())
                 return false;
-            done = which == First ? ds->first()
-                   : which == Prior ? ds->prior()
-                   : which == Next  ? ds->next()
-                                    : ds->last();
+            done = moveAlong(which);
+            break;
+        case Filter:
+            Q_EMIT filterRequested();
+            done = true;
             break;
         case Insert:
             if (m_grid) {

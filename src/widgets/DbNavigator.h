@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <map>
+#include <vector>
 
 class QToolButton;
 class DbGrid;
@@ -12,7 +13,8 @@ class DbGrid;
 // A row of buttons that move through and edit a dataset: first, prior, next, last, insert,
 // delete, edit, post, cancel, refresh. Each is enabled only when it can act. Delete asks first.
 // Bound to a grid as well, it posts through the grid so an open cell editor is written first
-// and the grid's rowPosted() is emitted.
+// and the grid's rowPosted() is emitted, and it moves through the rows as the grid shows them:
+// in the grid's order, over the rows its find box and filters leave.
 class DbNavigator : public QWidget
 {
     Q_OBJECT
@@ -28,7 +30,8 @@ public:
         Post = 0x080,
         Cancel = 0x100,
         Refresh = 0x200,
-        AllButtons = 0x3ff
+        AllButtons = 0x3ff,
+        Filter = 0x400 // shown only when asked for
     };
     Q_DECLARE_FLAGS(Buttons, Button)
 
@@ -49,6 +52,7 @@ public:
 Q_SIGNALS:
     void rowAppended(int row); // after Insert: the window fills its defaults
     void rowDeleted();
+    void filterRequested(); // Filter: the window shows where the rows are narrowed
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -57,11 +61,19 @@ private:
     void applyIcons();
     bool post();
     void showError(const QString &text);
+    // The rows to move through are the grid's shown rows, or every row: their count, the
+    // dataset row at a place, and the place of the current row (-1 when it is not there).
+    bool followsGrid() const;
+    int routeLength() const;
+    int routeRow(int place) const;
+    int currentPlace() const;
+    bool moveAlong(Button which);
 
     QPointer<db::Dataset> m_dataset;
     QPointer<DbGrid> m_grid;
     std::map<Button, QToolButton *> m_buttons;
     std::vector<QMetaObject::Connection> m_connections;
+    std::vector<QMetaObject::Connection> m_gridConnections;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(DbNavigator::Buttons)

@@ -389,6 +389,7 @@ void GridRowsModel::buildEntries()
     const db::Dataset *rows = dataset();
     const int count = rows ? rows->rowCount() : 0;
     m_proxyOf.assign(count, -1);
+    m_positionOf.assign(count, -1);
     if (count == 0)
         return;
     if (!m_orderValid)
@@ -430,12 +431,14 @@ void GridRowsModel::buildEntries()
             ++m_groups[group].rows;
         m_proxyOf[row] = int(m_entries.size());
         m_entries.push_back({Kind::Data, levels, row});
+        m_positionOf[row] = int(m_shown.size());
         m_shown.push_back(row);
     }
     closeTo(0);
     if (inserting >= 0 && inserting < count) {
         m_proxyOf[inserting] = int(m_entries.size());
         m_entries.push_back({Kind::Data, 0, inserting});
+        m_positionOf[inserting] = int(m_shown.size());
         m_shown.push_back(inserting);
     }
     m_shownInserting = inserting;
@@ -691,6 +694,11 @@ void GridRowsModel::sort(int column, Qt::SortOrder order)
 }
 
 // ---------------------------------------------------------------- the model
+
+int GridRowsModel::shownPosition(int sourceRow) const
+{
+    return sourceRow >= 0 && sourceRow < int(m_positionOf.size()) ? m_positionOf[sourceRow] : -1;
+}
 
 GridRowsModel::Kind GridRowsModel::kind(int row) const
 {

@@ -46,6 +46,8 @@ public:
     QString totalText(int column) const;
     // Dataset rows in the order they are shown.
     const std::vector<int> &shownRows() const { return m_shown; }
+    // Where a dataset row stands in shownRows(); -1 when it is not shown.
+    int shownPosition(int sourceRow) const;
     // A cell as shown, for matching typed text.
     QString cellText(int sourceRow, int column) const;
 
@@ -145,6 +147,7 @@ private:
     std::vector<int> m_order; // every row in sort and group order; empty: the dataset's order
     bool m_orderValid = false;
     std::vector<int> m_proxyOf;
+    std::vector<int> m_positionOf; // dataset row -> index in m_shown
     std::vector<int> m_groupColumns;
     int m_sortColumn = -1;
 

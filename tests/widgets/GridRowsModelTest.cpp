@@ -1,6 +1,7 @@
 // What a grid shows of its rows: the find box, the filter row, incremental search and grouping
 // with exact group sums, on rows of known content.
 #include "widgets/DbGrid.h"
+#include "widgets/DbNavigator.h"
 #include "widgets/GridRowsModel.h"
 
 #include "db/Dataset.h"
@@ -10,6 +11,7 @@
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 using db::Dataset;
@@ -297,4 +299,28 @@ TEST_F(GridRowsModelTest, TypingInAReadOnlyColumnJumpsToTheFirstRowStartingWithI
     QTest::keyClick(grid.view(), Qt::Key_Backspace);
     QTest::keyClick(grid.view(), Qt::Key_Backspace);
     EXPECT_EQ(rows->value(QStringLiteral("Name")).toString(), QStringLiteral("ali"));
+}
+
+TEST_F(GridRowsModelTest, NavigatorBoundToTheGridWalksTheRowsItShows)
+{
+    DbNavigator navigator;
+    navigator.setGrid(&grid);
+    navigator.setButtons(DbNavigator::First | DbNavigator::Prior | DbNavigator::Next
+                         | DbNavigator::Last | DbNavigator::Filter);
+    QSignalSpy filter(&navigator, &DbNavigator::filterRequested);
+    grid.sortBy(QStringLiteral("Name"), Qt::DescendingOrder);
+    grid.setFindText(QStringLiteral("a")); // abc, ali, a_b, ALI baba, 100% paid (folded, descending)
+    const auto current = [&] { return rows->value(QStringLiteral("Name")).toString(); };
+    ASSERT_TRUE(navigator.trigger(DbNavigator::First));
+    EXPECT_EQ(current(), shownNames().first());
+    EXPECT_FALSE(navigator.button(DbNavigator::Prior)->isEnabled());
+    ASSERT_TRUE(navigator.trigger(DbNavigator::Next));
+    EXPECT_EQ(current(), shownNames().at(1));
+    ASSERT_TRUE(navigator.trigger(DbNavigator::Last));
+    EXPECT_EQ(current(), QStringLiteral("100% paid"));
+    EXPECT_FALSE(navigator.button(DbNavigator::Next)->isEnabled());
+    ASSERT_TRUE(navigator.trigger(DbNavigator::Prior));
+    EXPECT_EQ(current(), shownNames().at(shownNames().size() - 2));
+    EXPECT_TRUE(navigator.trigger(DbNavigator::Filter));
+    EXPECT_EQ(filter.size(), 1);
 }
