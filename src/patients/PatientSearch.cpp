@@ -114,6 +114,24 @@ const std::vector<PatientSearch::Column> &PatientSearch::columns()
     return list;
 }
 
+std::vector<GridColumn> PatientSearch::gridColumns()
+{
+    std::vector<GridColumn> made;
+    for (const Column &column : columns()) {
+        GridColumn gridColumn = GridColumn::of(column.field, column.caption, 100).locked();
+        gridColumn.visible = column.visible;
+        const QString &field = column.field;
+        if (field == u"PatNO" || field == u"MainID" || field == u"PatID")
+            gridColumn.integer();
+        else if (field == u"BirthDay" || field == u"LastVisit" || field == u"FirstVisit")
+            gridColumn.date();
+        else if (field == u"EndEdit")
+            gridColumn.check();
+        made.push_back(gridColumn);
+    }
+    return made;
+}
+
 QStringList PatientSearch::fieldBoxItems()
 {
     QStringList items;

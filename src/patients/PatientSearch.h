@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/Params.h"
+#include "widgets/GridColumn.h"
 
 #include <QString>
 #include <QStringList>
@@ -48,6 +49,8 @@ public:
 
     // The list grid's columns, in grid order.
     static const std::vector<Column> &columns();
+    // The same as the read-only list grid shows them: numbers, dates and the tick by kind.
+    static std::vector<GridColumn> gridColumns();
     // The field boxes' items: the column captions in reverse grid order ("ID" first, "No" last).
     static QStringList fieldBoxItems();
     // The field of a field-box item; empty when the item is out of range.

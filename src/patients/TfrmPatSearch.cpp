@@ -23,20 +23,6 @@ namespace {
 
 const QString kTitle = QStringLiteral("Patient Search");
 
-std::vector<GridColumn> listColumns()
-{
-    std::vector<GridColumn> columns;
-    for (const PatientSearch::Column &column : PatientSearch::columns()) {
-        GridColumn gridColumn;
-        gridColumn.field = column.field;
-        gridColumn.caption = column.caption;
-        gridColumn.visible = column.visible;
-        gridColumn.readOnly = true;
-        columns.push_back(gridColumn);
-    }
-    return columns;
-}
-
 } // namespace
 
 TfrmPatSearch::TfrmPatSearch(TfrmGlobals &globals, QWidget *parent)
@@ -80,7 +66,10 @@ TfrmPatSearch::TfrmPatSearch(TfrmGlobals &globals, QWidget *parent)
     m_grid = new DbGrid(this);
     m_grid->setObjectName(QStringLiteral("cxGrid1DBTableView1"));
     m_grid->setDataset(&FDQueryPatients);
-    m_grid->setColumns(listColumns());
+    m_grid->setColumns(PatientSearch::gridColumns());
+    m_grid->setFindBoxAlwaysShown(true);
+    m_grid->setFilterRowVisible(true);
+    m_grid->setRowIndicatorVisible(true);
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(top);

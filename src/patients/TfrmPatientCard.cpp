@@ -72,17 +72,6 @@ std::vector<GridColumn> balanceColumns()
     return columns;
 }
 
-std::vector<GridColumn> listColumns()
-{
-    std::vector<GridColumn> columns;
-    for (const PatientSearch::Column &column : PatientSearch::columns()) {
-        GridColumn made = GridColumn::of(column.field, column.caption, 100).locked();
-        made.visible = column.visible;
-        columns.push_back(made);
-    }
-    return columns;
-}
-
 void fillItems(QComboBox *box, const db::Dataset &rows, const QString &field)
 {
     const QString text = box->currentText();
@@ -326,8 +315,13 @@ QWidget *TfrmPatientCard::buildCardPage()
     m_navigator = new DbNavigator(grpBalance);
     m_navigator->setObjectName(QStringLiteral("dbnavigator"));
     m_navigator->setButtons(DbNavigator::First | DbNavigator::Prior | DbNavigator::Next
-                            | DbNavigator::Last);
+                            | DbNavigator::Last | DbNavigator::Filter);
     m_navigator->setDataset(&m_globals.FDQueryPatients);
+    // Filter shows where the list is narrowed: the find box and filter row of the "Search" page.
+    connect(m_navigator, &DbNavigator::filterRequested, this, [this] {
+        m_pages->setCurrentIndex(1);
+        m_listGrid->findBox()->setFocus();
+    });
     auto *balanceLayout = new QVBoxLayout(grpBalance);
     balanceLayout->addWidget(m_balanceGrid, 1);
     balanceLayout->addWidget(m_navigator, 0, Qt::AlignLeft);
@@ -367,10 +361,15 @@ QWidget *TfrmPatientCard::buildSearchPage()
     m_listGrid = new DbGrid(page);
     m_listGrid->setObjectName(QStringLiteral("cxGrid1DBTableView1"));
     m_listGrid->setDataset(&m_globals.FDQueryPatients);
-    m_listGrid->setColumns(listColumns());
+    m_listGrid->setColumns(PatientSearch::gridColumns());
+    m_listGrid->setFindBoxAlwaysShown(true);
+    m_listGrid->setFilterRowVisible(true);
+    m_listGrid->setRowIndicatorVisible(true);
     connect(m_listGrid->view(), &QTableView::doubleClicked, this,
             &TfrmPatientCard::cxGrid1DBTableView1CellDblClick);
     m_layouts->setGrid(m_listGrid, LayoutStore::GridFileName::Bare);
+    // The navigator moves through the patients the list shows.
+    m_navigator->setGrid(m_listGrid);
 
     auto *layout = new QVBoxLayout(page);
     layout->addLayout(boxes);
@@ -1005,7 +1004,11 @@ void TfrmPatientCard::cxButton1Click()
     std::vector<PatientSearch::Pair> pairs;
     for (int k = 0; k < 3; ++k)
         pairs.push_back({m_searchFields[k]->currentIndex(), m_searchTexts[k]->text()});
-    PatientSearch::apply(m_globals, pairs);
+    QString why;
+    if (!PatientSearch::apply(m_globals, pairs, &why))
+        Prompts::instance().message(this, QStringLiteral("The search failed; the list is as it "
+                                                         "was.\n") + why,
+                                    kCaption, Prompts::Icon::Critical);
 }
 
 void TfrmPatientCard::cxGrid1DBTableView1CellDblClick()
