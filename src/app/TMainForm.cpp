@@ -12,6 +12,7 @@
 #include "widgets/Skins.h"
 #include "widgets/TabHost.h"
 
+#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -20,6 +21,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
@@ -272,8 +274,31 @@ void TMainForm::buildMenus()
 
     m_viewMenu = menuBar()->addMenu(QStringLiteral("&View"));
     m_viewMenu->setObjectName(QStringLiteral("ViewMenu"));
-    for (const QString &name : Skins::viewMenuNames())
-        m_viewMenu->addAction(name, this, [this, name] { applySkin(name); });
+    auto *skinGroup = new QActionGroup(m_viewMenu);
+    for (const QString &name : Skins::viewMenuNames()) {
+        QAction *skin = m_viewMenu->addAction(name, this, [this, name] { applySkin(name); });
+        skin->setCheckable(true);
+        skinGroup->addAction(skin);
+    }
+    markSkin(LoginContext::instance().CurrentSkin);
+
+    // Ctrl+O asks for a file that nothing uses yet.
+    auto *open = new QShortcut(QKeySequence::Open, this);
+    connect(open, &QShortcut::activated, this, &TMainForm::chooseFile);
+}
+
+void TMainForm::chooseFile()
+{
+    Prompts::instance().openFileName(this, QStringLiteral("Open"), {},
+                                     QStringLiteral("All files (*.*)"));
+}
+
+void TMainForm::markSkin(const QString &name)
+{
+    for (QAction *skin : m_viewMenu->actions()) {
+        if (skin->isCheckable())
+            skin->setChecked(skin->text() == name);
+    }
 }
 
 QAction *TMainForm::action(Command command) const
@@ -298,6 +323,44 @@ void TMainForm::setPatientCardFactory(Factory factory)
 {
     m_patientCardFactory = std::move(factory);
     updateAvailability();
+}
+
+void TMainForm::setPatientSearchFactory(Factory factory)
+{
+    m_patientSearchFactory = std::move(factory);
+}
+
+void TMainForm::showPatientSearch()
+{
+    ErrorReporter::guard(this, [this] {
+        if (!m_patientSearch && m_patientSearchFactory)
+            m_patientSearch = m_patientSearchFactory();
+        if (!m_patientSearch)
+            return;
+        m_patientSearch->show();
+        m_patientSearch->raise();
+        m_patientSearch->activateWindow();
+    });
+}
+
+void TMainForm::openPatientCardFromSearch()
+{
+    if (!m_patientCardFactory)
+        return;
+    const PermissionGate::ButtonMapping mapping = {{Right::Add, QStringLiteral("CmdNew")},
+                                                   {Right::Edit, QStringLiteral("CmdSave")},
+                                                   {Right::Delete, QStringLiteral("cmdDelete")}};
+    QWidget *card = PermissionGate::open(WindowIds::TfrmPatientCard, m_patientCardFactory, mapping,
+                                         nullptr, this);
+    if (!card)
+        return;
+    // One card follows the shared patient list: the new one replaces the old.
+    QWidget *previous = m_patientCard;
+    m_patientCard = card;
+    if (previous && previous != card) {
+        previous->hide();
+        previous->deleteLater();
+    }
 }
 
 void TMainForm::setManualBackup(std::function<void()> backup)
@@ -367,6 +430,7 @@ void TMainForm::FormShow()
     LoginContext &context = LoginContext::instance();
     try {
         Skins::apply(context.CurrentSkin);
+        markSkin(context.CurrentSkin);
         showTime();
 
         if (m_loginRunner)
@@ -538,6 +602,7 @@ void TMainForm::applySkin(const QString &name)
     } catch (const IniFile::Error &) {
         // The skin applies now; it is only not remembered for the next start.
     }
+    markSkin(name);
     Q_EMIT skinChanged(name);
 }
 

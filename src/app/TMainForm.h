@@ -51,6 +51,14 @@ public:
     // The patient card made at the first show and shown by "Patient Card".
     void setPatientCardFactory(Factory factory);
     QWidget *patientCard() const { return m_patientCard; }
+    // The patient search window. No control shows it: showPatientSearch() is the main window's
+    // two search operations, which show it and make it first when there is none.
+    void setPatientSearchFactory(Factory factory);
+    void showPatientSearch();
+    QWidget *patientSearch() const { return m_patientSearch; }
+    // A patient chosen in the search window: a new patient card through the permission gate
+    // (1001), which becomes the card "Patient Card" shows.
+    void openPatientCardFromSearch();
     void setHourlyBackup(std::function<void()> backup) { m_hourlyBackup = std::move(backup); }
     void setDailyBackup(std::function<void()> backup) { m_dailyBackup = std::move(backup); }
     void setManualBackup(std::function<void()> backup);
@@ -116,6 +124,8 @@ private:
     void showPatientCard();
     void openPhotos();
     void exitWithBackup();
+    void chooseFile();
+    void markSkin(const QString &name);
     void backupData();
     void showTime();
     void onTabAdded();
@@ -137,6 +147,8 @@ private:
 
     Factory m_patientCardFactory;
     QPointer<QWidget> m_patientCard;
+    Factory m_patientSearchFactory;
+    QPointer<QWidget> m_patientSearch;
     QPointer<TfrmLogin> m_login;
     std::function<void()> m_loginRunner;
     std::function<void()> m_hourlyBackup;

@@ -16,6 +16,7 @@
 #include "accounts/TfrmMatAcc.h"
 #include "patients/TfrmAppointment.h"
 #include "patients/TfrmCamera.h"
+#include "patients/TfrmPatSearch.h"
 #include "patients/TfrmPatientCard.h"
 #include "patients/TfrmMed.h"
 
@@ -34,6 +35,12 @@ void WindowOpeners::plugInto(TMainForm &mainForm, TfrmGlobals &globals)
         card->setOpener(TfrmPatientCard::Opener::Payment,
                         [&mainForm] { return new TfrmAddPayment(&mainForm, true); });
         return card;
+    });
+    mainForm.setPatientSearchFactory([&mainForm, &globals]() -> QWidget * {
+        auto *search = new TfrmPatSearch(globals, &mainForm);
+        QObject::connect(search, &TfrmPatSearch::patientChosen, &mainForm,
+                         [&mainForm] { mainForm.openPatientCardFromSearch(); });
+        return search;
     });
     mainForm.setOpener(Command::Schedule, [] { return new TfrmAppointment(nullptr); });
     mainForm.setOpener(Command::TreatmentsSetup, [] { return new TfrmMainEdt(nullptr); });

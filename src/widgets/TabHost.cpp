@@ -1,6 +1,8 @@
 #include "TabHost.h"
 
+#include <QMenu>
 #include <QTabBar>
+#include <QToolButton>
 
 TabHost::TabHost(QWidget *parent) : QTabWidget(parent)
 {
@@ -8,6 +10,34 @@ TabHost::TabHost(QWidget *parent) : QTabWidget(parent)
     setTabsClosable(false);
     setMovable(false);
     setDocumentMode(true);
+
+    m_tabList = new QToolButton(this);
+    m_tabList->setObjectName(QStringLiteral("tabListButton"));
+    m_tabList->setArrowType(Qt::DownArrow);
+    m_tabList->setAutoRaise(true);
+    m_tabList->setToolTip(QStringLiteral("Open windows"));
+    m_tabList->setPopupMode(QToolButton::InstantPopup);
+    auto *menu = new QMenu(m_tabList);
+    connect(menu, &QMenu::aboutToShow, this, &TabHost::fillTabList);
+    m_tabList->setMenu(menu);
+    setCornerWidget(m_tabList, Qt::TopRightCorner);
+}
+
+void TabHost::fillTabList()
+{
+    QMenu *menu = m_tabList->menu();
+    menu->clear();
+    for (int i = 0; i < count(); ++i) {
+        QAction *entry = menu->addAction(tabText(i));
+        entry->setCheckable(true);
+        entry->setChecked(i == currentIndex());
+        QWidget *window = widget(i);
+        connect(entry, &QAction::triggered, this, [this, window] {
+            const int at = indexOf(window);
+            if (at >= 0)
+                setCurrentIndex(at);
+        });
+    }
 }
 
 void TabHost::setKeepOpen(std::function<bool(const QWidget *)> keep)

@@ -3,13 +3,15 @@
 #include <QTabWidget>
 #include <functional>
 
+class QToolButton;
+
 // The main window's working area: child windows open in it as tabs, one at a time.
 //
 // Adding a tab takes every other tab's window out and destroys it, except the windows that the
 // keep-open rule spares. The windows are destroyed with deleteLater, so a window whose own
 // command opened the new tab finishes that command first. Tabs have no close button and a middle
 // click does nothing: a window leaves by its own "Close" (it is deleted on close) or when the
-// next tab opens.
+// next tab opens. A button beside the tabs lists them all and brings the chosen one forward.
 class TabHost : public QTabWidget
 {
     Q_OBJECT
@@ -23,6 +25,7 @@ public:
     void addWindow(QWidget *window);
 
     QList<QWidget *> windows() const;
+    QToolButton *tabListButton() const { return m_tabList; }
 
     // Closes every tab's window at once, the kept ones too, before the data they show goes
     // away: each window writes what it still holds while the database it came from is in use.
@@ -32,5 +35,8 @@ Q_SIGNALS:
     void windowAdded(QWidget *window);
 
 private:
+    void fillTabList();
+
     std::function<bool(const QWidget *)> m_keep;
+    QToolButton *m_tabList = nullptr;
 };

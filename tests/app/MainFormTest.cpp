@@ -3,6 +3,10 @@
 #include "app/AppSettings.h"
 #include "app/TMainForm.h"
 #include "app/WindowIds.h"
+#include "app/WindowOpeners.h"
+#include "patients/TfrmPatSearch.h"
+#include "patients/TfrmPatientCard.h"
+#include "widgets/DbGrid.h"
 #include "support/ScriptedPrompts.h"
 #include "widgets/Skins.h"
 #include "widgets/TabHost.h"
@@ -10,14 +14,17 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
 #include <QProxyStyle>
 #include <QStyle>
 #include <QTabBar>
+#include <QTableView>
 #include <QTest>
 #include <QToolBar>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 namespace {
@@ -302,6 +309,95 @@ TEST_F(MainFormTest, SkinCommand_AppliesToEveryWindowAndIsRemembered)
     const auto *proxy = qobject_cast<QProxyStyle *>(QApplication::style());
     const QStyle *look = proxy ? proxy->baseStyle() : QApplication::style();
     EXPECT_EQ(look->name().toLower(), QStringLiteral("fusion"));
+    Skins::apply(QString());
+}
+
+// The search window that the main window's two search operations show: a double click on a
+// patient opens that patient on a new card through the gate, and the rights of 1001 decide.
+TEST_F(MainFormTest, PatientSearch_DoubleClickOpensThePatientOnANewCardThroughTheGate)
+{
+    session.db.conn().exec(QStringLiteral(
+        "Insert Into Patients (PatNo, FirstName, LastName, Date) Values "
+        "(1, 'Sara', 'Haddad', '2024-01-01'), (2, 'Omar', 'Khalil', '2024-01-02'), "
+        "(3, 'Huda', 'Nasser', '2024-01-03')"));
+    const qlonglong omar =
+        session.db.conn().scalar(QStringLiteral("Select PatID From Patients Where PatNo=2")).toLongLong();
+    session.globals.FDQueryPatients.close();
+    session.globals.FDQueryPatients.open();
+    WindowOpeners::plugInto(form, session.globals);
+    firstShow(true);
+    QPointer<QWidget> first = form.patientCard();
+    ASSERT_TRUE(first);
+
+    const auto chooseInSearch = [&](const QString &find) {
+        form.showPatientSearch();
+        auto *search = qobject_cast<TfrmPatSearch *>(form.patientSearch());
+        ASSERT_TRUE(search);
+        ASSERT_TRUE(search->isVisible());
+        ASSERT_TRUE(search->Srch()); // no field chosen: every patient
+        search->grid()->findBox()->setText(find);
+        QTableView *view = search->grid()->view();
+        ASSERT_EQ(view->model()->rowCount(), 1);
+        const QPoint row = view->visualRect(view->model()->index(0, 1)).center();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, row);
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, row);
+    };
+    chooseInSearch(QStringLiteral("khal"));
+    auto *card = qobject_cast<TfrmPatientCard *>(form.patientCard());
+    ASSERT_TRUE(card);
+    EXPECT_NE(card, first.data());
+    EXPECT_TRUE(card->isVisible());
+    EXPECT_EQ(card->windowTitle(), QStringLiteral("Patient Card :Omar Khalil"));
+    EXPECT_EQ(session.globals.FDQueryPatients.rowCount(), 1);
+    EXPECT_EQ(session.globals.FDQueryPatients.value(QStringLiteral("PatID")).toLongLong(), omar);
+    processDeferredDeletes();
+    EXPECT_FALSE(first); // one card follows the shared list
+
+    // Without the right to view the card: said, and the card stays the one there was.
+    session.db.conn().exec(QStringLiteral("Update TblUser Set CanView = 0 Where FormID = 1001"));
+    session.globals.FDQueryUser.refresh();
+    QPointer<QWidget> kept = form.patientCard();
+    chooseInSearch(QStringLiteral("nass"));
+    EXPECT_EQ(form.patientCard(), kept.data());
+    ASSERT_FALSE(prompts.messages.isEmpty());
+    EXPECT_EQ(prompts.messages.last(), QStringLiteral("No Permission To view This Form "));
+    delete form.patientCard();
+}
+
+TEST_F(MainFormTest, TabsButtonListsTheOpenTabs_CtrlOAsksForAFile_ViewMenuMarksTheSkin)
+{
+    auto *kept = new QWidget;
+    kept->setObjectName(QStringLiteral("frmSumPat"));
+    kept->setWindowTitle(QStringLiteral("Patients Summary Accounts"));
+    form.tabHost()->addWindow(kept);
+    auto *chart = new QWidget;
+    chart->setWindowTitle(QStringLiteral("Chart"));
+    form.tabHost()->addWindow(chart);
+    QMenu *tabs = form.tabHost()->tabListButton()->menu();
+    Q_EMIT tabs->aboutToShow();
+    EXPECT_EQ(captions(tabs->actions()),
+              QStringList({QStringLiteral("Patients Summary Accounts"), QStringLiteral("Chart")}));
+    tabs->actions().first()->trigger();
+    EXPECT_EQ(form.tabHost()->currentWidget(), kept);
+
+    form.show();
+    QApplication::setActiveWindow(&form);
+    prompts.fileAnswers = {QStringLiteral("/tmp/anything.txt")};
+    QTest::keyClick(&form, Qt::Key_O, Qt::ControlModifier);
+    EXPECT_TRUE(prompts.fileAnswers.empty());
+
+    const auto checked = [&] {
+        QStringList names;
+        for (const QAction *skin : form.viewMenu()->actions()) {
+            if (skin->isChecked())
+                names << skin->text();
+        }
+        return names;
+    };
+    form.applySkin(QStringLiteral("Whiteprint"));
+    EXPECT_EQ(checked(), QStringList({QStringLiteral("Whiteprint")}));
+    form.applySkin(QStringLiteral("Blue"));
+    EXPECT_EQ(checked(), QStringList({QStringLiteral("Blue")}));
     Skins::apply(QString());
 }
 
