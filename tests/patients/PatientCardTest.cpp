@@ -6,6 +6,7 @@
 #include "patients/TfrmAddNote.h"
 #include "support/ScriptedPrompts.h"
 #include "widgets/DateEdit.h"
+#include "widgets/DbGrid.h"
 #include "widgets/DbNavigator.h"
 #include "widgets/TabHost.h"
 
@@ -18,6 +19,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QThread>
+#include <QToolButton>
 #include <gtest/gtest.h>
 #include <functional>
 #include <memory>
@@ -340,6 +342,45 @@ TEST_F(PatientCardTest, SearchNarrowsTheSharedListAndTheCardReadsTheFirstMatch)
     card().cxButton1Click();
     EXPECT_EQ(patients().rowCount(), 1);
     EXPECT_EQ(box("txtFirstName")->text(), QStringLiteral("Bob"));
+}
+
+TEST_F(PatientCardTest, FailedSearchSaysWhyAndKeepsTheListAndThePatient)
+{
+    select(2);
+    card().searchFieldBox(0)->setCurrentIndex(
+        card().searchFieldBox(0)->findText(QStringLiteral("LastName")));
+    card().searchTextBox(0)->setText(QStringLiteral("all"));
+    m_session.globals.FDMyCN.close(); // the database went away (a share no longer mounted)
+    card().cxButton1Click();
+    ASSERT_EQ(m_prompts.messages.size(), 1);
+    EXPECT_TRUE(m_prompts.messages.first().startsWith(QStringLiteral("The search failed")));
+    EXPECT_EQ(patients().rowCount(), 3);
+    EXPECT_EQ(box("txtFirstName")->text(), QStringLiteral("Bob"));
+}
+
+// The list's find box narrows what the list shows, never whom the card shows; the navigator
+// then walks the patients shown, and its Filter button brings the find box forward.
+TEST_F(PatientCardTest, ListFindBoxNarrowsTheListAndTheNavigatorWalksWhatItShows)
+{
+    card().show();
+    DbGrid *list = card().listGrid();
+    EXPECT_TRUE(list->findBox()->isVisible() || !list->isVisible());
+    EXPECT_EQ(list->displayText(patients().find(QStringLiteral("PatID"), 1), "BirthDay"),
+              DateEdit::toText(QDate(1980, 2, 3)));
+    select(1);
+    const QString stamped = cell(QStringLiteral("Select Date From Patients Where PatID=2")).toString();
+    list->findBox()->setText(QStringLiteral("l")); // Lee, Hall
+    EXPECT_EQ(box("txtFirstName")->text(), QStringLiteral("Ann"));
+    EXPECT_EQ(cell(QStringLiteral("Select Date From Patients Where PatID=2")).toString(), stamped);
+    list->setFilterText(QStringLiteral("LastName"), QStringLiteral("a")); // Hall
+    EXPECT_EQ(list->shownRows().size(), 1);
+    ASSERT_TRUE(card().navigator()->trigger(DbNavigator::First));
+    EXPECT_EQ(box("txtFirstName")->text(), QStringLiteral("Bob"));
+    EXPECT_FALSE(card().navigator()->button(DbNavigator::Next)->isEnabled());
+    list->clearFilters();
+    ASSERT_TRUE(card().navigator()->trigger(DbNavigator::Filter));
+    EXPECT_EQ(list->findBox()->window(), &card());
+    EXPECT_TRUE(list->isVisible());
 }
 
 TEST_F(PatientCardTest, LayoutButtonsStoreOnlyTheCardsArrangement_RestoredByTheNextCard)
