@@ -2,9 +2,10 @@
 
 #include "PatientSearch.h"
 
-#include "db/DatasetModel.h"
 #include "db/DbError.h"
 #include "db/SqlValue.h"
+#include "db/Statement.h"
+#include "widgets/DbGrid.h"
 #include "widgets/Prompts.h"
 
 #include <QComboBox>
@@ -60,41 +61,47 @@ TfrmAddTask::TfrmAddTask(db::Connection &conn, const AppointmentRecord &event,
     : QDialog(parent),
       FDQueryPatients(&conn, QString::fromLatin1(kRecentSql)),
       txtPaName(new QLineEdit(this)),
-      txtFirstName(new QLineEdit(this)),
-      txtLastName(new QLineEdit(this)),
-      txtFatherName(new QLineEdit(this)),
-      cxGrid1DBTableView1(new QTableView(this)),
+      cxGrid1(new DbGrid(this)),
+      cxGrid1DBTableView1(cxGrid1->view()),
       dtStart(new QDateTimeEdit(this)),
       dtFinish(new QDateTimeEdit(this)),
       txtLocation(new QLineEdit(this)),
       cmbLabel(new QComboBox(this)),
       txtMessage(new QPlainTextEdit(this)),
+      cmbDr(new QComboBox(this)),
       Button2(new QPushButton(QStringLiteral("Save"), this)),
       Button1(new QPushButton(QStringLiteral("Close"), this)),
-      m_event(event),
-      m_model(new db::DatasetModel(&FDQueryPatients, this))
+      m_event(event)
 {
     setWindowTitle(QStringLiteral("Add Task "));
     FDQueryPatients.setReadOnly(true);
 
-    m_model->setColumns(
-        {{QStringLiteral("FirstName"), QStringLiteral("First Name"), true, true},
-         {QStringLiteral("LastName"), QStringLiteral("Last Name"), true, true},
-         {QStringLiteral("FatherName"), QStringLiteral("Father Name"), true, true}});
-    cxGrid1DBTableView1->setModel(m_model);
-    cxGrid1DBTableView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    cxGrid1DBTableView1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    cxGrid1DBTableView1->setSelectionMode(QAbstractItemView::SingleSelection);
+    cxGrid1->setColumns(
+        {GridColumn::of(QStringLiteral("FirstName"), QStringLiteral("First Name")).locked(),
+         GridColumn::of(QStringLiteral("LastName"), QStringLiteral("Last Name")).locked(),
+         GridColumn::of(QStringLiteral("FatherName"), QStringLiteral("Father Name")).locked()});
+    cxGrid1->setDataset(&FDQueryPatients);
+    cxGrid1->setFilterRowVisible(true);
     cxGrid1DBTableView1->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    cxGrid1DBTableView1->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
-    cxGrid1DBTableView1->verticalHeader()->hide();
-    txtFirstName->setPlaceholderText(QStringLiteral("First Name"));
-    txtLastName->setPlaceholderText(QStringLiteral("Last Name"));
-    txtFatherName->setPlaceholderText(QStringLiteral("Father Name"));
-    for (QLineEdit *box : {txtFirstName, txtLastName, txtFatherName}) {
-        box->setClearButtonEnabled(true);
-        connect(box, &QLineEdit::textChanged, this, &TfrmAddTask::readPatients);
+    txtFirstName = cxGrid1->filterBox(QStringLiteral("FirstName"));
+    txtLastName = cxGrid1->filterBox(QStringLiteral("LastName"));
+    txtFatherName = cxGrid1->filterBox(QStringLiteral("FatherName"));
+    // The list is read again for what the filter row holds: the register may be far larger
+    // than what the editor lists.
+    connect(cxGrid1, &DbGrid::criteriaChanged, this, &TfrmAddTask::readPatients);
+
+    cmbDr->setEditable(true);
+    try {
+        db::Statement doctors(conn, QStringLiteral("Select Plan From Edit Group By Plan"));
+        while (doctors.next()) {
+            const QString doctor = doctors.value(0).toString();
+            if (!doctor.isEmpty())
+                cmbDr->addItem(doctor);
+        }
+    } catch (const db::DbError &) {
+        // An empty list: the box is not used for anything.
     }
+    cmbDr->setCurrentIndex(-1);
 
     const QString format = QStringLiteral("yyyy-MM-dd HH:mm");
     for (QDateTimeEdit *box : {dtStart, dtFinish}) {
@@ -106,18 +113,13 @@ TfrmAddTask::TfrmAddTask(db::Connection &conn, const AppointmentRecord &event,
         cmbLabel->addItem(swatch(QColor(label.rgb)), QString::fromLatin1(label.name),
                           QColor(label.rgb));
 
-    auto *filters = new QHBoxLayout;
-    filters->setSpacing(2);
-    filters->addWidget(txtFirstName);
-    filters->addWidget(txtLastName);
-    filters->addWidget(txtFatherName);
-
     auto *details = new QFormLayout;
     details->addRow(QStringLiteral("Patient Name"), txtPaName);
     details->addRow(QStringLiteral("Start"), dtStart);
     details->addRow(QStringLiteral("Finish"), dtFinish);
     details->addRow(QStringLiteral("Location"), txtLocation);
     details->addRow(QStringLiteral("Label"), cmbLabel);
+    details->addRow(QStringLiteral("Dr."), cmbDr);
     details->addRow(QStringLiteral("Note"), txtMessage);
 
     auto *buttons = new QHBoxLayout;
@@ -127,19 +129,13 @@ TfrmAddTask::TfrmAddTask(db::Connection &conn, const AppointmentRecord &event,
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(details);
-    layout->addLayout(filters);
-    layout->addWidget(cxGrid1DBTableView1, 1);
+    layout->addWidget(cxGrid1, 1);
     layout->addLayout(buttons);
     resize(560, 620);
 
+    // The grid has made the clicked row current by then.
     connect(cxGrid1DBTableView1, &QTableView::clicked, this,
-            [this](const QModelIndex &index) { cxGrid1DBTableView1CellClick(index.row()); });
-    connect(cxGrid1DBTableView1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex &current) {
-                if (current.isValid())
-                    FDQueryPatients.moveTo(current.row());
-            });
-    connect(&FDQueryPatients, &db::Dataset::rowsReset, this, &TfrmAddTask::followCurrentRow);
+            [this] { cxGrid1DBTableView1CellClick(FDQueryPatients.currentRow()); });
     connect(txtPaName, &QLineEdit::textEdited, this, &TfrmAddTask::txtPaNameChange);
     connect(Button2, &QPushButton::clicked, this, &TfrmAddTask::Button2Click);
     connect(Button1, &QPushButton::clicked, this, &TfrmAddTask::Button1Click);
@@ -170,20 +166,9 @@ void TfrmAddTask::FormShow(const QVariant &currentPatId)
     }
     if (FDQueryPatients.isActive() && !db::SqlValue::isNull(currentPatId)
         && FDQueryPatients.locate(QStringLiteral("PatID"), currentPatId)) {
-        followCurrentRow();
         pickCurrentRow();
     } else {
         txtPaName->clear();
-    }
-}
-
-void TfrmAddTask::followCurrentRow()
-{
-    const int row = FDQueryPatients.currentRow();
-    if (row >= 0) {
-        const QModelIndex index = m_model->index(row, 0);
-        cxGrid1DBTableView1->setCurrentIndex(index);
-        cxGrid1DBTableView1->scrollTo(index);
     }
 }
 

@@ -6,23 +6,21 @@
 #include <QDialog>
 #include <QVariant>
 
+class DbGrid;
 class QComboBox;
 class QDateTimeEdit;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QTableView;
-namespace db {
-class DatasetModel;
-}
 
 // The appointment editor, run modally for each new or edited appointment. It attaches a patient
 // picked from its patient list (whose name becomes the caption) and sets the times, note,
 // location and label colour. A name typed in "Patient Name" is only the caption. "Save" accepts
 // the appointment as shown; "Close" leaves it unchanged.
 //
-// Its patient list holds at most listedPatients rows, read again as the filter row is typed in:
-// the most recently selected patients and the current one, or the patients that match.
+// Its patient list holds at most listedPatients rows, read again as its filter row is typed
+// in: the most recently selected patients and the current one, or the patients that match.
 class TfrmAddTask : public QDialog
 {
     Q_OBJECT
@@ -39,15 +37,17 @@ public:
 
     db::Dataset FDQueryPatients;
     QLineEdit *txtPaName;
-    QLineEdit *txtFirstName;   // the patient list's filter row
+    DbGrid *cxGrid1;
+    QTableView *cxGrid1DBTableView1;
+    QLineEdit *txtFirstName; // the patient list's filter row
     QLineEdit *txtLastName;
     QLineEdit *txtFatherName;
-    QTableView *cxGrid1DBTableView1;
     QDateTimeEdit *dtStart;
     QDateTimeEdit *dtFinish;
     QLineEdit *txtLocation;
     QComboBox *cmbLabel;
     QPlainTextEdit *txtMessage;
+    QComboBox *cmbDr; // "Dr.": offers the doctors; the appointment does not keep it
     QPushButton *Button2; // "Save"
     QPushButton *Button1; // "Close"
 
@@ -59,11 +59,9 @@ public:
 private:
     void FormShow(const QVariant &currentPatId);
     void readPatients();
-    void followCurrentRow();
     // The list's current patient becomes the appointment's: its name and its PatID.
     void pickCurrentRow();
 
     AppointmentRecord m_event;
     QVariant m_currentPatId;
-    db::DatasetModel *m_model;
 };

@@ -2,6 +2,7 @@
 #include "db/Statement.h"
 #include "patients/AppointmentStore.h"
 #include "patients/TfrmAddTask.h"
+#include "widgets/DbGrid.h"
 
 #include <QAbstractItemModel>
 #include <QComboBox>
@@ -73,7 +74,9 @@ TEST_F(TfrmAddTaskTest, FilterRow_NarrowsThePatientList)
 {
     TfrmAddTask editor(db.conn(), newRecord(), QVariant());
     EXPECT_EQ(editor.cxGrid1DBTableView1->model()->rowCount(), 3);
-    editor.txtLastName->setText(QStringLiteral("kha"));
+    // The boxes are the grid's own filter row, under its column captions.
+    ASSERT_EQ(editor.txtLastName, editor.cxGrid1->filterBox(QStringLiteral("LastName")));
+    QTest::keyClicks(editor.txtLastName, QStringLiteral("kha"));
     ASSERT_EQ(editor.cxGrid1DBTableView1->model()->rowCount(), 1);
     editor.cxGrid1DBTableView1CellClick(0);
     EXPECT_EQ(editor.record().patId().toLongLong(), 12);
