@@ -235,6 +235,8 @@ QWidget *TfrmClinicAcc::buildSummaryPage()
     m_allRows = new LedgerJournal(m_conn, grid, this);
     // Every ledger row is edited in place here; new rows are typed in the journal.
     grid->setAppendOnLastRow(false);
+    grid->setFilterRowVisible(true);
+    grid->setGroupingEnabled(true);
     return grid;
 }
 

@@ -12,8 +12,6 @@
 
 #include <QDir>
 #include <QHBoxLayout>
-#include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -49,12 +47,9 @@ TfrmSumPat::TfrmSumPat(QWidget *parent)
     m_grid->setColumns(columns);
     FDQueryBal.setReadOnly(true);
     m_grid->setDataset(&FDQueryBal);
-
-    txtFind = new QLineEdit(this);
-    txtFind->setObjectName(QStringLiteral("txtFind"));
-    txtFind->setPlaceholderText(QStringLiteral("Find"));
-    txtFind->setClearButtonEnabled(true);
-    connect(txtFind, &QLineEdit::textChanged, this, &TfrmSumPat::find);
+    m_grid->setFindBoxAlwaysShown(true);
+    m_grid->setGroupingEnabled(true);
+    txtFind = m_grid->findBox();
 
     CmdPrint = new QPushButton(QStringLiteral("Print Report"), this);
     CmdDesign = new QPushButton(QStringLiteral("Repor Design "), this);
@@ -66,16 +61,12 @@ TfrmSumPat::TfrmSumPat(QWidget *parent)
     connect(CmdDesign, &QPushButton::clicked, this, &TfrmSumPat::CmdDesignClick);
     connect(CmdClose, &QPushButton::clicked, this, &QWidget::close);
 
-    auto *findRow = new QHBoxLayout;
-    findRow->addWidget(new QLabel(QStringLiteral("Find"), this));
-    findRow->addWidget(txtFind, 1);
     auto *commands = new QHBoxLayout;
     commands->addStretch();
     commands->addWidget(CmdPrint);
     commands->addWidget(CmdDesign);
     commands->addWidget(CmdClose);
     auto *layout = new QVBoxLayout(this);
-    layout->addLayout(findRow);
     layout->addWidget(m_grid, 1);
     layout->addLayout(commands);
 
@@ -83,22 +74,6 @@ TfrmSumPat::TfrmSumPat(QWidget *parent)
     // is read in one pass over the tables instead of the view's per-patient sub-selects.
     PatientBalanceSummary::groupedQuery().applyTo(FDQueryBal);
     FDQueryBal.open();
-}
-
-void TfrmSumPat::find(const QString &text)
-{
-    if (text.isEmpty()) {
-        FDQueryBal.clearFilter();
-        return;
-    }
-    const QStringList fields = FDQueryBal.fieldNames();
-    FDQueryBal.setFilter([text, fields](const db::Dataset::RowView &row) {
-        for (const QString &field : fields) {
-            if (row.value(field).toString().contains(text, Qt::CaseInsensitive))
-                return true;
-        }
-        return false;
-    });
 }
 
 QString TfrmSumPat::templatePath()

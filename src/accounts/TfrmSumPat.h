@@ -14,7 +14,8 @@ class Report;
 
 // "Patients Summary Accounts": every patient's treatments, payments and balances of the open
 // period, the closed period and in all, with their totals, read once when the window opens.
-// The find box narrows the list to the patients whose row contains the typed text.
+// The grid's find box narrows the list shown to the patients whose row contains the typed
+// text; its grouping gives each group's totals.
 class TfrmSumPat : public QWidget
 {
     Q_OBJECT
@@ -32,13 +33,11 @@ public:
 
     db::Dataset FDQueryBal;
 
-    QLineEdit *txtFind = nullptr;
+    QLineEdit *txtFind = nullptr; // the grid's find box
     QPushButton *CmdPrint = nullptr;
     QPushButton *CmdDesign = nullptr;
     QPushButton *CmdClose = nullptr;
 
 private:
-    void find(const QString &text);
-
     DbGrid *m_grid = nullptr;
 };

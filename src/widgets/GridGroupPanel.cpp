@@ -9,8 +9,20 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
-#include <QTableView>
 #include <QToolButton>
+
+namespace {
+
+// The field a dragged header carries, when it is a column of this grid.
+QString droppedField(const QMimeData *mime, const DbGrid *grid)
+{
+    if (!mime || !mime->hasFormat(QLatin1String(GridHeader::mimeType)))
+        return {};
+    const QString field = QString::fromUtf8(mime->data(QLatin1String(GridHeader::mimeType)));
+    return grid->columnOf(field) >= 0 ? field : QString();
+}
+
+} // namespace
 
 GridGroupPanel::GridGroupPanel(DbGrid *grid) : QFrame(grid), m_grid(grid)
 {
@@ -61,16 +73,15 @@ void GridGroupPanel::refresh()
 
 void GridGroupPanel::dragEnterEvent(QDragEnterEvent *event)
 {
-    if (event->mimeData()->hasFormat(QLatin1String(GridHeader::mimeType))
-        && event->source() == m_grid->view()->horizontalHeader())
+    if (!droppedField(event->mimeData(), m_grid).isEmpty())
         event->acceptProposedAction();
 }
 
 void GridGroupPanel::dropEvent(QDropEvent *event)
 {
-    if (!event->mimeData()->hasFormat(QLatin1String(GridHeader::mimeType))
-        || event->source() != m_grid->view()->horizontalHeader())
+    const QString field = droppedField(event->mimeData(), m_grid);
+    if (field.isEmpty())
         return;
-    m_grid->groupBy(QString::fromUtf8(event->mimeData()->data(QLatin1String(GridHeader::mimeType))));
+    m_grid->groupBy(field);
     event->acceptProposedAction();
 }

@@ -8,12 +8,15 @@
 #include "db/SqlValue.h"
 #include "widgets/DateEdit.h"
 #include "widgets/DbGrid.h"
+#include "widgets/GridRowsModel.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QComboBox>
+#include <QDropEvent>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -226,6 +229,59 @@ TEST_F(TfrmClinicAccTest, LookupDialogsFromTheEditors_AnswerAndKeepTheWindow)
     EXPECT_EQ(db.conn().scalar("Select Count(*) From Acc Where AccName='Water'").toInt(), 1);
     EXPECT_EQ(rows->value(QStringLiteral("AccName")).toString(), QStringLiteral("Water"));
     EXPECT_TRUE(w.isVisible());
+}
+
+// "Summary Accounts": every ledger row, a filter row, and grouping by a header dropped on the
+// group panel, with group sums added exactly where doubles would drift.
+TEST_F(TfrmClinicAccTest, SummaryPage_FiltersAndGroupsWithExactSums)
+{
+    db.conn().exec("Delete From Accounts");
+    for (const double dep : {10.1, 20.2, 0.1})
+        db.conn().exec("Insert Into Accounts (Date, Dep, Wit, AccName, PatID, MainID) "
+                       "Values ('2024-03-05', :D, 0, 'Rent', 0, 0)",
+                       {{"D", dep}});
+    db.conn().exec("Insert Into Accounts (Date, Dep, Wit, AccName, PatID, MainID) "
+                   "Values ('2024-03-06', 0, 1234567.89, 'Lab work', 7, 10)");
+    TfrmClinicAcc w;
+    w.resize(1100, 600);
+    w.show();
+    w.pages->setCurrentIndex(1);
+    auto *summary = w.findChild<DbGrid *>(QStringLiteral("cxGrid2"));
+    ASSERT_TRUE(summary);
+    EXPECT_TRUE(summary->isFilterRowVisible());
+
+    auto *panel = summary->findChild<QWidget *>(QStringLiteral("groupPanel"));
+    ASSERT_TRUE(panel && panel->isVisible());
+    QMimeData header;
+    header.setData(QStringLiteral("application/x-clinic-grid-field"), "AccName");
+    // Handed to the panel as the platform's drag would hand them.
+    QDragEnterEvent enter(QPoint(10, 10), Qt::MoveAction, &header, Qt::LeftButton, Qt::NoModifier);
+    static_cast<QObject *>(panel)->event(&enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::MoveAction, &header, Qt::LeftButton, Qt::NoModifier);
+    static_cast<QObject *>(panel)->event(&drop);
+    ASSERT_EQ(summary->groupFields(), QStringList({QStringLiteral("AccName")}));
+
+    const GridRowsModel *rows = summary->rows();
+    const int dep = summary->columnOf(QStringLiteral("Dep"));
+    const int wit = summary->columnOf(QStringLiteral("Wit"));
+    QStringList lines;
+    for (int row = 0; row < rows->rowCount(); ++row) {
+        if (rows->kind(row) == GridRowsModel::Kind::GroupCaption)
+            lines << rows->captionText(row);
+        else if (rows->kind(row) == GridRowsModel::Kind::GroupFooter)
+            lines << rows->footerText(row, dep) + QStringLiteral(" / ") + rows->footerText(row, wit);
+    }
+    EXPECT_EQ(lines, QStringList({QStringLiteral("Account Name: Lab work (1)"),
+                                  QStringLiteral("0 / 1,234,567.89"),
+                                  QStringLiteral("Account Name: Rent (3)"),
+                                  QStringLiteral("30.4 / 0")}));
+    EXPECT_EQ(summary->footerText(QStringLiteral("Dep")), QStringLiteral("30.4"));
+
+    QTest::keyClicks(summary->filterBox(QStringLiteral("Dep")), QStringLiteral("20.2"));
+    EXPECT_EQ(summary->shownRows().size(), 1);
+    EXPECT_EQ(summary->footerText(QStringLiteral("Dep")), QStringLiteral("20.2"));
+    EXPECT_EQ(summary->footerText(QStringLiteral("Wit")), QStringLiteral("0"));
 }
 
 TEST_F(TfrmClinicAccTest, BalancePage_GivesEachAccountNamesDepositsLessWithdrawals)

@@ -3,6 +3,8 @@
 
 #include "accounts/TfrmSumPat.h"
 #include "reports/Report.h"
+#include "widgets/DbGrid.h"
+#include "widgets/GridRowsModel.h"
 
 #include <QLineEdit>
 
@@ -23,11 +25,31 @@ TEST_F(TfrmSumPatTest, Figures_AreThoseOfTheOpeningAndFindNarrowsTheList)
     payment(0, "2024-05-01", 100, 0, "Dr Adel", false);
     EXPECT_DOUBLE_EQ(w.FDQueryBal.value(ann, "netall").toDouble(), paid);
 
+    // The grid's own find box narrows what it shows, not the rows the report prints.
+    ASSERT_EQ(w.txtFind, w.grid()->findBox());
+    EXPECT_TRUE(w.grid()->findBox()->isVisibleTo(&w));
     w.txtFind->setText(QStringLiteral("jon"));
-    ASSERT_EQ(w.FDQueryBal.rowCount(), 1);
-    EXPECT_EQ(w.FDQueryBal.value(0, "LastName").toString(), QStringLiteral("Jones"));
-    w.txtFind->clear();
+    const QList<int> shown = w.grid()->shownRows();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(w.FDQueryBal.value(shown.first(), "LastName").toString(), QStringLiteral("Jones"));
     EXPECT_EQ(w.FDQueryBal.rowCount(), 2);
+    w.txtFind->clear();
+    EXPECT_EQ(w.grid()->shownRows().size(), 2);
+}
+
+TEST_F(TfrmSumPatTest, GroupFootersSumTheMoneyColumnsExactly)
+{
+    TfrmSumPat w;
+    w.grid()->groupBy(QStringLiteral("LastName"));
+    const GridRowsModel *rows = w.grid()->rows();
+    const int column = w.grid()->columnOf(QStringLiteral("netall"));
+    QStringList footers;
+    for (int row = 0; row < rows->rowCount(); ++row) {
+        if (rows->kind(row) == GridRowsModel::Kind::GroupFooter)
+            footers << rows->footerText(row, column);
+    }
+    EXPECT_EQ(footers, QStringList({QStringLiteral("1,000"), QStringLiteral("160.3")}));
+    EXPECT_EQ(w.grid()->footerText(QStringLiteral("netall")), QStringLiteral("1,160.3"));
 }
 
 TEST_F(TfrmSumPatTest, Print_ListsEveryPatientWithTheClinic)

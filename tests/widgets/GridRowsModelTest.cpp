@@ -7,10 +7,14 @@
 #include "db/Dataset.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QHeaderView>
 #include <QLineEdit>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -323,4 +327,28 @@ TEST_F(GridRowsModelTest, NavigatorBoundToTheGridWalksTheRowsItShows)
     EXPECT_EQ(current(), shownNames().at(shownNames().size() - 2));
     EXPECT_TRUE(navigator.trigger(DbNavigator::Filter));
     EXPECT_EQ(filter.size(), 1);
+}
+
+TEST_F(GridRowsModelTest, HeaderMenuGroupsAndUngroupsByItsColumn)
+{
+    grid.setGroupingEnabled(true);
+    QHeaderView *header = grid.view()->horizontalHeader();
+    const auto choose = [&](const QString &entry) {
+        QTimer::singleShot(0, [entry] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            ASSERT_TRUE(menu);
+            for (QAction *action : menu->actions()) {
+                if (action->text() == entry)
+                    action->trigger();
+            }
+            menu->close();
+        });
+        const QPoint at(header->sectionViewportPosition(1) + 5, 5); // "Account Name"
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, header->mapToGlobal(at));
+        QApplication::sendEvent(header->viewport(), &event);
+    };
+    choose(QStringLiteral("Group By This Column"));
+    EXPECT_EQ(grid.groupFields(), QStringList({QStringLiteral("AccName")}));
+    choose(QStringLiteral("Ungroup"));
+    EXPECT_TRUE(grid.groupFields().isEmpty());
 }
