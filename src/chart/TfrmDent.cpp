@@ -26,6 +26,7 @@
 #include "widgets/Prompts.h"
 #include "widgets/TabHost.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
@@ -123,6 +124,12 @@ TfrmDent::TfrmDent(db::Connection &connection, const db::Dataset &patients, QWid
     zoom->setValue(12);
     zoom->setMaximumWidth(160);
     tools->addWidget(zoom);
+    ChkPrice0 = new QCheckBox(QStringLiteral("0   Price"), grpTools);
+    ChkPrice0->setObjectName(QStringLiteral("ChkPrice0"));
+    CheckBox1 = new QCheckBox(grpTools);
+    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
+    tools->addWidget(ChkPrice0);
+    tools->addWidget(CheckBox1);
     tools->addStretch();
     CmdRefreshFillter = makeButton(QStringLiteral("Refresh One"), "CmdRefreshFillter", grpTools);
     CmdRefreshAll = makeButton(QStringLiteral("Refresh All"), "CmdRefreshAll", grpTools);

@@ -14,6 +14,7 @@ class LayoutStore;
 class QComboBox;
 class QLabel;
 class QPushButton;
+class QCheckBox;
 class QSlider;
 class QToolButton;
 class TfrmAddToothInfo;
@@ -54,6 +55,9 @@ public:
     QLabel *lblFirstDent = nullptr; // LastTooth
     QLabel *lblLastDent = nullptr;  // PrevTooth
     QSlider *zoom = nullptr;
+    // Two boxes the window shows that change nothing.
+    QCheckBox *ChkPrice0 = nullptr;
+    QCheckBox *CheckBox1 = nullptr;
     TreatmentPanel *treatments = nullptr; // the treatment buttons, state radios and "Range"
 
     // The editing boxes of a selected line (doctor, date and shade are the panel's).
