@@ -319,6 +319,14 @@ QVariant Dataset::valueAt(int row, int col) const
     return m_rows[index].get(col);
 }
 
+const QByteArray *Dataset::packedRow(int row) const
+{
+    const int index = storeIndex(row);
+    if (index < 0 || m_rows[index].packed.isEmpty())
+        return nullptr;
+    return &m_rows[index].packed;
+}
+
 QVariant Dataset::keyValue() const
 {
     if (m_keyField.isEmpty())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Connection.h"
+#include "PackedRow.h"
 #include "Params.h"
 
 #include <QObject>
@@ -100,6 +101,10 @@ public:
     QVariant value(int col) const;
     QVariant value(int row, const QString &field) const;
     QVariant valueAt(int row, int col) const;
+    // A row as it was read, for scanning many rows without making a QVariant of each cell
+    // (PackedRow::cell); valid until the dataset changes. Null for a row changed since it was
+    // read, whose values come from valueAt().
+    const QByteArray *packedRow(int row) const;
     QVariant operator[](const QString &field) const { return value(field); }
     QVariant keyValue() const; // key of the current row
     RowStatus rowStatus(int row) const;

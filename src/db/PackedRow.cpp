@@ -93,4 +93,31 @@ QVariant PackedRow::value(const QByteArray &packed, int col)
     }
 }
 
+PackedRow::Cell PackedRow::cell(const QByteArray &packed, int col)
+{
+    Cell made;
+    if (col < 0 || col >= columnCount(packed))
+        return made;
+    const char *base = packed.constData();
+    const char *at = base + read<quint32>(base + sizeof(quint32) * (col + 1));
+    switch (*at) {
+    case Integer:
+        made.type = Cell::Type::Integer;
+        made.integer = read<qint64>(at + 1);
+        break;
+    case Real:
+        made.type = Cell::Type::Real;
+        made.real = read<double>(at + 1);
+        break;
+    case Text:
+    case Blob:
+        made.type = *at == Text ? Cell::Type::Text : Cell::Type::Blob;
+        made.bytes = QByteArrayView(at + 5, qsizetype(read<quint32>(at + 1)));
+        break;
+    default:
+        break;
+    }
+    return made;
+}
+
 } // namespace db

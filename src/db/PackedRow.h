@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QVariant>
 #include <string>
 
@@ -18,6 +19,17 @@ public:
     static QByteArray pack(sqlite3_stmt *stmt, int columns, std::string &scratch);
     static QVariant value(const QByteArray &packed, int col);
     static int columnCount(const QByteArray &packed);
+
+    // A cell read in place: a text's or blob's bytes point into packed.
+    struct Cell
+    {
+        enum class Type { Null, Integer, Real, Text, Blob };
+        Type type = Type::Null;
+        qint64 integer = 0;
+        double real = 0;
+        QByteArrayView bytes; // UTF-8 for a text
+    };
+    static Cell cell(const QByteArray &packed, int col);
 };
 
 } // namespace db

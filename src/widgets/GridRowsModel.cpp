@@ -10,14 +10,12 @@
 
 #include <QTimer>
 #include <algorithm>
+#include <charconv>
 
 using db::SqlValue::isNull;
 using Editor = GridColumn::Editor;
 
 namespace {
-
-// Separates the cells of a row's find text, so no match runs from one cell into the next.
-constexpr QChar kCellSeparator(0x1F);
 
 bool isNumberEditor(Editor editor)
 {
@@ -84,8 +82,6 @@ void GridRowsModel::setCriteria(const db::ViewCriteria &criteria)
         return;
     const db::ViewCriteria before = m_criteria;
     m_criteria = criteria;
-    if (criteria.findFields != before.findFields)
-        m_haystackValid = false;
     if (criteria.sort != before.sort || criteria.groupFields != before.groupFields)
         m_orderValid = false;
     // Typing on at the end of a find text or a filter only drops rows: test the ones shown.
@@ -170,6 +166,95 @@ QString GridRowsModel::cellText(int sourceRow, int column) const
     return DbGrid::formatValue(definition, value);
 }
 
+namespace {
+
+// Byte to its lower case, for ASCII letters; every other byte to itself.
+struct AsciiFold
+{
+    char to[256];
+    constexpr AsciiFold() : to()
+    {
+        for (int c = 0; c < 256; ++c)
+            to[c] = char(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+    }
+};
+constexpr AsciiFold kFold;
+
+char foldAscii(char c)
+{
+    return kFold.to[uchar(c)];
+}
+
+bool isAscii(QByteArrayView bytes)
+{
+    for (const char c : bytes) {
+        if (uchar(c) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+// A text's key: folded; ASCII folded in place, other scripts through QString's folding.
+QByteArray foldedKey(QByteArrayView utf8)
+{
+    if (!isAscii(utf8))
+        return QString::fromUtf8(utf8).toCaseFolded().toUtf8();
+    QByteArray key(utf8.data(), utf8.size());
+    for (char &c : key)
+        c = foldAscii(c);
+    return key;
+}
+
+// The day of a stored ISO date ("2024-03-05", with or without a time) as yyyymmdd; 0 when
+// it is none.
+int isoDay(QByteArrayView text)
+{
+    if (text.size() < 10 || text[4] != '-' || text[7] != '-')
+        return 0;
+    int parts[3] = {0, 0, 0};
+    const int starts[3] = {0, 5, 8};
+    const int lengths[3] = {4, 2, 2};
+    for (int p = 0; p < 3; ++p) {
+        for (int i = 0; i < lengths[p]; ++i) {
+            const char c = text[starts[p] + i];
+            if (c < '0' || c > '9')
+                return 0;
+            parts[p] = parts[p] * 10 + (c - '0');
+        }
+    }
+    if (parts[1] < 1 || parts[1] > 12 || parts[2] < 1 || parts[2] > 31)
+        return 0;
+    return parts[0] * 10000 + parts[1] * 100 + parts[2];
+}
+
+QDate dayOf(int yyyymmdd)
+{
+    return QDate(yyyymmdd / 10000, yyyymmdd / 100 % 100, yyyymmdd % 100);
+}
+
+// Whether folded needle bytes occur in the text, ASCII letters compared without case.
+bool bytesContain(QByteArrayView text, const QByteArray &needle)
+{
+    const qsizetype length = needle.size();
+    if (length == 0)
+        return true;
+    const char *at = text.data();
+    const char *wanted = needle.constData();
+    const char first = wanted[0];
+    for (qsizetype i = 0, last = text.size() - length; i <= last; ++i) {
+        if (foldAscii(at[i]) != first)
+            continue;
+        qsizetype j = 1;
+        while (j < length && foldAscii(at[i + j]) == wanted[j])
+            ++j;
+        if (j == length)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 GridRowsModel::Key GridRowsModel::sortKey(int column, int row) const
 {
     Key key;
@@ -178,6 +263,47 @@ GridRowsModel::Key GridRowsModel::sortKey(int column, int row) const
     if (!rows || field < 0)
         return key;
     const GridColumn &definition = m_columns[column];
+    if (definition.editor == Editor::Lookup) {
+        const QString shown = cellText(row, column);
+        if (!shown.isEmpty()) {
+            key.kind = 2;
+            key.text = shown.toCaseFolded().toUtf8();
+        }
+        return key;
+    }
+    // A row as it was read is keyed from its stored bytes.
+    if (const QByteArray *packed = rows->packedRow(row)) {
+        using Type = db::PackedRow::Cell::Type;
+        const db::PackedRow::Cell cell = db::PackedRow::cell(*packed, field);
+        switch (cell.type) {
+        case Type::Null:
+            return key;
+        case Type::Integer:
+            key.kind = 1;
+            key.number = definition.editor == Editor::Money
+                             ? double(Money::fromUnits(cell.integer).minor())
+                             : double(cell.integer);
+            return key;
+        case Type::Real:
+            key.kind = 1;
+            key.number = cell.real;
+            if (definition.editor == Editor::Money) {
+                bool ok = false;
+                const Money money = Money::fromStored(QVariant(cell.real), &ok);
+                if (ok)
+                    key.number = double(money.minor());
+            }
+            return key;
+        default:
+            if (isNumberEditor(definition.editor))
+                break; // a number stored as text: read as a value below
+            key.kind = 2;
+            key.text = definition.editor == Editor::Date
+                           ? QByteArray(cell.bytes.data(), cell.bytes.size())
+                           : foldedKey(cell.bytes);
+            return key;
+        }
+    }
     const QVariant value = rows->valueAt(row, field);
     if (isNull(value))
         return key;
@@ -199,9 +325,8 @@ GridRowsModel::Key GridRowsModel::sortKey(int column, int row) const
         }
     }
     key.kind = 2;
-    key.text = definition.editor == Editor::Lookup ? cellText(row, column).toCaseFolded()
-               : definition.editor == Editor::Date ? value.toString()
-                                                   : value.toString().toCaseFolded();
+    key.text = definition.editor == Editor::Date ? value.toString().toUtf8()
+                                                 : value.toString().toCaseFolded().toUtf8();
     return key;
 }
 
@@ -212,73 +337,132 @@ GridRowsModel::Key GridRowsModel::groupKey(int column, int row) const
     // A day's rows make one group, whatever their times.
     Key key;
     const int field = fieldOf(column);
-    const QDate day = field < 0 ? QDate() : db::SqlValue::toDate(dataset()->valueAt(row, field));
-    if (day.isValid()) {
+    if (field < 0)
+        return key;
+    int day = 0;
+    if (const QByteArray *packed = dataset()->packedRow(row)) {
+        const db::PackedRow::Cell cell = db::PackedRow::cell(*packed, field);
+        if (cell.type == db::PackedRow::Cell::Type::Text)
+            day = isoDay(cell.bytes);
+    }
+    if (day == 0) {
+        const QDate date = db::SqlValue::toDate(dataset()->valueAt(row, field));
+        day = date.isValid() ? date.year() * 10000 + date.month() * 100 + date.day() : 0;
+    }
+    if (day != 0) {
         key.kind = 1;
-        key.number = double(day.toJulianDay());
+        key.number = double(day);
     } else if (const QString text = cellText(row, column); !text.isEmpty()) {
         key.kind = 2;
-        key.text = text.toCaseFolded();
+        key.text = text.toCaseFolded().toUtf8();
     }
     return key;
 }
 
 // ---------------------------------------------------------------- narrowing
 
-QString GridRowsModel::haystackOf(int row) const
+GridRowsModel::Needle GridRowsModel::needleOf(const QString &text)
 {
-    QString text;
-    for (const QString &field : m_criteria.findFields) {
-        const int column = columnOfField(field);
-        if (column < 0 || m_columns[column].editor == Editor::Check)
-            continue;
-        text += cellText(row, column).toCaseFolded();
-        text += kCellSeparator;
-        // An amount is found as shown and as typed, without the thousands separators.
-        if (m_columns[column].editor == Editor::Money) {
-            bool ok = false;
-            const Money money = Money::fromStored(dataset()->valueAt(row, fieldOf(column)), &ok);
-            if (ok)
-                text += money.toString() + kCellSeparator;
-        }
-    }
+    Needle needle;
+    needle.folded = text.toCaseFolded();
+    needle.utf8 = needle.folded.toUtf8();
+    needle.ascii = isAscii(needle.utf8);
+    return needle;
+}
+
+QString GridRowsModel::dayText(int yyyymmdd) const
+{
+    const auto found = m_dayTexts.constFind(yyyymmdd);
+    if (found != m_dayTexts.constEnd())
+        return *found;
+    const QString text = DateEdit::toText(dayOf(yyyymmdd)).toCaseFolded();
+    m_dayTexts.insert(yyyymmdd, text);
     return text;
 }
 
-void GridRowsModel::ensureHaystack()
+bool GridRowsModel::cellContains(const QByteArray *packed, int column, int field, int row,
+                                 const Needle &needle) const
 {
-    if (m_haystackValid)
-        return;
-    const db::Dataset *rows = dataset();
-    const int count = rows ? rows->rowCount() : 0;
-    m_haystack.assign(count, QString());
-    for (int row = 0; row < count; ++row)
-        m_haystack[row] = haystackOf(row);
-    m_haystackValid = true;
+    const GridColumn &definition = m_columns[column];
+    if (packed) {
+        using Type = db::PackedRow::Cell::Type;
+        const db::PackedRow::Cell cell = db::PackedRow::cell(*packed, field);
+        if (cell.type == Type::Null)
+            return false;
+        const bool plainText = definition.editor == Editor::Text
+                               || definition.editor == Editor::Combo;
+        if (cell.type == Type::Text && plainText) {
+            if (needle.ascii)
+                return bytesContain(cell.bytes, needle.utf8);
+            return !isAscii(cell.bytes)
+                   && QString::fromUtf8(cell.bytes).toCaseFolded().contains(needle.folded);
+        }
+        if (cell.type == Type::Integer && definition.editor != Editor::Money
+            && definition.editor != Editor::Lookup) {
+            char digits[24];
+            const auto written = std::to_chars(digits, digits + sizeof(digits), cell.integer);
+            return bytesContain(QByteArrayView(digits, written.ptr - digits), needle.utf8);
+        }
+        if (cell.type == Type::Text && definition.editor == Editor::Date) {
+            if (const int day = isoDay(cell.bytes)) {
+                // The days of a list repeat: each is tested once per needle.
+                const auto known = m_dayMatches.constFind(day);
+                if (known != m_dayMatches.constEnd() && m_dayMatchNeedle == needle.folded)
+                    return *known;
+                if (m_dayMatchNeedle != needle.folded) {
+                    m_dayMatches.clear();
+                    m_dayMatchNeedle = needle.folded;
+                }
+                const bool found = dayText(day).contains(needle.folded);
+                m_dayMatches.insert(day, found);
+                return found;
+            }
+        }
+    }
+    // Money, look-ups and anything stored unlike its column: as the cell shows it.
+    const QString shown = cellText(row, column);
+    if (shown.isEmpty())
+        return false;
+    if (shown.toCaseFolded().contains(needle.folded))
+        return true;
+    // An amount is found as typed too, without the thousands separators.
+    if (definition.editor == Editor::Money) {
+        bool ok = false;
+        const Money money = Money::fromStored(dataset()->valueAt(row, field), &ok);
+        return ok && money.toString().contains(needle.folded);
+    }
+    return false;
 }
 
 bool GridRowsModel::matchesFind(int row) const
 {
-    const QString needle = m_criteria.findText.toCaseFolded();
-    if (needle.isEmpty())
+    if (m_findNeedle.utf8.isEmpty())
         return true;
-    const QString &text = row < int(m_haystack.size()) ? m_haystack[row] : QString();
-    return text.contains(needle);
+    const QByteArray *packed = dataset()->packedRow(row);
+    for (const auto &[column, field] : m_findColumns) {
+        if (cellContains(packed, column, field, row, m_findNeedle))
+            return true;
+    }
+    return false;
 }
 
 bool GridRowsModel::matchesFilters(int row) const
 {
     const db::Dataset *rows = dataset();
-    for (const db::ViewCriteria::Filter &filter : m_criteria.filters) {
+    for (size_t i = 0; i < m_criteria.filters.size(); ++i) {
+        const db::ViewCriteria::Filter &filter = m_criteria.filters[i];
         const int column = columnOfField(filter.field);
         const int field = fieldOf(column);
         if (!rows || field < 0)
             return false;
+        if (filter.match == db::ViewCriteria::Match::Contains) {
+            if (!cellContains(rows->packedRow(row), column, field, row, m_filterNeedles[i]))
+                return false;
+            continue;
+        }
         const QVariant value = rows->valueAt(row, field);
         switch (filter.match) {
         case db::ViewCriteria::Match::Contains:
-            if (!cellText(row, column).contains(filter.text, Qt::CaseInsensitive))
-                return false;
             break;
         case db::ViewCriteria::Match::Number: {
             if (!filter.number || isNull(value))
@@ -311,15 +495,23 @@ bool GridRowsModel::passes(int row) const
 
 void GridRowsModel::computePass(bool onlyNarrowing)
 {
-    m_textCache.clear();
     const db::Dataset *rows = dataset();
     const int count = rows ? rows->rowCount() : 0;
     if (!m_criteria.narrows()) {
         m_pass.clear();
         return;
     }
-    if (!m_criteria.findText.isEmpty())
-        ensureHaystack();
+    m_findNeedle = needleOf(m_criteria.findText);
+    m_findColumns.clear();
+    for (const QString &name : m_criteria.findFields) {
+        const int column = columnOfField(name);
+        const int field = fieldOf(column);
+        if (field >= 0 && m_columns[column].editor != Editor::Check)
+            m_findColumns.emplace_back(column, field);
+    }
+    m_filterNeedles.clear();
+    for (const db::ViewCriteria::Filter &filter : m_criteria.filters)
+        m_filterNeedles.push_back(needleOf(filter.text));
     const bool fromShown = onlyNarrowing && int(m_pass.size()) == count;
     if (!fromShown)
         m_pass.assign(count, 1);
@@ -553,8 +745,6 @@ QString GridRowsModel::captionText(int row) const
 
 void GridRowsModel::resetCaches()
 {
-    m_haystack.clear();
-    m_haystackValid = false;
     m_pass.clear();
     m_orderValid = false;
     m_pendingRows.clear();
@@ -610,8 +800,6 @@ void GridRowsModel::recheckRow(int row)
     if (!rows || row < 0 || row >= rows->rowCount())
         return;
     bool moves = false;
-    if (m_haystackValid && row < int(m_haystack.size()))
-        m_haystack[row] = haystackOf(row);
     if (!m_pass.empty() && row < int(m_pass.size())) {
         const char now = matchesFind(row) && matchesFilters(row);
         moves = now != m_pass[row];

@@ -70,12 +70,13 @@ Q_SIGNALS:
     void criteriaChanged();
 
 private:
-    // What ordering and grouping compare: Null first, then numbers, then texts (case folded).
+    // What ordering and grouping compare: Null first, then numbers, then texts (case folded,
+    // as UTF-8, whose byte order is the characters' order).
     struct Key
     {
         quint8 kind = 0;
         double number = 0;
-        QString text;
+        QByteArray text;
         bool operator==(const Key &other) const
         {
             return kind == other.kind && number == other.number && text == other.text;
@@ -111,11 +112,23 @@ private:
 
     Key sortKey(int column, int row) const;
     Key groupKey(int column, int row) const;
+    // A typed text to look for, folded once.
+    struct Needle
+    {
+        QString folded;
+        QByteArray utf8;
+        bool ascii = true;
+    };
+    static Needle needleOf(const QString &text);
+    // Whether a cell, as shown, contains the needle; reads the stored bytes where it can, so a
+    // keystroke over a hundred thousand rows makes no string of each cell.
+    bool cellContains(const QByteArray *packed, int column, int field, int row,
+                      const Needle &needle) const;
+    QString dayText(int yyyymmdd) const;
+
     bool passes(int row) const;
     bool matchesFilters(int row) const;
     bool matchesFind(int row) const;
-    QString haystackOf(int row) const;
-    void ensureHaystack();
 
     void resetCaches();
     void computeOrder();
@@ -138,9 +151,12 @@ private:
     std::vector<int> m_sumColumns; // columns with a footer
     db::ViewCriteria m_criteria;
 
+    // What computePass() looks for: the find columns and needle, and each filter's needle.
+    std::vector<std::pair<int, int>> m_findColumns; // column, field
+    Needle m_findNeedle;
+    std::vector<Needle> m_filterNeedles;
+
     // By dataset row.
-    std::vector<QString> m_haystack;
-    bool m_haystackValid = false;
     std::vector<char> m_pass; // empty when nothing narrows
     std::vector<std::vector<Key>> m_groupKeys; // by grouping level
     std::vector<Key> m_sortKeys;
@@ -161,6 +177,9 @@ private:
     int m_shownInserting = -1;
     bool m_relayoutScheduled = false;
     QMetaObject::Connection m_stateConnection;
-    // Texts of dates and look-ups already formatted, by stored value.
+    // Texts of dates and look-ups already formatted, by stored value; folded days by day.
     mutable QHash<QString, QString> m_textCache;
+    mutable QHash<int, QString> m_dayTexts;
+    mutable QHash<int, bool> m_dayMatches; // of the days, for m_dayMatchNeedle
+    mutable QString m_dayMatchNeedle;
 };

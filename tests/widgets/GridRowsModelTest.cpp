@@ -5,6 +5,7 @@
 #include "widgets/GridRowsModel.h"
 
 #include "db/Dataset.h"
+#include "support/TestDatabase.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -48,21 +49,25 @@ protected:
     void SetUp() override
     {
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-        rows = Dataset::makeMemoryTable({QStringLiteral("Name"), QStringLiteral("AccName"),
-                                         QStringLiteral("Dep"), QStringLiteral("Date"),
-                                         QStringLiteral("No"), QStringLiteral("ID")});
-        int id = 0;
+        // Read from the engine, as windows read their lists: cells are matched as stored.
+        tdb.conn().exec(QStringLiteral(
+            "Create Table Shown (ID Integer Primary Key, Name, AccName, Dep, Date, No)"));
+        int id = 9000;
         for (const Row &row : kRows) {
-            rows->append();
-            rows->setValue(0, QString::fromUtf8(row.name));
-            rows->setValue(1, QString::fromLatin1(row.account));
-            rows->setValue(2, row.dep);
-            rows->setValue(3, *row.date ? QVariant(QString::fromLatin1(row.date)) : QVariant());
-            rows->setValue(4, row.no);
-            rows->setValue(5, 9000 + ++id);
-            rows->post();
+            tdb.conn().exec(QStringLiteral("Insert Into Shown (ID, Name, AccName, Dep, Date, No) "
+                                           "Values (:I, :N, :A, :D, :T, :O)"),
+                            {{QStringLiteral("I"), ++id},
+                             {QStringLiteral("N"), QString::fromUtf8(row.name)},
+                             {QStringLiteral("A"), QString::fromLatin1(row.account)},
+                             {QStringLiteral("D"), row.dep},
+                             {QStringLiteral("T"), *row.date ? QVariant(QString::fromLatin1(row.date))
+                                                             : QVariant()},
+                             {QStringLiteral("O"), row.no}});
         }
-        rows->first();
+        rows = std::make_unique<Dataset>(&tdb.conn(),
+                                         QStringLiteral("Select Name, AccName, Dep, Date, No, ID "
+                                                        "From Shown Order By ID"));
+        rows->open();
         grid.setColumns({
             GridColumn::of(QStringLiteral("Name"), QStringLiteral("Name"), 120),
             GridColumn::of(QStringLiteral("AccName"), QStringLiteral("Account Name"), 100),
@@ -113,6 +118,7 @@ protected:
         return lines;
     }
 
+    TestDatabase tdb;
     std::unique_ptr<Dataset> rows;
     DbGrid grid;
 };
