@@ -13,7 +13,7 @@ public:
     explicit GridRowIndicator(DbGrid *grid);
 
 protected:
-    void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     DbGrid *m_grid;
