@@ -745,7 +745,8 @@ void DbGrid::groupBy(const QString &field)
 void DbGrid::ungroup(const QString &field)
 {
     QStringList fields = groupFields();
-    fields.removeIf([&](const QString &each) { return each.compare(field, Qt::CaseInsensitive) == 0; });
+    fields.removeIf(
+        [&](const QString &each) { return each.compare(field, Qt::CaseInsensitive) == 0; });
     setGroupFields(fields);
 }
 

@@ -239,8 +239,9 @@ bool GridDelegate::handleEditorEvent(QWidget *editor, QEvent *event)
     case Qt::Key_Enter:
     case Qt::Key_Tab:
     case Qt::Key_Backtab: {
+        const bool shifted = key->modifiers() & Qt::ShiftModifier;
         const bool forward = key->key() != Qt::Key_Backtab
-                             && !(key->key() == Qt::Key_Tab && (key->modifiers() & Qt::ShiftModifier));
+                             && !(key->key() == Qt::Key_Tab && shifted);
         const QPointer<QWidget> alive(editor);
         const QPointer<DbGrid> grid(m_grid);
         const QModelIndex cell = m_grid->m_view->currentIndex();

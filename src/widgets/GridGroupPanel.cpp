@@ -62,7 +62,8 @@ void GridGroupPanel::refresh()
         button->setPopupMode(QToolButton::InstantPopup);
         auto *menu = new QMenu(button);
         const QString field = column->field;
-        menu->addAction(QStringLiteral("Ungroup"), this, [this, field] { m_grid->ungroup(field); });
+        menu->addAction(QStringLiteral("Ungroup"), this,
+                        [this, field] { m_grid->ungroup(field); });
         menu->addAction(QStringLiteral("Clear Grouping"), this,
                         [this] { m_grid->setGroupFields({}); });
         button->setMenu(menu);

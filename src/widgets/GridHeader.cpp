@@ -188,12 +188,14 @@ void GridHeader::contextMenuEvent(QContextMenuEvent *event)
         menu.addSeparator();
         const QString field = definition->field;
         if (m_grid->groupFields().contains(field, Qt::CaseInsensitive))
-            menu.addAction(QStringLiteral("Ungroup"), this, [this, field] { m_grid->ungroup(field); });
+            menu.addAction(QStringLiteral("Ungroup"), this,
+                           [this, field] { m_grid->ungroup(field); });
         else
             menu.addAction(QStringLiteral("Group By This Column"), this,
                            [this, field] { m_grid->groupBy(field); });
-        menu.addAction(QStringLiteral("Clear Grouping"), this, [this] { m_grid->setGroupFields({}); })
-            ->setEnabled(!m_grid->groupFields().isEmpty());
+        QAction *clear = menu.addAction(QStringLiteral("Clear Grouping"), this,
+                                        [this] { m_grid->setGroupFields({}); });
+        clear->setEnabled(!m_grid->groupFields().isEmpty());
     }
     menu.exec(event->globalPos());
 }

@@ -112,8 +112,8 @@ void GridView::paintGroupCaptions()
         painter.drawLine(band.bottomLeft(), band.bottomRight());
         painter.setPen(palette().color(QPalette::Text));
         const int inset = 6 + rows->level(row) * indent;
-        painter.drawText(band.adjusted(inset, 0, -inset, 0),
-                         QStyle::visualAlignment(layoutDirection(), Qt::AlignLeft | Qt::AlignVCenter),
-                         rows->captionText(row));
+        const Qt::Alignment align =
+            QStyle::visualAlignment(layoutDirection(), Qt::AlignLeft | Qt::AlignVCenter);
+        painter.drawText(band.adjusted(inset, 0, -inset, 0), align, rows->captionText(row));
     }
 }

@@ -72,7 +72,8 @@ QString captionOf(const QWidget *group)
     if (texts.isEmpty())
         return QStringLiteral("(empty)");
     const bool more = texts.size() > shown;
-    return texts.mid(0, shown).join(QStringLiteral(", ")) + (more ? QStringLiteral(", …") : QString());
+    return texts.mid(0, shown).join(QStringLiteral(", "))
+           + (more ? QStringLiteral(", …") : QString());
 }
 
 } // namespace

@@ -224,8 +224,8 @@ TEST_F(TfrmClinicAccTest, LookupDialogsFromTheEditors_AnswerAndKeepTheWindow)
     answerer.stop();
     Prompts::setInstance(&prompts);
 
-    EXPECT_EQ(seen, QStringList({QStringLiteral("Search"),
-                                 QStringLiteral("هذا الحساب غير موجود هل تريد أضافة هذه الحساب ")}));
+    const QString question = QStringLiteral("هذا الحساب غير موجود هل تريد أضافة هذه الحساب ");
+    EXPECT_EQ(seen, QStringList({QStringLiteral("Search"), question}));
     EXPECT_EQ(db.conn().scalar("Select Count(*) From Acc Where AccName='Water'").toInt(), 1);
     EXPECT_EQ(rows->value(QStringLiteral("AccName")).toString(), QStringLiteral("Water"));
     EXPECT_TRUE(w.isVisible());
@@ -270,7 +270,8 @@ TEST_F(TfrmClinicAccTest, SummaryPage_FiltersAndGroupsWithExactSums)
         if (rows->kind(row) == GridRowsModel::Kind::GroupCaption)
             lines << rows->captionText(row);
         else if (rows->kind(row) == GridRowsModel::Kind::GroupFooter)
-            lines << rows->footerText(row, dep) + QStringLiteral(" / ") + rows->footerText(row, wit);
+            lines << rows->footerText(row, dep) + QStringLiteral(" / ")
+                         + rows->footerText(row, wit);
     }
     EXPECT_EQ(lines, QStringList({QStringLiteral("Account Name: Lab work (1)"),
                                   QStringLiteral("0 / 1,234,567.89"),

@@ -320,8 +320,9 @@ TEST_F(MainFormTest, PatientSearch_DoubleClickOpensThePatientOnANewCardThroughTh
         "Insert Into Patients (PatNo, FirstName, LastName, Date) Values "
         "(1, 'Sara', 'Haddad', '2024-01-01'), (2, 'Omar', 'Khalil', '2024-01-02'), "
         "(3, 'Huda', 'Nasser', '2024-01-03')"));
-    const qlonglong omar =
-        session.db.conn().scalar(QStringLiteral("Select PatID From Patients Where PatNo=2")).toLongLong();
+    const qlonglong omar = session.db.conn()
+                               .scalar(QStringLiteral("Select PatID From Patients Where PatNo=2"))
+                               .toLongLong();
     session.globals.FDQueryPatients.close();
     session.globals.FDQueryPatients.open();
     WindowOpeners::plugInto(form, session.globals);

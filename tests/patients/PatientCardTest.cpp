@@ -368,7 +368,8 @@ TEST_F(PatientCardTest, ListFindBoxNarrowsTheListAndTheNavigatorWalksWhatItShows
     EXPECT_EQ(list->displayText(patients().find(QStringLiteral("PatID"), 1), "BirthDay"),
               DateEdit::toText(QDate(1980, 2, 3)));
     select(1);
-    const QString stamped = cell(QStringLiteral("Select Date From Patients Where PatID=2")).toString();
+    const QString stamped =
+        cell(QStringLiteral("Select Date From Patients Where PatID=2")).toString();
     list->findBox()->setText(QStringLiteral("l")); // Lee, Hall
     EXPECT_EQ(box("txtFirstName")->text(), QStringLiteral("Ann"));
     EXPECT_EQ(cell(QStringLiteral("Select Date From Patients Where PatID=2")).toString(), stamped);

@@ -325,15 +325,17 @@ TEST(DbGridMoney, CellsToTheCentGroupedAndFootersAddedExactly)
         rows->post();
     }
     DbGrid grid;
-    grid.setColumns({GridColumn::of(QStringLiteral("Dep"), QStringLiteral("Deposit"), 40).money().sum(),
-                     GridColumn::of(QStringLiteral("Units")).sum()});
+    grid.setColumns(
+        {GridColumn::of(QStringLiteral("Dep"), QStringLiteral("Deposit"), 40).money().sum(),
+         GridColumn::of(QStringLiteral("Units")).sum()});
     grid.setDataset(rows.get());
 
     EXPECT_EQ(grid.displayText(0, QStringLiteral("Dep")), QStringLiteral("1,234,567.89"));
     EXPECT_EQ(grid.footerText(QStringLiteral("Dep")), QStringLiteral("1,242,950.99"));
     EXPECT_EQ(grid.footerText(QStringLiteral("Units")), QStringLiteral("0.4"));
     // The defined 40 pixels give way to a nine-digit amount.
-    const int needed = grid.view()->fontMetrics().horizontalAdvance(QStringLiteral("-999,999,999.99"));
+    const int needed =
+        grid.view()->fontMetrics().horizontalAdvance(QStringLiteral("-999,999,999.99"));
     EXPECT_GT(grid.view()->horizontalHeader()->sectionSize(0), needed);
     QLocale::setDefault(QLocale::c());
 }

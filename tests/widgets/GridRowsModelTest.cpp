@@ -60,8 +60,8 @@ protected:
                              {QStringLiteral("N"), QString::fromUtf8(row.name)},
                              {QStringLiteral("A"), QString::fromLatin1(row.account)},
                              {QStringLiteral("D"), row.dep},
-                             {QStringLiteral("T"), *row.date ? QVariant(QString::fromLatin1(row.date))
-                                                             : QVariant()},
+                             {QStringLiteral("T"),
+                              *row.date ? QVariant(QString::fromLatin1(row.date)) : QVariant()},
                              {QStringLiteral("O"), row.no}});
         }
         rows = std::make_unique<Dataset>(&tdb.conn(),
@@ -319,7 +319,8 @@ TEST_F(GridRowsModelTest, NavigatorBoundToTheGridWalksTheRowsItShows)
                          | DbNavigator::Last | DbNavigator::Filter);
     QSignalSpy filter(&navigator, &DbNavigator::filterRequested);
     grid.sortBy(QStringLiteral("Name"), Qt::DescendingOrder);
-    grid.setFindText(QStringLiteral("a")); // abc, ali, a_b, ALI baba, 100% paid (folded, descending)
+    // ALI baba, ali, abc, a_b, 100% paid: folded, descending
+    grid.setFindText(QStringLiteral("a"));
     const auto current = [&] { return rows->value(QStringLiteral("Name")).toString(); };
     ASSERT_TRUE(navigator.trigger(DbNavigator::First));
     EXPECT_EQ(current(), shownNames().first());

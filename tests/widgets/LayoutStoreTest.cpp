@@ -255,13 +255,15 @@ TEST(LayoutStoreTest, SetupDialogNamesGroupsByWhatTheyShowNeverByObjectName)
     add(new QGroupBox(QStringLiteral("Medicines"), &window), "grpCatalogue");
     auto *grpGrid = add(new QGroupBox(&window), "grpGrid");
     auto *grid = new DbGrid(grpGrid);
-    grid->setColumns({GridColumn::of(QStringLiteral("Date")), GridColumn::of(QStringLiteral("ID")).hidden(),
+    grid->setColumns({GridColumn::of(QStringLiteral("Date")),
+                      GridColumn::of(QStringLiteral("ID")).hidden(),
                       GridColumn::of(QStringLiteral("Notes"), QStringLiteral("Note"))});
     QWidget *given = add(new QWidget(&window), "grpGiven");
 
     LayoutStore store(QDir::tempPath(), 1001, &window);
     store.setContainer(&window);
-    for (QWidget *group : {grpTop, liMatherName, window.findChild<QWidget *>("grpCatalogue"), grpGrid})
+    QWidget *catalogue = window.findChild<QWidget *>(QStringLiteral("grpCatalogue"));
+    for (QWidget *group : {grpTop, liMatherName, catalogue, static_cast<QWidget *>(grpGrid)})
         store.addGroup(group);
     store.addGroup(given, QStringLiteral("Balance"));
 
