@@ -151,6 +151,18 @@ void Connection::serve()
     m_lastPumpMs = nowMs();
 }
 
+void Connection::refuseStatementsDuring(const std::function<void()> &fn)
+{
+    ++m_pumpDepth;
+    try {
+        fn();
+    } catch (...) {
+        --m_pumpDepth;
+        throw;
+    }
+    --m_pumpDepth;
+}
+
 void Connection::enterBusy()
 {
     if (m_busyDepth++ == 0) {

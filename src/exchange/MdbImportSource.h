@@ -17,7 +17,7 @@ public:
 
     void connect() override;
     bool isConnected() const override { return m_handle != nullptr; }
-    SourceTable readTable(const QString &name) override;
+    void readRows(const QString &name, SourceRowSink &sink) override;
     QString fileName() const override { return m_fileName; }
 
 private:
