@@ -34,19 +34,19 @@ QString patientsNamed(const QString &compare)
 
 // A name shared by several patients names none of them, and rows of laboratories and
 // distributors are never given to a patient with the same number.
-LegacyImport::Relink relinkToPatients(const QString &compare)
+LegacyImport::Link ledgerToPatients(const QString &compare)
 {
-    return {QStringLiteral("Accounts"),
-            QStringLiteral("PatID = (Select p.PatID From Patients p "
+    return {QStringLiteral("PatID"),
+            QStringLiteral("(Select p.PatID From Patients p "
                            "Where p.PatName %1 Accounts.AccName Limit 1)").arg(compare),
-            QStringLiteral("%1 And %2 = 1").arg(kNotLabOrDistributor, patientsNamed(compare)),
-            {}};
+            QStringLiteral("%1 And %2 = 1").arg(kNotLabOrDistributor, patientsNamed(compare))};
 }
 
 QString relinkToPatientsSql(const QString &compare)
 {
-    const LegacyImport::Relink r = relinkToPatients(compare);
-    return QStringLiteral("Update %1 Set %2 Where %3").arg(r.table, r.set, r.where);
+    const LegacyImport::Link link = ledgerToPatients(compare);
+    return QStringLiteral("Update Accounts Set %1 = %2 Where %3")
+        .arg(link.column, link.value, link.where);
 }
 
 int rowsNamingSeveralPatients(db::Connection &target, const QString &compare)
@@ -56,12 +56,12 @@ int rowsNamingSeveralPatients(db::Connection &target, const QString &compare)
         .toInt();
 }
 
-LegacyImport::Relink byPatNo(const QString &table)
+LegacyImport::Link byPatNo(const QString &table)
 {
-    return {table,
-            QStringLiteral("PatID = (Select PatID From Patients "
-                           "Where Patients.PatNO = %1.PatNO)").arg(table),
-            {}, {}};
+    return {QStringLiteral("PatID"),
+            QStringLiteral("(Select PatID From Patients Where Patients.PatNO = %1.PatNO)")
+                .arg(table),
+            {}};
 }
 
 // The first owner of each name, looked up by an index: the owners' tables have none on their
@@ -393,7 +393,8 @@ bool LegacyImport::connectSource()
     return true;
 }
 
-int LegacyImport::importTable(const TableImport &table, const std::vector<Relink> &relinks)
+int LegacyImport::importTable(const TableImport &table, const std::vector<Link> &links,
+                              const std::vector<Relink> &relinks)
 {
     Progress bar(*this, relinks.empty() ? 2 : 3);
     const StageCleanup cleanup(m_target);
@@ -409,7 +410,7 @@ int LegacyImport::importTable(const TableImport &table, const std::vector<Relink
         }
         rows = stager.finish();
     }
-    replaceFromStage(table, rows, bar);
+    replaceFromStage(table, links, rows, bar);
     m_target.exec(kDropStage);
     if (!table.countMessage.isEmpty())
         message(table.countMessage + QString::number(rows));
@@ -435,14 +436,32 @@ int LegacyImport::importTable(const TableImport &table, const std::vector<Relink
     return rows;
 }
 
-void LegacyImport::replaceFromStage(const TableImport &table, int rows, Progress &bar)
+void LegacyImport::replaceFromStage(const TableImport &table, const std::vector<Link> &links,
+                                    int rows, Progress &bar)
 {
-    const QString columns = quotedList(table.targetColumns());
+    const QStringList targets = table.targetColumns();
+    QStringList values;
+    for (const QString &column : targets) {
+        QString value = QStringLiteral("%1.\"%2\"").arg(table.targetTable, column);
+        for (const Link &link : links) {
+            if (link.column.compare(column, Qt::CaseInsensitive) != 0)
+                continue;
+            value = link.where.isEmpty()
+                        ? link.value
+                        : QStringLiteral("Case When %1 Then %2 Else %3 End")
+                              .arg(link.where, link.value, value);
+        }
+        values.append(value);
+    }
     db::Transaction tx(m_target);
     m_target.exec(table.deleteSql);
-    db::Statement copy(m_target, QStringLiteral("Insert Into %1 (%2) Select %2 From temp.ImportRows "
-                                                "Where rowid Between :lo And :hi Order By rowid")
-                                     .arg(table.targetTable, columns));
+    // The staged rows go by the table's name, so the links read them as they will be stored.
+    db::Statement copy(m_target, QStringLiteral("Insert Into main.%1 (%2) Select %3 "
+                                                "From temp.ImportRows As %1 "
+                                                "Where %1.rowid Between :lo And :hi "
+                                                "Order By %1.rowid")
+                                     .arg(table.targetTable, quotedList(targets),
+                                          values.join(QStringLiteral(", "))));
     for (qlonglong lo = 1; lo <= rows; lo += kBlock) {
         copy.reset();
         copy.bind({{QStringLiteral("lo"), lo}, {QStringLiteral("hi"), lo + kBlock - 1}});
@@ -560,9 +579,10 @@ bool LegacyImport::run(const Options &options)
     if (!connectSource())
         return false;
     const Groups &g = options.groups;
+    using Links = std::vector<Link>;
     using Relinks = std::vector<Relink>;
-    auto import = [this](TableImport table, Relinks relinks = {}) {
-        return [this, table, relinks] { importTable(table, relinks); };
+    auto import = [this](TableImport table, Links links = {}, Relinks relinks = {}) {
+        return [this, table, links, relinks] { importTable(table, links, relinks); };
     };
 
     if (g.patients) {
@@ -583,13 +603,13 @@ bool LegacyImport::run(const Options &options)
     }
     if (g.toothInfo) {
         group({import(ImportMappings::toothInfo(),
-                      {{QStringLiteral("ToothInfo"),
-                        QStringLiteral("PatID = (Select PatID From Patients "
+                      {{QStringLiteral("PatID"),
+                        QStringLiteral("(Select PatID From Patients "
                                        "Where Patients.PatName = ToothInfo.PatName)"),
-                        {}, {}}})});
+                        {}}})});
     }
     if (g.payments)
-        group({import(ImportMappings::accounts(), {relinkToPatients(QStringLiteral("="))})});
+        group({import(ImportMappings::accounts(), {ledgerToPatients(QStringLiteral("="))})});
     if (g.helth)
         group({import(ImportMappings::helth(), {byPatNo(QStringLiteral("Helth"))})});
     if (g.notes)
@@ -599,7 +619,7 @@ bool LegacyImport::run(const Options &options)
     if (g.works) {
         const QStringList labs = ownersByName(QStringLiteral("Labs"), QStringLiteral("LabName"));
         group({import(ImportMappings::works(), {byPatNo(QStringLiteral("Works"))}),
-               import(ImportMappings::labs(),
+               import(ImportMappings::labs(), {},
                       {ownerOf(QStringLiteral("Works"), QStringLiteral("LabID"),
                                QStringLiteral("LabName"), labs),
                        ledgerToOwners(LedgerKind::Laboratory)})});
@@ -608,7 +628,7 @@ bool LegacyImport::run(const Options &options)
         const QStringList orders = ownersByName(QStringLiteral("Orders"),
                                                 QStringLiteral("OrderName"));
         group({import(ImportMappings::mat()),
-               import(ImportMappings::orders(),
+               import(ImportMappings::orders(), {},
                       {ownerOf(QStringLiteral("Mat"), QStringLiteral("OrdID"),
                                QStringLiteral("OrderName"), orders),
                        ledgerToOwners(LedgerKind::Distributor)})});

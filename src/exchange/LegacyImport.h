@@ -56,8 +56,17 @@ public:
     // source could not be opened.
     bool run(const Options &options);
 
-    // "Update <table> Set <set> Where <where>" over the rows of a table that was just filled;
-    // before runs first (the lookups it needs).
+    // A column of the imported table looked up while its rows are written, as
+    // "Update <table> Set <column> = <value> Where <where>" would right after: the expressions
+    // name the row being written by the table's name.
+    struct Link
+    {
+        QString column;
+        QString value;
+        QString where; // empty: every row
+    };
+    // "Update <table> Set <set> Where <where>" over the rows of another table, once this one is
+    // filled; before runs first (the lookups it needs).
     struct Relink
     {
         QString table;
@@ -66,10 +75,11 @@ public:
         QStringList before;
     };
 
-    // One table: read, empty, fill, then its re-links. Returns the rows written; throws with the
-    // table left as it was when reading or writing fails, and with the rows as written when a
-    // re-link fails.
-    int importTable(const TableImport &table, const std::vector<Relink> &relinks = {});
+    // One table: read, empty, fill with its links, then the re-links of other tables. Returns
+    // the rows written; throws with the table left as it was when reading or writing fails, and
+    // with the rows as written when a re-link fails.
+    int importTable(const TableImport &table, const std::vector<Link> &links = {},
+                    const std::vector<Relink> &relinks = {});
     // Copies "P<patNo>_*" from photoPath into the patient's picture folder, never over a file.
     void copyPictures(int patNo, qlonglong patId, const QString &photoPath,
                       const QString &pictureRoot);
@@ -90,7 +100,8 @@ private:
     // Runs the steps of one group; the first failure is shown and ends the group.
     void group(const std::vector<std::function<void()>> &steps);
     // Empties the table and fills it from the staged rows, in one transaction.
-    void replaceFromStage(const TableImport &table, int rows, Progress &bar);
+    void replaceFromStage(const TableImport &table, const std::vector<Link> &links, int rows,
+                          Progress &bar);
     void runRelink(const Relink &relink, qlonglong from, qlonglong to, Progress &bar,
                    qlonglong &done, qlonglong total);
     // Pictures of every patient now in the table, a few patients at a time.

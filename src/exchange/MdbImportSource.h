@@ -15,6 +15,10 @@ public:
     // False when the program was built without libmdb; connect() then says so.
     static bool isAvailable();
 
+    // libmdb writes every value out as text; this is the value the import then reads.
+    enum class TextKind { Flag, Integer, Number, DateTime, Text };
+    static QVariant valueOfText(TextKind kind, const QString &text);
+
     void connect() override;
     bool isConnected() const override { return m_handle != nullptr; }
     void readRows(const QString &name, SourceRowSink &sink) override;
