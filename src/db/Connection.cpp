@@ -135,7 +135,7 @@ int Connection::progressHandler(void *self)
 
 void Connection::serve()
 {
-    if (!m_pump || m_pumpDepth > 0)
+    if (!m_pump || m_pumpDepth > 0 || m_busyDepth == 0)
         return;
     const qint64 now = nowMs();
     if (now - m_lastPumpMs < m_pumpIntervalMs)

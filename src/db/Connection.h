@@ -78,12 +78,12 @@ public:
     private:
         Connection &m_conn;
     };
-    // Calls the pump when it is due, with statements refused meanwhile.
+    // While the connection is busy, calls the pump when it is due, with statements refused
+    // meanwhile.
     void serve();
     // Runs fn (a message shown in the middle of long work, whose dialog runs events) with
     // statements refused as from the pump, so no handler's statement lands inside that work.
     void refuseStatementsDuring(const std::function<void()> &fn);
-    bool isPumping() const { return m_pumpDepth > 0; }
 
     // Used by Statement: throws the busy error when a statement is started from the pump.
     void checkNotBusy() const;
