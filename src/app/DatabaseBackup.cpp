@@ -60,7 +60,8 @@ void DatabaseBackup::removeStaleTemporaries(const QString &folder, const QString
     }
 }
 
-void DatabaseBackup::copy(const QString &sourcePath, const QString &destPath)
+void DatabaseBackup::copy(const QString &sourcePath, const QString &destPath,
+                          const std::function<void()> &betweenSteps)
 {
     if (destPath.trimmed().isEmpty())
         throw std::runtime_error("No backup file was given.");
@@ -91,7 +92,12 @@ void DatabaseBackup::copy(const QString &sourcePath, const QString &destPath)
     try {
         db::Connection source;
         source.open(sourcePath);
-        source.backupTo(tempPath);
+        if (betweenSteps) {
+            // About 4 MB a step: short enough to keep the windows answering.
+            source.backupTo(tempPath, 1024, [&](int, int) { betweenSteps(); });
+        } else {
+            source.backupTo(tempPath);
+        }
         source.close();
         // The part file is made private; the copy is as readable as the database it copies.
         QFile::setPermissions(tempPath, QFile::permissions(sourcePath));

@@ -23,7 +23,9 @@ public:
     // Copies the database file sourcePath into destPath with the engine's online backup.
     // Creates the destination folder when missing. Throws std::runtime_error (db::DbError for
     // the engine's errors) with the reason; refuses a destination that is the source itself.
-    static void copy(const QString &sourcePath, const QString &destPath);
+    // betweenSteps, when given, is called after each part of the copy.
+    static void copy(const QString &sourcePath, const QString &destPath,
+                     const std::function<void()> &betweenSteps = {});
 
     static bool isSameFile(const QString &a, const QString &b);
 

@@ -38,7 +38,8 @@ TfrmGlobals::TfrmGlobals(QObject *parent)
       FDQuerySchool(&FDMyCN, QStringLiteral("Select * From TableSchool")),
       FDQueryTasks(&FDMyCN, QStringLiteral("Select * From Tasks")),
       FDQueryHelth(&FDMyCN, QStringLiteral("Select * From helth Where PatID=:PatID Order By Date")),
-      m_sms(std::make_unique<SmsClient>())
+      m_sms(std::make_unique<SmsClient>()),
+      m_pump(FDMyCN)
 {
     FDQueryPatients.setCachedUpdates(true);
     FDQueryPatients.setUpdateTable(QStringLiteral("Patients"), QStringLiteral("PatID"));
@@ -201,7 +202,6 @@ bool TfrmGlobals::GetMonyName()
 
 void TfrmGlobals::Backup(QWidget *parent)
 {
-    const QString source = FDMyCN.path();
     const QString chosen = Prompts::instance().saveFileName(
         parent, QStringLiteral("Backup Data"),
         QDir(LoginContext::instance().AppFolder).filePath(QStringLiteral("Data.bk")),
@@ -209,7 +209,7 @@ void TfrmGlobals::Backup(QWidget *parent)
     if (chosen.isEmpty())
         return;
     try {
-        DatabaseBackup::copy(source, chosen);
+        copyWhileServing(chosen);
     } catch (const std::exception &error) {
         Prompts::instance().message(parent, QStringLiteral("The backup was not made.\n%1").arg(ErrorReporter::textOf(error)),
                                     QStringLiteral("Backup Data"), Prompts::Icon::Critical);
@@ -227,11 +227,20 @@ bool TfrmGlobals::BackupDaily(const QDate &today)
         return false;
     m_hourly.wait();
     try {
-        DatabaseBackup::copy(FDMyCN.path(), DatabaseBackup::dailySlot(LoginContext::instance().AppFolder, today));
+        copyWhileServing(DatabaseBackup::dailySlot(LoginContext::instance().AppFolder, today));
         return true;
     } catch (...) {
         return false;
     }
+}
+
+void TfrmGlobals::copyWhileServing(const QString &destPath)
+{
+    // The copy reads through a connection of its own; the shared one counts as busy meanwhile,
+    // so a handler run between its steps cannot start a statement.
+    FDMyCN.checkPumping();
+    db::Connection::Busy busy(FDMyCN);
+    DatabaseBackup::copy(FDMyCN.path(), destPath, [this] { FDMyCN.serve(); });
 }
 
 bool TfrmGlobals::BackupHour(const QTime &now)

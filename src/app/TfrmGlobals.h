@@ -3,6 +3,7 @@
 #include "db/Connection.h"
 #include "db/Dataset.h"
 #include "DatabaseBackup.h"
+#include "EventPump.h"
 
 #include <QDate>
 #include <QObject>
@@ -87,8 +88,12 @@ private:
     Login probe(const QString &databasePath);
     Login loginIn(db::Connection &other, const QString &databasePath);
 
+    // Copies the database in use without freezing the windows; throws like DatabaseBackup::copy.
+    void copyWhileServing(const QString &destPath);
+
     BackgroundBackup m_hourly;
     std::unique_ptr<SmsClient> m_sms;
+    EventPump m_pump;
 };
 
 // The shared data module of the running program (null before start-up and in tests that do not

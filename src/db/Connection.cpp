@@ -52,11 +52,16 @@ Connection::Connection(QObject *parent) : QObject(parent) {}
 
 Connection::~Connection()
 {
-    close();
+    if (m_db) {
+        Q_EMIT aboutToClose();
+        sqlite3_close_v2(m_db);
+    }
 }
 
 void Connection::open(const QString &path)
 {
+    // From the pump the file would change under the statement that is running.
+    checkPumping();
     close();
     const QFileInfo info(path);
     if (path.isEmpty() || !info.exists())
@@ -108,6 +113,7 @@ void Connection::close()
 {
     if (!m_db)
         return;
+    checkPumping();
     Q_EMIT aboutToClose();
     sqlite3_close_v2(m_db);
     m_db = nullptr;
@@ -123,20 +129,54 @@ void Connection::registerFunctions()
 
 int Connection::progressHandler(void *self)
 {
-    auto *conn = static_cast<Connection *>(self);
-    if (!conn->m_pump || conn->m_pumpDepth > 0)
-        return 0;
+    static_cast<Connection *>(self)->serve();
+    return 0;
+}
+
+void Connection::serve()
+{
+    if (!m_pump || m_pumpDepth > 0 || m_busyDepth == 0)
+        return;
     const qint64 now = nowMs();
-    if (now - conn->m_lastPumpMs < conn->m_pumpIntervalMs)
-        return 0;
-    conn->m_lastPumpMs = now;
-    ++conn->m_pumpDepth;
+    if (now - m_lastPumpMs < m_pumpIntervalMs)
+        return;
+    ++m_pumpDepth;
+    m_pumped = true;
     try {
-        conn->m_pump();
+        m_pump();
     } catch (...) {
     }
-    --conn->m_pumpDepth;
-    return 0;
+    --m_pumpDepth;
+    // The interval counts from the end of the pump: a slow paint still leaves the work its time.
+    m_lastPumpMs = nowMs();
+}
+
+void Connection::refuseStatementsDuring(const std::function<void()> &fn)
+{
+    ++m_pumpDepth;
+    try {
+        fn();
+    } catch (...) {
+        --m_pumpDepth;
+        throw;
+    }
+    --m_pumpDepth;
+}
+
+void Connection::enterBusy()
+{
+    if (m_busyDepth++ == 0) {
+        m_lastPumpMs = nowMs();
+        m_pumped = false;
+    }
+}
+
+void Connection::leaveBusy()
+{
+    if (m_busyDepth > 0 && --m_busyDepth == 0 && m_pumped) {
+        m_pumped = false;
+        Q_EMIT longWorkFinished();
+    }
 }
 
 void Connection::setPump(std::function<void()> pump, int intervalMs)
@@ -146,10 +186,15 @@ void Connection::setPump(std::function<void()> pump, int intervalMs)
     m_lastPumpMs = nowMs();
 }
 
-void Connection::checkNotBusy() const
+void Connection::checkPumping() const
 {
     if (m_pumpDepth > 0)
         throw DbError(busyText());
+}
+
+void Connection::checkNotBusy() const
+{
+    checkPumping();
     if (!m_db)
         throw DbError(QStringLiteral("The database is not connected."), SQLITE_MISUSE);
 }
@@ -172,7 +217,11 @@ void Connection::execScript(const QString &sql)
     checkNotBusy();
     char *error = nullptr;
     const QByteArray utf8 = sql.toUtf8();
-    const int rc = sqlite3_exec(m_db, utf8.constData(), nullptr, nullptr, &error);
+    int rc;
+    {
+        Busy busy(*this);
+        rc = sqlite3_exec(m_db, utf8.constData(), nullptr, nullptr, &error);
+    }
     if (rc != SQLITE_OK) {
         const QString message = error ? QString::fromUtf8(error) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_free(error);
@@ -263,8 +312,10 @@ void Connection::backupTo(const QString &destPath, int pagesPerStep,
         sqlite3_close(dest);
         throw DbError(QStringLiteral("Cannot back up to %1: %2").arg(destPath, message), rc);
     }
+    Busy busy(*this);
     do {
         rc = sqlite3_backup_step(backup, pagesPerStep);
+        serve();
         if (onProgress)
             onProgress(sqlite3_backup_remaining(backup), sqlite3_backup_pagecount(backup));
         if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)

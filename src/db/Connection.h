@@ -17,9 +17,10 @@ class Statement;
 
 // The program's one connection to its SQLite file.
 //
-// Statements run on the calling (main) thread. While a long statement runs, the connection may
-// pump paint and timer events through the pump callback; a statement started from inside that
-// pump is refused with busyMessage(), so handlers keep their steps in order.
+// Statements run on the calling (main) thread. Once the connection has been busy for the pump's
+// interval (one statement, or work that holds a Busy scope), it calls the pump callback now and
+// then so the windows keep painting and answering; a statement started from inside that pump is
+// refused with busyMessage(), so handlers keep their steps in order.
 class Connection : public QObject
 {
     Q_OBJECT
@@ -61,11 +62,32 @@ public:
     void backupTo(const QString &destPath, int pagesPerStep = -1,
                   const std::function<void(int, int)> &onProgress = {});
 
-    // Called from time to time while a statement runs (to keep painting); may be empty.
+    // Called from time to time while the connection is busy (to keep painting); may be empty.
     void setPump(std::function<void()> pump, int intervalMs = 100);
+    // Work that keeps the connection busy across many statements, or between them (an import
+    // reading its source, a backup's steps): the pump's clock runs from the scope's start
+    // instead of from each statement's, and serve() may be called in between.
+    class Busy
+    {
+    public:
+        explicit Busy(Connection &conn) : m_conn(conn) { m_conn.enterBusy(); }
+        ~Busy() { m_conn.leaveBusy(); }
+        Busy(const Busy &) = delete;
+        Busy &operator=(const Busy &) = delete;
+
+    private:
+        Connection &m_conn;
+    };
+    // While the connection is busy, calls the pump when it is due, with statements refused
+    // meanwhile.
+    void serve();
+    // Runs fn (a message shown in the middle of long work, whose dialog runs events) with
+    // statements refused as from the pump, so no handler's statement lands inside that work.
+    void refuseStatementsDuring(const std::function<void()> &fn);
 
     // Used by Statement: throws the busy error when a statement is started from the pump.
     void checkNotBusy() const;
+    void checkPumping() const;
     [[noreturn]] void raise(int rc, const QString &sql = {}) const;
 
     static QString busyText() { return QString::fromLatin1(busyMessage()); }
@@ -73,10 +95,14 @@ public:
 Q_SIGNALS:
     void aboutToClose();
     void opened();
+    // A busy spell long enough for the pump to have run is over.
+    void longWorkFinished();
 
 private:
     static int progressHandler(void *self);
     void registerFunctions();
+    void enterBusy();
+    void leaveBusy();
 
     sqlite3 *m_db = nullptr;
     QString m_path;
@@ -84,6 +110,8 @@ private:
     int m_pumpIntervalMs = 100;
     qint64 m_lastPumpMs = 0;
     int m_pumpDepth = 0;
+    int m_busyDepth = 0;
+    bool m_pumped = false;
     friend class Statement;
 };
 

@@ -404,9 +404,29 @@ void Dataset::onMasterChanged()
     if (!bindMasterParams())
         return;
     // A pending edit belongs to the row it was made on: write it before following the master.
-    if (m_state == State::Edit || m_state == State::Insert)
-        post();
-    fetch();
+    if (m_state == State::Edit || m_state == State::Insert) {
+        try {
+            post();
+        } catch (...) {
+            // The edit stays on its row; the next move of the master writes it and follows.
+            m_masterValues.clear();
+            throw;
+        }
+    }
+    try {
+        fetch();
+    } catch (...) {
+        // Refused (a statement is running) or failed: the rows are the old master's, so none
+        // are shown, and the next move of the master queries again.
+        m_masterValues.clear();
+        m_rows.clear();
+        m_deleted.clear();
+        rebuildVisible();
+        Q_EMIT rowsReset();
+        m_current = -2;
+        setCurrent(-1, true);
+        throw;
+    }
     m_deleted.clear();
     rebuildVisible();
     Q_EMIT rowsReset();

@@ -22,7 +22,19 @@ Statement::Statement(Connection &conn, const QString &sql) : m_conn(conn), m_sql
 
 Statement::~Statement()
 {
+    setActive(false);
     sqlite3_finalize(m_stmt);
+}
+
+void Statement::setActive(bool active)
+{
+    if (active == m_active)
+        return;
+    m_active = active;
+    if (active)
+        m_conn.enterBusy();
+    else
+        m_conn.leaveBusy();
 }
 
 QStringList Statement::parameterNames() const
@@ -66,10 +78,12 @@ bool Statement::next()
     if (!m_started)
         m_conn.checkNotBusy();
     m_started = true;
+    setActive(true);
     const int rc = sqlite3_step(m_stmt);
     if (rc == SQLITE_ROW)
         return true;
     m_done = true;
+    setActive(false);
     if (rc == SQLITE_DONE)
         return false;
     m_conn.raise(rc, m_sql);
@@ -84,6 +98,7 @@ int Statement::execute()
 
 void Statement::reset()
 {
+    setActive(false);
     sqlite3_reset(m_stmt);
     m_started = false;
     m_done = false;

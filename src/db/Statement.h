@@ -45,11 +45,14 @@ public:
     const QString &sql() const { return m_sql; }
 
 private:
+    void setActive(bool active);
+
     Connection &m_conn;
     QString m_sql;
     sqlite3_stmt *m_stmt = nullptr;
     bool m_started = false;
     bool m_done = false;
+    bool m_active = false; // started and not yet done: the connection counts it as busy
 };
 
 // RAII transaction: rolled back unless committed. Nested transactions become savepoints.

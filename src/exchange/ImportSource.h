@@ -3,8 +3,20 @@
 #include "SourceTable.h"
 
 #include <QString>
+#include <QVariantList>
 
-// Where the previous version's records are read from. connect() and readTable() throw
+// Receives the rows of one source table as they are read, one at a time.
+class SourceRowSink
+{
+public:
+    virtual ~SourceRowSink() = default;
+    // The table's stored name and its columns (a table without rows), and how many rows the
+    // source says it holds, or -1 when it cannot tell.
+    virtual void begin(const SourceTable &layout, int rowCount) = 0;
+    virtual void row(const QVariantList &values) = 0;
+};
+
+// Where the previous version's records are read from. connect() and readRows() throw
 // ImportError with a message that names the file and the reason.
 class ImportSource
 {
@@ -13,8 +25,11 @@ public:
 
     virtual void connect() = 0;
     virtual bool isConnected() const = 0;
-    // Every row and column of the table; the name is matched without regard to case.
-    virtual SourceTable readTable(const QString &name) = 0;
+    // Hands every row of the table to sink as it is read, keeping none of them; the name is
+    // matched without regard to case.
+    virtual void readRows(const QString &name, SourceRowSink &sink) = 0;
+    // Every row and column of the table at once.
+    SourceTable readTable(const QString &name);
     // The file the records come from, for messages.
     virtual QString fileName() const = 0;
 };

@@ -8,6 +8,7 @@
 #include "accounts/LedgerKind.h"
 #include "app/LoginContext.h"
 #include "db/Connection.h"
+#include "db/SqlValue.h"
 #include "db/Statement.h"
 #include "patients/PictureFolder.h"
 
@@ -15,22 +16,14 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <limits>
+#include <memory>
+#include <set>
+
 namespace {
 
 const QLatin1String kNotLabOrDistributor("coalesce(Accounts.MainID, 0) Not In (10, 20)");
-
-// A laboratory's or distributor's ledger rows take the first owner of that kind with the same
-// name and its kind; rows already given to the other kind keep their owner.
-QString relinkToOwner(const QString &table, const QString &nameColumn, LedgerKind kind)
-{
-    const LedgerKind other = kind == LedgerKind::Laboratory ? LedgerKind::Distributor
-                                                              : LedgerKind::Laboratory;
-    const QString match = QStringLiteral("From %1 o Where o.%2 = Accounts.AccName")
-                              .arg(table, nameColumn);
-    return QStringLiteral("Update Accounts Set PatID = (Select o.ID %1 Limit 1), MainID = %2 "
-                          "Where coalesce(MainID, 0) <> %3 And Exists (Select 1 %1)")
-        .arg(match).arg(int(kind)).arg(int(other));
-}
 
 // How many patients (none, one, several) carry the row's account name.
 QString patientsNamed(const QString &compare)
@@ -41,12 +34,19 @@ QString patientsNamed(const QString &compare)
 
 // A name shared by several patients names none of them, and rows of laboratories and
 // distributors are never given to a patient with the same number.
-QString relinkToPatients(const QString &compare)
+LegacyImport::Link ledgerToPatients(const QString &compare)
 {
-    return QStringLiteral("Update Accounts Set PatID = (Select p.PatID From Patients p "
-                          "Where p.PatName %1 Accounts.AccName Limit 1) "
-                          "Where %2 And %3 = 1")
-        .arg(compare, kNotLabOrDistributor, patientsNamed(compare));
+    return {QStringLiteral("PatID"),
+            QStringLiteral("(Select p.PatID From Patients p "
+                           "Where p.PatName %1 Accounts.AccName Limit 1)").arg(compare),
+            QStringLiteral("%1 And %2 = 1").arg(kNotLabOrDistributor, patientsNamed(compare))};
+}
+
+QString relinkToPatientsSql(const QString &compare)
+{
+    const LegacyImport::Link link = ledgerToPatients(compare);
+    return QStringLiteral("Update Accounts Set %1 = %2 Where %3")
+        .arg(link.column, link.value, link.where);
 }
 
 int rowsNamingSeveralPatients(db::Connection &target, const QString &compare)
@@ -56,7 +56,308 @@ int rowsNamingSeveralPatients(db::Connection &target, const QString &compare)
         .toInt();
 }
 
+LegacyImport::Link byPatNo(const QString &table)
+{
+    return {QStringLiteral("PatID"),
+            QStringLiteral("(Select PatID From Patients Where Patients.PatNO = %1.PatNO)")
+                .arg(table),
+            {}};
+}
+
+// The first owner of each name, looked up by an index: the owners' tables have none on their
+// names, and the ledger may hold a million rows to look up.
+QStringList ownersByName(const QString &table, const QString &nameColumn)
+{
+    return {QStringLiteral("Drop Table If Exists temp.ImportOwners"),
+            QStringLiteral("Create Temp Table ImportOwners (Name Text Primary Key, ID Integer) "
+                           "Without Rowid"),
+            QStringLiteral("Insert Into temp.ImportOwners Select %2, min(ID) From %1 "
+                           "Where %2 Is Not Null Group By %2").arg(table, nameColumn)};
+}
+
+// Each row takes the first owner with its name (Null when none).
+LegacyImport::Relink ownerOf(const QString &table, const QString &idColumn,
+                             const QString &nameColumn, const QStringList &before = {})
+{
+    return {table,
+            QStringLiteral("%1 = (Select o.ID From temp.ImportOwners o Where o.Name = %2.%3)")
+                .arg(idColumn, table, nameColumn),
+            {}, before};
+}
+
+// A laboratory's or distributor's ledger rows take the first owner of that kind with the same
+// name and its kind; rows already given to the other kind keep their owner.
+LegacyImport::Relink ledgerToOwners(LedgerKind kind)
+{
+    const LedgerKind other = kind == LedgerKind::Laboratory ? LedgerKind::Distributor
+                                                              : LedgerKind::Laboratory;
+    const QString match = QStringLiteral("From temp.ImportOwners o Where o.Name = Accounts.AccName");
+    return {QStringLiteral("Accounts"),
+            QStringLiteral("PatID = (Select o.ID %1), MainID = %2").arg(match).arg(int(kind)),
+            QStringLiteral("coalesce(MainID, 0) <> %1 And Exists (Select 1 %2)")
+                .arg(int(other)).arg(match),
+            {}};
+}
+
+QString quotedList(const QStringList &names)
+{
+    QStringList quoted;
+    for (const QString &name : names)
+        quoted.append(QLatin1Char('"') + name + QLatin1Char('"'));
+    return quoted.join(QStringLiteral(", "));
+}
+
+const QLatin1String kDropStage("Drop Table If Exists temp.ImportRows");
+// Rows written or re-linked in one statement: short enough for the bar to move.
+constexpr int kBlock = 10000;
+
+// Drops the staged rows however the table's import ends.
+class StageCleanup
+{
+public:
+    explicit StageCleanup(db::Connection &conn) : m_conn(conn) {}
+    ~StageCleanup()
+    {
+        try {
+            m_conn.exec(kDropStage);
+            m_conn.exec(QStringLiteral("Drop Table If Exists temp.ImportOwners"));
+        } catch (...) {
+            // A temporary table goes with the connection anyway.
+        }
+    }
+
+private:
+    db::Connection &m_conn;
+};
+
+// One row per distinct value of a column, ordered, Null first: what grouping the source by
+// that column gives. Only the values are kept, not the rows.
+class DistinctValues : public SourceRowSink
+{
+public:
+    explicit DistinctValues(const QString &column) : m_column(column) {}
+
+    void begin(const SourceTable &layout, int) override
+    {
+        m_index = layout.columnIndex(m_column);
+        if (m_index < 0) {
+            throw ImportError(QStringLiteral("The table \"%1\" has no column \"%2\".")
+                                  .arg(layout.name(), m_column));
+        }
+        m_layout = SourceTable(layout.name(), {layout.columns().at(m_index)});
+    }
+    void row(const QVariantList &values) override
+    {
+        const QVariant &value = values.value(m_index);
+        if (value.isNull())
+            m_hasNull = true;
+        else
+            m_values.insert(value.toString());
+    }
+    void feed(SourceRowSink &sink) const
+    {
+        sink.begin(m_layout, int(m_values.size()) + (m_hasNull ? 1 : 0));
+        if (m_hasNull)
+            sink.row({QVariant()});
+        for (const QString &value : m_values)
+            sink.row({value});
+    }
+
+private:
+    QString m_column;
+    int m_index = -1;
+    SourceTable m_layout;
+    bool m_hasNull = false;
+    std::set<QString> m_values;
+};
+
 } // namespace
+
+// The bar of one table: reading, writing and (when there are any) re-linking take equal parts.
+class LegacyImport::Progress
+{
+public:
+    Progress(const LegacyImport &import, int phases) : m_import(import), m_phases(phases) {}
+
+    void step(int phase, qlonglong done, qlonglong total)
+    {
+        const int part = total > 0 ? int(std::min(done, total) * kScale / total) : 0;
+        const int value = std::min(phase, m_phases - 1) * kScale + part;
+        if (value != m_last) {
+            m_last = value;
+            m_import.progress(value, m_phases * kScale);
+        }
+        m_import.m_target.serve();
+    }
+    void finish() { step(m_phases - 1, 1, 1); }
+
+private:
+    static constexpr int kScale = 1000;
+    const LegacyImport &m_import;
+    int m_phases;
+    int m_last = -1;
+};
+
+// Converts each source row as it arrives and keeps it in a temporary table of the target's
+// columns. Nothing local changes here: the staged rows replace the table afterwards.
+class LegacyImport::Stager : public SourceRowSink
+{
+public:
+    Stager(LegacyImport &import, const TableImport &table, Progress &bar)
+        : m_import(import), m_conn(import.m_target), m_table(table), m_bar(bar)
+    {
+    }
+    ~Stager() override
+    {
+        if (m_open) {
+            try {
+                m_insert.reset();
+                m_conn.exec(QStringLiteral("Rollback To ImportStage"));
+                m_conn.exec(QStringLiteral("Release ImportStage"));
+            } catch (...) {
+                // Only staged rows were written; they go with the temporary table.
+            }
+        }
+    }
+
+    void begin(const SourceTable &layout, int rowCount) override
+    {
+        m_layout = layout;
+        m_expected = rowCount;
+        m_sources.clear();
+        for (const TableImport::Column &column : m_table.columns)
+            m_sources.push_back(column.source.isEmpty() ? -1 : layout.columnIndex(column.source));
+        const QStringList targets = m_table.targetColumns();
+        m_values.assign(targets.size(), QVariant());
+        m_conn.exec(kDropStage);
+        m_conn.exec(QStringLiteral("Create Temp Table ImportRows (%1)").arg(quotedList(targets)));
+        QStringList places;
+        for (int i = 1; i <= targets.size(); ++i)
+            places.append(QStringLiteral("?%1").arg(i));
+        // Only the temporary table is written: the clinic's file stays unlocked meanwhile.
+        m_conn.exec(QStringLiteral("Savepoint ImportStage"));
+        m_open = true;
+        m_insert = std::make_unique<db::Statement>(
+            m_conn, QStringLiteral("Insert Into temp.ImportRows Values (%1)")
+                        .arg(places.join(QStringLiteral(", "))));
+        m_begun = true;
+    }
+
+    void row(const QVariantList &values) override
+    {
+        const int index = m_read++;
+        SourceRow row(m_layout, values, index);
+        convert(row);
+        m_bar.step(0, m_read, m_expected);
+        using RowErrors = TableImport::RowErrors;
+        const QStringList errors = row.errors();
+        if (!errors.isEmpty()) {
+            switch (m_table.rowErrors) {
+            case RowErrors::SkipQuietly:
+                return;
+            case RowErrors::ShowAndSkip:
+                m_import.message(errors.first());
+                return;
+            case RowErrors::ShowAndInsert:
+                for (const QString &error : errors)
+                    m_import.message(error);
+                break;
+            case RowErrors::PatientRules: {
+                const QStringList lenient = ImportMappings::lenientPatientColumns();
+                for (int e = 0; e < errors.size(); ++e) {
+                    if (!lenient.contains(row.failedColumns().at(e), Qt::CaseInsensitive))
+                        throw ImportError(errors.at(e));
+                }
+                break;
+            }
+            }
+        }
+        try {
+            m_insert->reset();
+            for (int i = 0; i < int(m_values.size()); ++i)
+                db::SqlValue::bind(m_insert->handle(), i + 1, m_values[i]);
+            m_insert->execute();
+        } catch (const db::DbError &e) {
+            if (m_table.rowErrors != RowErrors::SkipQuietly) {
+                m_import.message(QStringLiteral("%1, row %2: %3")
+                                     .arg(m_table.sourceTable).arg(index + 1).arg(e.message()));
+            }
+            return;
+        }
+        ++m_staged;
+    }
+
+    // Keeps the staged rows; returns how many there are.
+    int finish()
+    {
+        if (!m_begun) {
+            throw ImportError(QStringLiteral("The table \"%1\" of \"%2\" cannot be read.")
+                                  .arg(m_table.sourceTable, m_import.m_source.fileName()));
+        }
+        m_insert.reset();
+        m_conn.exec(QStringLiteral("Release ImportStage"));
+        m_open = false;
+        return m_staged;
+    }
+
+private:
+    void convert(const SourceRow &row)
+    {
+        using Kind = TableImport::Column::Kind;
+        int slot = 0;
+        for (std::size_t c = 0; c < m_table.columns.size(); ++c) {
+            const TableImport::Column &column = m_table.columns[c];
+            const int source = m_sources[c];
+            if (source < 0 && !column.source.isEmpty())
+                row.value(column.source); // names the missing column
+            QVariant &value = m_values[slot];
+            switch (column.kind) {
+            case Kind::Text:
+                value = row.text(source);
+                break;
+            case Kind::Integer:
+                value = row.integer(source, column.value.toInt());
+                break;
+            case Kind::Number:
+                value = row.number(source);
+                break;
+            case Kind::Date:
+                value = row.date(source);
+                break;
+            case Kind::Flag:
+                value = row.flag(source);
+                break;
+            case Kind::FlagNumber:
+                value = row.flag(source) ? 1 : 0;
+                break;
+            case Kind::Fixed:
+                value = column.value;
+                break;
+            case Kind::Computed: {
+                const QVariantList computed = column.compute(row);
+                for (int t = 0; t < column.targets.size(); ++t)
+                    m_values[slot + t] = computed.value(t);
+                break;
+            }
+            }
+            slot += int(column.targets.size());
+        }
+    }
+
+    LegacyImport &m_import;
+    db::Connection &m_conn;
+    const TableImport &m_table;
+    Progress &m_bar;
+    SourceTable m_layout;
+    int m_expected = -1;
+    int m_read = 0;
+    int m_staged = 0;
+    bool m_begun = false;
+    bool m_open = false;
+    std::vector<int> m_sources;
+    std::vector<QVariant> m_values;
+    std::unique_ptr<db::Statement> m_insert;
+};
 
 LegacyImport::LegacyImport(db::Connection &target, ImportSource &source)
     : m_target(target), m_source(source)
@@ -71,7 +372,7 @@ QString LegacyImport::doneText()
 void LegacyImport::message(const QString &text) const
 {
     if (onMessage)
-        onMessage(text);
+        m_target.refuseStatementsDuring([&] { onMessage(text); });
 }
 
 void LegacyImport::progress(int value, int maximum) const
@@ -92,72 +393,103 @@ bool LegacyImport::connectSource()
     return true;
 }
 
-int LegacyImport::importTable(const TableImport &table,
-                              QList<std::pair<int, qlonglong>> *imported)
+int LegacyImport::importTable(const TableImport &table, const std::vector<Link> &links,
+                              const std::vector<Relink> &relinks)
 {
-    SourceTable rows = m_source.readTable(table.sourceTable);
-    if (!table.groupColumn.isEmpty())
-        rows = rows.distinct(table.groupColumn);
-    const bool countByRow = table.countMessage.isEmpty();
-    const int total = rows.rowCount();
-    progress(0, total);
-
-    QList<std::pair<int, qlonglong>> written;
-    int count = 0;
+    Progress bar(*this, relinks.empty() ? 2 : 3);
+    const StageCleanup cleanup(m_target);
+    int rows = 0;
     {
-        db::Transaction tx(m_target);
-        m_target.exec(table.deleteSql);
-        db::Statement insert(m_target, table.insertSql);
-        const QStringList lenient = ImportMappings::lenientPatientColumns();
-        for (int i = 0; i < total; ++i) {
-            progress(countByRow ? i + 1 : count, total);
-            SourceRow row(rows, i);
-            const db::Params params = table.read(row);
-            const QStringList errors = row.errors();
-            if (!errors.isEmpty()) {
-                using RowErrors = TableImport::RowErrors;
-                switch (table.rowErrors) {
-                case RowErrors::SkipQuietly:
-                    continue;
-                case RowErrors::ShowAndSkip:
-                    message(errors.first());
-                    continue;
-                case RowErrors::ShowAndInsert:
-                    for (const QString &error : errors)
-                        message(error);
-                    break;
-                case RowErrors::PatientRules:
-                    for (int e = 0; e < errors.size(); ++e) {
-                        if (!lenient.contains(row.failedColumns().at(e), Qt::CaseInsensitive))
-                            throw ImportError(errors.at(e));
-                    }
-                    break;
-                }
-            }
-            try {
-                insert.reset();
-                insert.bind(params);
-                insert.execute();
-            } catch (const db::DbError &e) {
-                if (table.rowErrors != TableImport::RowErrors::SkipQuietly) {
-                    message(QStringLiteral("%1, row %2: %3")
-                                .arg(table.sourceTable).arg(i + 1).arg(e.message()));
-                }
-                continue;
-            }
-            ++count;
-            if (imported)
-                written.append({params.value(QStringLiteral("PatNo")).toInt(),
-                                m_target.lastInsertId()});
+        Stager stager(*this, table, bar);
+        if (table.groupColumn.isEmpty()) {
+            m_source.readRows(table.sourceTable, stager);
+        } else {
+            DistinctValues names(table.groupColumn);
+            m_source.readRows(table.sourceTable, names);
+            names.feed(stager);
         }
-        tx.commit();
+        rows = stager.finish();
     }
-    progress(countByRow ? total : count, total);
-    if (imported)
-        *imported = written;
+    replaceFromStage(table, links, rows, bar);
+    m_target.exec(kDropStage);
     if (!table.countMessage.isEmpty())
-        message(table.countMessage + QString::number(count));
-    return count;
+        message(table.countMessage + QString::number(rows));
+
+    std::vector<std::pair<qlonglong, qlonglong>> ranges;
+    qlonglong total = 0;
+    for (const Relink &relink : relinks) {
+        db::Statement range(m_target, QStringLiteral("Select min(rowid), max(rowid) From %1")
+                                          .arg(relink.table));
+        range.next();
+        const qlonglong from = range.value(0).toLongLong(), to = range.value(1).toLongLong();
+        ranges.emplace_back(from, to);
+        if (!range.value(0).isNull())
+            total += to - from + 1;
+    }
+    qlonglong done = 0;
+    for (std::size_t i = 0; i < relinks.size(); ++i) {
+        for (const QString &sql : relinks[i].before)
+            m_target.exec(sql);
+        runRelink(relinks[i], ranges[i].first, ranges[i].second, bar, done, total);
+    }
+    bar.finish();
+    return rows;
+}
+
+void LegacyImport::replaceFromStage(const TableImport &table, const std::vector<Link> &links,
+                                    int rows, Progress &bar)
+{
+    const QStringList targets = table.targetColumns();
+    QStringList values;
+    for (const QString &column : targets) {
+        QString value = QStringLiteral("%1.\"%2\"").arg(table.targetTable, column);
+        for (const Link &link : links) {
+            if (link.column.compare(column, Qt::CaseInsensitive) != 0)
+                continue;
+            value = link.where.isEmpty()
+                        ? link.value
+                        : QStringLiteral("Case When %1 Then %2 Else %3 End")
+                              .arg(link.where, link.value, value);
+        }
+        values.append(value);
+    }
+    db::Transaction tx(m_target);
+    m_target.exec(table.deleteSql);
+    // The staged rows go by the table's name, so the links read them as they will be stored.
+    db::Statement copy(m_target, QStringLiteral("Insert Into main.%1 (%2) Select %3 "
+                                                "From temp.ImportRows As %1 "
+                                                "Where %1.rowid Between :lo And :hi "
+                                                "Order By %1.rowid")
+                                     .arg(table.targetTable, quotedList(targets),
+                                          values.join(QStringLiteral(", "))));
+    for (qlonglong lo = 1; lo <= rows; lo += kBlock) {
+        copy.reset();
+        copy.bind({{QStringLiteral("lo"), lo}, {QStringLiteral("hi"), lo + kBlock - 1}});
+        copy.execute();
+        bar.step(1, lo + kBlock - 1, rows);
+    }
+    tx.commit();
+    bar.step(1, 1, 1);
+}
+
+void LegacyImport::runRelink(const Relink &relink, qlonglong from, qlonglong to, Progress &bar,
+                             qlonglong &done, qlonglong total)
+{
+    const QString where = relink.where.isEmpty() ? QString()
+                                                 : QStringLiteral("(%1) And ").arg(relink.where);
+    db::Transaction tx(m_target);
+    db::Statement update(m_target, QStringLiteral("Update %1 Set %2 Where %3%1.rowid Between "
+                                                  ":lo And :hi")
+                                       .arg(relink.table, relink.set, where));
+    for (qlonglong lo = from; lo <= to; lo += kBlock) {
+        const qlonglong hi = std::min(to, lo + kBlock - 1);
+        update.reset();
+        update.bind({{QStringLiteral("lo"), lo}, {QStringLiteral("hi"), hi}});
+        update.execute();
+        done += hi - lo + 1;
+        bar.step(2, done, total);
+    }
+    tx.commit();
 }
 
 void LegacyImport::copyPictures(int patNo, qlonglong patId, const QString &photoPath,
@@ -191,9 +523,26 @@ void LegacyImport::copyPictures(int patNo, qlonglong patId, const QString &photo
     }
 }
 
-std::function<void()> LegacyImport::relink(const QString &sql)
+void LegacyImport::copyAllPictures(const QString &photoPath, const QString &pictureRoot)
 {
-    return [this, sql] { m_target.exec(sql); };
+    qlonglong after = std::numeric_limits<qlonglong>::min();
+    for (;;) {
+        // Read before copying: a message about a picture must not hold the table open.
+        std::vector<std::pair<int, qlonglong>> patients;
+        {
+            db::Statement q(m_target, QStringLiteral("Select PatNo, PatID From Patients "
+                                                     "Where PatID > :after Order By PatID "
+                                                     "Limit 500"));
+            q.bind({{QStringLiteral("after"), after}});
+            while (q.next())
+                patients.emplace_back(q.value(0).toInt(), q.value(1).toLongLong());
+        }
+        if (patients.empty())
+            return;
+        for (const auto &[patNo, patId] : patients)
+            copyPictures(patNo, patId, photoPath, pictureRoot);
+        after = patients.back().second;
+    }
 }
 
 void LegacyImport::group(const std::vector<std::function<void()>> &steps)
@@ -211,7 +560,7 @@ void LegacyImport::group(const std::vector<std::function<void()>> &steps)
 int LegacyImport::relinkAccountsByPattern(db::Connection &target)
 {
     db::Transaction tx(target);
-    target.exec(relinkToPatients(QStringLiteral("Like")));
+    target.exec(relinkToPatientsSql(QStringLiteral("Like")));
     const int unlinked = rowsNamingSeveralPatients(target, QStringLiteral("Like"));
     tx.commit();
     return unlinked;
@@ -225,63 +574,64 @@ QString LegacyImport::severalPatientsText(int rows)
 
 bool LegacyImport::run(const Options &options)
 {
+    // Windows are served between rows and statements; their statements wait for the run.
+    db::Connection::Busy busy(m_target);
     if (!connectSource())
         return false;
     const Groups &g = options.groups;
-    auto byPatNo = [](const QString &table) {
-        return QStringLiteral("Update %1 Set PatID = (Select PatID From Patients "
-                              "Where Patients.PatNO = %1.PatNO)").arg(table);
+    using Links = std::vector<Link>;
+    using Relinks = std::vector<Relink>;
+    auto import = [this](TableImport table, Links links = {}, Relinks relinks = {}) {
+        return [this, table, links, relinks] { importTable(table, links, relinks); };
     };
-    auto import = [this](TableImport table) { return [this, table] { importTable(table); }; };
 
     if (g.patients) {
         group({[&] {
-            QList<std::pair<int, qlonglong>> imported;
-            importTable(ImportMappings::patients(), &imported);
-            if (!g.photos)
-                return;
-            for (const auto &[patNo, patId] : imported)
-                copyPictures(patNo, patId, options.photoPath, options.pictureRoot);
+            importTable(ImportMappings::patients());
+            if (g.photos)
+                copyAllPictures(options.photoPath, options.pictureRoot);
         }});
     }
     if (onPatientsStep)
         onPatientsStep();
 
     if (g.edit)
-        group({import(ImportMappings::edit()), relink(byPatNo(QStringLiteral("Edit")))});
+        group({import(ImportMappings::edit(), {byPatNo(QStringLiteral("Edit"))})});
     if (g.med) {
-        group({import(ImportMappings::med()), relink(byPatNo(QStringLiteral("Med"))),
+        group({import(ImportMappings::med(), {byPatNo(QStringLiteral("Med"))}),
                import(ImportMappings::mainMed())});
     }
     if (g.toothInfo) {
-        group({import(ImportMappings::toothInfo()),
-               relink(QStringLiteral("Update ToothInfo Set PatID = (Select PatID From Patients "
-                                     "Where Patients.PatName = ToothInfo.PatName)"))});
+        group({import(ImportMappings::toothInfo(),
+                      {{QStringLiteral("PatID"),
+                        QStringLiteral("(Select PatID From Patients "
+                                       "Where Patients.PatName = ToothInfo.PatName)"),
+                        {}}})});
     }
-    if (g.payments) {
-        group({import(ImportMappings::accounts()),
-               relink(relinkToPatients(QStringLiteral("=")))});
-    }
+    if (g.payments)
+        group({import(ImportMappings::accounts(), {ledgerToPatients(QStringLiteral("="))})});
     if (g.helth)
-        group({import(ImportMappings::helth()), relink(byPatNo(QStringLiteral("Helth")))});
+        group({import(ImportMappings::helth(), {byPatNo(QStringLiteral("Helth"))})});
     if (g.notes)
-        group({import(ImportMappings::notes()), relink(byPatNo(QStringLiteral("Notes")))});
+        group({import(ImportMappings::notes(), {byPatNo(QStringLiteral("Notes"))})});
     if (g.mainEdit)
         group({import(ImportMappings::mainEdit())});
     if (g.works) {
-        group({import(ImportMappings::works()), relink(byPatNo(QStringLiteral("Works"))),
-               import(ImportMappings::labs()),
-               relink(QStringLiteral("Update Works Set LabID = (Select ID From Labs "
-                                     "Where Labs.LabName = Works.LabName)")),
-               relink(relinkToOwner(QStringLiteral("Labs"), QStringLiteral("LabName"),
-                                    LedgerKind::Laboratory))});
+        const QStringList labs = ownersByName(QStringLiteral("Labs"), QStringLiteral("LabName"));
+        group({import(ImportMappings::works(), {byPatNo(QStringLiteral("Works"))}),
+               import(ImportMappings::labs(), {},
+                      {ownerOf(QStringLiteral("Works"), QStringLiteral("LabID"),
+                               QStringLiteral("LabName"), labs),
+                       ledgerToOwners(LedgerKind::Laboratory)})});
     }
     if (g.mat) {
-        group({import(ImportMappings::mat()), import(ImportMappings::orders()),
-               relink(QStringLiteral("Update Mat Set OrdID = (Select ID From Orders "
-                                     "Where Orders.OrderName = Mat.OrderName)")),
-               relink(relinkToOwner(QStringLiteral("Orders"), QStringLiteral("OrderName"),
-                                    LedgerKind::Distributor))});
+        const QStringList orders = ownersByName(QStringLiteral("Orders"),
+                                                QStringLiteral("OrderName"));
+        group({import(ImportMappings::mat()),
+               import(ImportMappings::orders(), {},
+                      {ownerOf(QStringLiteral("Mat"), QStringLiteral("OrdID"),
+                               QStringLiteral("OrderName"), orders),
+                       ledgerToOwners(LedgerKind::Distributor)})});
     }
     QString done = doneText();
     if (g.payments) {

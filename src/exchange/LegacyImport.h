@@ -13,10 +13,11 @@ class ImportSource;
 
 // Brings the previous version's records into the local database, group by group.
 //
-// Each table is read whole from the source before anything local changes; its local table is
-// then emptied and filled again inside one transaction, so a failure leaves the table as it
-// was before the run. The re-links to patients, laboratories and distributors follow their
-// table's import. Messages and progress go to the callbacks; nothing here opens a window.
+// Each table's rows are converted as the source reads them and kept in a temporary table, so
+// memory does not grow with the table; its local table is then emptied and filled from them
+// inside one transaction, so a failure leaves the table as it was before the run. The re-links
+// to patients, laboratories and distributors follow their table's import. Messages and
+// progress go to the callbacks; nothing here opens a window.
 class LegacyImport
 {
 public:
@@ -42,6 +43,7 @@ public:
     LegacyImport(db::Connection &target, ImportSource &source);
 
     std::function<void(const QString &)> onMessage;
+    // One table at a time: the bar moves through reading, writing and re-linking its rows.
     std::function<void(int value, int maximum)> onProgress;
     // After the patients step, whether or not patients were imported: the shared patient list
     // reads the table again.
@@ -54,10 +56,30 @@ public:
     // source could not be opened.
     bool run(const Options &options);
 
-    // One table: read, empty, fill. Returns the rows written; throws with the table left as it
-    // was. Patients with an imported row are listed in *imported (PatNo, PatID).
-    int importTable(const TableImport &table,
-                    QList<std::pair<int, qlonglong>> *imported = nullptr);
+    // A column of the imported table looked up while its rows are written, as
+    // "Update <table> Set <column> = <value> Where <where>" would right after: the expressions
+    // name the row being written by the table's name.
+    struct Link
+    {
+        QString column;
+        QString value;
+        QString where; // empty: every row
+    };
+    // "Update <table> Set <set> Where <where>" over the rows of another table, once this one is
+    // filled; before runs first (the lookups it needs).
+    struct Relink
+    {
+        QString table;
+        QString set;
+        QString where; // empty: every row
+        QStringList before;
+    };
+
+    // One table: read, empty, fill with its links, then the re-links of other tables. Returns
+    // the rows written; throws with the table left as it was when reading or writing fails, and
+    // with the rows as written when a re-link fails.
+    int importTable(const TableImport &table, const std::vector<Link> &links = {},
+                    const std::vector<Relink> &relinks = {});
     // Copies "P<patNo>_*" from photoPath into the patient's picture folder, never over a file.
     void copyPictures(int patNo, qlonglong patId, const QString &photoPath,
                       const QString &pictureRoot);
@@ -70,11 +92,20 @@ public:
     static QString severalPatientsText(int rows);
 
 private:
+    class Stager;
+    class Progress;
+
     void message(const QString &text) const;
     void progress(int value, int maximum) const;
     // Runs the steps of one group; the first failure is shown and ends the group.
     void group(const std::vector<std::function<void()>> &steps);
-    std::function<void()> relink(const QString &sql);
+    // Empties the table and fills it from the staged rows, in one transaction.
+    void replaceFromStage(const TableImport &table, const std::vector<Link> &links, int rows,
+                          Progress &bar);
+    void runRelink(const Relink &relink, qlonglong from, qlonglong to, Progress &bar,
+                   qlonglong &done, qlonglong total);
+    // Pictures of every patient now in the table, a few patients at a time.
+    void copyAllPictures(const QString &photoPath, const QString &pictureRoot);
 
     db::Connection &m_target;
     ImportSource &m_source;

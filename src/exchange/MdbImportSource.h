@@ -15,9 +15,13 @@ public:
     // False when the program was built without libmdb; connect() then says so.
     static bool isAvailable();
 
+    // libmdb writes every value out as text; this is the value the import then reads.
+    enum class TextKind { Flag, Integer, Number, DateTime, Text };
+    static QVariant valueOfText(TextKind kind, const QString &text);
+
     void connect() override;
     bool isConnected() const override { return m_handle != nullptr; }
-    SourceTable readTable(const QString &name) override;
+    void readRows(const QString &name, SourceRowSink &sink) override;
     QString fileName() const override { return m_fileName; }
 
 private:

@@ -24,13 +24,17 @@ void MemoryImportSource::connect()
     m_connected = true;
 }
 
-SourceTable MemoryImportSource::readTable(const QString &name)
+void MemoryImportSource::readRows(const QString &name, SourceRowSink &sink)
 {
     if (!m_connected)
         throw ImportError(QStringLiteral("\"%1\" is not open.").arg(m_fileName));
     for (const SourceTable &table : m_tables) {
-        if (table.name().compare(name, Qt::CaseInsensitive) == 0)
-            return table;
+        if (table.name().compare(name, Qt::CaseInsensitive) != 0)
+            continue;
+        sink.begin(SourceTable(table.name(), table.columns()), table.rowCount());
+        for (int i = 0; i < table.rowCount(); ++i)
+            sink.row(table.row(i));
+        return;
     }
     throw ImportError(QStringLiteral("The table \"%1\" was not found in \"%2\".")
                           .arg(name, m_fileName));

@@ -7,30 +7,50 @@
 #include <cmath>
 #include <limits>
 
-SourceRow::SourceRow(const SourceTable &table, int index) : m_table(table), m_index(index) {}
+SourceRow::SourceRow(const SourceTable &layout, const QVariantList &values, int index)
+    : m_table(layout), m_values(values), m_index(index)
+{
+}
+
+SourceRow::SourceRow(const SourceTable &table, int index)
+    : SourceRow(table, table.row(index), index)
+{
+}
+
+const QVariant &SourceRow::cell(int column) const
+{
+    static const QVariant missing;
+    return column >= 0 && column < m_values.size() ? m_values.at(column) : missing;
+}
 
 bool SourceRow::has(const QString &column) const
 {
     return m_table.columnIndex(column) >= 0;
 }
 
-QVariant SourceRow::value(const QString &column) const
+int SourceRow::indexOf(const QString &column) const
 {
     const int index = m_table.columnIndex(column);
     if (index < 0) {
         throw ImportError(QStringLiteral("The table \"%1\" has no column \"%2\".")
                               .arg(m_table.name(), column));
     }
-    return m_table.row(m_index).value(index);
+    return index;
 }
 
-void SourceRow::fail(const QString &column, const QVariant &value, const QString &kind) const
+QVariant SourceRow::value(const QString &column) const
 {
-    m_failedColumns.append(column);
+    return cell(indexOf(column));
+}
+
+void SourceRow::fail(int column, const QVariant &value, const QString &kind) const
+{
+    const QString name = m_table.columns().value(column);
+    m_failedColumns.append(name);
     m_errors.append(QStringLiteral("%1, row %2: \"%3\" in column \"%4\" is not %5.")
                         .arg(m_table.name())
                         .arg(m_index + 1)
-                        .arg(value.toString(), column, kind));
+                        .arg(value.toString(), name, kind));
 }
 
 void SourceRow::clearErrors()
@@ -44,9 +64,9 @@ QVariant SourceRow::today()
     return QDate::currentDate();
 }
 
-QString SourceRow::text(const QString &column) const
+QString SourceRow::text(int column) const
 {
-    const QVariant v = value(column);
+    const QVariant &v = cell(column);
     if (v.isNull())
         return {};
     if (v.typeId() == QMetaType::QDateTime)
@@ -54,21 +74,29 @@ QString SourceRow::text(const QString &column) const
     return v.toString();
 }
 
-int SourceRow::integer(const QString &column, int nullValue) const
+int SourceRow::integer(int column, int nullValue) const
 {
-    const QVariant v = value(column);
+    const QVariant &v = cell(column);
     if (v.isNull())
         return nullValue;
-    if (v.typeId() == QMetaType::Bool)
+    double d = std::numeric_limits<double>::quiet_NaN();
+    switch (v.typeId()) {
+    case QMetaType::Bool:
         return v.toBool() ? 1 : 0;
-    bool ok = false;
-    double d = v.toString().trimmed().toDouble(&ok);
-    if (v.typeId() == QMetaType::Double)
+    case QMetaType::Double:
         d = v.toDouble();
-    else if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int)
+        break;
+    case QMetaType::LongLong:
+    case QMetaType::Int:
         d = double(v.toLongLong());
-    else if (!ok)
-        d = std::numeric_limits<double>::quiet_NaN();
+        break;
+    default: {
+        bool ok = false;
+        const double parsed = v.toString().trimmed().toDouble(&ok);
+        if (ok)
+            d = parsed;
+    }
+    }
     if (std::isnan(d) || d > std::numeric_limits<int>::max()
         || d < std::numeric_limits<int>::min()) {
         fail(column, v, QStringLiteral("a whole number"));
@@ -77,9 +105,9 @@ int SourceRow::integer(const QString &column, int nullValue) const
     return int(std::llround(d));
 }
 
-double SourceRow::number(const QString &column) const
+double SourceRow::number(int column) const
 {
-    const QVariant v = value(column);
+    const QVariant &v = cell(column);
     if (v.isNull())
         return 0.0;
     if (v.typeId() == QMetaType::Bool)
@@ -94,9 +122,9 @@ double SourceRow::number(const QString &column) const
     return d;
 }
 
-QVariant SourceRow::date(const QString &column) const
+QVariant SourceRow::date(int column) const
 {
-    const QVariant v = value(column);
+    const QVariant &v = cell(column);
     if (v.isNull())
         return today();
     QDateTime stamp = v.typeId() == QMetaType::QDateTime ? v.toDateTime()
@@ -114,9 +142,9 @@ QVariant SourceRow::date(const QString &column) const
     return stamp;
 }
 
-bool SourceRow::flag(const QString &column) const
+bool SourceRow::flag(int column) const
 {
-    const QVariant v = value(column);
+    const QVariant &v = cell(column);
     if (v.isNull())
         return false;
     if (v.typeId() == QMetaType::Bool)

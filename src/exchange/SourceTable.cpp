@@ -8,15 +8,18 @@ SourceTable::SourceTable(const QString &name, const QStringList &columns,
                          const QList<QVariantList> &rows)
     : m_name(name), m_columns(columns), m_rows(rows)
 {
+    for (int i = m_columns.size() - 1; i >= 0; --i) {
+        m_index.insert(m_columns.at(i).toLower(), i);
+        m_index.insert(m_columns.at(i), i);
+    }
 }
 
 int SourceTable::columnIndex(const QString &column) const
 {
-    for (int i = 0; i < m_columns.size(); ++i) {
-        if (m_columns.at(i).compare(column, Qt::CaseInsensitive) == 0)
-            return i;
-    }
-    return -1;
+    auto found = m_index.constFind(column);
+    if (found == m_index.constEnd())
+        found = m_index.constFind(column.toLower());
+    return found == m_index.constEnd() ? -1 : *found;
 }
 
 SourceTable SourceTable::distinct(const QString &column) const

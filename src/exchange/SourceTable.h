@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -29,5 +30,6 @@ public:
 private:
     QString m_name;
     QStringList m_columns;
+    QHash<QString, int> m_index; // each column by its own spelling and in lower case
     QList<QVariantList> m_rows;
 };

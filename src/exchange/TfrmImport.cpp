@@ -10,8 +10,6 @@
 #include "widgets/Prompts.h"
 
 #include <QCheckBox>
-#include <QCoreApplication>
-#include <QDateTime>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -193,15 +191,9 @@ void TfrmImport::CmdCloseClick()
 
 void TfrmImport::showProgress(int value, int maximum)
 {
+    // The connection's pump paints it while the import runs.
     PBar->setMaximum(std::max(maximum, 1));
     PBar->setValue(std::min(value, PBar->maximum()));
-    // Paint now and then so a long table does not freeze the window; the buttons are off
-    // meanwhile and input waits, so nothing else starts on the connection.
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    if (now - m_lastPaint >= 50 || value >= maximum) {
-        m_lastPaint = now;
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    }
 }
 
 void TfrmImport::setRunning(bool running)

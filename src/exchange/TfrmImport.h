@@ -68,5 +68,4 @@ private:
     db::Dataset *m_patients;
     SourceFactory m_sourceFactory;
     std::unique_ptr<ImportSource> m_source; // stays connected after a run
-    qint64 m_lastPaint = 0;
 };

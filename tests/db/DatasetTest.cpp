@@ -64,6 +64,42 @@ TEST_F(DatasetTest, DetailFollowsTheMastersCurrentRow)
     EXPECT_TRUE(db::SqlValue::isNull(notes.value(QStringLiteral("Notes"))));
 }
 
+// The master moves from a handler run while a long statement holds the connection: the detail's
+// query is refused, and the detail must then show none of the previous patient's rows, and
+// follow the master again at its next move.
+TEST_F(DatasetTest, DetailRefusedWhileTheConnectionIsBusyShowsNoRowsOfTheOldMaster)
+{
+    Dataset patients(&conn(), QStringLiteral("Select * From Patients Order By Date Desc"));
+    Dataset notes(&conn(), QStringLiteral("Select * From Notes Where PatID=:PatID Order By ID"));
+    notes.setMaster(&patients, {{QStringLiteral("PatID"), QStringLiteral("PatID")}});
+    patients.open();
+    notes.open();
+    ASSERT_EQ(notes.rowCount(), 2);
+
+    bool refused = false;
+    conn().setPump([&] {
+        if (patients.currentRow() != 0)
+            return;
+        try {
+            patients.next();
+        } catch (const db::DbError &) {
+            refused = true;
+        }
+    }, 0);
+    conn().scalar(QStringLiteral("With Recursive n(i) As (Select 1 Union All Select i+1 From n "
+                                 "Where i<200000) Select count(*) From n"));
+    conn().setPump({});
+
+    ASSERT_TRUE(refused);
+    ASSERT_EQ(patients.value(QStringLiteral("FirstName")).toString(), QStringLiteral("Bob"));
+    for (int row = 0; row < notes.rowCount(); ++row)
+        EXPECT_NE(notes.value(row, QStringLiteral("PatID")).toLongLong(), ann);
+    patients.prior();
+    patients.next();
+    ASSERT_EQ(notes.rowCount(), 1);
+    EXPECT_EQ(notes.value(QStringLiteral("Notes")).toString(), QStringLiteral("b1"));
+}
+
 TEST_F(DatasetTest, FilterKeepsTheCurrentRowWhenItStillPasses)
 {
     Dataset patients(&conn(), QStringLiteral("Select * From Patients Order By Date Desc"));

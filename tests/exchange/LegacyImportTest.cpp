@@ -1,5 +1,6 @@
 #include "LegacySource.h"
 
+#include "exchange/ImportError.h"
 #include "exchange/ImportMappings.h"
 #include "exchange/LegacyImport.h"
 #include "exchange/MemoryImportSource.h"
@@ -169,6 +170,71 @@ TEST_F(LegacyImportTest, FailingTable_LeavesTheLocalTableAsItWas)
     EXPECT_EQ(messages.filter("four").size(), 1);
     EXPECT_EQ(messages.filter("GetDate").size(), 1);
     EXPECT_FALSE(db.conn().inTransaction());
+}
+
+// A source that gives up after some rows, as a damaged file does.
+class BreakingSource : public MemoryImportSource
+{
+public:
+    BreakingSource(int rows, int breakAfter) : m_breakAfter(breakAfter)
+    {
+        QList<QVariantMap> notes;
+        for (int i = 0; i < rows; ++i)
+            notes.append({{"PatNo", i}, {"Notes", i == 15000 ? "boom" : "note"}});
+        addTable(table("Notes", notes));
+    }
+    void readRows(const QString &name, SourceRowSink &sink) override
+    {
+        struct Breaking : SourceRowSink {
+            SourceRowSink &inner;
+            int left;
+            Breaking(SourceRowSink &sink, int rows) : inner(sink), left(rows) {}
+            void begin(const SourceTable &layout, int count) override { inner.begin(layout, count); }
+            void row(const QVariantList &values) override
+            {
+                if (left-- == 0)
+                    throw ImportError("The table \"Notes\" is damaged.");
+                inner.row(values);
+            }
+        } breaking(sink, m_breakAfter);
+        MemoryImportSource::readRows(name, breaking);
+    }
+
+private:
+    int m_breakAfter;
+};
+
+// Reading fails after 12,000 rows; writing fails at row 15,001, after the first rows are in.
+TEST_F(LegacyImportTest, FailureMidway_LeavesTheLocalTableAsItWas)
+{
+    struct Case {
+        int breakAfter;
+        bool failingWrite;
+        const char *message;
+    } cases[] = {{12000, false, "damaged"}, {-1, true, "disk trouble"}};
+    for (const Case &c : cases) {
+        TestDatabase local;
+        local.conn().exec("Insert Into Notes (Notes) Values ('Kept')");
+        if (c.failingWrite) {
+            local.conn().exec("Create Trigger FailingDisk Before Insert On Notes "
+                              "When New.Notes = 'boom' Begin Select Raise(Abort, 'disk trouble'); "
+                              "End");
+        }
+        BreakingSource broken(20000, c.breakAfter);
+        LegacyImport run(local.conn(), broken);
+        QStringList shown;
+        run.onMessage = [&](const QString &text) { shown.append(text); };
+        LegacyImport::Options notesOnly;
+        notesOnly.groups.notes = true;
+
+        ASSERT_TRUE(run.run(notesOnly));
+
+        EXPECT_EQ(local.conn().scalar("Select Group_Concat(Notes) From Notes").toString(), "Kept")
+            << c.message;
+        EXPECT_EQ(shown.filter(c.message).size(), 1) << c.message;
+        EXPECT_FALSE(local.conn().inTransaction());
+        EXPECT_EQ(local.conn().scalar("Select Count(*) From temp.sqlite_master").toInt(), 0);
+    }
 }
 
 TEST_F(LegacyImportTest, MissingSourceTable_IsNamedAndNothingIsEmptied)

@@ -77,7 +77,7 @@ TEST_F(TfrmImportTest, Run_ImportsTheTickedPatientsAndTheSharedListFollows)
     EXPECT_EQ(prompts.messages,
               (QStringList{QString::fromUtf8("تم استيراد المرضى والبالغ عددهم 2"),
                            LegacyImport::doneText()}));
-    EXPECT_EQ(window.PBar->value(), 2);
+    EXPECT_EQ(window.PBar->value(), window.PBar->maximum());
     EXPECT_TRUE(window.cxButton2->isEnabled());
 }
 
