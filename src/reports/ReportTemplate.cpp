@@ -1,11 +1,15 @@
 #include "ReportTemplate.h"
 
 #include <QBuffer>
+#include <QImageReader>
 #include <QRegularExpression>
 #include <QFile>
 #include <QSaveFile>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
+
+#include <algorithm>
+#include <cmath>
 
 namespace reports {
 
@@ -179,6 +183,42 @@ QString vAlignText(VAlign a)
     return QStringLiteral("top");
 }
 
+// Sizes and places in millimetres; nothing printable is ten metres long.
+constexpr double kLongest = 10000;
+
+// False, with the reason raised on the reader, when a value is not a finite number in range.
+bool inRange(QXmlStreamReader &xml, double value, double lowest, double highest,
+             const QString &what)
+{
+    if (std::isfinite(value) && value >= lowest && value <= highest)
+        return true;
+    xml.raiseError(QStringLiteral("%1 %2 is out of range (%3 to %4).")
+                       .arg(what).arg(value).arg(lowest).arg(highest));
+    return false;
+}
+
+// A picture kept in the template. Compressed pictures hold at most a few thousand pixels per
+// byte, so a header claiming more is refused before anything is allocated for it.
+bool readPicture(QXmlStreamReader &xml, const QByteArray &data, QImage *image)
+{
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    const qint64 pixels = qint64(size.width()) * size.height();
+    if (size.isValid() && pixels > 8300 * qint64(data.size()) + 65536) {
+        xml.raiseError(QStringLiteral("A picture claims %1 x %2 pixels in %3 bytes.")
+                           .arg(size.width()).arg(size.height()).arg(data.size()));
+        return false;
+    }
+    if (!reader.read(image)) {
+        xml.raiseError(QStringLiteral("A picture cannot be read: %1").arg(reader.errorString()));
+        return false;
+    }
+    return true;
+}
+
 ReportObject readObject(QXmlStreamReader &xml, ObjectKind kind)
 {
     const QXmlStreamAttributes a = xml.attributes();
@@ -208,11 +248,19 @@ ReportObject readObject(QXmlStreamReader &xml, ObjectKind kind)
     o.file = a.value(QLatin1String("file")).toString();
     o.keepAspect = flag(a, "keepAspect", true);
     o.showText = flag(a, "showText", true);
+    const QString what = QStringLiteral("The %1 object \"%2\"").arg(xml.name(), o.name);
+    if (!inRange(xml, o.rect.left(), -kLongest, kLongest, what + QStringLiteral(" left"))
+        || !inRange(xml, o.rect.top(), -kLongest, kLongest, what + QStringLiteral(" top"))
+        || !inRange(xml, o.rect.width(), -kLongest, kLongest, what + QStringLiteral(" width"))
+        || !inRange(xml, o.rect.height(), -kLongest, kLongest, what + QStringLiteral(" height"))
+        || !inRange(xml, s.fontSize, 0.5, 1000, what + QStringLiteral(" font size"))
+        || !inRange(xml, o.frameWidth, 0, 100, what + QStringLiteral(" frame width")))
+        return o;
     const QString body = xml.readElementText(QXmlStreamReader::SkipChildElements);
     if (kind == ObjectKind::Picture) {
         const QByteArray data = QByteArray::fromBase64(body.trimmed().toLatin1());
-        if (!data.isEmpty())
-            o.image.loadFromData(data);
+        if (!data.isEmpty() && !readPicture(xml, data, &o.image))
+            return o;
     } else {
         o.text = body;
     }
@@ -305,16 +353,22 @@ bool ReportTemplate::loadFromFile(const QString &path, QString *error)
             *error = QStringLiteral("The report template %1 cannot be read.").arg(path);
         return false;
     }
-    return loadFromXml(file.readAll(), error);
+    return read(file.readAll(), path, error);
 }
 
 bool ReportTemplate::loadFromXml(const QByteArray &data, QString *error)
 {
+    return read(data, QString(), error);
+}
+
+bool ReportTemplate::read(const QByteArray &data, const QString &path, QString *error)
+{
     clear();
+    const QString named = path.isEmpty() ? QString() : u' ' + path;
     QXmlStreamReader xml(data);
     if (!xml.readNextStartElement() || xml.name() != QLatin1String("report")) {
         if (error)
-            *error = QStringLiteral("The file is not a report template.");
+            *error = QStringLiteral("The file%1 is not a report template.").arg(named);
         return false;
     }
     while (xml.readNextStartElement()) {
@@ -335,6 +389,16 @@ bool ReportTemplate::loadFromXml(const QByteArray &data, QString *error)
             page.topMargin = number(a, "topMargin", page.topMargin);
             page.rightMargin = number(a, "rightMargin", page.rightMargin);
             page.bottomMargin = number(a, "bottomMargin", page.bottomMargin);
+            if (!inRange(xml, page.width, 1, kLongest, QStringLiteral("The page width"))
+                || !inRange(xml, page.height, 1, kLongest, QStringLiteral("The page height"))
+                || !inRange(xml, page.leftMargin + page.rightMargin, 0, page.width - 1,
+                            QStringLiteral("The page's left and right margins"))
+                || !inRange(xml, page.topMargin + page.bottomMargin, 0, page.height - 1,
+                            QStringLiteral("The page's top and bottom margins"))
+                || !inRange(xml, std::min({page.leftMargin, page.rightMargin, page.topMargin,
+                                           page.bottomMargin}),
+                            0, kLongest, QStringLiteral("A page margin")))
+                break;
             xml.skipCurrentElement();
         } else if (xml.name() == QLatin1String("band")) {
             ReportBand band;
@@ -345,6 +409,9 @@ bool ReportTemplate::loadFromXml(const QByteArray &data, QString *error)
             }
             band.name = a.value(QLatin1String("name")).toString();
             band.height = number(a, "height", band.height);
+            if (!inRange(xml, band.height, 0, kLongest,
+                         QStringLiteral("The height of the band \"%1\"").arg(band.name)))
+                break;
             band.dataset = a.value(QLatin1String("dataset")).toString();
             band.masterField = a.value(QLatin1String("masterField")).toString();
             band.detailField = a.value(QLatin1String("detailField")).toString();
@@ -368,7 +435,8 @@ bool ReportTemplate::loadFromXml(const QByteArray &data, QString *error)
     }
     if (xml.hasError()) {
         if (error)
-            *error = QStringLiteral("The report template is damaged (line %1): %2")
+            *error = QStringLiteral("The report template%1 is damaged (line %2): %3")
+                         .arg(named)
                          .arg(xml.lineNumber())
                          .arg(xml.errorString());
         clear();

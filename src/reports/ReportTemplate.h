@@ -117,8 +117,9 @@ public:
     bool isEmpty() const { return bands.empty(); }
     void clear();
 
-    // False with *error on a file that cannot be read or is not a template; the template is
-    // left empty then.
+    // False with *error, naming the file and what is wrong, on a file that cannot be read, is
+    // not a template or holds what cannot be printed (a size out of range, a picture that does
+    // not decode); the template is left empty then.
     bool loadFromFile(const QString &path, QString *error = nullptr);
     bool loadFromXml(const QByteArray &xml, QString *error = nullptr);
     QByteArray toXml() const;
@@ -131,6 +132,10 @@ public:
     static QString bandTypeName(BandType type);
     static bool bandTypeFromName(const QString &name, BandType *type);
     static QString objectKindName(ObjectKind kind);
+
+private:
+    // path names the file in the messages; empty for a template read from memory.
+    bool read(const QByteArray &data, const QString &path, QString *error);
 };
 
 } // namespace reports
