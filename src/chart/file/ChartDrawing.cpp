@@ -165,7 +165,11 @@ bool ChartDrawing::LoadFromFile(const QString &fileName)
         m_lastError = QStringLiteral("Cannot open %1: %2").arg(fileName, file.errorString());
         return false;
     }
-    return LoadFromStream(file);
+    if (!LoadFromStream(file)) {
+        m_lastError = QStringLiteral("The drawing file %1 is damaged: %2").arg(fileName, m_lastError);
+        return false;
+    }
+    return true;
 }
 
 bool ChartDrawing::LoadFromStream(QIODevice &stream)

@@ -31,7 +31,8 @@ public:
     // cannot be opened or holds fewer than 64 bytes.
     static bool IsTCADFile(const QString &fileName);
     // IsTCADFile (its error reaches the caller), then LoadFromStream. False when the signature
-    // does not match (the drawing is not touched) or the file cannot be read.
+    // does not match (the drawing is not touched) or the file cannot be read; lastError() then
+    // names the file.
     bool LoadFromFile(const QString &fileName);
     // Reads a whole drawing from the start of the device, replacing this one on success.
     bool LoadFromStream(QIODevice &stream);

@@ -5,6 +5,8 @@
 #include "chart/file/ChartDrawing.h"
 #include "chart/file/TMyImage.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -62,6 +64,33 @@ TEST(ChartDrawingRobustness, EveryPrefixOfAValidFileFailsCleanly)
             ASSERT_FALSE(d.LoadFromBytes(file.left(size))) << size;
             ASSERT_FALSE(d.lastError().isEmpty());
         }
+        expectUntouched(d);
+    }
+}
+
+TEST(ChartDrawingRobustness, DamagedFile_MessageNamesTheFileAndTheFault)
+{
+    const QByteArray good = richFixture("XP.j").bytes();
+    QByteArray unknownClass = good;
+    unknownClass.replace(unknownClass.indexOf("TMyText"), 7, "TMyTaxt");
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+        const char *fault;
+    } cases[] = {{"cut.idx", good.left(good.size() - 9), "ends inside"},
+                 {"class.idx", unknownClass, "TMyTaxt"}};
+    QTemporaryDir dir;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile file(dir.filePath(c.name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.bytes);
+        file.close();
+        ChartDrawing d = loadedMarker();
+        EXPECT_FALSE(d.LoadFromFile(file.fileName()));
+        EXPECT_TRUE(d.lastError().contains(file.fileName())) << d.lastError().toStdString();
+        EXPECT_TRUE(d.lastError().contains(c.fault)) << d.lastError().toStdString();
         expectUntouched(d);
     }
 }
