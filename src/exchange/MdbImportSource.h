@@ -3,7 +3,9 @@
 #include "ImportSource.h"
 
 // The previous version's Microsoft Access file, read with libmdb. The file is only read; a
-// missing, unreadable or foreign file fails connect() with the file's name and the reason.
+// missing, unreadable or foreign file fails connect() with the file's name and the reason, and
+// a damaged table fails readTable() the same way, before it can describe more columns or data
+// than the file holds.
 class MdbImportSource : public ImportSource
 {
 public:
@@ -28,5 +30,6 @@ private:
     void disconnect();
 
     QString m_fileName;
+    qint64 m_fileSize = 0;
     void *m_handle = nullptr; // MdbHandle *
 };

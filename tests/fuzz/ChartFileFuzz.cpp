@@ -1,6 +1,10 @@
 #include "ChartFileFuzz.h"
 
+#include "FuzzTarget.h"
+
 #include "chart/file/ChartDrawing.h"
+
+#include <QCoreApplication>
 
 #include <cstdio>
 #include <cstdlib>
@@ -50,16 +54,13 @@ void chartFileFuzzOne(const uint8_t *data, size_t size)
         broken("writing is not stable", third.lastError());
 }
 
-#ifdef CLINIC_LIBFUZZER
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
+void fuzzSetUp(int *argc, char ***argv)
 {
+    static QCoreApplication app(*argc, *argv);
     chartFileFuzzQuiet();
-    return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+void fuzzOne(const uint8_t *data, size_t size)
 {
     chartFileFuzzOne(data, size);
-    return 0;
 }
-#endif

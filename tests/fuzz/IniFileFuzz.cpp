@@ -1,0 +1,88 @@
+// Settings files: any bytes read without a fault; a written value reads back as written and
+// leaves the values of the other keys as they were.
+#include "FuzzTarget.h"
+
+#include "app/IniFile.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+#include <utility>
+
+namespace {
+
+using Key = std::pair<QString, QString>;
+
+[[noreturn]] void broken(const char *what, const QString &detail = {})
+{
+    fuzzBroken("inifile", what, detail);
+}
+
+// Section and key names as a person would see them in the file; a rough scan is enough,
+// the reader's answers are compared only with themselves.
+QList<Key> keysOf(const QByteArray &bytes)
+{
+    QList<Key> keys{{QStringLiteral("Login"), QStringLiteral("UserName")},
+                    {QStringLiteral("App"), QStringLiteral("OpenHour")}};
+    QString section;
+    for (const QByteArray &raw : bytes.split('\n')) {
+        const QString line = QString::fromUtf8(raw).trimmed();
+        if (line.startsWith(u'[')) {
+            section = line.mid(1, line.indexOf(u']') - 1).trimmed();
+        } else if (line.indexOf(u'=') > 0 && !section.isEmpty() && keys.size() < 10) {
+            keys.append({section, line.left(line.indexOf(u'=')).trimmed()});
+        }
+    }
+    return keys;
+}
+
+bool sameKey(const Key &a, const Key &b)
+{
+    return a.first.compare(b.first, Qt::CaseInsensitive) == 0
+           && a.second.compare(b.second, Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+void fuzzSetUp(int *argc, char ***argv)
+{
+    static QCoreApplication app(*argc, *argv);
+}
+
+void fuzzOne(const uint8_t *data, size_t size)
+{
+    const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
+    const QString path = QDir(fuzzScratchFolder()).filePath(QStringLiteral("Main.ini"));
+    fuzzWriteFile("inifile", path, bytes);
+
+    IniFile ini(path);
+    const QList<Key> keys = keysOf(bytes);
+    QStringList before;
+    for (const Key &k : keys) {
+        before.append(ini.readString(k.first, k.second));
+        ini.readInteger(k.first, k.second);
+        ini.readBool(k.first, k.second);
+        ini.readTime(k.first, k.second);
+        ini.hasKey(k.first, k.second);
+    }
+
+    // The last key found in the file, or a new one when the file names none.
+    const Key target = keys.size() > 2 ? keys.last() : keys.first();
+    const QString value = QStringLiteral(" \"سمير\" = [x] ; ");
+    try {
+        ini.writeString(target.first, target.second, value);
+    } catch (const IniFile::Error &e) {
+        if (e.message().isEmpty())
+            broken("a refused write without a reason");
+        return;
+    }
+    const QString readBack = ini.readString(target.first, target.second);
+    if (readBack != value)
+        broken("a written value reads back differently", readBack);
+    for (int i = 0; i < keys.size(); ++i) {
+        if (sameKey(keys[i], target))
+            continue;
+        if (ini.readString(keys[i].first, keys[i].second) != before[i])
+            broken("a write changed another key", keys[i].first + u'/' + keys[i].second);
+    }
+}
