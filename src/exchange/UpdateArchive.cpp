@@ -23,7 +23,10 @@ QString UpdateArchive::safeRelativePath(const QString &entryName)
     for (const QString &part : name.split(u'/', Qt::SkipEmptyParts)) {
         if (part == QLatin1String(".."))
             return {};
-        if (part == QLatin1String(".") || part.contains(u':'))
+        // A colon names a drive or a stream on Windows: the entry would land elsewhere.
+        if (part.contains(u':'))
+            return {};
+        if (part == QLatin1String("."))
             continue;
         parts.append(part);
     }

@@ -9,9 +9,9 @@
 // An update archive (ZIP, stored or deflated entries) unpacked into a folder.
 //
 // Every entry must land inside the folder: an archive with an entry named with an absolute path,
-// a drive letter or a ".." step is refused as a whole before anything is written. Entries that
-// would land on a protected file (the database in use and the files SQLite keeps beside it) are
-// left out and named in the result; the rest unpack. The archive is unpacked into a temporary
+// a drive letter, a colon or a ".." step is refused as a whole before anything is written. Entries
+// that would land on a protected file (the database in use and the files SQLite keeps beside it)
+// are left out and named in the result; the rest unpack. The archive is unpacked into a temporary
 // folder inside the target first and then moved into place, so a failure at any point leaves
 // every file of the folder as it was.
 class UpdateArchive
