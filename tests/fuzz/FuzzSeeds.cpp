@@ -238,6 +238,28 @@ void accessFiles()
          AccessFileBuilder::sample(AccessFileBuilder::Layout::Jet4));
     save(QStringLiteral("accessfile"), QStringLiteral("jet3.mdb"),
          AccessFileBuilder::sample(AccessFileBuilder::Layout::Jet3));
+
+    // Regression inputs: a table definition that claims 65535 columns and names itself as its
+    // next page, and rows that all point at one long text.
+    for (const auto layout : {AccessFileBuilder::Layout::Jet3, AccessFileBuilder::Layout::Jet4}) {
+        const bool wide = layout == AccessFileBuilder::Layout::Jet4;
+        QByteArray bytes = AccessFileBuilder::sample(layout);
+        const int page = 4 * (wide ? 4096 : 2048);
+        bytes[page + (wide ? 45 : 25)] = char(0xFF);
+        bytes[page + (wide ? 46 : 26)] = char(0xFF);
+        bytes[page + 4] = 4;
+        save(QStringLiteral("accessfile"),
+             QStringLiteral("damaged-columns-jet%1.mdb").arg(wide ? 4 : 3), bytes);
+    }
+    AccessFileBuilder shared(AccessFileBuilder::Layout::Jet4);
+    AccessFileBuilder::Table notes{QStringLiteral("Notes"),
+                                   {{QStringLiteral("ID"), AccessFileBuilder::Long},
+                                    {QStringLiteral("Notes"), AccessFileBuilder::Memo}},
+                                   {}};
+    for (int i = 0; i < 600; ++i)
+        notes.rows.append({i, QString(1800, QChar(0x0633))});
+    shared.addTable(notes);
+    save(QStringLiteral("accessfile"), QStringLiteral("damaged-shared-memo.mdb"), shared.bytes());
 }
 
 } // namespace

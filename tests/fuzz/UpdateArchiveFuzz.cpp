@@ -1,5 +1,6 @@
 // Update archives: an entry name is taken only when it stays inside the folder it is unpacked
-// into, and unpacking any archive writes nothing outside that folder.
+// into and names the same file there, and unpacking any archive writes nothing outside that
+// folder.
 //
 // An input starting with a ZIP signature is unpacked whole; any other input is a list of entry
 // names, one a line, for the name check alone.
@@ -32,6 +33,17 @@ void checkName(const QString &name)
             || (parts[i].isEmpty() && !(last && i > 0)))
             broken("an entry keeps a step that is not a name", name);
     }
+    // The file the archive named, not another one.
+    QStringList named;
+    for (const QString &part : QString(name).replace(u'\\', u'/').split(u'/')) {
+        if (!part.isEmpty() && part != QLatin1String("."))
+            named.append(part);
+    }
+    QString kept = relative;
+    if (kept.endsWith(u'/'))
+        kept.chop(1);
+    if (kept != named.join(u'/'))
+        broken("an entry is written under another name", name + QStringLiteral(" -> ") + kept);
     const QString base = QStringLiteral("/clinic/data");
     if (!QDir::cleanPath(base + u'/' + relative).startsWith(base + u'/'))
         broken("an entry lands outside the folder", name);
