@@ -62,7 +62,10 @@ QRectF milkBox(int tooth)
 {
     const int position = tooth - 40;
     const bool upper = position <= 28;
-    const double width = (upper ? upperMilkWidths : lowerMilkWidths)[tooth % 10 - 1];
+    // Through a pointer: g++ 12 with -fsanitize=undefined miscompiles a subscript of a
+    // conditional array expression and reports index -1.
+    const double *widths = upper ? upperMilkWidths : lowerMilkWidths;
+    const double width = widths[tooth % 10 - 1];
     const double centre = permanentBox(position).center().x();
     return QRectF(centre - width / 2, upper ? upperMilkTop : lowerMilkTop, width, milkHeight);
 }
