@@ -125,6 +125,23 @@ TEST(MdbImportSource, TableClaimingMoreColumnsThanAccessHolds_IsRefusedNamingThe
     }
 }
 
+// A table whose page map is missing crashed the import inside the Access reader.
+TEST(MdbImportSource, TableWithoutItsPageMap_IsRefusedNamingTheFile)
+{
+    QTemporaryDir dir;
+    for (const auto layout : {Builder::Layout::Jet3, Builder::Layout::Jet4}) {
+        const bool wide = layout == Builder::Layout::Jet4;
+        QByteArray bytes = Builder::sample(layout);
+        // The patients' map is named at 55 (or 35) of their definition page: row 200 of page 1.
+        const int at = 4 * (wide ? 4096 : 2048) + (wide ? 55 : 35);
+        bytes[at] = char(200);
+        const QString file = writeFile(dir, wide ? "new.mdb" : "old.mdb", bytes);
+        const QString error = readError(file, "Patients");
+        EXPECT_TRUE(error.contains(file)) << error.toStdString();
+        EXPECT_TRUE(error.contains("map of its pages")) << error.toStdString();
+    }
+}
+
 // Rows that all point at the same long text decode to far more than the file holds; they were
 // read whole, taking memory out of all proportion to the file.
 TEST(MdbImportSource, RowsDescribingMoreThanTheFileHolds_AreRefusedNamingTheFile)
