@@ -1,6 +1,8 @@
 #include "FuzzTarget.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -13,9 +15,22 @@ void fuzzBroken(const char *target, const char *what, const QString &detail)
     std::abort();
 }
 
+namespace {
+
+// In memory where the system offers it: the readers' saves sync their files to disk.
+QString scratchTemplate()
+{
+    const QFileInfo shm(QStringLiteral("/dev/shm"));
+    if (shm.isDir() && shm.isWritable())
+        return QStringLiteral("/dev/shm/clinic-fuzz-XXXXXX");
+    return QDir::temp().filePath(QStringLiteral("clinic-fuzz-XXXXXX"));
+}
+
+} // namespace
+
 QString fuzzScratchFolder()
 {
-    static QTemporaryDir folder;
+    static QTemporaryDir folder(scratchTemplate());
     if (!folder.isValid())
         fuzzBroken("fuzz", "cannot make a scratch folder", folder.errorString());
     return folder.path();
