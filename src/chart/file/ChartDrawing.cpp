@@ -166,7 +166,8 @@ bool ChartDrawing::LoadFromFile(const QString &fileName)
         return false;
     }
     if (!LoadFromStream(file)) {
-        m_lastError = QStringLiteral("The drawing file %1 is damaged: %2").arg(fileName, m_lastError);
+        m_lastError =
+            QStringLiteral("The drawing file %1 is damaged: %2").arg(fileName, m_lastError);
         return false;
     }
     return true;
