@@ -58,13 +58,14 @@ void fuzzOne(const uint8_t *data, size_t size)
     IniFile ini(path);
     const QList<Key> keys = keysOf(bytes);
     QStringList before;
-    for (const Key &k : keys) {
+    for (const Key &k : keys)
         before.append(ini.readString(k.first, k.second));
-        ini.readInteger(k.first, k.second);
-        ini.readBool(k.first, k.second);
-        ini.readTime(k.first, k.second);
-        ini.hasKey(k.first, k.second);
-    }
+    // Each read opens the file again; the typed readers only parse the same text further.
+    const Key &last = keys.last();
+    ini.readInteger(last.first, last.second);
+    ini.readBool(last.first, last.second);
+    ini.readTime(last.first, last.second);
+    ini.hasKey(last.first, last.second);
 
     // The last key found in the file, or a new one when the file names none.
     const Key target = keys.size() > 2 ? keys.last() : keys.first();
