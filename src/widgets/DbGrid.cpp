@@ -132,6 +132,9 @@ DbGrid::~DbGrid()
     disconnect(qApp, nullptr, this, nullptr);
     for (const auto &connection : m_datasetConnections)
         disconnect(connection);
+    // Hiding the view, as QWidget's destructor does, lays out an open editor through the
+    // delegate, which asks this grid for its columns: they must still be there.
+    delete m_view;
 }
 
 QTableView *DbGrid::view() const
