@@ -79,7 +79,7 @@ void reportTemplates()
         text.rect = QRectF(1, 2, 80, 6);
         text.text = QStringLiteral("المريض: [frxDBDatasetPatients.\"FirstName\"] [Page#]");
         text.style.bold = true;
-        text.style.rightToLeft = true;
+        text.style.direction = TextDirection::RightToLeft;
         text.style.hAlign = HAlign::Right;
         text.style.vAlign = VAlign::Center;
         text.autoHeight = true;
@@ -189,6 +189,16 @@ void iniFiles()
     save(QStringLiteral("inifile"), QStringLiteral("previous-version.ini"),
          QByteArray("; settings\r\n[Login]\r\nUserName=\xd3\xe3\xed\xd1\r\nChkSave = 0\r\n"
                     "\r\n[App]\r\nOpenHour=8:00:00 AM\r\nWorkTime=1"));
+    // UTF-16 with its byte order mark, as Windows editors save; IniFile writes it back so.
+    const QString utf16Path = dir.filePath(QStringLiteral("utf16.ini"));
+    QFile utf16(utf16Path);
+    utf16.open(QIODevice::WriteOnly);
+    const QString utf16Text = QStringLiteral("[Login]\r\nUserName=سمير\r\n");
+    utf16.write("\xFF\xFE");
+    utf16.write(reinterpret_cast<const char *>(utf16Text.utf16()), utf16Text.size() * 2);
+    utf16.close();
+    IniFile(utf16Path).writeInteger(QStringLiteral("Login"), QStringLiteral("ClinicID"), 3);
+    save(QStringLiteral("inifile"), QStringLiteral("utf16.ini"), readAll(utf16Path));
     save(QStringLiteral("inifile"), QStringLiteral("bom.ini"),
          QByteArray("\xEF\xBB\xBF[Update]\nversion=\"2.0\"\n[Login]\nClinicID=abc\n"));
 }
@@ -203,6 +213,8 @@ void updateArchives()
         {{"DentalClinic", QByteArray("program").repeated(200)}, {"Rep/", QByteArray()},
          {"Rep/1007.fr3", QByteArray("<report/>")}, {"readme.txt", QByteArray("hello")}},
         {{"../Main.ini", QByteArray("[Update]\nversion=9\n")}},
+        {{"Rep/new.fr3", QByteArray("<report/>")}, {"Data.db", QByteArray("not the records")},
+         {"data.DB-journal", QByteArray("x")}},
     };
     QTemporaryDir dir;
     for (int i = 0; i < archives.size(); ++i) {

@@ -1,11 +1,13 @@
-// Settings files: any bytes read without a fault; a written value reads back as written and
-// leaves the values of the other keys as they were.
+// Settings files: any bytes read without a fault; a file that cannot be read is never written
+// over; a written value reads back as written and leaves the values of the other keys as they
+// were.
 #include "FuzzTarget.h"
 
 #include "app/IniFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QStringDecoder>
 
 #include <utility>
 
@@ -24,9 +26,14 @@ QList<Key> keysOf(const QByteArray &bytes)
 {
     QList<Key> keys{{QStringLiteral("Login"), QStringLiteral("UserName")},
                     {QStringLiteral("App"), QStringLiteral("OpenHour")}};
+    QString text;
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
+        text = QStringDecoder(QStringDecoder::Utf16)(bytes);
+    else
+        text = QString::fromUtf8(bytes);
     QString section;
-    for (const QByteArray &raw : bytes.split('\n')) {
-        const QString line = QString::fromUtf8(raw).trimmed();
+    for (const QString &raw : text.split(u'\n')) {
+        const QString line = raw.trimmed();
         if (line.startsWith(u'[')) {
             section = line.mid(1, line.indexOf(u']') - 1).trimmed();
         } else if (line.indexOf(u'=') > 0 && !section.isEmpty() && keys.size() < 10) {
@@ -70,6 +77,7 @@ void fuzzOne(const uint8_t *data, size_t size)
     // The last key found in the file, or a new one when the file names none.
     const Key target = keys.size() > 2 ? keys.last() : keys.first();
     const QString value = QStringLiteral(" \"سمير\" = [x] ; ");
+    const QString readError = ini.readError();
     try {
         ini.writeString(target.first, target.second, value);
     } catch (const IniFile::Error &e) {
@@ -77,6 +85,8 @@ void fuzzOne(const uint8_t *data, size_t size)
             broken("a refused write without a reason");
         return;
     }
+    if (!readError.isEmpty())
+        broken("a write replaced a file that cannot be read", readError);
     const QString readBack = ini.readString(target.first, target.second);
     if (readBack != value)
         broken("a written value reads back differently", readBack);

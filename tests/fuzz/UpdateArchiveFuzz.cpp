@@ -1,6 +1,6 @@
 // Update archives: an entry name is taken only when it stays inside the folder it is unpacked
 // into and names the same file there, and unpacking any archive writes nothing outside that
-// folder.
+// folder and leaves the database in it as it was.
 //
 // An input starting with a ZIP signature is unpacked whole; any other input is a list of entry
 // names, one a line, for the name check alone.
@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
 
 namespace {
 
@@ -56,13 +57,32 @@ void unpack(const QByteArray &bytes)
     const QString folder = scratch.filePath(QStringLiteral("data"));
     QDir(folder).removeRecursively();
     QDir().mkpath(folder);
+    const QString database = QDir(folder).filePath(QStringLiteral("Data.db"));
+    const QByteArray records("the clinic's records");
+    fuzzWriteFile("updatearchive", database, records);
     fuzzWriteFile("updatearchive", zipPath, bytes);
+    const QStringList protectedFiles = UpdateArchive::databaseFiles(database);
+
     try {
-        UpdateArchive::extractAll(zipPath, folder);
+        for (const UpdateArchive::Entry &entry :
+             UpdateArchive::plan(bytes, folder, protectedFiles).entries) {
+            checkName(entry.relative);
+            if (UpdateArchive::isProtected(entry.relative, folder, protectedFiles))
+                broken("an entry would replace the database", entry.relative);
+        }
+    } catch (const UpdateArchive::Error &e) {
+        if (e.message().isEmpty())
+            broken("an archive refused without a reason");
+    }
+    try {
+        UpdateArchive::extractAll(zipPath, folder, protectedFiles);
     } catch (const UpdateArchive::Error &e) {
         if (!e.message().contains(zipPath) && !e.message().contains(folder))
             broken("a refusal names neither the archive nor the folder", e.message());
     }
+    QFile kept(database);
+    if (!kept.open(QIODevice::ReadOnly) || kept.readAll() != records)
+        broken("the unpacking changed the database");
     QDirIterator it(scratch.path(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden
                                         | QDir::System);
     while (it.hasNext()) {
