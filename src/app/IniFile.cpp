@@ -228,6 +228,13 @@ bool loadDocument(const QString &path, Document &doc, QString *error)
     data.remove(0, doc.bom.size());
 
     const bool wide = isWide(doc.encoding);
+    // Lines written after a stray byte would be read a byte out of step, that is not at all.
+    if (wide && data.size() % 2 != 0) {
+        if (error)
+            *error = QStringLiteral("it is cut or damaged: its UTF-16 text ends inside a "
+                                    "character");
+        return false;
+    }
     const qsizetype unit = wide ? 2 : 1;
     bool eolSeen = false;
     qsizetype start = 0;

@@ -217,6 +217,22 @@ TEST_F(IniFileTest, UnknownEncoding_IsReportedAndNeverOverwritten)
     EXPECT_TRUE(IniFile(path(QStringLiteral("Missing.ini"))).readError().isEmpty());
 }
 
+// A UTF-16 file with a stray byte took the new line after it a byte out of step: the write
+// said nothing and the value could not be read back.
+TEST_F(IniFileTest, Utf16FileCutInsideACharacter_IsReportedAndNeverOverwritten)
+{
+    const QByteArray original = QByteArray("\xFF\xFE")
+                                + encoded(QStringLiteral("[Login]\r\nUserName=سمير"), "UTF-16LE")
+                                + '\x06';
+    writeBytes(original);
+    IniFile ini(path());
+    EXPECT_FALSE(ini.readError().isEmpty());
+    EXPECT_THROW(ini.writeString(QStringLiteral("Login"), QStringLiteral("ClinicID"),
+                                 QStringLiteral("3")),
+                 IniFile::Error);
+    EXPECT_EQ(readBytes(), original);
+}
+
 TEST_F(IniFileTest, TypedReaders_FallBackToDefaultOnBadText)
 {
     struct Case
