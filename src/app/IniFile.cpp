@@ -316,9 +316,13 @@ void ensureTerminated(Document &doc, qsizetype index)
 {
     if (index < 0)
         return;
-    QByteArray line = doc.lines[index];
-    if (takeEnding(line, doc.encoding).isEmpty())
-        doc.lines[index].append(doc.eol);
+    // Only a line feed ends a line for the reader; a lone carriage return does not.
+    QByteArray &line = doc.lines[index];
+    const char16_t last = isWide(doc.encoding) ? unitAt(line, line.size() - 2, doc.encoding)
+                          : line.isEmpty()     ? char16_t(0)
+                                               : char16_t(uchar(line.back()));
+    if (last != u'\n')
+        line.append(doc.eol);
 }
 
 // The line in the file's encoding; throws when the encoding cannot hold the text.

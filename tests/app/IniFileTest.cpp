@@ -233,6 +233,20 @@ TEST_F(IniFileTest, Utf16FileCutInsideACharacter_IsReportedAndNeverOverwritten)
     EXPECT_EQ(readBytes(), original);
 }
 
+// A last line ending in a carriage return alone was taken as ended: the new line was written
+// onto it, so the value written could not be read back.
+TEST_F(IniFileTest, LastLineEndingInACarriageReturn_WrittenKeyReadsBack)
+{
+    for (const QByteArray &original : {QByteArray("; settings\r"), QByteArray("[Login]\r")}) {
+        SCOPED_TRACE(original.toStdString());
+        writeBytes(original);
+        IniFile ini(path());
+        ini.writeString(QStringLiteral("Login"), QStringLiteral("UserName"), QStringLiteral("x"));
+        EXPECT_EQ(ini.readString(QStringLiteral("Login"), QStringLiteral("UserName")), "x");
+        EXPECT_TRUE(readBytes().startsWith(original));
+    }
+}
+
 TEST_F(IniFileTest, TypedReaders_FallBackToDefaultOnBadText)
 {
     struct Case
