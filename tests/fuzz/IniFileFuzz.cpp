@@ -74,8 +74,15 @@ void fuzzOne(const uint8_t *data, size_t size)
     ini.readTime(last.first, last.second);
     ini.hasKey(last.first, last.second);
 
-    // The last key found in the file, or a new one when the file names none.
-    const Key target = keys.size() > 2 ? keys.last() : keys.first();
+    // The last key of the file that the reader finds too (the scan above is rough), or a new
+    // one when there is none.
+    Key target = keys.first();
+    for (qsizetype i = keys.size() - 1; i >= 2; --i) {
+        if (!before[i].isNull() && ini.hasKey(keys[i].first, keys[i].second)) {
+            target = keys[i];
+            break;
+        }
+    }
     const QString value = QStringLiteral(" \"سمير\" = [x] ; ");
     const QString readError = ini.readError();
     try {
