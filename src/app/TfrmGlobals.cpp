@@ -56,6 +56,11 @@ TfrmGlobals::~TfrmGlobals()
         g_instance = nullptr;
 }
 
+QString TfrmGlobals::patientsSql()
+{
+    return QString::fromLatin1(kPatientsSql);
+}
+
 QStringList TfrmGlobals::requiredTables()
 {
     return {QStringLiteral("Patients"), QStringLiteral("TableSchool"), QStringLiteral("Clinic"),

@@ -51,6 +51,8 @@ public:
     bool SetDataLocation(QWidget *parent, const std::function<bool()> &closeWindows = {});
     BackgroundBackup &hourlyBackup() { return m_hourly; }
 
+    // The shared patient list as the connection opens it: most recently selected first.
+    static QString patientsSql();
     // Tables the connect step needs; a file without them is not a database of this program.
     static QStringList requiredTables();
     // Throws when the open database lacks one of the required tables.

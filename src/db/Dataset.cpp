@@ -161,6 +161,36 @@ void Dataset::refresh()
     setCurrent(row, true);
 }
 
+void Dataset::reopenAt(const QString &sql, const QString &field, const QVariant &value)
+{
+    if (m_memory)
+        return;
+    if (!m_conn)
+        throw DbError(QStringLiteral("The dataset has no connection."));
+    // Editors write back to the row they show while it is still there.
+    if (m_current >= 0)
+        Q_EMIT aboutToMove();
+    const QString previous = m_sql;
+    m_sql = sql;
+    try {
+        if (m_master)
+            bindMasterParams();
+        fetch();
+    } catch (...) {
+        m_sql = previous;
+        throw;
+    }
+    m_state = State::Browse;
+    m_editRow = -1;
+    m_deleted.clear();
+    rebuildVisible();
+    const int found = find(field, value);
+    m_current = m_visible.empty() ? -1 : std::max(found, 0);
+    Q_EMIT rowsReset();
+    Q_EMIT stateChanged();
+    Q_EMIT currentChanged();
+}
+
 int Dataset::fieldIndex(const QString &name) const
 {
     for (int i = 0; i < m_fields.size(); ++i) {

@@ -72,6 +72,11 @@ public:
     bool isActive() const { return m_state != State::Inactive; }
     // Re-runs the query and keeps the current row by its key (or position when there is none).
     void refresh();
+    // Runs sql in place of the query, keeping the update table, and makes the first row whose
+    // field equals value current (else the first row). Rows held, an unsaved new row and
+    // pending cached updates go as with close(). Followers hear once, with that row already
+    // current, never of the closed list or a row passed on the way. On failure nothing changes.
+    void reopenAt(const QString &sql, const QString &field, const QVariant &value);
 
     // --- fields ---
     int fieldCount() const { return int(m_fields.size()); }

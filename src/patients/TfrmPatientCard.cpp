@@ -862,12 +862,10 @@ void TfrmPatientCard::SaveRecord()
     db::Dataset &patients = m_globals.FDQueryPatients;
     try {
         if (inserting) {
-            patients.close();
-            patients.setSql(QStringLiteral(" Select * From Patients Order By PatID "));
-            patients.setUpdateTable(QStringLiteral("Patients"), QStringLiteral("PatID"));
-            patients.open();
-            if (!patients.locate(QStringLiteral("PatID"), patId))
-                patients.last();
+            // Chosen now, so first in the list. The windows that follow the card move to the
+            // new patient in one step, without passing another patient on the way.
+            PatientRecord::stamp(m_globals.FDMyCN, patId);
+            patients.reopenAt(TfrmGlobals::patientsSql(), QStringLiteral("PatID"), patId);
         } else {
             patients.refresh();
         }

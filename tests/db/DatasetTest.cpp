@@ -1,4 +1,5 @@
 #include "db/Dataset.h"
+#include "db/DbError.h"
 #include "db/DatasetModel.h"
 #include "db/SqlValue.h"
 #include "support/TestDatabase.h"
@@ -194,6 +195,36 @@ TEST_F(DatasetTest, RefreshKeepsTheCurrentRowByKey)
     patients.refresh();
     EXPECT_EQ(patients.rowCount(), 3);
     EXPECT_EQ(patients.currentRow(), 2) << "a vanished row leaves the position";
+}
+
+TEST_F(DatasetTest, ReopenAtTellsFollowersOnceOfTheChosenRow_AndAFailureChangesNothing)
+{
+    Dataset patients(&conn(), QStringLiteral("Select * From Patients Order By PatID"));
+    patients.setCachedUpdates(true);
+    patients.open();
+    patients.append(); // a new row left unsaved
+    const qlonglong dee = addPatient(conn(), QStringLiteral("Dee"), QStringLiteral("2025-01-01"));
+    std::vector<qlonglong> told;
+    QObject::connect(&patients, &Dataset::currentChanged, &patients, [&] {
+        told.push_back(patients.value(QStringLiteral("PatID")).toLongLong());
+    });
+    const QString byDate = QStringLiteral("Select * From Patients Order By Date Desc");
+    patients.reopenAt(byDate, QStringLiteral("PatID"), cy);
+    EXPECT_EQ(told, std::vector<qlonglong>{cy});
+    EXPECT_EQ(patients.rowCount(), 4);
+    EXPECT_EQ(patients.value(0, QStringLiteral("PatID")).toLongLong(), dee);
+    EXPECT_EQ(patients.state(), Dataset::State::Browse);
+    EXPECT_FALSE(patients.hasPendingUpdates());
+    EXPECT_EQ(patients.sql(), byDate);
+
+    told.clear();
+    EXPECT_THROW(patients.reopenAt(QStringLiteral("Select * From Nowhere"),
+                                   QStringLiteral("PatID"), ann),
+                 db::DbError);
+    EXPECT_TRUE(told.empty());
+    EXPECT_EQ(patients.sql(), byDate);
+    EXPECT_EQ(patients.value(QStringLiteral("PatID")).toLongLong(), cy);
+    EXPECT_EQ(patients.rowCount(), 4);
 }
 
 TEST_F(DatasetTest, CachedUpdatesAreHeldAndAppliedTogether)

@@ -1,5 +1,6 @@
 #include "patients/TfrmPatientCard.h"
 
+#include "accounts/TfrmPatAcc.h"
 #include "app/ClinicSession.h"
 #include "app/WindowIds.h"
 #include "db/SqlValue.h"
@@ -130,7 +131,9 @@ TEST_F(PatientCardTest, NewThenSaveTwice_InsertsOnceAndFollowsTheNewRow)
     EXPECT_EQ(id, 4);
     EXPECT_EQ(box("txtPatID")->text(), QStringLiteral("4"));
     EXPECT_EQ(patients().value(QStringLiteral("PatID")).toLongLong(), 4);
-    EXPECT_TRUE(patients().sql().contains(QStringLiteral("Order By PatID")));
+    // Most recently selected first, as the list always is: the patient just saved heads it.
+    EXPECT_EQ(patients().value(0, QStringLiteral("PatID")).toLongLong(), 4);
+    EXPECT_EQ(patients().rowCount(), 4);
 
     box("txtFax")->setText(QStringLiteral("0770"));
     m_prompts.confirmAnswers = {true};
@@ -140,6 +143,44 @@ TEST_F(PatientCardTest, NewThenSaveTwice_InsertsOnceAndFollowsTheNewRow)
               QStringLiteral("0770"));
     EXPECT_FALSE(card().isSaving());
     EXPECT_TRUE(m_prompts.messages.isEmpty());
+}
+
+// Saving a new patient re-opened the shared list on its first row and then moved to the new
+// one: the notes and statement windows beside the card were bound to that first patient on the
+// way, and reloaded for a patient the user never chose.
+TEST_F(PatientCardTest, SavingANewPatient_TellsTheWindowsBesideTheCardOnce_OfThatPatient)
+{
+    select(2);
+    TfrmAddNote notes(m_session.globals, true);
+    notes.show();
+    TfrmPatAcc statement;
+    card().CmdNewClick();
+    box("txtFirstName")->setText(QStringLiteral("Dana"));
+    box("txtLastName")->setText(QStringLiteral("Roe"));
+    std::vector<qlonglong> told;
+    QObject::connect(&patients(), &db::Dataset::currentChanged, &card(), [&] {
+        told.push_back(PatientRef::fromCurrent(patients()).patId);
+    });
+
+    m_prompts.confirmAnswers = {true};
+    card().button(QStringLiteral("CmdSave"))->click();
+    const qlonglong dana
+        = cell(QStringLiteral("Select PatID From Patients Where FirstName='Dana'")).toLongLong();
+    EXPECT_EQ(told, std::vector<qlonglong>{dana});
+    EXPECT_EQ(PatientRef::fromCurrent(patients()).patId, dana);
+    EXPECT_EQ(patients().value(0, QStringLiteral("PatID")).toLongLong(), dana);
+    EXPECT_EQ(notes.patient().patId, dana);
+    EXPECT_EQ(statement.windowTitle(), QStringLiteral("حساب المريض:Dana Roe"));
+    EXPECT_EQ(card().balance().value(QStringLiteral("PatID")).toLongLong(), dana);
+    EXPECT_EQ(m_prompts.questions.size(), 1);
+    EXPECT_TRUE(m_prompts.messages.isEmpty()) << m_prompts.messages.join(u'\n').toStdString();
+
+    // Saving the patient again re-reads it in place, and tells once more of the same patient.
+    told.clear();
+    box("txtFax")->setText(QStringLiteral("0770"));
+    m_prompts.confirmAnswers = {true};
+    card().button(QStringLiteral("CmdSave"))->click();
+    EXPECT_EQ(told, std::vector<qlonglong>{dana});
 }
 
 TEST_F(PatientCardTest, NewPatientLeftUnsaved_LeavesNoEmptyPatientInTheList)
