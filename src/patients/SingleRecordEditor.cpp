@@ -11,6 +11,7 @@
 #include "widgets/Prompts.h"
 
 #include <QAbstractItemView>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
@@ -113,7 +114,7 @@ SingleRecordEditor::SingleRecordEditor(TfrmGlobals &globals, const Definition &d
     connect(m_saveNew, &QPushButton::clicked, this, &SingleRecordEditor::CmdSaveNewClick);
     connect(m_print, &QPushButton::clicked, this, &SingleRecordEditor::CmdPrintClick);
     connect(m_design, &QPushButton::clicked, this, &SingleRecordEditor::CmdDesignClick);
-    connect(m_close, &QPushButton::clicked, this, &QWidget::hide);
+    connect(m_close, &QPushButton::clicked, this, &QWidget::close);
     connect(m_navigator, &DbNavigator::rowAppended, this, &SingleRecordEditor::fillAppendedRow);
     // After a re-bind the grid's current row is not in the boxes; a click on it loads it.
     connect(m_grid->view(), &QAbstractItemView::clicked, this, [this] {
@@ -210,6 +211,40 @@ bool SingleRecordEditor::settleTyping()
         this, QStringLiteral("\"%1\" stays with %2 and keeps what was typed.").arg(window, owner),
         window, Prompts::Icon::Warning);
     return false;
+}
+
+bool SingleRecordEditor::settleTypingBeforeClose()
+{
+    if (!hasUnsavedTyping())
+        return true;
+    const QString window = windowTitle();
+    if (!m_patient.isValid()) {
+        return Prompts::instance().confirm(
+            this, QStringLiteral("\"%1\": what is typed here belongs to no saved patient and "
+                                 "cannot be saved.\nDiscard it and close? (No keeps it here.)")
+                      .arg(window));
+    }
+    switch (Prompts::instance().askSave(
+        this,
+        QStringLiteral("\"%1\": what is typed for %2 is not saved.\nSave it before closing?")
+            .arg(window, described(m_patient)),
+        window)) {
+    case Prompts::SaveChoice::Save:
+        return CmdSaveClick(); // a save that fails has said why; the window stays with it
+    case Prompts::SaveChoice::Discard:
+        return true;
+    case Prompts::SaveChoice::Cancel:
+        break;
+    }
+    return false;
+}
+
+void SingleRecordEditor::closeEvent(QCloseEvent *event)
+{
+    if (settleTypingBeforeClose())
+        QWidget::closeEvent(event);
+    else
+        event->ignore();
 }
 
 void SingleRecordEditor::bindTo(const PatientRef &patient)

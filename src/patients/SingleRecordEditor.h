@@ -36,6 +36,8 @@ class Report;
 //  - Opened in new-record mode (a constructor argument) the first showing leaves the boxes
 //    empty, the dates today, with identifier 0; otherwise it re-reads the rows and shows the
 //    last one.
+//  - "Close" hides the window; typing not saved is first saved for the bound patient,
+//    discarded, or kept with the window left open, as the user answers.
 //  - "Print" and "Design" use the template Rep/<identifier>.fr3 under the report root; the
 //    grid and the groups keep their stored layouts under the identifier.
 //
@@ -137,12 +139,16 @@ protected:
     void start();
 
     void showEvent(QShowEvent *event) override;
+    // "Close" and the close box ask first when typing would be lost.
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void followCard();
     // What the user typed after the boxes were last filled would be lost by a re-bind: asks
     // what to do with it. False when the window is to stay with its patient and the typing.
     bool settleTyping();
+    // Before closing: save the typing for the bound patient, discard it, or stay. False to stay.
+    bool settleTypingBeforeClose();
     void bindTo(const PatientRef &patient);
     QStringList boxTexts() const;
     bool hasUnsavedTyping() const { return boxTexts() != m_filledBoxes; }

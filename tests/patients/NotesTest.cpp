@@ -257,6 +257,75 @@ TEST_F(NotesTest, CardMovesWhileANoteIsTyped_AFailedSaveKeepsTheNoteWithItsPatie
     EXPECT_EQ(notes(), 2);
 }
 
+// "Close" hid the window and silently gave up a note typed and not saved.
+TEST_F(NotesTest, CloseWithATypedNote_AsksToSaveItForTheWindowsPatient)
+{
+    using Choice = Prompts::SaveChoice;
+    const struct
+    {
+        const char *name;
+        bool button; // "Close", or the window's own close box
+        Choice answer;
+        bool hidden;
+        int annsNotes;
+    } cases[] = {{"Close, Save", true, Choice::Save, true, 3},
+                 {"Close, Discard", true, Choice::Discard, true, 2},
+                 {"Close, Cancel", true, Choice::Cancel, false, 2},
+                 {"close box, Save", false, Choice::Save, true, 3},
+                 {"close box, Cancel", false, Choice::Cancel, false, 2}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(patients().locate(QStringLiteral("PatID"), 1));
+        m_prompts.questions.clear();
+        auto window = open(true);
+        window->noteBox()->setPlainText(QStringLiteral("typed"));
+        m_prompts.saveAnswers = {c.answer};
+        if (c.button)
+            window->findChild<QPushButton *>(QStringLiteral("CmdClose"))->click();
+        else
+            window->close();
+        ASSERT_EQ(m_prompts.questions.size(), 1);
+        EXPECT_TRUE(m_prompts.questions[0].contains(QStringLiteral("Ann Lee (No. 10)")))
+            << m_prompts.questions[0].toStdString();
+        EXPECT_EQ(window->isHidden(), c.hidden);
+        EXPECT_EQ(notes(QStringLiteral("PatID=1")), c.annsNotes);
+        EXPECT_EQ(notes(QStringLiteral("Notes='typed'")), c.annsNotes - 2);
+        if (!c.hidden)
+            EXPECT_EQ(window->noteBox()->toPlainText(), QStringLiteral("typed"));
+        conn().exec(QStringLiteral("Delete From Notes Where ID>2"));
+    }
+
+    // Nothing typed, or a note just saved: it closes without a question.
+    m_prompts.questions.clear();
+    auto window = open(true);
+    window->findChild<QPushButton *>(QStringLiteral("CmdClose"))->click();
+    EXPECT_TRUE(window->isHidden());
+    window = open(true);
+    window->noteBox()->setPlainText(QStringLiteral("saved"));
+    window->CmdSaveClick();
+    window->close();
+    EXPECT_TRUE(window->isHidden());
+    EXPECT_TRUE(m_prompts.questions.isEmpty());
+    EXPECT_TRUE(m_prompts.messages.isEmpty()) << m_prompts.messages.join(u'\n').toStdString();
+}
+
+// The note is saved for the patient the window shows, and when it cannot be saved the window
+// stays open with it.
+TEST_F(NotesTest, CloseWithANoteThatCannotBeSaved_StaysOpenWithIt)
+{
+    conn().exec(QStringLiteral("Create Trigger refuse Before Insert On Notes "
+                               "Begin Select raise(ABORT, 'the disk is full'); End"));
+    auto window = open(true);
+    window->noteBox()->setPlainText(QStringLiteral("kept"));
+    m_prompts.saveAnswers = {Prompts::SaveChoice::Save};
+    window->findChild<QPushButton *>(QStringLiteral("CmdClose"))->click();
+    ASSERT_EQ(m_prompts.messages.size(), 1);
+    EXPECT_TRUE(m_prompts.messages[0].contains(QStringLiteral("the disk is full")));
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->noteBox()->toPlainText(), QStringLiteral("kept"));
+    EXPECT_EQ(notes(), 2);
+}
+
 TEST_F(NotesTest, APatientNotSavedYetCannotGetNotes)
 {
     auto window = open(true);
