@@ -5,9 +5,10 @@
 #include "LoginContext.h"
 #include "TfrmGlobals.h"
 #include "TfrmLogin.h"
+#include "PatientRef.h"
 #include "WindowIds.h"
 
-#include "db/SqlValue.h"
+#include "patients/PictureFolder.h"
 #include "widgets/Prompts.h"
 #include "widgets/Skins.h"
 #include "widgets/TabHost.h"
@@ -557,20 +558,31 @@ void TMainForm::showPatientCard()
 
 void TMainForm::openPhotos()
 {
-    const LoginContext &context = LoginContext::instance();
-    QString patId;
+    // The card's saved patient, as for the other patient commands; never the folder of all.
+    PatientRef patient;
+    bool unsaved = false;
     if (TfrmGlobals *globals = TfrmGlobals::instance()) {
-        if (globals->FDQueryPatients.isActive()) {
-            const QVariant value = globals->FDQueryPatients.value(QStringLiteral("PatID"));
-            if (!db::SqlValue::isNull(value))
-                patId = QString::number(db::SqlValue::toInt(value));
-        }
+        const db::Dataset &patients = globals->FDQueryPatients;
+        patient = PatientRef::fromCurrent(patients);
+        unsaved = patients.isActive() && patients.currentRow() >= 0;
     }
-    const QString folder = context.PictureRoot + QStringLiteral("Lib/") + patId;
+    if (!patient.isValid()) {
+        Prompts::instance().message(
+            this,
+            unsaved ? QStringLiteral("Save the new patient on the patient card before opening "
+                                     "the pictures.")
+                    : QStringLiteral("Choose a patient on the patient card before opening the "
+                                     "pictures."),
+            QStringLiteral("Photos"), Prompts::Icon::Warning);
+        return;
+    }
+    const QString folder = PictureFolder::forPatient(patient.patId).path();
     if (!QDir(folder).exists())
         QDir().mkdir(folder);
     // A viewer that is missing or not set is not worth a message.
-    Prompts::instance().startProgram(context.AppFolder + context.ViewerProgram, {folder});
+    const LoginContext &context = LoginContext::instance();
+    Prompts::instance().startProgram(context.AppFolder + context.ViewerProgram,
+                                     {QDir::toNativeSeparators(folder)});
 }
 
 void TMainForm::exitWithBackup()

@@ -19,6 +19,7 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QProxyStyle>
+#include <QPushButton>
 #include <QStyle>
 #include <QTabBar>
 #include <QTableView>
@@ -295,6 +296,41 @@ TEST_F(MainFormTest, Photos_StartsViewerOnPatientsPictureFolder_WithoutShell)
     EXPECT_EQ(prompts.launches[0].program, context.AppFolder + QStringLiteral("viewer; rm -rf x"));
     EXPECT_EQ(prompts.launches[0].arguments, QStringList{folder});
     EXPECT_FALSE(context.Busy);
+}
+
+// With no saved patient on the card, "Photos" opened the bare "Lib/" folder of every patient.
+TEST_F(MainFormTest, Photos_WithNoSavedPatientOnTheCard_SaysSoAndOpensNothing)
+{
+    LoginContext &context = LoginContext::instance();
+    context.ViewerProgram = QStringLiteral("viewer");
+    const QDir lib(context.PictureRoot + QStringLiteral("Lib"));
+    ASSERT_TRUE(QDir().mkpath(lib.path()));
+    QPointer<TfrmPatientCard> card;
+    form.setPatientCardFactory([&] { return card = new TfrmPatientCard(session.globals, &form); });
+    firstShow(true);
+    ASSERT_TRUE(card);
+
+    // An empty register, then a new patient typed on the card and not saved yet.
+    form.run(Command::Photos);
+    card->button(QStringLiteral("CmdNew"))->click();
+    card->findChild<QLineEdit *>(QStringLiteral("txtFirstName"))->setText(QStringLiteral("Dana"));
+    form.run(Command::Photos);
+    ASSERT_EQ(prompts.messages.size(), 2);
+    EXPECT_TRUE(prompts.messages[0].contains(QStringLiteral("Choose a patient")));
+    EXPECT_TRUE(prompts.messages[1].contains(QStringLiteral("Save the new patient")));
+    EXPECT_TRUE(prompts.launches.empty());
+    EXPECT_TRUE(lib.isEmpty());
+
+    prompts.confirmAnswers = {true};
+    card->button(QStringLiteral("CmdSave"))->click();
+    form.run(Command::Photos);
+    const QString saved = session.db.conn()
+                              .scalar(QStringLiteral("Select PatID From Patients"))
+                              .toString();
+    ASSERT_EQ(prompts.launches.size(), 1u);
+    EXPECT_EQ(prompts.launches[0].arguments, QStringList{lib.filePath(saved)});
+    EXPECT_EQ(prompts.messages.size(), 2);
+    delete card.data();
 }
 
 TEST_F(MainFormTest, SkinCommand_AppliesToEveryWindowAndIsRemembered)
