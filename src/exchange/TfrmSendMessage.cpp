@@ -323,19 +323,18 @@ bool TfrmSendMessage::CmdSendClick()
 
 bool TfrmSendMessage::CmdReplayClick()
 {
-    bool written = false;
-    if (FDQuery1.currentRow() >= 0) {
-        const QVariant from = FDQuery1.value(QStringLiteral("Grade"));
-        const QVariant to = FDQuery1.value(QStringLiteral("Class"));
-        written = postCard({{QStringLiteral("Class"), from},
-                           {QStringLiteral("Grade"), to},
-                           {QStringLiteral("Kind"), int(Answer)},
-                           {QStringLiteral("Checked"), false}});
-        if (!written)
-            FDQuery1.cancel();
+    if (FDQuery1.currentRow() < 0) {
+        Prompts::instance().message(this, QStringLiteral("There is no message to answer: choose "
+                                                         "the message first."),
+                                    kTitle, Prompts::Icon::Warning);
+        return false;
     }
+    // The answer goes back to the sender on a card of its own; it stays open when not stored.
+    if (!sendCard({{QStringLiteral("Kind"), int(Answer)}, {QStringLiteral("Checked"), false}},
+                  Receiver::Sender))
+        return false;
     hide();
-    return written;
+    return true;
 }
 
 bool TfrmSendMessage::CmdSentPatIDClick()
@@ -365,7 +364,8 @@ bool TfrmSendMessage::CmdSentPatIDClick()
     return true;
 }
 
-bool TfrmSendMessage::sendCard(const std::vector<std::pair<QString, QVariant>> &values)
+bool TfrmSendMessage::sendCard(const std::vector<std::pair<QString, QVariant>> &values,
+                               Receiver receiver)
 {
     if (FDQuery1.state() == db::Dataset::State::Insert)
         return postCard(values);
@@ -383,10 +383,14 @@ bool TfrmSendMessage::sendCard(const std::vector<std::pair<QString, QVariant>> &
     const QString from = textOf(FDQuery1.value(QStringLiteral("Grade")));
     const QString to = textOf(FDQuery1.value(QStringLiteral("Class")));
     const bool sentFromHere = from.isEmpty() || from.compare(here, Qt::CaseInsensitive) == 0;
-    // To the clinic picked in "To", or else back to the one the card came from (or went to).
+    // To the clinic picked in "To", or else back to the one the card came from (or went to);
+    // an answer always goes back to the clinic that sent the message.
     card.push_back({QStringLiteral("Grade"), here.isEmpty() ? to : here});
-    const QString receiver = chosenTo != to ? chosenTo : sentFromHere ? to : from;
-    card.push_back({QStringLiteral("Class"), receiver});
+    const QString sendTo = receiver == Receiver::Sender ? from
+                           : chosenTo != to             ? chosenTo
+                           : sentFromHere               ? to
+                                                        : from;
+    card.push_back({QStringLiteral("Class"), sendTo});
     card.insert(card.end(), values.begin(), values.end());
     try {
         FDQuery1.append();

@@ -18,8 +18,8 @@ class TfrmGlobals;
 
 // "Send Message": short messages, answers and patient-file references left for another clinic
 // of the practice in TableSentNumbers, addressed by clinic name. One card per message, edited
-// in place; "Send" and "Send Patient File" on a stored card add a new one. A message stays new
-// until it is closed or its patient fetched. Stays on top; closing only hides it.
+// in place; "Send", "Replay" and "Send Patient File" on a stored card add a new one. A message
+// stays new until it is closed or its patient fetched. Stays on top; closing only hides it.
 class TfrmSendMessage : public QWidget
 {
     Q_OBJECT
@@ -34,7 +34,8 @@ public:
 
     // "Send": the card as a new message. False when it could not be written (after saying why).
     bool CmdSendClick();
-    // "Replay": the card turned round into an answer to its sender.
+    // "Replay": an answer to the card's sender on a new card; the message stays as received.
+    // False when it could not be written (after saying why).
     bool CmdReplayClick();
     // "Send Patient File": the current patient referred in the card.
     bool CmdSentPatIDClick();
@@ -79,9 +80,13 @@ private:
     void fillClinicBoxes();
     // Sets the fields of the current card and writes it; false after saying why.
     bool postCard(const std::vector<std::pair<QString, QVariant>> &values);
+    // Who a card made from a stored one goes to: the clinic chosen in "To" (else back to the
+    // other clinic), or the clinic that sent the stored message.
+    enum class Receiver { Chosen, Sender };
     // Writes values on the card being added, or on a new card when the current one is stored;
     // false after saying why.
-    bool sendCard(const std::vector<std::pair<QString, QVariant>> &values);
+    bool sendCard(const std::vector<std::pair<QString, QVariant>> &values,
+                  Receiver receiver = Receiver::Chosen);
     void report(const QString &text);
 
     TfrmGlobals &m_globals;

@@ -97,20 +97,55 @@ TEST_F(TfrmSendMessageTest, OpenersShowTheUnseenCardsOfOneKindForThisClinicEvenW
     EXPECT_EQ(m_prompts.messages, QStringList{QStringLiteral("'x' is not a valid integer value")});
 }
 
-TEST_F(TfrmSendMessageTest, ReplayTurnsTheCardRoundAndCloseMarksItSeen)
+// "Replay" turned the received message itself into the answer, and its text was lost.
+TEST_F(TfrmSendMessageTest, ReplayAddsAnAnswerBackToTheSenderAndLeavesTheMessageAsReceived)
 {
     TfrmSendMessage &w = *m_window;
+    const auto received = [this] {
+        return m_db.conn()
+            .scalar(QStringLiteral("Select Kind || '|' || Grade || '|' || Class || '|' || SMSMsg "
+                                   "|| '|' || Checked || '|' || Coalesce(DNumbers, '') From "
+                                   "TableSentNumbers Where ID=:ID"),
+                    {{QStringLiteral("ID"), m_hello}})
+            .toString();
+    };
+    const QString asReceived = received();
+    const int before =
+        m_db.conn().scalar(QStringLiteral("Select Count(*) From TableSentNumbers")).toInt();
     w.showUnseen(TfrmSendMessage::Message);
     w.txtAnswer->setText(QStringLiteral("Tomorrow at 10"));
     QTest::keyClick(w.txtAnswer, Qt::Key_0); // typed text is written to the card
-    EXPECT_TRUE(w.CmdReplayClick());
+    w.CmdReplay->click();
     EXPECT_FALSE(w.isVisible());
-    EXPECT_EQ(column(m_hello, QStringLiteral("Kind")).toInt(), 1);
-    EXPECT_EQ(column(m_hello, QStringLiteral("Grade")).toString(), kHere);
-    EXPECT_EQ(column(m_hello, QStringLiteral("Class")).toString(), QStringLiteral("Karrada"));
-    EXPECT_EQ(column(m_hello, QStringLiteral("DNumbers")).toString(),
+
+    EXPECT_EQ(received(), asReceived);
+    EXPECT_EQ(m_db.conn().scalar(QStringLiteral("Select Count(*) From TableSentNumbers")).toInt(),
+              before + 1);
+    const qlonglong answer =
+        m_db.conn().scalar(QStringLiteral("Select Max(ID) From TableSentNumbers")).toLongLong();
+    EXPECT_EQ(column(answer, QStringLiteral("Kind")).toInt(), 1);
+    EXPECT_EQ(column(answer, QStringLiteral("Grade")).toString(), kHere);
+    EXPECT_EQ(column(answer, QStringLiteral("Class")).toString(), QStringLiteral("Karrada"));
+    EXPECT_EQ(column(answer, QStringLiteral("SMSMsg")).toString(), QStringLiteral("Hello"));
+    EXPECT_EQ(column(answer, QStringLiteral("DNumbers")).toString(),
               QStringLiteral("Tomorrow at 100"));
-    EXPECT_EQ(column(m_hello, QStringLiteral("Checked")).toInt(), 0);
+    EXPECT_EQ(column(answer, QStringLiteral("Checked")).toInt(), 0);
+
+    // An answer typed on a card of its own goes where its "To" says.
+    w.show();
+    ASSERT_TRUE(w.navigator()->trigger(DbNavigator::Insert));
+    w.cmbFrom->setCurrentText(kHere);
+    w.cmbTo->setCurrentText(QStringLiteral("Karrada"));
+    w.txtMessage->setPlainText(QStringLiteral("About your call"));
+    EXPECT_TRUE(w.CmdReplayClick());
+    const qlonglong typed =
+        m_db.conn().scalar(QStringLiteral("Select Max(ID) From TableSentNumbers")).toLongLong();
+    EXPECT_EQ(column(typed, QStringLiteral("Kind")).toInt(), 1);
+    EXPECT_EQ(column(typed, QStringLiteral("Grade")).toString(), kHere);
+    EXPECT_EQ(column(typed, QStringLiteral("Class")).toString(), QStringLiteral("Karrada"));
+    EXPECT_EQ(column(typed, QStringLiteral("SMSMsg")).toString(),
+              QStringLiteral("About your call"));
+    EXPECT_TRUE(m_prompts.messages.isEmpty()) << m_prompts.messages.join(u'\n').toStdString();
 
     w.showUnseen(TfrmSendMessage::Answer);
     ASSERT_TRUE(w.messages().locate(QStringLiteral("ID"), m_answer));
@@ -245,7 +280,7 @@ TEST_F(TfrmSendMessageTest, SendingFromAReceivedMessageAddsACardAndLeavesTheMess
     EXPECT_TRUE(m_prompts.messages.isEmpty()) << m_prompts.messages.join(u'\n').toStdString();
 }
 
-TEST_F(TfrmSendMessageTest, SendWithoutACardOrPatientSaysSoAndWritesNothing)
+TEST_F(TfrmSendMessageTest, SendOrReplayWithoutACardOrPatientSaysSoAndWritesNothing)
 {
     TfrmSendMessage &w = *m_window;
     const int before =
@@ -254,7 +289,8 @@ TEST_F(TfrmSendMessageTest, SendWithoutACardOrPatientSaysSoAndWritesNothing)
     ASSERT_EQ(w.messages().rowCount(), 0);
     EXPECT_FALSE(w.CmdSendClick());
     EXPECT_FALSE(w.CmdSentPatIDClick());
-    EXPECT_EQ(m_prompts.messages.size(), 2);
+    EXPECT_FALSE(w.CmdReplayClick());
+    EXPECT_EQ(m_prompts.messages.size(), 3);
     EXPECT_TRUE(w.isVisible());
 
     // A card, but no patient chosen.
@@ -262,7 +298,7 @@ TEST_F(TfrmSendMessageTest, SendWithoutACardOrPatientSaysSoAndWritesNothing)
     m_globals.FDQueryPatients.close();
     ASSERT_TRUE(w.navigator()->trigger(DbNavigator::Insert));
     EXPECT_FALSE(w.CmdSentPatIDClick());
-    EXPECT_EQ(m_prompts.messages.size(), 3);
+    EXPECT_EQ(m_prompts.messages.size(), 4);
     EXPECT_TRUE(w.isVisible());
     EXPECT_EQ(m_db.conn().scalar(QStringLiteral("Select Count(*) From TableSentNumbers")).toInt(),
               before);
