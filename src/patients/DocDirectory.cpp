@@ -100,6 +100,23 @@ bool DocDirectory::codeTaken(qlonglong code, qlonglong exceptId) const
            > 0;
 }
 
+bool DocDirectory::liesUnder(qlonglong code, qlonglong ancestorCode, qlonglong ancestorId) const
+{
+    // UNION drops codes already reached, so a circle left in the table ends the walk too.
+    return m_conn
+               .scalar(QStringLiteral("With Recursive Under(Code) As ("
+                                      " Select pr_id From tblDoc Where pr_parent=:A And ID<>:ID"
+                                      " Union"
+                                      " Select t.pr_id From tblDoc t Join Under u"
+                                      " On t.pr_parent=u.Code And t.ID<>:ID)"
+                                      " Select Count(*) From Under Where Code=:C"),
+                       {{QStringLiteral("A"), ancestorCode},
+                        {QStringLiteral("ID"), ancestorId},
+                        {QStringLiteral("C"), code}})
+               .toInt()
+           > 0;
+}
+
 void DocDirectory::requireParent(qlonglong parentCode) const
 {
     if (parentCode == -1 || codeTaken(parentCode, 0))
@@ -213,6 +230,10 @@ bool DocDirectory::update(const Entry &entry)
     // A parent gone before this check came in is left as it is while other boxes change.
     if (entry.parentCode != before->parentCode)
         requireParent(entry.parentCode);
+    // Under one of its own entries it would hang in a circle, it and its subtree out of the tree.
+    if (placeChanged && liesUnder(entry.parentCode, before->code, entry.id))
+        throw Refusal(QStringLiteral("لا يمكن وضع الحساب تحت أحد فروعه: الحساب %1 يقع تحته")
+                          .arg(entry.parentCode));
 
     // The entry's own files, then the folders of its children's files.
     std::vector<std::pair<QString, QString>> folders;

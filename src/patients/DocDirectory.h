@@ -87,7 +87,8 @@ public:
     // changed code and get the entry's name as their parent name, and the folders of the
     // entry's files and of its children's files move with a changed code or parent, all in one
     // step. False when no row has that ID; throws Refusal when the code is another entry's, a
-    // changed parent code is no entry's, or the folders cannot move (nothing is written then).
+    // changed parent code is no entry's or lies under the entry itself, or the folders cannot
+    // move (nothing is written then).
     bool update(const Entry &entry);
     // Deletes the row; throws Refusal when entries lie under it. Its files stay in their folder,
     // whose code no new entry takes while they are there. False when no row had that ID.
@@ -95,6 +96,9 @@ public:
 
 private:
     bool codeTaken(qlonglong code, qlonglong exceptId) const;
+    // Whether an entry with this code lies anywhere below the entry ancestorId (code
+    // ancestorCode).
+    bool liesUnder(qlonglong code, qlonglong ancestorCode, qlonglong ancestorId) const;
     // Throws Refusal when parentCode is neither -1 nor any entry's code.
     void requireParent(qlonglong parentCode) const;
     bool folderHoldsFiles(const QString &path) const;

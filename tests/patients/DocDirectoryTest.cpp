@@ -157,6 +157,7 @@ TEST_F(DocDirectoryTest, RefusedChangesLeaveRowsAndFilesAsTheyWere)
 {
     const qlonglong parent = add(101, -1, QStringLiteral("Parent"));
     const qlonglong child = add(10101, 101, QStringLiteral("Child"));
+    add(1010101, 10101, QStringLiteral("Grandchild"));
     add(102, -1, QStringLiteral("Taken"));
     putFile(folder(-1, 101), QStringLiteral("contract.pdf"));
     putFile(folder(101, 10101), QStringLiteral("scan.jpg"));
@@ -183,7 +184,10 @@ TEST_F(DocDirectoryTest, RefusedChangesLeaveRowsAndFilesAsTheyWere)
         qlonglong parentCode;
         const char *why;
     } cases[] = {{102, -1, "مستخدم"}, {160, -1, "ملفات"}, {170, -1, "تعذر نقل"},
-                 {101, 101, "لنفسه"}};
+                 {101, 101, "لنفسه"},
+                 // Under its own child or grandchild, the entry and its subtree would leave
+                 // the tree; also with a new code, which the child would follow.
+                 {101, 10101, "فروعه"}, {101, 1010101, "فروعه"}, {105, 10101, "فروعه"}};
     for (const auto &c : cases) {
         auto entry = m_dir.entry(parent);
         entry->code = c.code;

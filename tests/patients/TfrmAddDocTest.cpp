@@ -193,8 +193,9 @@ TEST_F(TfrmAddDocTest, SavesThatCannotGoAheadSayWhyAndWriteNothing)
     EXPECT_EQ(rowCount(), before);
 }
 
-// A typed parent code that no entry has was saved, and the entry vanished from its place.
-TEST_F(TfrmAddDocTest, ParentCodeThatNoEntryHas_IsRefused)
+// A typed parent code that no entry has, or one under the entry itself, was saved, and the entry
+// vanished from its place.
+TEST_F(TfrmAddDocTest, ParentCodeThatNoEntryHasOrOfItsOwnChild_IsRefused)
 {
     TfrmAddDoc &w = *m_window;
     const int before = rowCount();
@@ -223,6 +224,17 @@ TEST_F(TfrmAddDocTest, ParentCodeThatNoEntryHas_IsRefused)
     EXPECT_EQ(column(m_depot, QStringLiteral("pr_parent")).toInt(), 101);
     EXPECT_EQ(column(m_depot, QStringLiteral("pr_name")).toString(),
               QStringLiteral("Dental depot"));
+
+    // Under one of its own children the entry and its subtree would vanish from the tree.
+    m_prompts.messages.clear();
+    select(m_suppliers);
+    w.txtpr_parent->setText(QStringLiteral("10101"));
+    EXPECT_FALSE(w.cxButton1Click());
+    ASSERT_EQ(m_prompts.messages.size(), 1);
+    EXPECT_TRUE(m_prompts.messages[0].contains(QStringLiteral("10101")))
+        << m_prompts.messages[0].toStdString();
+    EXPECT_EQ(column(m_suppliers, QStringLiteral("pr_parent")).toInt(), -1);
+    EXPECT_NE(w.itemOf(m_suppliers), nullptr);
 
     // An entry whose parent went before this rule keeps it while other boxes change.
     select(m_orphan);
