@@ -218,7 +218,8 @@ void TfrmPatAcc::buildWindow()
     m_linesGrid->setAppendOnLastRow(
         true, [this] { return m_lines->rows() && CopyGrid::hasDate(*m_lines->rows()); });
     m_lines->setRowWriter([this](const CopyGrid::Row &row) {
-        const TreatmentLines::Written written = TreatmentLines(m_conn, m_linesPatient).write(row);
+        const TreatmentLines::Written written =
+            TreatmentLines(m_conn, storedPatient(m_linesPatient.PatID)).write(row);
         return CopyGrid::Stored{written.id, written.filled};
     });
     m_lines->setRemover(
@@ -384,8 +385,9 @@ void TfrmPatAcc::onPatientChanged()
 bool TfrmPatAcc::loadLists(const StatementView &view, const QString &action)
 {
     const PatientStatement shown = statement();
-    // Rows typed here belong to the patient shown when they were loaded, with that name.
+    // Rows typed here belong to the patient shown when they were loaded.
     const QString name = m_patientName;
+    const qlonglong patId = m_patId;
     const bool hasPatient = m_patId > 0;
     const LedgerOwner owner = LedgerOwner::patient(hasPatient ? m_patId : -1);
     if (!CopyGrid::mayReload({m_payments, m_lines}, this, action))
@@ -396,8 +398,9 @@ bool TfrmPatAcc::loadLists(const StatementView &view, const QString &action)
         if (rows)
             rows->setReadOnly(false);
     }
-    m_payments->load(shown.paymentsQuery(view), owner, [name](LedgerEntry &row) {
+    m_payments->load(shown.paymentsQuery(view), owner, [this, patId](LedgerEntry &row) {
         row.withdrawal = Money();
+        const QString name = storedPatient(patId).name;
         row.accountName = name;
         row.ownerName = name;
     });
@@ -407,6 +410,20 @@ bool TfrmPatAcc::loadLists(const StatementView &view, const QString &action)
     m_lines->rows()->setReadOnly(!hasPatient);
     m_shownView = view;
     return true;
+}
+
+TreatmentLines::Patient TfrmPatAcc::storedPatient(qlonglong patId) const
+{
+    db::Dataset patient(&m_conn, QStringLiteral("Select FirstName, LastName, PatNo From Patients "
+                                                "Where PatID=:PatID"));
+    patient.setParam(QStringLiteral("PatID"), patId);
+    patient.open();
+    if (patient.isEmpty())
+        throw db::DbError(QStringLiteral("The patient of this account no longer exists; the "
+                                         "row was not saved."));
+    return {patId, db::SqlValue::toInt(patient.value(QStringLiteral("PatNo"))),
+            fullName(patient.value(QStringLiteral("FirstName")),
+                     patient.value(QStringLiteral("LastName")))};
 }
 
 void TfrmPatAcc::DataSourcePatientsDataChange()

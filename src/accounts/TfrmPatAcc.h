@@ -132,6 +132,9 @@ private:
     bool loadLists(const StatementView &view, const QString &action);
     PatientStatement statement() const;
     std::optional<TreatState> checkedState() const;
+    // The patient as stored now, whom a row typed here is written with: a rename made since the
+    // rows were loaded counts. Throws db::DbError when the patient is gone.
+    TreatmentLines::Patient storedPatient(qlonglong patId) const;
 
     db::Connection &m_conn;
     Binding m_binding;

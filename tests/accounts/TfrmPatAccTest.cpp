@@ -6,6 +6,7 @@
 #include "accounts/LedgerGrid.h"
 #include "accounts/TfrmPatAcc.h"
 #include "app/DatabaseBackup.h"
+#include "patients/TfrmPatientCard.h"
 #include "reports/Report.h"
 #include "db/SqlValue.h"
 #include "widgets/DateEdit.h"
@@ -220,6 +221,55 @@ TEST_F(TfrmPatAccTest, PendingEdit_IsWrittenForThePatientItWasTypedFor)
     EXPECT_EQ(column("Dep", p3).toDouble(), 6.0);
     EXPECT_EQ(rowCount("PatID=7 And Dep=44 And AccName='Ann Smith'"), 1);
     EXPECT_EQ(rowCount("PatID=8 And Dep=44"), 0);
+}
+
+// Rows typed in an open statement were written with the name read when it loaded the patient,
+// though the patient had been renamed on the card (or at another desk) since.
+TEST_F(TfrmPatAccTest, RowsTypedAfterARename_CarryTheNameAsStoredThen)
+{
+    db.conn().exec("Update Patients Set PatNo=107 Where PatID=7");
+    globals->FDQueryPatients.refresh();
+    TfrmPatientCard card(*globals);
+    TfrmPatAcc w;
+    const auto typeRows = [&w](int amount) {
+        ASSERT_TRUE(w.paymentsGrid()->appendRow());
+        w.FDMemTableAcc()->setValue(QStringLiteral("Dep"), amount);
+        ASSERT_TRUE(w.paymentsGrid()->post());
+        ASSERT_TRUE(w.linesGrid()->appendRow());
+        db::Dataset *lines = w.FDMemTableEdit();
+        lines->setValue(QStringLiteral("Main"), QStringLiteral("Cleaning"));
+        lines->setValue(QStringLiteral("Price"), amount);
+        w.lineCellLeft(QStringLiteral("Price"));
+        ASSERT_TRUE(w.linesGrid()->post());
+    };
+    const auto named = [this](int amount) {
+        return db.conn()
+            .scalar("Select (Select AccName From Accounts Where PatID=7 And Dep=:A) || '|' || "
+                    "(Select patname From Edit Where PatID=7 And TotalPrice=:A)",
+                    {{"A", amount}})
+            .toString();
+    };
+
+    card.findChild<QLineEdit *>(QStringLiteral("txtFirstName"))->setText(QStringLiteral("Anne"));
+    prompts.confirmAnswers = {true};
+    card.button(QStringLiteral("CmdSave"))->click();
+    typeRows(31);
+    EXPECT_EQ(named(31), QStringLiteral("Anne Smith|Anne Smith"));
+
+    db.conn().exec("Update Patients Set LastName='Smyth' Where PatID=7");
+    typeRows(32);
+    EXPECT_EQ(named(32), QStringLiteral("Anne Smyth|Anne Smyth"));
+    EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join(u'\n').toStdString();
+
+    // Deleted at another desk meanwhile: the row is not written for nobody, and stays typed.
+    db.conn().exec("Delete From Patients Where PatID=7");
+    ASSERT_TRUE(w.paymentsGrid()->appendRow());
+    w.FDMemTableAcc()->setValue(QStringLiteral("Dep"), 33);
+    w.paymentsGrid()->post();
+    EXPECT_EQ(rowCount("Dep=33"), 0);
+    EXPECT_TRUE(w.payments()->hasUnsaved());
+    ASSERT_FALSE(prompts.messages.isEmpty());
+    EXPECT_TRUE(prompts.messages.last().contains(QStringLiteral("no longer exists")));
 }
 
 // The card moves on: the statement takes the next patient afresh. Ann's doctor stayed in the
