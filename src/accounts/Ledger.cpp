@@ -103,6 +103,19 @@ void Ledger::setPosted(qlonglong id, const LedgerOwner &owner, bool posted) cons
               {{QStringLiteral("Posted"), posted ? 1 : 0}}, id, owner);
 }
 
+std::optional<LedgerEntry> Ledger::find(qlonglong id, const LedgerOwner &owner) const
+{
+    SqlWhere where;
+    where.addEquals(QStringLiteral("ID"), id);
+    LedgerFilter::addOwner(where, owner);
+    const SqlQuery query = where.query(QStringLiteral("Select * From Accounts"));
+    db::Statement statement(m_conn, query.sql);
+    statement.bind(query.params);
+    if (!statement.next())
+        return std::nullopt;
+    return LedgerEntry::read([&](const QString &c) { return statement.value(c); });
+}
+
 void Ledger::changeOne(const QString &sql, const db::Params &params, qlonglong id,
                        const LedgerOwner &owner) const
 {

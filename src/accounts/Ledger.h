@@ -6,6 +6,7 @@
 #include "db/Money.h"
 
 #include <QVariant>
+#include <optional>
 #include <vector>
 
 namespace db {
@@ -52,6 +53,8 @@ public:
     void remove(qlonglong id, const LedgerOwner &owner) const;
     // Moves row id of this owner into the closed (true) or open (false) period.
     void setPosted(qlonglong id, const LedgerOwner &owner, bool posted) const;
+    // Row id as stored, when it is this owner's.
+    std::optional<LedgerEntry> find(qlonglong id, const LedgerOwner &owner) const;
 
     // "Select * From Accounts" with the filter, oldest first.
     static SqlQuery listQuery(const LedgerFilter &filter);

@@ -317,10 +317,17 @@ bool TfrmAddPayment::SaveRecord()
     entry.posted = false;
     try {
         const Ledger ledger(TfrmGlobals::required().FDMyCN, LedgerWriter::current());
-        if (id == 0)
+        if (id == 0) {
             TxtID->setText(QString::number(ledger.insert(entry)));
-        else
+        } else {
+            // The boxes show no refund and no period: a correction keeps the stored ones.
+            const std::optional<LedgerEntry> stored = ledger.find(id, entry.owner);
+            if (stored) {
+                entry.withdrawal = stored->withdrawal;
+                entry.posted = stored->posted;
+            }
             ledger.update(entry);
+        }
     } catch (const std::exception &e) {
         ErrorReporter::show(this, e);
         return false;

@@ -19,8 +19,8 @@ class Report;
 }
 
 // "Add Paymnet": one payment of a patient, new or picked from the patient's list for
-// correction. "Save" writes the boxes over the picked payment (or as a new one), "Save New"
-// always as a new one; either way the payment belongs to the open period again. The patient is
+// correction. "Save" writes the boxes over the picked payment, keeping its refund and its
+// period, or as a new one; "Save New" always as a new payment of the open period. The patient is
 // the one the dialog was made for, for the list and for every save.
 //
 //     TfrmAddPayment::openModal(this, patient);  // through the gate, as the card opens it

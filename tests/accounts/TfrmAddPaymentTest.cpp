@@ -54,7 +54,7 @@ TEST_F(TfrmAddPaymentTest, Opening_ShowsANewPaymentBesideThePatientsOwnList)
     EXPECT_FALSE(LoginContext::instance().NewRecordMode);
 }
 
-TEST_F(TfrmAddPaymentTest, Save_CorrectsThePickedPaymentKeepingItsDateAndReopensIt)
+TEST_F(TfrmAddPaymentTest, Save_CorrectsThePickedPaymentKeepingItsDateAndPeriod)
 {
     const QString before = othersSnapshot();
     TfrmAddPayment editor(nullptr, true);
@@ -64,7 +64,7 @@ TEST_F(TfrmAddPaymentTest, Save_CorrectsThePickedPaymentKeepingItsDateAndReopens
     EXPECT_EQ(column("No", p4).toString(), QStringLiteral("R-9"));
     EXPECT_EQ(column("Date", p4).toString(), QStringLiteral("2024-01-10"));
     EXPECT_EQ(column("Dep", p4).toDouble(), 100.0);
-    EXPECT_EQ(column("Posted", p4).toInt(), 0);
+    EXPECT_EQ(column("Posted", p4).toInt(), 1);
     EXPECT_EQ(column("AccName", p4).toString(), QStringLiteral("Ann Smith"));
     EXPECT_EQ(column("DrID", p4).toInt(), adminId);
     EXPECT_EQ(othersSnapshot(), before);
