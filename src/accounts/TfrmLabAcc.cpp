@@ -171,10 +171,7 @@ void TfrmLabAcc::buildWindow()
     m_payments->attachNavigator(m_paymentsNavigator);
     m_payments->setDefaults([this](db::Dataset &) { fillPaymentDefaults(); });
     connect(m_payments, &LedgerGrid::written, this, [this] {
-        ErrorReporter::guard(this, [this] {
-            showTotals(LabAccount(m_conn, labId()).totals(shownPeriod(),
-                                                          {CmbFDate->date(), CmbLDate->date()}));
-        });
+        ErrorReporter::guard(this, [this] { refreshTotals(); });
     });
     paymentsLayout->addWidget(new QLabel(QStringLiteral("Payments"), paymentsBox));
     paymentsLayout->addWidget(m_paymentsGrid, 1);
@@ -224,10 +221,7 @@ void TfrmLabAcc::buildWindow()
                                  | DbNavigator::Cancel);
     m_works->attachNavigator(m_worksNavigator);
     connect(m_works, &CopyGrid::written, this, [this] {
-        ErrorReporter::guard(this, [this] {
-            showTotals(LabAccount(m_conn, labId()).totals(shownPeriod(),
-                                                          {CmbFDate->date(), CmbLDate->date()}));
-        });
+        ErrorReporter::guard(this, [this] { refreshTotals(); });
     });
     worksLayout->addWidget(new QLabel(QStringLiteral("Works"), worksBox));
     worksLayout->addWidget(m_worksGrid, 1);
@@ -294,11 +288,6 @@ db::Dataset *TfrmLabAcc::FDMemTableEdit() const
     return m_works->rows();
 }
 
-qlonglong TfrmLabAcc::labId() const
-{
-    return db::SqlValue::toInt(FDQueryLabs.value(QStringLiteral("ID")));
-}
-
 QString TfrmLabAcc::labText(const QString &field) const
 {
     return FDQueryLabs.value(field).toString();
@@ -326,31 +315,63 @@ void TfrmLabAcc::chooseLab(const QVariant &key)
 
 void TfrmLabAcc::DoSum()
 {
-    const LabAccount account(m_conn, labId());
+    const qlonglong chosen = db::SqlValue::toInt(FDQueryLabs.value(QStringLiteral("ID")));
+    const QString action = chosen != m_labId ? QStringLiteral("show another laboratory")
+                                             : QStringLiteral("reload the lists");
+    if (!CopyGrid::mayReload({m_payments, m_works}, this, action)) {
+        showShownView();
+        return;
+    }
+    const LabAccount account(m_conn, chosen);
     const DateRange range{CmbFDate->date(), CmbLDate->date()};
     const PostState period = shownPeriod();
-    // Rows typed here belong to the laboratory shown when they were loaded.
-    const QString name = labText(QStringLiteral("LabName"));
-    const QString fullName = labText(QStringLiteral("FullName"));
-    const LedgerOwner owner = LedgerOwner::laboratory(account.labId());
-    if (!m_payments->load(account.paymentsQuery(period, range), owner,
-                          [name, fullName](LedgerEntry &row) {
-                              if (row.accountName.isEmpty())
-                                  row.accountName = name;
-                              if (row.ownerName.isEmpty())
-                                  row.ownerName = fullName;
-                              if (row.doctor.isEmpty())
-                                  row.doctor = name;
-                          }))
-        return;
+    m_labId = account.labId();
+    m_labName = labText(QStringLiteral("LabName"));
+    m_labFullName = labText(QStringLiteral("FullName"));
+    m_shownRange = range;
+    for (QRadioButton *option : {Opt0, Opt1, Opt2, Opt3, RadioButton1}) {
+        if (option->isChecked())
+            m_shownOption = option;
+    }
+    const QString name = m_labName;
+    const QString fullName = m_labFullName;
+    m_payments->load(account.paymentsQuery(period, range),
+                     LedgerOwner::laboratory(m_labId), [name, fullName](LedgerEntry &row) {
+                         if (row.accountName.isEmpty())
+                             row.accountName = name;
+                         if (row.ownerName.isEmpty())
+                             row.ownerName = fullName;
+                         if (row.doctor.isEmpty())
+                             row.doctor = name;
+                     });
     m_works->load(account.worksQuery(period, range));
-    const bool hasLab = account.labId() > 0;
+    const bool hasLab = m_labId > 0;
     m_payments->rows()->setReadOnly(!hasLab);
     m_works->rows()->setReadOnly(!hasLab);
     // Insert follows at once whether there is a laboratory to write rows for.
     m_paymentsNavigator->updateButtons();
     m_worksNavigator->updateButtons();
     showTotals(account.totals(period, range));
+}
+
+void TfrmLabAcc::showShownView()
+{
+    if (m_labId > 0)
+        FDQueryLabs.locate(QStringLiteral("ID"), m_labId);
+    showLabInCombo();
+    const QSignalBlocker blockFrom(CmbFDate);
+    const QSignalBlocker blockTo(CmbLDate);
+    CmbFDate->setValue(m_shownRange.from);
+    CmbLDate->setValue(m_shownRange.to);
+    if (m_shownOption)
+        m_shownOption->setChecked(true);
+}
+
+void TfrmLabAcc::refreshTotals()
+{
+    const PostState period = m_shownOption == Opt1 || m_shownOption == Opt3 ? PostState::Old
+                                                                            : PostState::New;
+    showTotals(LabAccount(m_conn, m_labId).totals(period, m_shownRange));
 }
 
 void TfrmLabAcc::showTotals(const LabAccountTotals &totals)
@@ -370,23 +391,22 @@ void TfrmLabAcc::fillPaymentDefaults()
     db::Dataset *rows = m_payments->rows();
     if (!rows || rows->state() != db::Dataset::State::Insert)
         return;
-    const QString name = labText(QStringLiteral("LabName"));
-    rows->setValue(QStringLiteral("PatID"), labId());
+    rows->setValue(QStringLiteral("PatID"), m_labId);
     rows->setValue(QStringLiteral("Date"), today());
     rows->setValue(QStringLiteral("Date1"), today());
-    rows->setValue(QStringLiteral("AccName"), name);
-    rows->setValue(QStringLiteral("PatName"), labText(QStringLiteral("FullName")));
+    rows->setValue(QStringLiteral("AccName"), m_labName);
+    rows->setValue(QStringLiteral("PatName"), m_labFullName);
     rows->setValue(QStringLiteral("Checked"), 0);
     rows->setValue(QStringLiteral("Posted"), 0);
-    rows->setValue(QStringLiteral("DrNo"), cmbLab->currentText());
+    rows->setValue(QStringLiteral("DrNo"), m_labName);
     rows->setValue(QStringLiteral("MainID"), int(LedgerKind::Laboratory));
     rows->setValue(QStringLiteral("ClrIndx"), int(LedgerKind::Laboratory));
 }
 
 void TfrmLabAcc::fillWorkDefaults(db::Dataset &rows)
 {
-    rows.setValue(QStringLiteral("LabID"), labId());
-    rows.setValue(QStringLiteral("LabName"), labText(QStringLiteral("LabName")));
+    rows.setValue(QStringLiteral("LabID"), m_labId);
+    rows.setValue(QStringLiteral("LabName"), m_labName);
     rows.setValue(QStringLiteral("Date"), today());
     // What an empty "Finished Date" would be stored as.
     rows.setValue(QStringLiteral("GetDate"), today());
@@ -454,10 +474,10 @@ void TfrmLabAcc::prepareReport(reports::Report &report)
     report.setDataset(QStringLiteral("frxDBDatasetDep"), m_payments->rows());
     report.setDataset(QStringLiteral("frxDBDatasetEdit"), m_works->rows());
     report.setDataset(QStringLiteral("frxDBDatasetClinic"), &school);
-    report.setMemoText(QStringLiteral("MemoLabName"), labText(QStringLiteral("LabName")));
+    report.setMemoText(QStringLiteral("MemoLabName"), m_labName);
     report.setMemoText(QStringLiteral("MemoPeriod"),
-                       DateEdit::toText(CmbFDate->date()) + QStringLiteral(" - ")
-                           + DateEdit::toText(CmbLDate->date()));
+                       DateEdit::toText(m_shownRange.from) + QStringLiteral(" - ")
+                           + DateEdit::toText(m_shownRange.to));
     report.setMemoText(QStringLiteral("MemoTotEdit"), txtTotEditNew->text());
     report.setMemoText(QStringLiteral("MemoTotDep"), txtTotDep->text());
     report.setMemoText(QStringLiteral("MemoTotDel"), txtTotDel->text());

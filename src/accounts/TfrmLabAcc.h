@@ -46,8 +46,8 @@ public:
     void prepareReport(reports::Report &report);
     static QString templatePath();
 
-    // The chosen laboratory's ID; 0 when there is none.
-    qlonglong labId() const;
+    // The laboratory whose rows are shown, printed and typed; 0 when there is none.
+    qlonglong labId() const { return m_labId; }
     // The period the radio buttons choose: closed for "Works Old" and "Not Finished".
     PostState shownPeriod() const;
 
@@ -88,12 +88,22 @@ private:
     void buildWindow();
     void chooseLab(const QVariant &key);
     void showLabInCombo();
+    // Puts the laboratory box, the view and the period back to what the lists show.
+    void showShownView();
+    // The shown laboratory's totals for the shown view and period, after a row was written.
+    void refreshTotals();
     void fillPaymentDefaults();
     void fillWorkDefaults(db::Dataset &rows);
     void showTotals(const LabAccountTotals &totals);
     QString labText(const QString &field) const;
 
     db::Connection &m_conn;
+    // What the lists were loaded for: rows typed there belong to it until a reload succeeds.
+    qlonglong m_labId = 0;
+    QString m_labName;
+    QString m_labFullName;
+    QRadioButton *m_shownOption = nullptr;
+    DateRange m_shownRange;
     LedgerGrid *m_payments = nullptr;
     CopyGrid *m_works = nullptr;
     DbGrid *m_paymentsGrid = nullptr;

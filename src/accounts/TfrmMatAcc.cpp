@@ -285,11 +285,6 @@ db::Dataset *TfrmMatAcc::FDMemTableEdit() const
     return m_lines->rows();
 }
 
-qlonglong TfrmMatAcc::distributorId() const
-{
-    return db::SqlValue::toInt(FDQueryOrders.value(QStringLiteral("ID")));
-}
-
 QString TfrmMatAcc::distributorText(const QString &field) const
 {
     return FDQueryOrders.value(field).toString();
@@ -312,30 +307,42 @@ void TfrmMatAcc::chooseDistributor(const QVariant &key)
 
 void TfrmMatAcc::DoView()
 {
-    const DistributorAccount account(m_conn, distributorId());
+    const qlonglong chosen = db::SqlValue::toInt(FDQueryOrders.value(QStringLiteral("ID")));
+    const QString action = chosen != m_ordId ? QStringLiteral("show another distributor")
+                                             : QStringLiteral("reload the lists");
+    if (!CopyGrid::mayReload({m_lines, m_payments}, this, action)) {
+        showShownView();
+        return;
+    }
+    const DistributorAccount account(m_conn, chosen);
     const DateRange range{CmbFDate->date(), CmbLDate->date()};
     std::optional<PostState> period;
     if (Opt0->isChecked())
         period = PostState::New;
     else if (Opt1->isChecked())
         period = PostState::Old;
-    // Rows typed here belong to the distributor shown when they were loaded.
-    const QString name = distributorText(QStringLiteral("OrderName"));
-    const QString fullName = distributorText(QStringLiteral("FullName"));
-    if (!m_payments->load(account.paymentsQuery(period, range),
-                          LedgerOwner::distributor(account.distributorId()),
-                          [name, fullName](LedgerEntry &row) {
-                              if (row.accountName.isEmpty())
-                                  row.accountName = name;
-                              if (row.ownerName.isEmpty())
-                                  row.ownerName = fullName;
-                              if (row.doctor.isEmpty())
-                                  row.doctor = name;
-                          }))
-        return;
+    m_ordId = account.distributorId();
+    m_orderName = distributorText(QStringLiteral("OrderName"));
+    m_orderFullName = distributorText(QStringLiteral("FullName"));
+    m_shownRange = range;
+    for (QRadioButton *option : {Opt0, Opt1, RadioButton1}) {
+        if (option->isChecked())
+            m_shownOption = option;
+    }
+    const QString name = m_orderName;
+    const QString fullName = m_orderFullName;
+    m_payments->load(account.paymentsQuery(period, range), LedgerOwner::distributor(m_ordId),
+                     [name, fullName](LedgerEntry &row) {
+                         if (row.accountName.isEmpty())
+                             row.accountName = name;
+                         if (row.ownerName.isEmpty())
+                             row.ownerName = fullName;
+                         if (row.doctor.isEmpty())
+                             row.doctor = name;
+                     });
     m_lines->load(account.linesQuery(period, range));
     rememberTyped();
-    const bool hasDistributor = account.distributorId() > 0;
+    const bool hasDistributor = m_ordId > 0;
     m_payments->rows()->setReadOnly(!hasDistributor);
     m_lines->rows()->setReadOnly(!hasDistributor);
     // Insert follows at once whether there is a distributor to write rows for.
@@ -353,10 +360,22 @@ void TfrmMatAcc::DoView()
     DoSum();
 }
 
+void TfrmMatAcc::showShownView()
+{
+    if (m_ordId > 0)
+        FDQueryOrders.locate(QStringLiteral("ID"), m_ordId);
+    showDistributorInCombo();
+    const QSignalBlocker blockFrom(CmbFDate);
+    const QSignalBlocker blockTo(CmbLDate);
+    CmbFDate->setValue(m_shownRange.from);
+    CmbLDate->setValue(m_shownRange.to);
+    if (m_shownOption)
+        m_shownOption->setChecked(true);
+}
+
 void TfrmMatAcc::DoSum()
 {
-    const DistributorTotals totals = DistributorAccount(m_conn, distributorId())
-                                         .totals({CmbFDate->date(), CmbLDate->date()});
+    const DistributorTotals totals = DistributorAccount(m_conn, m_ordId).totals(m_shownRange);
     txtTotEditNew->setText(totals.materials.toString());
     txtTotDep->setText(totals.payments.toString());
     txtTotDel->setText(totals.discount.toString());
@@ -372,22 +391,22 @@ void TfrmMatAcc::fillPaymentDefaults()
     db::Dataset *rows = m_payments->rows();
     if (!rows || rows->state() != db::Dataset::State::Insert)
         return;
-    rows->setValue(QStringLiteral("PatID"), distributorId());
+    rows->setValue(QStringLiteral("PatID"), m_ordId);
     rows->setValue(QStringLiteral("Date"), today());
     rows->setValue(QStringLiteral("Date1"), today());
-    rows->setValue(QStringLiteral("AccName"), distributorText(QStringLiteral("OrderName")));
-    rows->setValue(QStringLiteral("PatName"), distributorText(QStringLiteral("FullName")));
+    rows->setValue(QStringLiteral("AccName"), m_orderName);
+    rows->setValue(QStringLiteral("PatName"), m_orderFullName);
     rows->setValue(QStringLiteral("Checked"), 0);
     rows->setValue(QStringLiteral("Posted"), 0);
-    rows->setValue(QStringLiteral("DrNo"), cmbOrders->currentText());
+    rows->setValue(QStringLiteral("DrNo"), m_orderName);
     rows->setValue(QStringLiteral("MainID"), int(LedgerKind::Distributor));
     rows->setValue(QStringLiteral("ClrIndx"), int(LedgerKind::Distributor));
 }
 
 void TfrmMatAcc::fillLineDefaults(db::Dataset &rows)
 {
-    rows.setValue(QStringLiteral("OrdID"), distributorId());
-    rows.setValue(QStringLiteral("OrderName"), distributorText(QStringLiteral("OrderName")));
+    rows.setValue(QStringLiteral("OrdID"), m_ordId);
+    rows.setValue(QStringLiteral("OrderName"), m_orderName);
     rows.setValue(QStringLiteral("Date"), today());
     rows.setValue(QStringLiteral("Checked"), 0);
     rows.setValue(QStringLiteral("Posted"), 0);
@@ -471,7 +490,7 @@ void TfrmMatAcc::lookUpCode()
         if (!match)
             return;
         const QScopedValueRollback guard(m_filling, true);
-        fillFrom(*rows, *match, distributorId(), cmbOrders->currentText());
+        fillFrom(*rows, *match, m_ordId, m_orderName);
         rememberTyped();
     });
 }
@@ -521,7 +540,7 @@ void TfrmMatAcc::fillNamed(int row, const QString &name, std::optional<qlonglong
         if (!match)
             return;
         const QScopedValueRollback guard(m_filling, true);
-        fillFrom(*rows, *match, distributorId(), cmbOrders->currentText());
+        fillFrom(*rows, *match, m_ordId, m_orderName);
         rememberTyped();
     });
 }
@@ -593,11 +612,10 @@ void TfrmMatAcc::prepareReport(reports::Report &report)
     report.setDataset(QStringLiteral("frxDBDatasetAcc"), m_payments->rows());
     report.setDataset(QStringLiteral("frxDBDatasetMat"), m_lines->rows());
     report.setDataset(QStringLiteral("frxDBDatasetClinic"), &school);
-    report.setMemoText(QStringLiteral("MemoOrderName"),
-                       distributorText(QStringLiteral("OrderName")));
+    report.setMemoText(QStringLiteral("MemoOrderName"), m_orderName);
     report.setMemoText(QStringLiteral("MemoPeriod"),
-                       DateEdit::toText(CmbFDate->date()) + QStringLiteral(" - ")
-                           + DateEdit::toText(CmbLDate->date()));
+                       DateEdit::toText(m_shownRange.from) + QStringLiteral(" - ")
+                           + DateEdit::toText(m_shownRange.to));
     report.setMemoText(QStringLiteral("MemoTotEdit"), txtTotEditNew->text());
     report.setMemoText(QStringLiteral("MemoTotDep"), txtTotDep->text());
     report.setMemoText(QStringLiteral("MemoTotDel"), txtTotDel->text());

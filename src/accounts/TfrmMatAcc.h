@@ -40,7 +40,7 @@ public:
 
     // Loads the lines and payments of the chosen view, then the totals.
     void DoView();
-    // The eight boxes for the chosen distributor and range.
+    // The eight boxes for the distributor and range shown.
     void DoSum();
     void CmdNewClick();
     void cmdDeleteClick();
@@ -53,8 +53,8 @@ public:
     void prepareReport(reports::Report &report);
     static QString templatePath();
 
-    // The chosen distributor's ID; 0 when there is none.
-    qlonglong distributorId() const;
+    // The distributor whose rows are shown, printed and typed; 0 when there is none.
+    qlonglong distributorId() const { return m_ordId; }
 
     // Picks one of several material names; nullopt when the user cancels. Tests put their own
     // here.
@@ -94,6 +94,8 @@ private:
     void chooseDistributor(const QVariant &key);
     void reopenDistributors(qlonglong show);
     void showDistributorInCombo();
+    // Puts the distributor box, the view and the range back to what the lists show.
+    void showShownView();
     void fillPaymentDefaults();
     void fillLineDefaults(db::Dataset &rows);
     void onColumnLeft(const QModelIndex &current, const QModelIndex &previous);
@@ -104,6 +106,12 @@ private:
     QString distributorText(const QString &field) const;
 
     db::Connection &m_conn;
+    // What the lists were loaded for: rows typed there belong to it until a reload succeeds.
+    qlonglong m_ordId = 0;
+    QString m_orderName;
+    QString m_orderFullName;
+    QRadioButton *m_shownOption = nullptr;
+    DateRange m_shownRange;
     LedgerGrid *m_payments = nullptr;
     CopyGrid *m_lines = nullptr;
     DbGrid *m_paymentsGrid = nullptr;

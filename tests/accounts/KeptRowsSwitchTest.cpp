@@ -13,6 +13,7 @@
 #include "widgets/DbGrid.h"
 #include "widgets/LookupCombo.h"
 
+#include <QFile>
 #include <QLineEdit>
 
 #include <gmock/gmock.h>
@@ -72,8 +73,8 @@ TEST_F(KeptRowsSwitchTest, Statement_PrintsThePatientItStillShows)
 }
 
 // Lab7's account holds a payment the ledger refused; the user picks Lab9 and keeps Lab7's row.
-// The lists stay Lab7's, yet the laboratory box names Lab9, the totals are Lab9's and a work
-// typed into Lab7's list is stored for Lab9.
+// The lists stay Lab7's, and so must the laboratory box, the totals, a work typed into the list
+// and the print.
 TEST_F(KeptRowsSwitchTest, LaboratoryAccount_StaysOnTheLaboratoryItStillShows)
 {
     db.conn().exec("Insert Into Labs (ID, LabName, FullName) Values (9, 'Lab9', 'Nine Lab')");
@@ -86,7 +87,7 @@ TEST_F(KeptRowsSwitchTest, LaboratoryAccount_StaysOnTheLaboratoryItStillShows)
     payments->setValue(QStringLiteral("Note"), QStringLiteral("boom"));
     w.paymentsGrid()->post();
     ASSERT_TRUE(w.payments()->hasUnsaved());
-    const QString shownBalance = w.txtBalance->text();
+    ASSERT_EQ(w.txtBalance->text(), QStringLiteral("-330"));
 
     prompts.confirmAnswers = {false};
     w.cmbLab->setValue(9);
@@ -100,11 +101,20 @@ TEST_F(KeptRowsSwitchTest, LaboratoryAccount_StaysOnTheLaboratoryItStillShows)
     works->setValue(QStringLiteral("LabPrice"), 25);
     ASSERT_TRUE(w.worksGrid()->post());
     EXPECT_EQ(db.conn().scalar("Select LabID From Works Where WrkText='Inlay'").toLongLong(), 7);
-    EXPECT_EQ(w.txtBalance->text().toStdString(), shownBalance.toStdString());
+    // Lab7's balance with the new work of 25, not Lab9's.
+    EXPECT_EQ(w.txtBalance->text().toStdString(), "-305");
+
+    QFile::copy(QStringLiteral(CLINIC_SOURCE_DIR "/resources/rep/4002.fr3"),
+                LoginContext::instance().ReportRoot + QStringLiteral("Rep/4002.fr3"));
+    reports::Report report;
+    w.prepareReport(report);
+    const QStringList texts = pageTexts(report);
+    EXPECT_THAT(texts, Contains(QStringLiteral("Lab7")));
+    EXPECT_THAT(texts, Not(Contains(QStringLiteral("Lab9"))));
 }
 
-// The same with distributors: Dist7's refused payment is kept while Dist9 is picked; a
-// material line typed into Dist7's list is stored for Dist9.
+// The same with distributors: Dist7's refused payment is kept while Dist9 is picked; the box, a
+// material line typed into Dist7's list and the print stay Dist7's.
 TEST_F(KeptRowsSwitchTest, DistributorAccount_StaysOnTheDistributorItStillShows)
 {
     db.conn().exec("Insert Into Orders (ID, OrderName, FullName) Values (9, 'Dist9', 'Nine')");
@@ -130,6 +140,14 @@ TEST_F(KeptRowsSwitchTest, DistributorAccount_StaysOnTheDistributorItStillShows)
     lines->setValue(QStringLiteral("TotPrice"), 12);
     ASSERT_TRUE(w.linesGrid()->post());
     EXPECT_EQ(db.conn().scalar("Select OrdID From Mat Where TotPrice=12").toLongLong(), 7);
+
+    QFile::copy(QStringLiteral(CLINIC_SOURCE_DIR "/resources/rep/4001.fr3"),
+                LoginContext::instance().ReportRoot + QStringLiteral("Rep/4001.fr3"));
+    reports::Report report;
+    w.prepareReport(report);
+    const QStringList texts = pageTexts(report);
+    EXPECT_THAT(texts, Contains(QStringLiteral("Dist7")));
+    EXPECT_THAT(texts, Not(Contains(QStringLiteral("Dist9"))));
 }
 
 } // namespace
