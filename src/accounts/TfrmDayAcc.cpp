@@ -152,6 +152,20 @@ void TfrmDayAcc::buildWindow()
         GridColumn::of(QStringLiteral("Date1"), QStringLiteral("DATE1")).date().hidden(),
     });
     m_payments = new LedgerJournal(m_conn, m_paymentsGrid, this);
+    // The copy holds a typed row's owner and names, so that a correction after the first write
+    // updates it as the patient's row it is.
+    m_payments->ledgerGrid()->setDefaults([this](db::Dataset &rows) {
+        const QString today = db::SqlValue::dateText(QDate::currentDate());
+        rows.setValue(QStringLiteral("PatID"), m_newRowsPatId);
+        rows.setValue(QStringLiteral("MainID"), 0);
+        rows.setValue(QStringLiteral("Date"), today);
+        rows.setValue(QStringLiteral("Date1"), today);
+        rows.setValue(QStringLiteral("AccName"), m_newRowsName);
+        rows.setValue(QStringLiteral("PatName"), m_newRowsName);
+        rows.setValue(QStringLiteral("DrNo"), m_newRowsDoctor);
+        rows.setValue(QStringLiteral("Checked"), 0);
+        rows.setValue(QStringLiteral("Posted"), 0);
+    });
     auto *paymentsNavigator = new DbNavigator(paymentsBox);
     paymentsNavigator->setButtons(DbNavigator::First | DbNavigator::Prior | DbNavigator::Next
                                   | DbNavigator::Last | DbNavigator::Insert
@@ -286,19 +300,26 @@ DayBookView TfrmDayAcc::currentView() const
 void TfrmDayAcc::DoSum()
 {
     const DayBookView view = currentView();
-    // Rows typed here belong to the current patient, named as on the card.
+    // Rows typed here belong to the current patient, named as on the card; a listed row keeps
+    // its own owner's names, even empty ones.
+    const qlonglong patId = currentPatientId();
     const QString name = currentPatientName();
     const QString doctor = view.doctor;
-    if (!m_payments->load(view.paymentsQuery(), LedgerOwner::patient(currentPatientId()),
+    if (!m_payments->load(view.paymentsQuery(), LedgerOwner::patient(patId),
                           [name, doctor](LedgerEntry &row) {
+                              if (row.id >= 1)
+                                  return;
                               if (row.accountName.isEmpty())
                                   row.accountName = name;
                               if (row.ownerName.isEmpty())
                                   row.ownerName = name;
-                              if (row.doctor.isEmpty() && row.id < 1)
+                              if (row.doctor.isEmpty())
                                   row.doctor = doctor;
                           }))
         return;
+    m_newRowsPatId = patId;
+    m_newRowsName = name;
+    m_newRowsDoctor = doctor;
     view.linesQuery().applyTo(FDQueryEdit);
     FDQueryEdit.open();
     showTotals();

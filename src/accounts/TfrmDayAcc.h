@@ -82,4 +82,8 @@ private:
     DbGrid *m_paymentsGrid = nullptr;
     DbGrid *m_linesGrid = nullptr;
     qlonglong m_patId = -1;
+    // Whose the payments typed into the listed rows are, as they were loaded.
+    qlonglong m_newRowsPatId = 0;
+    QString m_newRowsName;
+    QString m_newRowsDoctor;
 };
