@@ -115,6 +115,44 @@ bool CopyGrid::mayReload(std::initializer_list<CopyGrid *> grids, QWidget *asker
     return true;
 }
 
+void CopyGrid::notePrint(std::initializer_list<CopyGrid *> grids, QWidget *asker)
+{
+    QStringList unsaved;
+    for (CopyGrid *grid : grids) {
+        if (grid && !grid->commit())
+            unsaved << grid->unsavedText();
+    }
+    if (unsaved.isEmpty())
+        return;
+    Prompts::instance().message(
+        asker,
+        QStringLiteral("%1\nThese rows are not saved and are left out of the print, and out of "
+                       "its totals.")
+            .arg(unsaved.join(QLatin1Char('\n'))),
+        {}, Prompts::Icon::Warning);
+}
+
+db::Dataset *CopyGrid::printedRows(QObject *owner) const
+{
+    if (!m_rows || m_unsaved.isEmpty())
+        return m_rows.get();
+    std::unique_ptr<Dataset> stored = Dataset::makeMemoryTable(m_rows->fieldNames());
+    for (int row = 0; row < m_rows->rowCount(); ++row) {
+        const qlonglong key = db::SqlValue::toInt(m_rows->value(row, m_key));
+        const auto before = m_stored.find(key);
+        const bool unsaved = m_unsaved.contains(key);
+        if (unsaved && before == m_stored.end())
+            continue;
+        stored->append();
+        for (int col = 0; col < m_rows->fieldCount(); ++col)
+            stored->setValue(col, unsaved ? before->second[col] : m_rows->valueAt(row, col));
+        stored->post();
+    }
+    stored->first();
+    stored->setParent(owner);
+    return stored.release();
+}
+
 void CopyGrid::replace(const SqlQuery &query)
 {
     Dataset source(&m_conn);
@@ -122,6 +160,7 @@ void CopyGrid::replace(const SqlQuery &query)
     source.open();
     if (!m_rows) {
         m_rows = Dataset::makeMemoryTable(source.fieldNames());
+        connect(m_rows.get(), &Dataset::stateChanged, this, &CopyGrid::onStateChanged);
         m_grid->setDataset(m_rows.get());
         if (m_navigator)
             m_navigator->setDataset(m_rows.get());
@@ -145,6 +184,7 @@ void CopyGrid::replace(const SqlQuery &query)
     }
     m_nextProvisional = -1;
     m_pristine.clear();
+    m_stored.clear();
     discardUnsaved();
     Q_EMIT m_rows->rowsReset();
     Q_EMIT m_rows->stateChanged();
@@ -183,6 +223,22 @@ void CopyGrid::onRowAppended(int row)
     for (int col = 0; col < m_rows->fieldCount(); ++col)
         values.push_back(m_rows->valueAt(row, col));
     m_pristine[key] = std::move(values);
+}
+
+void CopyGrid::onStateChanged()
+{
+    if (m_rows->state() != Dataset::State::Edit)
+        return;
+    bool numeric = false;
+    const qlonglong key = db::SqlValue::toInt(m_rows->value(m_key), &numeric);
+    // A row not marked unsaved shows what its table holds.
+    if (!numeric || key < 1 || m_unsaved.contains(key) || m_stored.count(key))
+        return;
+    std::vector<QVariant> values;
+    const int row = m_rows->currentRow();
+    for (int col = 0; col < m_rows->fieldCount(); ++col)
+        values.push_back(m_rows->valueAt(row, col));
+    m_stored[key] = std::move(values);
 }
 
 bool CopyGrid::isUntouched(int row, qlonglong key) const
@@ -247,6 +303,7 @@ bool CopyGrid::writeRow(int row, QString *error)
             rows.post();
         }
         m_pristine.erase(key);
+        m_stored.erase(key);
         setUnsaved(key, false);
     } catch (const std::exception &e) {
         *error = ErrorReporter::textOf(e);
@@ -359,6 +416,7 @@ bool CopyGrid::removeCurrent(QWidget *asker)
     }
     m_rows->remove();
     m_pristine.erase(key);
+    m_stored.erase(key);
     setUnsaved(key, false);
     Q_EMIT written();
     return true;

@@ -33,7 +33,8 @@ class Dataset;
 //    the key the engine gave it;
 //  - a write that fails is shown, and the row stays in the grid as typed, marked unsaved, until
 //    a later write of it succeeds;
-//  - a reload writes what is pending first and never drops unsaved rows without asking;
+//  - a reload, or closing the window, writes what is pending first and never drops unsaved
+//    rows without asking; a print shows only the rows the table holds;
 //  - a delete removes the row from its table, after asking, before it leaves the copy.
 //
 //     CopyGrid works(conn, grid, "ID");
@@ -90,6 +91,13 @@ public:
     // them and do what follows ("show another patient"). False when the user keeps them.
     static bool mayReload(std::initializer_list<CopyGrid *> grids, QWidget *asker,
                           const QString &action);
+    // Before a print: writes what is pending in every grid and, when rows stay unsaved, says
+    // that the print leaves them out.
+    static void notePrint(std::initializer_list<CopyGrid *> grids, QWidget *asker);
+    // The rows a print shows: what the table holds. rows() itself when none is unsaved,
+    // otherwise a copy, owned by owner, with the stored values of a refused correction and
+    // without the rows never written.
+    db::Dataset *printedRows(QObject *owner) const;
     // Writes an open cell and the row being edited, then the unsaved rows again. True when no
     // row is left unsaved.
     bool commit();
@@ -121,6 +129,7 @@ protected:
 private:
     void onRowAppended(int row);
     void onRowPosted(int row);
+    void onStateChanged();
     Row rowOf(int row) const;
     // A row appended here whose values are still the defaults it was given.
     bool isUntouched(int row, qlonglong key) const;
@@ -143,6 +152,8 @@ private:
     QSet<qlonglong> m_unsaved;
     // Rows appended and never written, with the values they were given: typing changes them.
     std::map<qlonglong, std::vector<QVariant>> m_pristine;
+    // Stored rows as they were when an edit began, until the edit is written.
+    std::map<qlonglong, std::vector<QVariant>> m_stored;
     qlonglong m_nextProvisional = -1;
     bool m_writing = false;
 };

@@ -17,6 +17,7 @@
 #include "widgets/Prompts.h"
 
 #include <QCalendarWidget>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -111,6 +112,15 @@ TfrmClinicAcc::~TfrmClinicAcc()
 db::Dataset *TfrmClinicAcc::FDMemTableAcc() const
 {
     return m_journal->rows();
+}
+
+void TfrmClinicAcc::closeEvent(QCloseEvent *event)
+{
+    if (CopyGrid::mayReload({m_journal->ledgerGrid(), m_allRows->ledgerGrid()}, this,
+                            QStringLiteral("close the window")))
+        event->accept();
+    else
+        event->ignore();
 }
 
 void TfrmClinicAcc::buildWindow()

@@ -58,6 +58,10 @@ public:
     QTabWidget *pages = nullptr;
     QPushButton *CmdClose = nullptr;
 
+protected:
+    // Rows the tables refused stay until the user drops them: No keeps the window open.
+    void closeEvent(QCloseEvent *event) override;
+
 private:
     void buildWindow();
     QWidget *buildJournalPage();

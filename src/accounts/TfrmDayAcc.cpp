@@ -15,6 +15,7 @@
 #include "widgets/DbNavigator.h"
 
 #include <QButtonGroup>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
 #include <QGridLayout>
@@ -81,6 +82,14 @@ TfrmDayAcc::~TfrmDayAcc()
 db::Dataset *TfrmDayAcc::FDQueryDep() const
 {
     return m_payments->rows();
+}
+
+void TfrmDayAcc::closeEvent(QCloseEvent *event)
+{
+    if (CopyGrid::mayReload({m_payments->ledgerGrid()}, this, QStringLiteral("close the window")))
+        event->accept();
+    else
+        event->ignore();
 }
 
 void TfrmDayAcc::buildWindow()
@@ -361,11 +370,13 @@ QString TfrmDayAcc::templatePath()
 
 void TfrmDayAcc::prepareReport(reports::Report &report)
 {
+    CopyGrid::notePrint({m_payments->ledgerGrid()}, this);
     QString error;
     if (!report.loadFromFile(templatePath(), &error))
         throw db::DbError(error);
     db::Dataset &school = TfrmGlobals::required().FDQuerySchool;
-    report.setDataset(QStringLiteral("frxDBDatasetDep"), m_payments->rows());
+    report.setDataset(QStringLiteral("frxDBDatasetDep"),
+                      m_payments->ledgerGrid()->printedRows(&report));
     report.setDataset(QStringLiteral("frxDBDatasetEdit"), &FDQueryEdit);
     report.setDataset(QStringLiteral("frxDBDatasetClinic"), &school);
     const QString logo = school.value(QStringLiteral("SchoolLogo")).toString();
@@ -376,7 +387,6 @@ void TfrmDayAcc::prepareReport(reports::Report &report)
 void TfrmDayAcc::CmdPrintClick()
 {
     ErrorReporter::guard(this, [this] {
-        m_payments->commit();
         reports::Report report;
         prepareReport(report);
         report.preview(this);

@@ -19,6 +19,7 @@
 #include "widgets/Prompts.h"
 
 #include <QButtonGroup>
+#include <QCloseEvent>
 #include <QDir>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -88,6 +89,14 @@ TfrmLabAcc::~TfrmLabAcc()
         m_payments->commit();
         m_works->commit();
     });
+}
+
+void TfrmLabAcc::closeEvent(QCloseEvent *event)
+{
+    if (CopyGrid::mayReload({m_payments, m_works}, this, QStringLiteral("close the window")))
+        event->accept();
+    else
+        event->ignore();
 }
 
 void TfrmLabAcc::buildWindow()
@@ -466,13 +475,14 @@ QString TfrmLabAcc::templatePath()
 
 void TfrmLabAcc::prepareReport(reports::Report &report)
 {
+    CopyGrid::notePrint({m_payments, m_works}, this);
     report.loadFromFile(templatePath());
     db::Dataset &school = TfrmGlobals::required().FDQuerySchool;
     const QString logo = school.value(QStringLiteral("SchoolLogo")).toString();
     if (!logo.isEmpty())
         report.setPicture(QStringLiteral("Picture2"), logo);
-    report.setDataset(QStringLiteral("frxDBDatasetDep"), m_payments->rows());
-    report.setDataset(QStringLiteral("frxDBDatasetEdit"), m_works->rows());
+    report.setDataset(QStringLiteral("frxDBDatasetDep"), m_payments->printedRows(&report));
+    report.setDataset(QStringLiteral("frxDBDatasetEdit"), m_works->printedRows(&report));
     report.setDataset(QStringLiteral("frxDBDatasetClinic"), &school);
     report.setMemoText(QStringLiteral("MemoLabName"), m_labName);
     report.setMemoText(QStringLiteral("MemoPeriod"),
@@ -487,8 +497,6 @@ void TfrmLabAcc::prepareReport(reports::Report &report)
 void TfrmLabAcc::CmdPrintClick()
 {
     ErrorReporter::guard(this, [this] {
-        m_payments->commit();
-        m_works->commit();
         reports::Report report;
         prepareReport(report);
         report.preview(this);

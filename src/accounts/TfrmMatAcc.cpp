@@ -20,6 +20,7 @@
 #include "widgets/Prompts.h"
 
 #include <QButtonGroup>
+#include <QCloseEvent>
 #include <QDir>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -93,6 +94,14 @@ TfrmMatAcc::~TfrmMatAcc()
         m_payments->commit();
         m_lines->commit();
     });
+}
+
+void TfrmMatAcc::closeEvent(QCloseEvent *event)
+{
+    if (CopyGrid::mayReload({m_lines, m_payments}, this, QStringLiteral("close the window")))
+        event->accept();
+    else
+        event->ignore();
 }
 
 void TfrmMatAcc::buildWindow()
@@ -604,13 +613,14 @@ QString TfrmMatAcc::templatePath()
 
 void TfrmMatAcc::prepareReport(reports::Report &report)
 {
+    CopyGrid::notePrint({m_lines, m_payments}, this);
     report.loadFromFile(templatePath());
     db::Dataset &school = TfrmGlobals::required().FDQuerySchool;
     const QString logo = school.value(QStringLiteral("SchoolLogo")).toString();
     if (!logo.isEmpty())
         report.setPicture(QStringLiteral("Picture2"), logo);
-    report.setDataset(QStringLiteral("frxDBDatasetAcc"), m_payments->rows());
-    report.setDataset(QStringLiteral("frxDBDatasetMat"), m_lines->rows());
+    report.setDataset(QStringLiteral("frxDBDatasetAcc"), m_payments->printedRows(&report));
+    report.setDataset(QStringLiteral("frxDBDatasetMat"), m_lines->printedRows(&report));
     report.setDataset(QStringLiteral("frxDBDatasetClinic"), &school);
     report.setMemoText(QStringLiteral("MemoOrderName"), m_orderName);
     report.setMemoText(QStringLiteral("MemoPeriod"),
@@ -625,8 +635,6 @@ void TfrmMatAcc::prepareReport(reports::Report &report)
 void TfrmMatAcc::CmdPrintClick()
 {
     ErrorReporter::guard(this, [this] {
-        m_payments->commit();
-        m_lines->commit();
         reports::Report report;
         prepareReport(report);
         report.preview(this);

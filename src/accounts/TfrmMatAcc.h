@@ -89,6 +89,10 @@ public:
     QPushButton *CmdDesign = nullptr;
     QPushButton *CmdClose = nullptr;
 
+protected:
+    // Rows the tables refused stay until the user drops them: No keeps the window open.
+    void closeEvent(QCloseEvent *event) override;
+
 private:
     void buildWindow();
     void chooseDistributor(const QVariant &key);

@@ -16,6 +16,7 @@
 #include "widgets/Prompts.h"
 
 #include <QButtonGroup>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
 #include <QGridLayout>
@@ -79,6 +80,14 @@ TfrmPatAcc::~TfrmPatAcc()
             m_payments->commit();
             m_lines->commit();
         });
+}
+
+void TfrmPatAcc::closeEvent(QCloseEvent *event)
+{
+    if (CopyGrid::mayReload({m_payments, m_lines}, this, QStringLiteral("close the window")))
+        event->accept();
+    else
+        event->ignore();
 }
 
 void TfrmPatAcc::buildWindow()
@@ -601,13 +610,15 @@ QString TfrmPatAcc::templatePath(int templateId)
 
 void TfrmPatAcc::prepareReport(reports::Report &report, int templateId)
 {
+    if (templateId == FormID)
+        CopyGrid::notePrint({m_payments, m_lines}, this);
     report.loadFromFile(templatePath(templateId));
     FDQueryPatient.close();
     FDQueryPatient.setParam(QStringLiteral("PatID"), m_patId);
     FDQueryPatient.open();
     db::Dataset &school = TfrmGlobals::required().FDQuerySchool;
-    report.setDataset(QStringLiteral("frxDBDatasetDep"), m_payments->rows());
-    report.setDataset(QStringLiteral("frxDBDatasetEdit"), m_lines->rows());
+    report.setDataset(QStringLiteral("frxDBDatasetDep"), m_payments->printedRows(&report));
+    report.setDataset(QStringLiteral("frxDBDatasetEdit"), m_lines->printedRows(&report));
     report.setDataset(QStringLiteral("frxDBDatasetPatients"), &FDQueryPatient);
     report.setDataset(QStringLiteral("frxDBDatasetClinic"), &school);
     if (templateId != FormID)
@@ -625,7 +636,6 @@ void TfrmPatAcc::prepareReport(reports::Report &report, int templateId)
 void TfrmPatAcc::CmdPrintClick()
 {
     ErrorReporter::guard(this, [this] {
-        m_payments->commit();
         reports::Report report;
         prepareReport(report, FormID);
         report.preview(this);

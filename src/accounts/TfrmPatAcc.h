@@ -113,6 +113,10 @@ public:
     QPushButton *CmdClose = nullptr;
     QPushButton *CmdPost = nullptr;
 
+protected:
+    // Rows the tables refused stay until the user drops them: No keeps the window open.
+    void closeEvent(QCloseEvent *event) override;
+
 private:
     void buildWindow();
     // Takes the patient and shows their full view; false when the user kept unsaved rows of

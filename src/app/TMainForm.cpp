@@ -656,6 +656,10 @@ void TMainForm::onTabAdded()
 
 void TMainForm::closeEvent(QCloseEvent *event)
 {
+    if (!m_tabs->closeWindows()) {
+        event->ignore();
+        return;
+    }
     if (m_login)
         m_login->close();
     m_clock.stop();

@@ -63,10 +63,12 @@ void TabHost::addWindow(QWidget *window)
         QWidget *other = widget(i);
         if (other == window || (m_keep && m_keep(other)))
             continue;
-        removeTab(i);
-        other->hide();
-        other->deleteLater();
+        // A window may refuse, keeping rows the user would lose: it stays as a tab.
+        if (!other->close())
+            continue;
+        removeTab(indexOf(other));
     }
+    setCurrentIndex(indexOf(window));
     Q_EMIT windowAdded(window);
 }
 
@@ -86,4 +88,14 @@ void TabHost::closeAll()
         // At once, not later: a later delete would write into whatever database comes next.
         delete window;
     }
+}
+
+bool TabHost::closeWindows()
+{
+    for (QWidget *window : windows()) {
+        if (!window->close())
+            return false;
+        removeTab(indexOf(window));
+    }
+    return true;
 }

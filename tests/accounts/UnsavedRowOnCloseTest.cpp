@@ -4,6 +4,10 @@
 #include "AccountWindowFixture.h"
 
 #include "accounts/LedgerGrid.h"
+#include "accounts/TfrmClinicAcc.h"
+#include "accounts/TfrmDayAcc.h"
+#include "accounts/TfrmLabAcc.h"
+#include "accounts/TfrmMatAcc.h"
 #include "accounts/TfrmPatAcc.h"
 #include "reports/PreparedReport.h"
 #include "reports/Report.h"
@@ -15,6 +19,8 @@
 #include <QPushButton>
 
 #include <functional>
+
+#include <gmock/gmock.h>
 
 namespace {
 
@@ -75,6 +81,89 @@ TEST_F(UnsavedRowOnCloseTest, RefusedPayment_IsNotPrintedAsIfStored)
         texts << pages.pageTexts(i);
     EXPECT_FALSE(texts.contains(QStringLiteral("77")) && prompts.messages.isEmpty())
         << texts.join(u'|').toStdString();
+}
+
+// Every window on the write-through grid: a row the ledger refused keeps its window open when
+// the user answers No to dropping it; Yes closes the window and nothing is stored.
+TEST_F(UnsavedRowOnCloseTest, EveryAccountWindow_AsksBeforeClosingOverARefusedRow)
+{
+    db.conn().exec("Create Trigger refuse Before Insert On Accounts When new.Note='boom' "
+                   "Begin Select raise(ABORT, 'the disk is full'); End");
+    const struct
+    {
+        const char *name;
+        std::function<QWidget *()> open;
+        std::function<DbGrid *(QWidget *)> grid;
+        std::function<QPushButton *(QWidget *)> close;
+    } windows[] = {
+        {"statement", [] { return new TfrmPatAcc; },
+         [](QWidget *w) { return static_cast<TfrmPatAcc *>(w)->paymentsGrid(); },
+         [](QWidget *w) { return static_cast<TfrmPatAcc *>(w)->CmdClose; }},
+        {"laboratory", [] { return new TfrmLabAcc; },
+         [](QWidget *w) { return static_cast<TfrmLabAcc *>(w)->paymentsGrid(); },
+         [](QWidget *w) { return static_cast<TfrmLabAcc *>(w)->CmdClose; }},
+        {"distributor", [] { return new TfrmMatAcc; },
+         [](QWidget *w) { return static_cast<TfrmMatAcc *>(w)->paymentsGrid(); },
+         [](QWidget *w) { return static_cast<TfrmMatAcc *>(w)->CmdClose; }},
+        {"cash book", [] { return new TfrmClinicAcc; },
+         [](QWidget *w) { return static_cast<TfrmClinicAcc *>(w)->journalGrid(); },
+         [](QWidget *w) { return static_cast<TfrmClinicAcc *>(w)->CmdClose; }},
+        {"day book", [] { return new TfrmDayAcc; },
+         [](QWidget *w) { return static_cast<TfrmDayAcc *>(w)->paymentsGrid(); },
+         [](QWidget *w) { return static_cast<TfrmDayAcc *>(w)->CmdClose; }},
+    };
+    for (const auto &window : windows) {
+        SCOPED_TRACE(window.name);
+        const qlonglong rows = rowCount();
+        QPointer<QWidget> w = window.open();
+        DbGrid *grid = window.grid(w);
+        ASSERT_TRUE(grid->appendRow());
+        grid->dataset()->setValue(QStringLiteral("Note"), QStringLiteral("boom"));
+        grid->post();
+        prompts.questions.clear();
+
+        prompts.confirmAnswers = {false};
+        window.close(w)->click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_TRUE(w);
+        EXPECT_THAT(prompts.questions.join(u'|').toStdString(),
+                    testing::HasSubstr("close the window"));
+        EXPECT_GE(grid->dataset()->find(QStringLiteral("Note"), QStringLiteral("boom")), 0);
+
+        prompts.confirmAnswers = {true};
+        window.close(w)->click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(w);
+        delete w.data();
+        EXPECT_EQ(rowCount(), rows);
+    }
+}
+
+// A correction the ledger refused: the print shows the payment as the ledger holds it, as its
+// totals count it, and says that the correction is left out.
+TEST_F(UnsavedRowOnCloseTest, RefusedCorrection_IsPrintedAsStored)
+{
+    db.conn().exec("Create Trigger refuse Before Update On Accounts When new.Dep=77 "
+                   "Begin Select raise(ABORT, 'the disk is full'); End");
+    TfrmPatAcc w;
+    db::Dataset *rows = w.FDMemTableAcc();
+    ASSERT_TRUE(rows->moveTo(rows->find(QStringLiteral("ID"), p2)));
+    rows->setValue(QStringLiteral("Dep"), 77);
+    w.paymentsGrid()->post();
+    ASSERT_TRUE(w.payments()->hasUnsaved());
+    prompts.messages.clear();
+
+    reports::Report statement;
+    w.prepareReport(statement, TfrmPatAcc::FormID);
+    const reports::PreparedReport pages = statement.prepare();
+    QStringList texts;
+    for (int i = 0; i < pages.pageCount(); ++i)
+        texts << pages.pageTexts(i);
+    EXPECT_TRUE(texts.contains(QStringLiteral("20.2"))) << texts.join(u'|').toStdString();
+    EXPECT_FALSE(texts.contains(QStringLiteral("77")));
+    EXPECT_EQ(prompts.messages.size(), 1);
+    EXPECT_EQ(rows->value(rows->find(QStringLiteral("ID"), p2), QStringLiteral("Dep")).toInt(),
+              77); // the screen keeps what was typed
 }
 
 } // namespace
