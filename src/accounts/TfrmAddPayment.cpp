@@ -332,6 +332,7 @@ bool TfrmAddPayment::SaveRecord()
         ErrorReporter::show(this, e);
         return false;
     }
+    TfrmGlobals::required().noteBalanceChanged(m_patId);
     accept();
     return true;
 }

@@ -247,6 +247,10 @@ QWidget *TfrmClinicAcc::buildSummaryPage()
     grid->setAppendOnLastRow(false);
     grid->setFilterRowVisible(true);
     grid->setGroupingEnabled(true);
+    // The rows listed here may be any patient's.
+    for (LedgerJournal *rows : {m_journal, m_allRows})
+        connect(rows, &LedgerJournal::written, this,
+                [] { TfrmGlobals::required().noteBalanceChanged(0); });
     return grid;
 }
 

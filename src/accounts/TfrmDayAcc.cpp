@@ -181,8 +181,11 @@ void TfrmDayAcc::buildWindow()
                                   | DbNavigator::Delete | DbNavigator::Post
                                   | DbNavigator::Cancel);
     m_payments->attachNavigator(paymentsNavigator);
-    connect(m_payments, &LedgerJournal::written, this,
-            [this] { ErrorReporter::guard(this, [this] { showTotals(); }); });
+    connect(m_payments, &LedgerJournal::written, this, [this] {
+        // A listed row may be any patient's.
+        TfrmGlobals::required().noteBalanceChanged(0);
+        ErrorReporter::guard(this, [this] { showTotals(); });
+    });
     paymentsLayout->addWidget(m_paymentsGrid, 1);
     paymentsLayout->addWidget(m_payments->ledgerGrid()->makeUnsavedLabel(paymentsBox));
     paymentsLayout->addWidget(paymentsNavigator);
@@ -220,6 +223,14 @@ void TfrmDayAcc::buildWindow()
     linesNavigator->setDataset(&FDQueryEdit);
     linesNavigator->setGrid(m_linesGrid);
     connect(m_linesGrid, &DbGrid::rowAppended, this, &TfrmDayAcc::onLineAppended);
+    connect(&FDQueryEdit, &db::Dataset::stateChanged, this, [this] {
+        // Back to browsing from an edit: a line was written, or the edit dropped.
+        const bool editing = FDQueryEdit.state() == db::Dataset::State::Edit
+                             || FDQueryEdit.state() == db::Dataset::State::Insert;
+        if (m_lineEditing && FDQueryEdit.state() == db::Dataset::State::Browse)
+            TfrmGlobals::required().noteBalanceChanged(0);
+        m_lineEditing = editing;
+    });
     connect(linesNavigator, &DbNavigator::rowAppended, this, &TfrmDayAcc::onLineAppended);
     linesLayout->addWidget(m_linesGrid, 1);
     linesLayout->addWidget(linesNavigator);

@@ -90,4 +90,5 @@ private:
     qlonglong m_newRowsPatId = 0;
     QString m_newRowsName;
     QString m_newRowsDoctor;
+    bool m_lineEditing = false;
 };

@@ -184,8 +184,11 @@ void TfrmPatAcc::buildWindow()
     lblUnsaved->setObjectName(QStringLiteral("lblUnsaved"));
     lblUnsaved->setStyleSheet(QStringLiteral("color: #b00020; font-weight: bold"));
     lblUnsaved->hide();
-    connect(m_payments, &LedgerGrid::written, this,
-            [this] { ErrorReporter::guard(this, [this] { refreshTotals(); }); });
+    connect(m_payments, &LedgerGrid::written, this, [this] {
+        // The owner the rows were loaded for: while the card moves on, m_patId is the next one.
+        TfrmGlobals::required().noteBalanceChanged(m_payments->owner().id);
+        ErrorReporter::guard(this, [this] { refreshTotals(); });
+    });
     connect(m_payments, &LedgerGrid::unsavedChanged, this, [this] {
         lblUnsaved->setText(m_payments->unsavedText());
         lblUnsaved->setVisible(m_payments->hasUnsaved());
@@ -255,8 +258,10 @@ void TfrmPatAcc::buildWindow()
                  row(QStringLiteral("Main")).toString(),
                  Money::fromStored(row(QStringLiteral("TotalPrice"))).toString());
     });
-    connect(m_lines, &CopyGrid::written, this,
-            [this] { ErrorReporter::guard(this, [this] { refreshTotals(); }); });
+    connect(m_lines, &CopyGrid::written, this, [this] {
+        TfrmGlobals::required().noteBalanceChanged(m_linesPatient.PatID);
+        ErrorReporter::guard(this, [this] { refreshTotals(); });
+    });
     // A cell's editor commits when the focus leaves the cell: the line's amounts follow.
     connect(m_linesGrid->view()->itemDelegate(), &QAbstractItemDelegate::commitData, this,
             [this](QWidget *editor) {
@@ -704,6 +709,7 @@ void TfrmPatAcc::CmdPostClick()
     if (!Prompts::instance().confirm(this, question))
         return;
     shown.closePeriod(closing);
+    TfrmGlobals::required().noteBalanceChanged(m_patId);
     if (m_shownView.isAll())
         showAll(kShowView);
     else

@@ -74,8 +74,13 @@ public:
     // The running program's data module; throws db::DbError when there is none.
     static TfrmGlobals &required();
 
+    // A window wrote ledger or treatment rows of patient patId, or of patients it cannot name
+    // (0): the windows that show a patient's balance read it again.
+    void noteBalanceChanged(qlonglong patId) { Q_EMIT balanceChanged(patId); }
+
 Q_SIGNALS:
     void reconnected();
+    void balanceChanged(qlonglong patId);
 
 private:
     // The logged-in user and the chosen clinic as another database file knows them.

@@ -249,6 +249,21 @@ TfrmDent::TfrmDent(db::Connection &connection, const db::Dataset &patients, QWid
     connect(m_controller.get(), &ChartController::toothRecordsRequested, this,
             [this](const QString &marker) { openToothInfo(marker); });
     connect(m_controller.get(), &ChartController::balancesChanged, this, &TfrmDent::showBalances);
+    connect(m_controller.get(), &ChartController::treatmentApplied, this,
+            &TfrmDent::noteBalanceChanged);
+    connect(&m_controller->FDQueryEdit, &db::Dataset::stateChanged, this, [this] {
+        // Back to browsing from an edit: a line was written, or the edit dropped.
+        const db::Dataset::State state = m_controller->FDQueryEdit.state();
+        if (m_lineEditing && state == db::Dataset::State::Browse)
+            noteBalanceChanged();
+        m_lineEditing = state == db::Dataset::State::Edit || state == db::Dataset::State::Insert;
+    });
+    if (TfrmGlobals *globals = TfrmGlobals::instance()) {
+        connect(globals, &TfrmGlobals::balanceChanged, this, [this](qlonglong patId) {
+            if (patId == 0 || patId == m_controller->patient().PatID)
+                m_controller->readBalances();
+        });
+    }
     connect(&m_controller->FDQueryEdit, &db::Dataset::currentChanged, this,
             &TfrmDent::lockRowEdits);
     connect(navigator, &DbNavigator::rowAppended, this, &TfrmDent::newLineDefaults);
@@ -429,14 +444,22 @@ void TfrmDent::CmdSaveClick()
     const int index = CmbNote->currentIndex();
     if (index >= 0 && CmbNote->itemText(index) == boxes.note)
         boxes.noteIndex = index;
-    m_controller->CmdSaveClick(boxes);
+    if (m_controller->CmdSaveClick(boxes))
+        noteBalanceChanged();
     MyCAD1->update();
 }
 
 void TfrmDent::CmdDeleteClick()
 {
-    m_controller->CmdDeleteClick();
+    if (m_controller->CmdDeleteClick())
+        noteBalanceChanged();
     MyCAD1->update();
+}
+
+void TfrmDent::noteBalanceChanged()
+{
+    if (TfrmGlobals *globals = TfrmGlobals::instance())
+        globals->noteBalanceChanged(m_controller->patient().PatID);
 }
 
 QString TfrmDent::reportPath() const

@@ -121,6 +121,8 @@ private:
     void showZoom();
     void newLineDefaults();
     void lockRowEdits();
+    // Lets the card and other charts of the patient read the balance again after a write here.
+    void noteBalanceChanged();
     // The tab host that holds this window, or null when it stands alone.
     QWidget *showAsTab(QWidget *window);
 
@@ -129,4 +131,5 @@ private:
     QImage m_image1;
     bool m_shown = false;
     QAbstractItemView::EditTriggers m_editTriggers;
+    bool m_lineEditing = false;
 };

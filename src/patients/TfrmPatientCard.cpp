@@ -427,6 +427,16 @@ void TfrmPatientCard::openLists()
     // card reads the patient, since they were linked first.
     FDQueryBal.setMaster(&patients, {{QStringLiteral("PatID"), QStringLiteral("PatID")}});
     FDQueryHelth.setMaster(&patients, {{QStringLiteral("PatID"), QStringLiteral("PatID")}});
+    connect(&m_globals, &TfrmGlobals::balanceChanged, this, [this](qlonglong patId) {
+        const QVariant shown = m_globals.FDQueryPatients.value(QStringLiteral("PatID"));
+        if (patId != 0 && patId != db::SqlValue::toInt(shown))
+            return;
+        try {
+            FDQueryBal.refresh();
+        } catch (const std::exception &) {
+            // The row stays as it was; the next move of the card reads it again.
+        }
+    });
     for (db::Dataset *ds : {&FDQueryBal, &FDQueryHelth}) {
         try {
             ds->open();

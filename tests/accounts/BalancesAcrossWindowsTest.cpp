@@ -2,7 +2,11 @@
 // balance side by side; after money is written in one of them, all three must agree.
 #include "AccountWindowFixture.h"
 
+#include "accounts/LedgerJournal.h"
+#include "accounts/PatientBalance.h"
 #include "accounts/TfrmAddPayment.h"
+#include "accounts/TfrmClinicAcc.h"
+#include "accounts/TfrmDayAcc.h"
 #include "accounts/TfrmPatAcc.h"
 #include "chart/ChartFixture.h"
 #include "chart/TfrmDent.h"
@@ -15,6 +19,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <functional>
 
 namespace {
 
@@ -63,6 +68,63 @@ TEST_F(BalancesAcrossWindowsTest, CardBalanceRow_FollowsAPaymentWrittenInTheTab)
     chart.CmdAddPayments->click();
     EXPECT_EQ(cardBalance(card).toStdString(), chart.Label1->text().toStdString())
         << "after a payment saved from the chart";
+}
+
+// Every window that writes the patient's ledger or treatment rows: afterwards the card's balance
+// row and the open chart's balance both show what the ledger holds.
+TEST_F(BalancesAcrossWindowsTest, CardAndChart_FollowEveryWindowThatWritesThePatientsRows)
+{
+    LoginContext::instance().LockAfter24Hours = false;
+    TfrmPatientCard card(*globals);
+    card.show();
+    TfrmDent chart(db.conn(), globals->FDQueryPatients);
+    chart.setAttribute(Qt::WA_DeleteOnClose, false);
+    chart.controller().setDrawingFile(generatedDrawingFile());
+    chart.resize(1300, 860);
+    chart.show();
+    const auto postIn = [](DbGrid *grid, qlonglong id, const char *field, const QVariant &value) {
+        db::Dataset *rows = grid->dataset();
+        ASSERT_TRUE(rows->moveTo(rows->find(QStringLiteral("ID"), id)));
+        rows->setValue(QString::fromLatin1(field), value);
+        ASSERT_TRUE(grid->post());
+    };
+    const qlonglong line = db.conn().scalar("Select ID From Edit Where PatID=7 And ClrNDX=0 "
+                                            "Order By ID Limit 1").toLongLong();
+    const struct
+    {
+        const char *writer;
+        std::function<void()> write;
+    } writers[] = {
+        {"statement line", [&] {
+             TfrmPatAcc statement;
+             postIn(statement.linesGrid(), line, "TotalPrice", 12.5);
+         }},
+        {"day book payment", [&] {
+             TfrmDayAcc dayBook;
+             postIn(dayBook.paymentsGrid(), p1, "Dep", 30);
+         }},
+        {"cash book row", [&] {
+             TfrmClinicAcc cashBook;
+             postIn(cashBook.allRows()->ledgerGrid()->grid(), p2, "Dep", 40);
+         }},
+        {"payment editor", [&] {
+             TfrmAddPayment editor(nullptr, true);
+             editor.txtDep->setText(QStringLiteral("6"));
+             ASSERT_TRUE(editor.SaveRecord());
+         }},
+        {"chart line", [&] {
+             postIn(chart.cxGrid2, line, "TotalPrice", 50);
+         }},
+    };
+    for (const auto &w : writers) {
+        SCOPED_TRACE(w.writer);
+        const QString before = cardBalance(card);
+        w.write();
+        const QString stored = PatientBalance::read(db.conn(), Owner)->balnew.toString();
+        ASSERT_NE(stored, before);
+        EXPECT_EQ(cardBalance(card).toStdString(), stored.toStdString());
+        EXPECT_EQ(chart.Label1->text().toStdString(), stored.toStdString());
+    }
 }
 
 } // namespace
