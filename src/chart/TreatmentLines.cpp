@@ -80,7 +80,7 @@ QVariantMap TreatmentLines::newLine(const Patient &patient, const QString &docto
 
 Money TreatmentLines::totalOf(Money price, qint64 count, Money discount)
 {
-    return price * count - discount;
+    return (price * count - discount).roundedToCent();
 }
 
 std::optional<Money> TreatmentLines::priceOf(Money total, Money discount, qint64 count)

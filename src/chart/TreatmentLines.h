@@ -44,7 +44,7 @@ public:
     // Owner, price 0, count 1, the colours 255 and the doctor given.
     static QVariantMap newLine(const Patient &patient, const QString &doctor, const QDate &today);
 
-    // "Total Price" := "Price" x "Count" - "Descount".
+    // "Total Price" := "Price" x "Count" - "Descount", to the cent.
     static Money totalOf(Money price, qint64 count, Money discount);
     // "Price" := ("Total Price" + "Descount") / "Count", to the nearest thousandth; none for a
     // count below 1.

@@ -198,6 +198,11 @@ Money Money::times(double rate) const
     return Money(roundHalfAway((long double)m_minor * rate));
 }
 
+Money Money::roundedToCent() const
+{
+    return Money(dividedBy(Scale / 100).m_minor * (Scale / 100));
+}
+
 Money Money::dividedBy(qint64 count) const
 {
     if (count == 0)

@@ -62,6 +62,9 @@ public:
     // A total shared among a count (the price of one tooth): rounded to the nearest thousandth,
     // half away from zero. Throws std::domain_error for a count of 0.
     Money dividedBy(qint64 count) const;
+    // The nearest cent, half away from zero: what a total of money is kept to, while prices
+    // keep their thousandths.
+    Money roundedToCent() const;
 
     constexpr auto operator<=>(const Money &) const = default;
 

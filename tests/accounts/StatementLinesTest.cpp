@@ -124,6 +124,29 @@ INSTANTIATE_TEST_SUITE_P(Table, StatementArithmeticTest, testing::Values(
     ArithmeticCase{"NoteLeft", 7, 2, 0, 9, "note", "7", "9"}),
     [](const testing::TestParamInfo<ArithmeticCase> &info) { return info.param.name; });
 
+// A price shared from a total (100 over 3 teeth gives 33.333), then a count of 2: the total is
+// money and is kept to the cent, stored and shown, not 66.666.
+TEST_F(StatementLinesTest, LineTotal_IsRoundedToTheCent)
+{
+    LoginContext::instance().LockAfter24Hours = false;
+    db.conn().exec("Delete From Edit Where PatID=7 And ID<>:ID", {{"ID", todayLine}});
+    TfrmPatAcc w;
+    db::Dataset *rows = pick(w, todayLine);
+    rows->setValue(QStringLiteral("DentCount"), 3);
+    rows->setValue(QStringLiteral("Del"), 0);
+    rows->setValue(QStringLiteral("TotalPrice"), 100);
+    w.lineCellLeft(QStringLiteral("TotalPrice"));
+    rows->setValue(QStringLiteral("DentCount"), 2);
+    w.lineCellLeft(QStringLiteral("DentCount"));
+    ASSERT_TRUE(w.linesGrid()->post());
+    const auto stored = [&](const char *column) {
+        return Money::fromStored(line(column, todayLine)).toString(QLocale::c()).toStdString();
+    };
+    EXPECT_EQ(stored("Price"), "33.333");
+    EXPECT_EQ(stored("TotalPrice"), "66.67");
+    EXPECT_EQ(w.txtTotEditNew->text().toStdString(), "66.67");
+}
+
 TEST_F(StatementLinesTest, CountZero_IsRefusedWithAMessageAndNothingIsWritten)
 {
     TfrmPatAcc w;

@@ -189,6 +189,11 @@ TEST(Money, ArithmeticIsExactAndRoundsOnlyRatesAndShares)
     EXPECT_EQ(Money::fromMinor(-5).dividedBy(2), Money::fromMinor(-3));
     EXPECT_EQ(Money::fromMinor(5).dividedBy(-2), Money::fromMinor(-3));
     EXPECT_THROW(Money::fromUnits(1).dividedBy(0), std::domain_error);
+    // A total is kept to the cent, half away from zero.
+    EXPECT_EQ(Money::fromMinor(66666).roundedToCent(), Money::fromMinor(66670));
+    EXPECT_EQ(Money::fromMinor(66664).roundedToCent(), Money::fromMinor(66660));
+    EXPECT_EQ(Money::fromMinor(-66665).roundedToCent(), Money::fromMinor(-66670));
+    EXPECT_EQ(Money::fromMinor(12500).roundedToCent(), Money::fromMinor(12500));
 }
 
 } // namespace
