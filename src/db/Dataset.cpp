@@ -571,12 +571,32 @@ bool Dataset::isModified() const
     if (m_state != State::Edit || m_editRow < 0)
         return false;
     const Row &row = m_rows[m_editRow];
-    for (size_t i = 0; i < row.values.size(); ++i) {
-        if (!valuesEqual(row.values[i], row.snapshot[i], false)
-            || SqlValue::isNull(row.values[i]) != SqlValue::isNull(row.snapshot[i]))
-            return true;
+    return !sameValues(row.values, row.snapshot);
+}
+
+bool Dataset::sameValues(const std::vector<QVariant> &a, const std::vector<QVariant> &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (!valuesEqual(a[i], b[i], false) || SqlValue::isNull(a[i]) != SqlValue::isNull(b[i]))
+            return false;
     }
-    return false;
+    return true;
+}
+
+void Dataset::markAppendedUntouched()
+{
+    if (m_state == State::Insert)
+        m_rows[m_editRow].snapshot = m_rows[m_editRow].values;
+}
+
+bool Dataset::isAppendedUntouched() const
+{
+    if (m_state != State::Insert)
+        return false;
+    const Row &row = m_rows[m_editRow];
+    return !row.snapshot.empty() && sameValues(row.values, row.snapshot);
 }
 
 void Dataset::post()

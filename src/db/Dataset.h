@@ -149,6 +149,10 @@ public:
     // Deletes the current row (from the database unless cached).
     void remove();
     bool isModified() const; // the current row has edits not yet posted
+    // A row appended by the user, once the window has filled its defaults: while no value has
+    // changed since, it is no record, and grids drop it rather than store an empty row.
+    void markAppendedUntouched();
+    bool isAppendedUntouched() const;
 
     // Cached updates: write every held change in one transaction; on failure nothing is written
     // and the changes stay held.
@@ -194,6 +198,7 @@ private:
     int storeIndex(int row) const { return row >= 0 && row < int(m_visible.size()) ? m_visible[row] : -1; }
     bool passes(int storeIndex) const;
     static bool valuesEqual(const QVariant &a, const QVariant &b, bool caseInsensitive);
+    static bool sameValues(const std::vector<QVariant> &a, const std::vector<QVariant> &b);
 
     Connection *m_conn = nullptr;
     bool m_memory = false;
