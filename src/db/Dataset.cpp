@@ -614,15 +614,23 @@ void Dataset::post()
         Q_EMIT stateChanged();
         return;
     }
-    if (m_postCheck)
-        m_postCheck();
     if (m_memory || m_cached) {
+        if (m_postCheck)
+            m_postCheck();
         if (inserting)
             row.status = RowStatus::Inserted;
         else if (row.status == RowStatus::Unchanged)
             row.status = RowStatus::Modified;
         if (m_memory)
             row.status = RowStatus::Unchanged;
+    } else if (m_postCheck) {
+        // The check and the write share a transaction: no other desk writes in between.
+        Transaction tx(*m_conn);
+        m_postCheck();
+        writeRow(row); // throws: the row stays in its edit state
+        tx.commit();
+        row.status = RowStatus::Unchanged;
+        row.original.clear();
     } else {
         writeRow(row); // throws: the row stays in its edit state
         row.status = RowStatus::Unchanged;

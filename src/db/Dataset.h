@@ -132,8 +132,9 @@ public:
     bool isReadOnly() const { return m_readOnly; }
     void setCachedUpdates(bool cached) { m_cached = cached; }
     bool cachedUpdates() const { return m_cached; }
-    // Runs when a changed or new row is about to be posted, with that row current. Throwing
-    // DbError refuses the post: the error reaches post()'s caller and the row stays in edit.
+    // Runs when a changed or new row is about to be posted, with that row current, in the
+    // write's own transaction. Throwing DbError refuses the post: the error reaches post()'s
+    // caller and the row stays in edit.
     void setPostCheck(std::function<void()> check) { m_postCheck = std::move(check); }
 
     State state() const { return m_state; }
