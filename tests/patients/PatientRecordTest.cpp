@@ -96,6 +96,60 @@ TEST(PatientRecordTest, Save_NewPatientWithoutNumberTakesTheNextOne)
                                {{QStringLiteral("id"), id}}).toLongLong(), 8);
 }
 
+// Another desk may have taken a number since this card showed it. A number newly given must be
+// free when the row is written; a stored patient keeps the number he has, even one an older
+// version let two patients share.
+TEST(PatientRecordTest, Save_NumberNewlyGivenMustBeFree)
+{
+    const struct
+    {
+        const char *name;
+        const char *patId; // the ID box: empty for a new patient
+        const char *patNo;
+        const char *refusal; // empty: saved with patNo
+    } cases[] = {
+        {"new patient, taken number", "", "101", "Omar Said"},
+        {"new patient, free number", "", "102", ""},
+        {"stored patient, own shared number", "1", "100", ""},
+        {"stored patient, another's number", "1", "101", "Omar Said"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TestDatabase db;
+        db.conn().exec(QStringLiteral("Insert Into Patients (PatID, PatNo, FirstName) Values "
+                                      "(1, 100, 'Ann'), (2, 100, 'Dup')"));
+        db.conn().exec(QStringLiteral("Insert Into Patients (PatID, PatNo, FirstName, LastName) "
+                                      "Values (3, 101, 'Omar', 'Said')"));
+        Boxes boxes = PatientRecord::blank();
+        boxes.patId = QString::fromLatin1(c.patId);
+        boxes.patNo = QString::fromLatin1(c.patNo);
+        boxes.firstName = QStringLiteral("Dana");
+        const QString before = db.conn().scalar(QStringLiteral(
+            "Select group_concat(PatID || ':' || PatNo || ':' || FirstName) From Patients"))
+                                   .toString();
+        if (*c.refusal) {
+            try {
+                PatientRecord::save(db.conn(), boxes);
+                ADD_FAILURE() << "saved";
+            } catch (const PatientRecord::InputError &error) {
+                EXPECT_TRUE(error.text().contains(QLatin1String(c.refusal))) << error.what();
+                EXPECT_TRUE(error.text().contains(QStringLiteral("(102)"))) << error.what();
+            }
+            EXPECT_EQ(db.conn().scalar(QStringLiteral(
+                          "Select group_concat(PatID || ':' || PatNo || ':' || FirstName) "
+                          "From Patients")).toString(),
+                      before);
+            EXPECT_FALSE(db.conn().inTransaction());
+        } else {
+            const qlonglong id = PatientRecord::save(db.conn(), boxes);
+            EXPECT_EQ(db.conn().scalar(QStringLiteral("Select PatNo || FirstName From Patients "
+                                                      "Where PatID=:P"),
+                                       {{QStringLiteral("P"), id}}).toString(),
+                      QString::fromLatin1(c.patNo) + QStringLiteral("Dana"));
+        }
+    }
+}
+
 TEST(PatientRecordTest, Save_RefusesNumbersThatAreNotWhole_WritingNothing)
 {
     TestDatabase db;
