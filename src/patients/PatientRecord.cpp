@@ -251,6 +251,10 @@ void PatientRecord::remove(db::Connection &conn, qlonglong patId)
         "Delete From Helth Where PatID=:PatID",
         "Delete From Med Where PatID=:PatID",
         "Delete From PatPlans  Where PatID=:PatID",
+        // Left behind, these would pass to the next patient SQLite gives the same PatID.
+        "Delete From MedHed Where PatID=:PatID",
+        "Delete From ToothInfo Where PatID=:PatID",
+        "Delete From Tasks Where PatID=:PatID",
     };
     db::Transaction transaction(conn);
     for (const char *sql : statements)

@@ -4,6 +4,8 @@
 #include "db/DbError.h"
 #include "support/TestDatabase.h"
 
+#include <ranges>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -232,6 +234,10 @@ TEST(PatientRecordTest, Stamp_WritesTheSelectionTime)
               QStringLiteral("2024-05-31 14:05:09.120"));
 }
 
+// The patient's own row and every table that holds rows of one patient.
+const char *const kPatientTables[] = {"Patients", "Edit", "Works", "Notes", "Helth", "Med",
+                                      "PatPlans", "MedHed", "ToothInfo", "Tasks"};
+
 class PatientDeleteTest : public ::testing::Test
 {
 protected:
@@ -239,8 +245,7 @@ protected:
     {
         for (qlonglong id : {5, 6}) {
             exec("Insert Into Patients (PatID, PatNo) Values (:P, :P)", id);
-            for (const char *table : {"Edit", "Works", "Notes", "Helth", "Med", "PatPlans",
-                                      "MedHed", "ToothInfo", "Tasks"})
+            for (const char *table : kPatientTables | std::views::drop(1))
                 exec(
                     QStringLiteral("Insert Into %1 (PatID) Values (:P)").arg(QLatin1String(table)),
                     id);
@@ -274,15 +279,15 @@ TEST_F(PatientDeleteTest, Remove_TakesThePatientsRowsAndKeepsLaboratoryAndDistri
 {
     PatientRecord::remove(m_db.conn(), 5);
 
-    for (const char *table : {"Patients", "Edit", "Works", "Notes", "Helth", "Med", "PatPlans"})
+    // Prescriptions, tooth records and appointments go too: the next patient SQLite gives
+    // PatID 5 would otherwise inherit them.
+    for (const char *table : kPatientTables)
         EXPECT_EQ(rowsOf(table, 5), 0) << table;
-    for (const char *table : {"MedHed", "ToothInfo", "Tasks"})
-        EXPECT_EQ(rowsOf(table, 5), 1) << table;
     const QVariantList owners = m_db.conn().column(
         QStringLiteral("Select MainID From Accounts Where PatID=5 Order By MainID"));
     EXPECT_EQ(owners, (QVariantList{10, 20}));
     // The other patient keeps everything.
-    for (const char *table : {"Patients", "Edit", "Works", "Notes", "Helth", "Med", "PatPlans"})
+    for (const char *table : kPatientTables)
         EXPECT_EQ(rowsOf(table, 6), 1) << table;
     EXPECT_EQ(rowsOf("Accounts", 6), 4);
 }
@@ -292,7 +297,7 @@ TEST_F(PatientDeleteTest, Remove_FailingMidwayDeletesNothing)
     m_db.conn().exec(QStringLiteral("Create Temp Trigger NotesLocked Before Delete On Notes "
                                     "Begin Select Raise(Abort, 'notes are locked'); End"));
     EXPECT_THROW(PatientRecord::remove(m_db.conn(), 5), db::DbError);
-    for (const char *table : {"Patients", "Edit", "Works", "Notes", "Helth", "Med", "PatPlans"})
+    for (const char *table : kPatientTables)
         EXPECT_EQ(rowsOf(table, 5), 1) << table;
     EXPECT_EQ(rowsOf("Accounts", 5), 4);
     EXPECT_FALSE(m_db.conn().inTransaction());
