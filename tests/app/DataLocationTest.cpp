@@ -224,6 +224,29 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(info.param.name);
     });
 
+// A save the card refuses must not be followed by the switch that drops what was typed.
+TEST_F(DataLocationTest, CardSaveRefused_KeepsTheFileAndTheTyping)
+{
+    QLineEdit *firstName = card()->findChild<QLineEdit *>(QStringLiteral("txtFirstName"));
+    firstName->setText(QStringLiteral("Anne"));
+    card()->findChild<QLineEdit *>(QStringLiteral("TxtPatNo"))->clear();
+    const QString before = session.globals.FDMyCN.path();
+    TestDatabase other;
+    prompts.fileAnswers = {other.path()};
+    prompts.saveAnswers = {Prompts::SaveChoice::Save};
+    prompts.confirmAnswers = {true};
+    form.run(Command::SetDataLocation);
+
+    ASSERT_EQ(prompts.messages.size(), 1);
+    EXPECT_TRUE(prompts.messages[0].contains(QStringLiteral("\"Patient No.\" is empty")))
+        << prompts.messages[0].toStdString();
+    EXPECT_EQ(session.globals.FDMyCN.path(), before);
+    EXPECT_EQ(conn().scalar(QStringLiteral("Select FirstName || PatNo From Patients")).toString(),
+              QStringLiteral("Ann1"));
+    EXPECT_EQ(firstName->text(), QStringLiteral("Anne"));
+    EXPECT_FALSE(note.isNull());
+}
+
 TEST_F(DataLocationTest, CancelledOrRefusedSwitch_ChangesAndClosesNothing)
 {
     TestDatabase usable;
