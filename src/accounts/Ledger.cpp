@@ -1,5 +1,7 @@
 #include "Ledger.h"
 
+#include "app/StoredPatient.h"
+
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "db/Statement.h"
@@ -79,10 +81,14 @@ qlonglong Ledger::insert(const LedgerEntry &entry) const
 {
     const char *sql = keepsEntryDate(entry.owner.kind) ? kInsertLaboratoryOrDistributor
                                                        : kInsertPatientOrClinic;
+    db::Transaction tx(m_conn);
+    requireOwner(entry);
     db::Statement statement(m_conn, QString::fromLatin1(sql));
     statement.bind(valuesOf(entry, m_writer));
     statement.execute();
-    return m_conn.lastInsertId();
+    const qlonglong id = m_conn.lastInsertId();
+    tx.commit();
+    return id;
 }
 
 void Ledger::update(const LedgerEntry &entry) const
@@ -90,6 +96,14 @@ void Ledger::update(const LedgerEntry &entry) const
     const char *sql = keepsEntryDate(entry.owner.kind) ? kUpdateLaboratoryOrDistributor
                                                        : kUpdatePatientOrClinic;
     changeOne(QString::fromLatin1(sql), valuesOf(entry, m_writer), entry.id, entry.owner);
+}
+
+void Ledger::requireOwner(const LedgerEntry &entry) const
+{
+    // Clinic entries (PatID 0) have no patient behind them. Updates need no check: a deleted
+    // patient's rows went with him, so an update of one finds no row and says so.
+    if (entry.owner.kind == LedgerKind::PatientOrClinic && entry.owner.id != 0)
+        StoredPatient::require(m_conn, entry.owner.id, entry.ownerName);
 }
 
 void Ledger::remove(qlonglong id, const LedgerOwner &owner) const

@@ -37,7 +37,8 @@ struct LedgerTotals
 //         ledger.totals({LedgerOwner::laboratory(labId), PostState::New, range});
 //
 // Writes name the row by its key and its owner: a row of another owner is never changed, and a
-// write that finds no such row throws db::DbError instead of passing for done.
+// write that finds no such row throws db::DbError instead of passing for done. A new row of a
+// patient is refused once the patient is deleted.
 class Ledger
 {
 public:
@@ -72,6 +73,8 @@ public:
     static QString minorSum(const QString &column);
 
 private:
+    // A patient's new row is written only while the patient is stored.
+    void requireOwner(const LedgerEntry &entry) const;
     void changeOne(const QString &sql, const db::Params &params, qlonglong id,
                    const LedgerOwner &owner) const;
 

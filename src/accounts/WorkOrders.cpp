@@ -2,6 +2,8 @@
 
 #include "LabPriceLists.h"
 
+#include "app/StoredPatient.h"
+
 #include "db/Connection.h"
 #include "db/SqlValue.h"
 #include "db/Statement.h"
@@ -64,7 +66,7 @@ qlonglong WorkOrders::addForLine(const Line &line)
         if (ok)
             days = int(stored);
     }
-    m_conn.exec(insertSql,
+    return insertFor(line.patId, line.patName,
                 {{QStringLiteral("Drno"), QString()},
                  {QStringLiteral("LabID"), labId},
                  {QStringLiteral("PatID"), line.patId},
@@ -79,7 +81,6 @@ qlonglong WorkOrders::addForLine(const Line &line)
                  {QStringLiteral("name"), line.patName},
                  {QStringLiteral("UnitPrice"), unitPrice},
                  {QStringLiteral("DentCount"), line.dentCount}});
-    return m_conn.lastInsertId();
 }
 
 qlonglong WorkOrders::orderOfLine(qlonglong editId)
@@ -141,7 +142,7 @@ std::optional<WorkOrders::Order> WorkOrders::read(qlonglong id)
 
 qlonglong WorkOrders::insert(const Order &order)
 {
-    m_conn.exec(insertSql,
+    return insertFor(order.patId, order.patName,
                 {{QStringLiteral("Drno"), QStringLiteral("0")},
                  {QStringLiteral("LabID"), order.labId},
                  {QStringLiteral("PatID"), order.patId},
@@ -156,7 +157,19 @@ qlonglong WorkOrders::insert(const Order &order)
                  {QStringLiteral("name"), order.patName},
                  {QStringLiteral("UnitPrice"), order.unitPrice},
                  {QStringLiteral("DentCount"), countValue(order.dentCount)}});
-    return m_conn.lastInsertId();
+}
+
+qlonglong WorkOrders::insertFor(qlonglong patId, const QString &patName,
+                                const db::Params &values)
+{
+    db::Transaction tx(m_conn);
+    // An order without a patient (typed for the laboratory alone) has none to check.
+    if (patId != 0)
+        StoredPatient::require(m_conn, patId, patName);
+    m_conn.exec(insertSql, values);
+    const qlonglong id = m_conn.lastInsertId();
+    tx.commit();
+    return id;
 }
 
 bool WorkOrders::update(const Order &order)

@@ -2,6 +2,8 @@
 
 #include "db/Money.h"
 
+#include "db/Params.h"
+
 #include <QDate>
 #include <QString>
 #include <QVariant>
@@ -65,7 +67,7 @@ public:
 
     // The chart's order for a line: the preferred laboratory's price, turnaround and name, or
     // DefaultLabID at cost 0 and three days when no laboratory makes the item. Returns the
-    // order's ID. Throws db::DbError.
+    // order's ID. Throws db::DbError, also when the patient was deleted.
     qlonglong addForLine(const Line &line);
     // The first order of a treatment line (by ID); 0 when it has none.
     qlonglong orderOfLine(qlonglong editId);
@@ -79,7 +81,7 @@ public:
     // Null laboratory as DefaultLabID, Null amounts as 0.
     std::optional<Order> read(qlonglong id);
     // Stores the order as a new row (not yet sent, new period, doctor text "0", patient
-    // number 0); returns its ID. Throws db::DbError.
+    // number 0); returns its ID. Throws db::DbError, also when the patient was deleted.
     qlonglong insert(const Order &order);
     // Writes the editor's columns over the stored order. The patient, the patient number, the
     // doctor text and the "Send", period and checked marks set elsewhere are kept. Returns
@@ -87,5 +89,8 @@ public:
     bool update(const Order &order);
 
 private:
+    // Refused when the order's patient is no longer stored.
+    qlonglong insertFor(qlonglong patId, const QString &patName, const db::Params &values);
+
     db::Connection &m_conn;
 };

@@ -1,6 +1,7 @@
 #include "TfrmUserPer.h"
 
 #include "ErrorReporter.h"
+#include "LoginContext.h"
 #include "PasswordDelegate.h"
 #include "TfrmGlobals.h"
 #include "UserAccounts.h"
@@ -156,13 +157,24 @@ bool TfrmUserPer::cxButton2Click()
 {
     if (FDQueryUsers.rowCount() <= 1)
         return false;
+    const qlonglong id = FDQueryUsers.value(QStringLiteral("ID")).toLongLong();
+    // The session goes on under this user's ID: rows it writes and the rights it is given would
+    // name a user who no longer exists.
+    if (id == LoginContext::instance().CurrentUserID) {
+        Prompts::instance().message(
+            this,
+            QStringLiteral("\"%1\" is the user you are logged in as and cannot be deleted now. "
+                           "Log in as another user to delete it.")
+                .arg(FDQueryUsers.value(QStringLiteral("UserName")).toString()),
+            QStringLiteral("Delete User"), Prompts::Icon::Warning);
+        return false;
+    }
     if (!Prompts::instance().confirm(this, deleteQuestion(), QStringLiteral("Delete User"),
                                      Prompts::Icon::Critical))
         return false;
     // Edits of the user about to go are dropped with him.
     UsersGrid->cancel();
     RightsGrid->cancel();
-    const qlonglong id = FDQueryUsers.value(QStringLiteral("ID")).toLongLong();
     return ErrorReporter::guard(this, [this, id] {
         UserAccounts::removeUser(m_conn, id);
         FDQueryUsers.refresh();

@@ -12,6 +12,7 @@
 #include "app/AppSettings.h"
 #include "app/LoginContext.h"
 #include "app/PastLinesLock.h"
+#include "app/StoredPatient.h"
 #include "chart/file/TMyImage.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
@@ -106,6 +107,12 @@ ChartController::ChartController(db::Connection &connection, QObject *parent)
 {
     connect(&m_canvas, &CanvasModel::shapeMouseResizeFinished, this,
             &ChartController::MyCAD1ShapeMouseResizeFinished);
+    // The card may delete the patient while the chart is open.
+    const auto requirePatient = [this] {
+        StoredPatient::require(m_conn, m_patient.PatID, ChartPatName());
+    };
+    FDQueryEdit.setPostCheck(requirePatient);
+    FDQueryPatPlans.setPostCheck(requirePatient);
 }
 
 ChartController::~ChartController() = default;
@@ -232,7 +239,10 @@ bool ChartController::ensurePlanRow()
         params.set(QStringLiteral("Date"), QDateTime(today(), QTime::currentTime()));
         params.set(QStringLiteral("Posted"), 0);
         params.set(QStringLiteral("Checked"), 0);
+        db::Transaction tx(m_conn);
+        StoredPatient::require(m_conn, m_patient.PatID, ChartPatName());
         m_conn.exec(QString::fromLatin1(insertPlanSql), params);
+        tx.commit();
         FDQueryPatPlans.close();
         FDQueryPatPlans.open();
         return !FDQueryPatPlans.isEmpty();

@@ -8,6 +8,7 @@
 #include "TreatmentMenus.h"
 #include "TreatmentPlacement.h"
 
+#include "app/StoredPatient.h"
 #include "chart/file/TMyImage.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
@@ -239,6 +240,8 @@ qlonglong TreatmentApplier::SaveTreat(const Item &item, const Inputs &inputs,
     p.set(QStringLiteral("ObjectName"), objectName(code, inputs.date, item.Sub1));
     p.set(QStringLiteral("Posted"), 0);
     p.set(QStringLiteral("Checked"), 0);
+    // Runs in the caller's transaction, with the order the line may send to the laboratory.
+    StoredPatient::require(m_conn, patient.PatID, patient.name);
     m_conn.exec(insertSql(), p);
     return m_conn.lastInsertId();
 }

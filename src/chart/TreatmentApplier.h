@@ -95,7 +95,7 @@ public:
     Result apply(const Item &item, const Inputs &inputs, const Patient &patient,
                  const std::function<void(qlonglong lineId)> &alsoWrite = {});
 
-    // Writes the line and returns its ID. Throws db::DbError.
+    // Writes the line and returns its ID. Throws db::DbError, also when the patient was deleted.
     qlonglong SaveTreat(const Item &item, const Inputs &inputs, const Patient &patient,
                         const QString &code, const QString &dentName, int count,
                         int surfaceMask, qint32 penColor, int state);

@@ -7,6 +7,7 @@
 #include "accounts/WorkOrders.h"
 #include "app/LoginContext.h"
 #include "app/PastLinesLock.h"
+#include "app/StoredPatient.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "db/SqlValue.h"
@@ -216,6 +217,7 @@ TreatmentLines::Written TreatmentLines::write(const Row &row) const
     p.set(QStringLiteral("Checked"), db::SqlValue::toFlag(row(QStringLiteral("Checked"))) ? 1 : 0);
 
     db::Transaction tx(m_conn);
+    StoredPatient::require(m_conn, m_patient.PatID, m_patient.name);
     if (inserting) {
         m_conn.exec(TreatmentApplier::insertSql(), p);
         written.id = m_conn.lastInsertId();

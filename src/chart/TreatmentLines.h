@@ -58,7 +58,8 @@ public:
     // Writes the line: inserted when its ID is below 1, otherwise its stored row of this patient
     // is updated and the line's work orders follow its teeth, count and work. Returns the key
     // and the values the chart's columns took from the line's state, code, date and item.
-    // Throws db::DbError: a count below 1, the lock, a line that is not this patient's.
+    // Throws db::DbError: a count below 1, the lock, a line that is not this patient's, a
+    // patient deleted meanwhile.
     struct Written
     {
         qlonglong id = 0;

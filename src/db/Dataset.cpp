@@ -571,12 +571,32 @@ bool Dataset::isModified() const
     if (m_state != State::Edit || m_editRow < 0)
         return false;
     const Row &row = m_rows[m_editRow];
-    for (size_t i = 0; i < row.values.size(); ++i) {
-        if (!valuesEqual(row.values[i], row.snapshot[i], false)
-            || SqlValue::isNull(row.values[i]) != SqlValue::isNull(row.snapshot[i]))
-            return true;
+    return !sameValues(row.values, row.snapshot);
+}
+
+bool Dataset::sameValues(const std::vector<QVariant> &a, const std::vector<QVariant> &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (!valuesEqual(a[i], b[i], false) || SqlValue::isNull(a[i]) != SqlValue::isNull(b[i]))
+            return false;
     }
-    return false;
+    return true;
+}
+
+void Dataset::markAppendedUntouched()
+{
+    if (m_state == State::Insert)
+        m_rows[m_editRow].snapshot = m_rows[m_editRow].values;
+}
+
+bool Dataset::isAppendedUntouched() const
+{
+    if (m_state != State::Insert)
+        return false;
+    const Row &row = m_rows[m_editRow];
+    return !row.snapshot.empty() && sameValues(row.values, row.snapshot);
 }
 
 void Dataset::post()
@@ -594,15 +614,23 @@ void Dataset::post()
         Q_EMIT stateChanged();
         return;
     }
-    if (m_postCheck)
-        m_postCheck();
     if (m_memory || m_cached) {
+        if (m_postCheck)
+            m_postCheck();
         if (inserting)
             row.status = RowStatus::Inserted;
         else if (row.status == RowStatus::Unchanged)
             row.status = RowStatus::Modified;
         if (m_memory)
             row.status = RowStatus::Unchanged;
+    } else if (m_postCheck) {
+        // The check and the write share a transaction: no other desk writes in between.
+        Transaction tx(*m_conn);
+        m_postCheck();
+        writeRow(row); // throws: the row stays in its edit state
+        tx.commit();
+        row.status = RowStatus::Unchanged;
+        row.original.clear();
     } else {
         writeRow(row); // throws: the row stays in its edit state
         row.status = RowStatus::Unchanged;

@@ -132,8 +132,9 @@ public:
     bool isReadOnly() const { return m_readOnly; }
     void setCachedUpdates(bool cached) { m_cached = cached; }
     bool cachedUpdates() const { return m_cached; }
-    // Runs when a changed or new row is about to be posted, with that row current. Throwing
-    // DbError refuses the post: the error reaches post()'s caller and the row stays in edit.
+    // Runs when a changed or new row is about to be posted, with that row current, in the
+    // write's own transaction. Throwing DbError refuses the post: the error reaches post()'s
+    // caller and the row stays in edit.
     void setPostCheck(std::function<void()> check) { m_postCheck = std::move(check); }
 
     State state() const { return m_state; }
@@ -149,6 +150,10 @@ public:
     // Deletes the current row (from the database unless cached).
     void remove();
     bool isModified() const; // the current row has edits not yet posted
+    // A row appended by the user, once the window has filled its defaults: while no value has
+    // changed since, it is no record, and grids drop it rather than store an empty row.
+    void markAppendedUntouched();
+    bool isAppendedUntouched() const;
 
     // Cached updates: write every held change in one transaction; on failure nothing is written
     // and the changes stay held.
@@ -194,6 +199,7 @@ private:
     int storeIndex(int row) const { return row >= 0 && row < int(m_visible.size()) ? m_visible[row] : -1; }
     bool passes(int storeIndex) const;
     static bool valuesEqual(const QVariant &a, const QVariant &b, bool caseInsensitive);
+    static bool sameValues(const std::vector<QVariant> &a, const std::vector<QVariant> &b);
 
     Connection *m_conn = nullptr;
     bool m_memory = false;

@@ -1,5 +1,7 @@
 #include "AppointmentStore.h"
 
+#include "app/StoredPatient.h"
+
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "db/SqlValue.h"
@@ -100,11 +102,15 @@ qlonglong AppointmentStore::insert(const AppointmentRecord &record)
         params.append(QStringLiteral(":p%1").arg(i));
         values.set(QStringLiteral("p%1").arg(i), record.value(columns[i]));
     }
-    noteSpan(record);
+    db::Transaction tx(m_conn);
+    requirePatient(record);
     m_conn.exec(QStringLiteral("Insert Into Tasks (%1) Values (%2)")
                     .arg(names.join(QStringLiteral(", ")), params.join(QStringLiteral(", "))),
                 values);
-    return m_conn.lastInsertId();
+    const qlonglong id = m_conn.lastInsertId();
+    tx.commit();
+    noteSpan(record);
+    return id;
 }
 
 void AppointmentStore::update(const AppointmentRecord &record)
@@ -117,12 +123,28 @@ void AppointmentStore::update(const AppointmentRecord &record)
         values.set(QStringLiteral("p%1").arg(i), record.value(columns[i]));
     }
     values.set(QStringLiteral("ID"), record.id());
-    noteSpan(record);
+    db::Transaction tx(m_conn);
+    // A booking that keeps its patient is moved or edited as it is; one linked to another
+    // patient needs that patient stored.
+    const QVariant stored = m_conn.scalar(QStringLiteral("Select PatID From Tasks Where ID = :ID"),
+                                          {{QStringLiteral("ID"), record.id()}});
+    if (db::SqlValue::toInt(stored) != db::SqlValue::toInt(record.patId()))
+        requirePatient(record);
     const int changed = m_conn.exec(QStringLiteral("Update Tasks Set %1 Where ID = :ID")
                                         .arg(assignments.join(QStringLiteral(", "))),
                                     values);
     if (changed != 1)
         throw db::DbError(QStringLiteral("The appointment was deleted meanwhile."));
+    tx.commit();
+    noteSpan(record);
+}
+
+void AppointmentStore::requirePatient(const AppointmentRecord &record)
+{
+    // A booking without a patient is allowed: the name typed is only its caption.
+    const qlonglong patId = db::SqlValue::toInt(record.patId());
+    if (patId != 0)
+        StoredPatient::require(m_conn, patId, record.caption());
 }
 
 void AppointmentStore::remove(qlonglong id)

@@ -27,10 +27,11 @@ public:
     std::vector<AppointmentRecord> load(const QDate &first, const QDate &end) const;
     std::optional<AppointmentRecord> read(qlonglong id) const;
 
-    // Writes a new row with every column of the record and returns its ID.
+    // Writes a new row with every column of the record and returns its ID. Throws db::DbError
+    // when the record's patient is no longer stored.
     qlonglong insert(const AppointmentRecord &record);
     // Writes every column of the record to the row of its ID. Throws db::DbError when that row
-    // is gone.
+    // is gone, or when the record is linked to another patient who is no longer stored.
     void update(const AppointmentRecord &record);
     void remove(qlonglong id);
 
@@ -39,6 +40,7 @@ public:
 
 private:
     QStringList writtenColumns() const; // every column but the key
+    void requirePatient(const AppointmentRecord &record);
     void noteSpan(const AppointmentRecord &record);
 
     db::Connection &m_conn;

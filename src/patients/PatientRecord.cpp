@@ -118,13 +118,10 @@ qlonglong PatientRecord::save(db::Connection &conn, const Boxes &boxes)
 {
     const qlonglong patId = idOf(boxes.patId);
     qlonglong patNo = wholeNumber(boxes.patNo, QStringLiteral("The patient number"));
-    if (boxes.patNo.trimmed().isEmpty()) {
-        // A new patient typed into an empty card still gets the next number; a stored patient
-        // keeps the number it has rather than losing it to 0.
-        if (patId >= 1)
-            throw InputError(QStringLiteral("\"Patient No.\" is empty. Type the patient's "
-                                            "number; nothing was saved."));
-        patNo = proposePatNo(conn);
+    if (boxes.patNo.trimmed().isEmpty() && patId >= 1) {
+        // A stored patient keeps the number it has rather than losing it to 0.
+        throw InputError(QStringLiteral("\"Patient No.\" is empty. Type the patient's "
+                                        "number; nothing was saved."));
     }
     qlonglong mainId = 0;
     try {
@@ -161,6 +158,16 @@ qlonglong PatientRecord::save(db::Connection &conn, const Boxes &boxes)
                       {QStringLiteral("Posted"), false},
                       {QStringLiteral("EndEdit"), boxes.endEdit}};
 
+    // Numbers are given and checked in the write's transaction, so that two desks saving at
+    // once cannot both take the same one.
+    db::Transaction tx(conn);
+    if (boxes.patNo.trimmed().isEmpty()) {
+        // A new patient typed into an empty card gets the next number.
+        patNo = proposePatNo(conn);
+        params.set(QStringLiteral("PatNo"), patNo);
+    } else {
+        refuseTakenNumber(conn, patId, patNo);
+    }
     if (patId < 1) {
         conn.exec(
             QStringLiteral(
@@ -172,7 +179,9 @@ qlonglong PatientRecord::save(db::Connection &conn, const Boxes &boxes)
                 ":PasNo,:Notes,:Sex,:Country,:FirstDR,:TrDr,:Sub2,:PatKind,:BirthDay,"
                 ":FirstVisit, :LastVisit,:Checked,:Posted,:EndEdit ) "),
             params);
-        return conn.lastInsertId();
+        const qlonglong id = conn.lastInsertId();
+        tx.commit();
+        return id;
     }
     params.set(QStringLiteral("PatID"), patId);
     const int changed = conn.exec(
@@ -189,7 +198,35 @@ qlonglong PatientRecord::save(db::Connection &conn, const Boxes &boxes)
         throw InputError(QStringLiteral("The patient was not found (ID %1): another workstation "
                                         "may have deleted it. Nothing was saved.")
                              .arg(patId));
+    tx.commit();
     return patId;
+}
+
+void PatientRecord::refuseTakenNumber(db::Connection &conn, qlonglong patId, qlonglong patNo)
+{
+    // A stored patient keeps the number he has, even one that an older version let two
+    // patients share; only a number newly given must be free.
+    if (patId >= 1) {
+        const QVariant own = conn.scalar(QStringLiteral("Select PatNo From Patients "
+                                                        "Where PatID=:PatID"),
+                                         {{QStringLiteral("PatID"), patId}});
+        bool ok = false;
+        if (db::SqlValue::toInt(own, &ok) == patNo && ok)
+            return;
+    }
+    db::Statement holder(conn, QStringLiteral("Select FirstName, LastName From Patients "
+                                              "Where PatNo=:PatNo And PatID<>:PatID Limit 1"));
+    holder.bind({{QStringLiteral("PatNo"), patNo}, {QStringLiteral("PatID"), patId}});
+    if (!holder.next())
+        return;
+    const QString name = nameOf(holder.value(0).toString(), holder.value(1).toString()).trimmed();
+    throw InputError(QStringLiteral("\"Patient No.\" %1 is already the number of %2 (saved "
+                                    "meanwhile, perhaps at another desk). Type another number, "
+                                    "or empty the box to take the next free one (%3). Nothing "
+                                    "was saved.")
+                         .arg(patNo)
+                         .arg(name.isEmpty() ? QStringLiteral("another patient") : name)
+                         .arg(proposePatNo(conn)));
 }
 
 void PatientRecord::stamp(db::Connection &conn, qlonglong patId, const QDateTime &now)
@@ -214,6 +251,10 @@ void PatientRecord::remove(db::Connection &conn, qlonglong patId)
         "Delete From Helth Where PatID=:PatID",
         "Delete From Med Where PatID=:PatID",
         "Delete From PatPlans  Where PatID=:PatID",
+        // Left behind, these would pass to the next patient SQLite gives the same PatID.
+        "Delete From MedHed Where PatID=:PatID",
+        "Delete From ToothInfo Where PatID=:PatID",
+        "Delete From Tasks Where PatID=:PatID",
     };
     db::Transaction transaction(conn);
     for (const char *sql : statements)

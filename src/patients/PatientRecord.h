@@ -81,10 +81,12 @@ public:
     static qlonglong proposePatNo(db::Connection &conn);
 
     // Inserts (ID below 1 or empty) or updates the row with the boxes; Checked and Posted are
-    // written false. Returns the saved row's PatID (the engine's new key after an insert).
+    // written false. A new patient with an empty number box gets the next free number. Returns
+    // the saved row's PatID (the engine's new key after an insert).
     // Throws InputError for an ID or patient number that is not a whole number, an empty
-    // patient number of a stored patient or a patient that is no longer stored, db::DbError when
-    // the statement fails; nothing is written then.
+    // patient number of a stored patient, a number newly given that another patient has, or a
+    // patient that is no longer stored; db::DbError when the statement fails; nothing is
+    // written then.
     static qlonglong save(db::Connection &conn, const Boxes &boxes);
 
     // The recency stamp: Patients.Date := now for the patient, which the shared list is
@@ -93,9 +95,9 @@ public:
                       const QDateTime &now = QDateTime::currentDateTime());
 
     // Deletes the patient and its treatment lines, ledger rows, laboratory works, notes,
-    // health rows, prescription lines and tooth set, all or nothing. Only the patient's own
-    // ledger rows go: rows of a laboratory or distributor that carry the same number stay.
-    // Prescription headers, tooth records, appointments and pictures stay. Throws DbError.
+    // health rows, prescriptions, tooth set, tooth records and appointments, all or nothing.
+    // Only the patient's own ledger rows go: rows of a laboratory or distributor that carry the
+    // same number stay. Pictures stay. Throws DbError.
     static void remove(db::Connection &conn, qlonglong patId);
 
     // "تصحيح الصيفة": drops the patient's tooth set; the chart builds a fresh one.
@@ -108,4 +110,8 @@ public:
 
     // First name, a space and last name, as other windows copy it.
     static QString nameOf(const QString &firstName, const QString &lastName);
+
+private:
+    // Throws InputError when patNo is given to patId anew and another patient has it.
+    static void refuseTakenNumber(db::Connection &conn, qlonglong patId, qlonglong patNo);
 };

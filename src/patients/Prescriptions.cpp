@@ -1,5 +1,7 @@
 #include "Prescriptions.h"
 
+#include "app/StoredPatient.h"
+
 #include "db/Connection.h"
 #include "db/Dataset.h"
 #include "db/SqlValue.h"
@@ -19,6 +21,7 @@ qlonglong Prescriptions::create(const QVariant &patId, const QString &patName,
                                 const QString &notes, const QDate &day)
 {
     db::Transaction tx(m_conn);
+    StoredPatient::require(m_conn, db::SqlValue::toInt(patId), patName);
     const int number = nextNumber(patId);
     m_conn.exec(QStringLiteral("INSERT INTO MedHed ( ListID,Notes,ListDate,Date,PatID,PatName) "
                                "values (:ListID,:Notes,:ListDate,:Date,:PatID,:PatName)"),

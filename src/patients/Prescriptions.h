@@ -22,7 +22,8 @@ public:
     int nextNumber(const QVariant &patId);
 
     // Writes a new header for the patient and stamps the patient's Date with the day (which
-    // moves the patient up the recency order). Returns the header's ID.
+    // moves the patient up the recency order). Returns the header's ID. Throws db::DbError,
+    // also when the patient is no longer stored.
     qlonglong create(const QVariant &patId, const QString &patName, const QString &notes,
                      const QDate &day = QDate::currentDate());
 

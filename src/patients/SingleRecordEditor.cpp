@@ -3,7 +3,9 @@
 #include "app/ErrorReporter.h"
 #include "app/LoginContext.h"
 #include "app/TfrmGlobals.h"
+#include "db/DbError.h"
 #include "db/SqlValue.h"
+#include "db/Statement.h"
 #include "reports/Report.h"
 #include "widgets/DbGrid.h"
 #include "widgets/DbNavigator.h"
@@ -134,6 +136,14 @@ SingleRecordEditor::~SingleRecordEditor()
 void SingleRecordEditor::start()
 {
     connect(&FDQuery1, &db::Dataset::currentChanged, this, &SingleRecordEditor::onRowsChanged);
+    // Rows typed into the grid are refused like a "Save" once the patient is deleted.
+    FDQuery1.setPostCheck([this] {
+        try {
+            boundPatient();
+        } catch (const Refusal &refusal) {
+            throw db::DbError(refusal.text());
+        }
+    });
     FDQueryPatient.setParam(QStringLiteral("PatID"), m_patient.patId);
     FDQuery1.setParam(QStringLiteral("PatID"), m_patient.patId);
     readPatientRow();
@@ -349,7 +359,11 @@ bool SingleRecordEditor::SaveRecord(qlonglong id)
 {
     qlonglong saved = 0;
     try {
+        // The patient is read in the write's transaction: a patient deleted meanwhile gets
+        // nothing.
+        db::Transaction tx(m_globals.FDMyCN);
         saved = writeRow(m_globals.FDMyCN, id, boundPatient());
+        tx.commit();
     } catch (const Refusal &refusal) {
         report(refusal.text());
         return false;

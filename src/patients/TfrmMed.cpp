@@ -1,6 +1,7 @@
 #include "TfrmMed.h"
 
 #include "app/LoginContext.h"
+#include "app/StoredPatient.h"
 #include "app/TfrmGlobals.h"
 #include "catalogue/RowNumberHeader.h"
 #include "reports/Report.h"
@@ -123,6 +124,12 @@ TfrmMed::TfrmMed(const Context &context, QWidget *parent)
                             {{QStringLiteral("PatID"), QStringLiteral("PatID")}});
     FDQueryMed.setUpdateTable(QStringLiteral("Med"), QStringLiteral("ID"));
     FDQueryMed.setMaster(&FDQueryMedHed, {{QStringLiteral("ID"), QStringLiteral("ID")}});
+    // The card may delete the patient while the lines are typed.
+    FDQueryMed.setPostCheck([this] {
+        StoredPatient::require(*m_context.conn,
+                               db::SqlValue::toInt(FDQueryMed.value(QStringLiteral("PatID"))),
+                               FDQueryMed.value(QStringLiteral("PatName")).toString());
+    });
     FDQueryMainMed.setUpdateTable(QStringLiteral("MainMed"), QStringLiteral("ID"));
     buildWindow();
     FormCreate();

@@ -961,10 +961,46 @@ void TfrmPatientCard::CmdDentalClick()
 
 bool TfrmPatientCard::hasUnsavedEdits() const
 {
-    PatientRecord::Boxes stored = PatientRecord::fromRow(m_globals.FDQueryPatients);
     const PatientRecord::Boxes shown = boxes();
+    const bool isNew = PatientRecord::isNew(shown.patId);
+    // A new patient has nothing stored: an empty card with its proposed number is untouched.
+    PatientRecord::Boxes stored = isNew ? PatientRecord::blank()
+                                        : PatientRecord::fromRow(m_globals.FDQueryPatients);
     stored.age = shown.age; // not stored: it only sets the birth date
+    if (isNew) {
+        stored.patId = shown.patId;
+        stored.patNo = shown.patNo;
+    }
     return stored != shown;
+}
+
+bool TfrmPatientCard::settleUnsavedEdits(const QString &what)
+{
+    if (!hasUnsavedEdits())
+        return true;
+    const QString name = shownName().trimmed();
+    const QString text
+        = QStringLiteral("The changes typed on the patient card%1 are not saved.\n%2\n\nSave "
+                         "them first?")
+              .arg(name.isEmpty() ? QString() : QStringLiteral(" for ") + name, what);
+    switch (Prompts::instance().askSave(this, text, kCaption)) {
+    case Prompts::SaveChoice::Discard:
+        return true;
+    case Prompts::SaveChoice::Cancel:
+        return false;
+    case Prompts::SaveChoice::Save:
+        break;
+    }
+    try {
+        SaveRecord();
+    } catch (const PatientRecord::InputError &error) {
+        Prompts::instance().message(this, error.text(), kCaption, Prompts::Icon::Warning);
+        return false;
+    } catch (const std::exception &error) {
+        ErrorReporter::show(this, error);
+        return false;
+    }
+    return true;
 }
 
 void TfrmPatientCard::CmdAddPhotoClick()

@@ -89,6 +89,9 @@ public:
     // The boxes as the save reads them, and filling them.
     PatientRecord::Boxes boxes() const;
     void setBoxes(const PatientRecord::Boxes &boxes);
+    // Before what would drop typing not saved on the card (what: said to the user): asks to
+    // save it, drop it or stay. False when the user stays or the save failed.
+    bool settleUnsavedEdits(const QString &what);
 
     // --- parts, for the main window and tests ---
     db::Dataset &balance() { return FDQueryBal; }
@@ -128,7 +131,8 @@ private:
     void updateOpeners();
     // False (after saying so) when the card shows a patient that is not saved yet.
     bool requireSavedPatient();
-    // The boxes differ from the stored row of the patient shown.
+    // The boxes differ from the stored row of the patient shown, or from an empty card for a
+    // new patient.
     bool hasUnsavedEdits() const;
     QWidget *openGated(int formId, const Factory &create,
                        const PermissionGate::ButtonMapping &mapping, Display display);

@@ -320,6 +320,8 @@ void DbGrid::onViewCurrentChanged(const QModelIndex &current, const QModelIndex 
     if (row < 0 || row == m_dataset->currentRow())
         return;
     const QScopedValueRollback guard(m_syncing, true);
+    // Dropping an untouched appended row resets the view under the click that left it.
+    const bool dropping = m_dataset->isAppendedUntouched();
     QString error;
     bool moved = tryPost(&error);
     if (moved) {
@@ -330,7 +332,9 @@ void DbGrid::onViewCurrentChanged(const QModelIndex &current, const QModelIndex 
             moved = false;
         }
     }
-    if (!moved) {
+    if (moved && dropping) {
+        QTimer::singleShot(0, this, [this] { syncFromDataset(); });
+    } else if (!moved) {
         // Back to the row being edited once the click or key that left it is done.
         QTimer::singleShot(0, this, [this, error] {
             syncFromDataset();
@@ -364,6 +368,11 @@ bool DbGrid::tryPost(QString *error)
     m_view->commitOpenEditor();
     if (!isEditing())
         return true;
+    if (m_dataset->isAppendedUntouched()) {
+        // Nobody typed in it: it leaves the grid instead of becoming an empty record.
+        m_dataset->cancel();
+        return true;
+    }
     const int row = m_dataset->currentRow();
     try {
         m_dataset->post();
@@ -403,6 +412,7 @@ bool DbGrid::appendRow()
     try {
         m_dataset->append();
         Q_EMIT rowAppended(m_dataset->currentRow());
+        m_dataset->markAppendedUntouched();
     } catch (const db::DbError &e) {
         showError(e.displayText());
         return false;

@@ -206,7 +206,10 @@ bool DbNavigator::post()
     if (m_grid)
         return m_grid->post();
     try {
-        m_dataset->post();
+        if (m_dataset->isAppendedUntouched())
+            m_dataset->cancel();
+        else
+            m_dataset->post();
     } catch (const db::DbError &e) {
         showError(e.displayText());
         return false;
@@ -241,8 +244,10 @@ bool DbNavigator::trigger(Button which)
                 ds->append();
                 done = true;
             }
-            if (done)
+            if (done) {
                 Q_EMIT rowAppended(ds->currentRow());
+                ds->markAppendedUntouched();
+            }
             break;
         case Delete:
             if (!Prompts::instance().confirm(this, QStringLiteral("Delete the record?")))

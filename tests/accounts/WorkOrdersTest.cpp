@@ -11,6 +11,13 @@ namespace {
 class WorkOrdersTest : public testing::Test
 {
 protected:
+    // Orders are written only for a stored patient.
+    void SetUp() override
+    {
+        db.conn().exec("Insert Into Patients (PatID, PatNo, FirstName, LastName) "
+                       "Values (7, 70, 'Ann', 'Smith')");
+    }
+
     QVariant column(const QString &name, qlonglong id)
     {
         return db.conn().scalar(QStringLiteral("Select %1 From Works Where ID = :ID").arg(name),

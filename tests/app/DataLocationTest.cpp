@@ -30,8 +30,8 @@ class DataLocationTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        conn().exec(QStringLiteral("Insert Into Patients (PatID, FirstName, LastName) "
-                                   "Values (1, 'Ann', 'Lee')"));
+        conn().exec(QStringLiteral("Insert Into Patients (PatID, PatNo, FirstName, LastName) "
+                                   "Values (1, 1, 'Ann', 'Lee')"));
         form.clockTimer()->stop();
         form.setQuit([] {});
         WindowOpeners::plugInto(form, session.globals);
@@ -155,6 +155,96 @@ TEST_F(DataLocationTest, Switch_TakesPicturesAndReportsFromTheNewFilesFolders)
     EXPECT_EQ(context.ReportRoot, oldFolder);
     EXPECT_EQ(context.PictureRoot, library);
     EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join(u'\n').toStdString();
+}
+
+// Typing on the card was dropped by the switch without a word: the card stays open and reads
+// the new file. The user says first whether to save it, drop it or stay with the old file.
+struct CardTypingCase
+{
+    const char *name;
+    bool newPatient;   // "New Patientt" first
+    const char *typed; // into "First Name"; empty: nothing typed
+    Prompts::SaveChoice answer;
+    bool asked;
+    bool switched;
+    const char *stored; // first names in the old file afterwards
+};
+
+class CardTypingTest : public DataLocationTest, public testing::WithParamInterface<CardTypingCase>
+{
+};
+
+TEST_P(CardTypingTest, TypingOnTheCard_IsSavedDroppedOrKeptAsTheUserSays)
+{
+    const CardTypingCase &c = GetParam();
+    QLineEdit *firstName = card()->findChild<QLineEdit *>(QStringLiteral("txtFirstName"));
+    if (c.newPatient)
+        card()->CmdNewClick();
+    if (*c.typed)
+        firstName->setText(QString::fromLatin1(c.typed));
+
+    // Same PatID as Ann: typing left on the card would be saved onto this patient.
+    TestDatabase other;
+    other.conn().exec(QStringLiteral("Insert Into Patients (PatID, PatNo, FirstName, LastName) "
+                                     "Values (1, 1, 'Omar', 'Aziz')"));
+    prompts.fileAnswers = {other.path()};
+    prompts.saveAnswers = {c.answer};
+    prompts.confirmAnswers = {true}; // the open windows may close
+    form.run(Command::SetDataLocation);
+
+    EXPECT_EQ(!prompts.questions.isEmpty()
+                  && prompts.questions[0].contains(QStringLiteral("typed on the patient card")),
+              c.asked)
+        << prompts.questions.join(u'\n').toStdString();
+    EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join(u'\n').toStdString();
+    EXPECT_EQ(session.globals.FDMyCN.path() == other.path(), c.switched);
+    EXPECT_EQ(conn().scalar(QStringLiteral("Select group_concat(FirstName, ',') From "
+                                           "(Select FirstName From Patients Order By PatID)"))
+                  .toString(),
+              QString::fromLatin1(c.stored));
+    if (c.switched) {
+        EXPECT_EQ(firstName->text(), QStringLiteral("Omar"));
+    } else {
+        EXPECT_EQ(firstName->text(), QString::fromLatin1(c.typed));
+        EXPECT_FALSE(note.isNull());
+        EXPECT_EQ(form.tabHost()->count(), 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, CardTypingTest,
+    testing::Values(
+        CardTypingCase{"Cancel", false, "Anne", Prompts::SaveChoice::Cancel, true, false, "Ann"},
+        CardTypingCase{"Discard", false, "Anne", Prompts::SaveChoice::Discard, true, true, "Ann"},
+        CardTypingCase{"Save", false, "Anne", Prompts::SaveChoice::Save, true, true, "Anne"},
+        CardTypingCase{"NewUntouched", true, "", Prompts::SaveChoice::Cancel, false, true, "Ann"},
+        CardTypingCase{"NewSaved", true, "Dana", Prompts::SaveChoice::Save, true, true,
+                       "Ann,Dana"}),
+    [](const testing::TestParamInfo<CardTypingCase> &info) {
+        return std::string(info.param.name);
+    });
+
+// A save the card refuses must not be followed by the switch that drops what was typed.
+TEST_F(DataLocationTest, CardSaveRefused_KeepsTheFileAndTheTyping)
+{
+    QLineEdit *firstName = card()->findChild<QLineEdit *>(QStringLiteral("txtFirstName"));
+    firstName->setText(QStringLiteral("Anne"));
+    card()->findChild<QLineEdit *>(QStringLiteral("TxtPatNo"))->clear();
+    const QString before = session.globals.FDMyCN.path();
+    TestDatabase other;
+    prompts.fileAnswers = {other.path()};
+    prompts.saveAnswers = {Prompts::SaveChoice::Save};
+    prompts.confirmAnswers = {true};
+    form.run(Command::SetDataLocation);
+
+    ASSERT_EQ(prompts.messages.size(), 1);
+    EXPECT_TRUE(prompts.messages[0].contains(QStringLiteral("\"Patient No.\" is empty")))
+        << prompts.messages[0].toStdString();
+    EXPECT_EQ(session.globals.FDMyCN.path(), before);
+    EXPECT_EQ(conn().scalar(QStringLiteral("Select FirstName || PatNo From Patients")).toString(),
+              QStringLiteral("Ann1"));
+    EXPECT_EQ(firstName->text(), QStringLiteral("Anne"));
+    EXPECT_FALSE(note.isNull());
 }
 
 TEST_F(DataLocationTest, CancelledOrRefusedSwitch_ChangesAndClosesNothing)

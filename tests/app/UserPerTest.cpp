@@ -194,6 +194,26 @@ TEST_F(UserPerTest, DeleteUser_WithOneUserLeft_AsksNothingAndKeepsHim)
     EXPECT_EQ(count(QStringLiteral("Select Count(*) From TblUsers")), 1);
 }
 
+// The logged-in user deleted himself: the session went on writing his ID into new rows and
+// looking up rights that were gone.
+TEST_F(UserPerTest, DeleteUser_TheOneLoggedIn_IsRefusedWithAMessage)
+{
+    ASSERT_TRUE(window->cxButton1Click());
+    const auto adminRights = rows(QStringLiteral("TblUser"), adminId);
+    ASSERT_TRUE(window->FDQueryUsers.locate(QStringLiteral("ID"), adminId));
+    prompts.confirmAnswers = {true};
+
+    EXPECT_FALSE(window->cxButton2Click());
+
+    EXPECT_TRUE(prompts.questions.isEmpty());
+    ASSERT_EQ(prompts.messages.size(), 1);
+    EXPECT_TRUE(prompts.messages.first().contains(QStringLiteral("\"admin\" is the user you are "
+                                                                 "logged in as")))
+        << prompts.messages.first().toStdString();
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From TblUsers")), 2);
+    EXPECT_EQ(rows(QStringLiteral("TblUser"), adminId), adminRights);
+}
+
 TEST_F(UserPerTest, DeleteUser_WhenTheAccountCannotGo_KeepsItsRightsToo)
 {
     ASSERT_TRUE(window->cxButton1Click());

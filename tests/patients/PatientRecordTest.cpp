@@ -4,6 +4,8 @@
 #include "db/DbError.h"
 #include "support/TestDatabase.h"
 
+#include <ranges>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -96,6 +98,60 @@ TEST(PatientRecordTest, Save_NewPatientWithoutNumberTakesTheNextOne)
                                {{QStringLiteral("id"), id}}).toLongLong(), 8);
 }
 
+// Another desk may have taken a number since this card showed it. A number newly given must be
+// free when the row is written; a stored patient keeps the number he has, even one an older
+// version let two patients share.
+TEST(PatientRecordTest, Save_NumberNewlyGivenMustBeFree)
+{
+    const struct
+    {
+        const char *name;
+        const char *patId; // the ID box: empty for a new patient
+        const char *patNo;
+        const char *refusal; // empty: saved with patNo
+    } cases[] = {
+        {"new patient, taken number", "", "101", "Omar Said"},
+        {"new patient, free number", "", "102", ""},
+        {"stored patient, own shared number", "1", "100", ""},
+        {"stored patient, another's number", "1", "101", "Omar Said"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TestDatabase db;
+        db.conn().exec(QStringLiteral("Insert Into Patients (PatID, PatNo, FirstName) Values "
+                                      "(1, 100, 'Ann'), (2, 100, 'Dup')"));
+        db.conn().exec(QStringLiteral("Insert Into Patients (PatID, PatNo, FirstName, LastName) "
+                                      "Values (3, 101, 'Omar', 'Said')"));
+        Boxes boxes = PatientRecord::blank();
+        boxes.patId = QString::fromLatin1(c.patId);
+        boxes.patNo = QString::fromLatin1(c.patNo);
+        boxes.firstName = QStringLiteral("Dana");
+        const QString before = db.conn().scalar(QStringLiteral(
+            "Select group_concat(PatID || ':' || PatNo || ':' || FirstName) From Patients"))
+                                   .toString();
+        if (*c.refusal) {
+            try {
+                PatientRecord::save(db.conn(), boxes);
+                ADD_FAILURE() << "saved";
+            } catch (const PatientRecord::InputError &error) {
+                EXPECT_TRUE(error.text().contains(QLatin1String(c.refusal))) << error.what();
+                EXPECT_TRUE(error.text().contains(QStringLiteral("(102)"))) << error.what();
+            }
+            EXPECT_EQ(db.conn().scalar(QStringLiteral(
+                          "Select group_concat(PatID || ':' || PatNo || ':' || FirstName) "
+                          "From Patients")).toString(),
+                      before);
+            EXPECT_FALSE(db.conn().inTransaction());
+        } else {
+            const qlonglong id = PatientRecord::save(db.conn(), boxes);
+            EXPECT_EQ(db.conn().scalar(QStringLiteral("Select PatNo || FirstName From Patients "
+                                                      "Where PatID=:P"),
+                                       {{QStringLiteral("P"), id}}).toString(),
+                      QString::fromLatin1(c.patNo) + QStringLiteral("Dana"));
+        }
+    }
+}
+
 TEST(PatientRecordTest, Save_RefusesNumbersThatAreNotWhole_WritingNothing)
 {
     TestDatabase db;
@@ -178,6 +234,10 @@ TEST(PatientRecordTest, Stamp_WritesTheSelectionTime)
               QStringLiteral("2024-05-31 14:05:09.120"));
 }
 
+// The patient's own row and every table that holds rows of one patient.
+const char *const kPatientTables[] = {"Patients", "Edit", "Works", "Notes", "Helth", "Med",
+                                      "PatPlans", "MedHed", "ToothInfo", "Tasks"};
+
 class PatientDeleteTest : public ::testing::Test
 {
 protected:
@@ -185,8 +245,7 @@ protected:
     {
         for (qlonglong id : {5, 6}) {
             exec("Insert Into Patients (PatID, PatNo) Values (:P, :P)", id);
-            for (const char *table : {"Edit", "Works", "Notes", "Helth", "Med", "PatPlans",
-                                      "MedHed", "ToothInfo", "Tasks"})
+            for (const char *table : kPatientTables | std::views::drop(1))
                 exec(
                     QStringLiteral("Insert Into %1 (PatID) Values (:P)").arg(QLatin1String(table)),
                     id);
@@ -220,15 +279,15 @@ TEST_F(PatientDeleteTest, Remove_TakesThePatientsRowsAndKeepsLaboratoryAndDistri
 {
     PatientRecord::remove(m_db.conn(), 5);
 
-    for (const char *table : {"Patients", "Edit", "Works", "Notes", "Helth", "Med", "PatPlans"})
+    // Prescriptions, tooth records and appointments go too: the next patient SQLite gives
+    // PatID 5 would otherwise inherit them.
+    for (const char *table : kPatientTables)
         EXPECT_EQ(rowsOf(table, 5), 0) << table;
-    for (const char *table : {"MedHed", "ToothInfo", "Tasks"})
-        EXPECT_EQ(rowsOf(table, 5), 1) << table;
     const QVariantList owners = m_db.conn().column(
         QStringLiteral("Select MainID From Accounts Where PatID=5 Order By MainID"));
     EXPECT_EQ(owners, (QVariantList{10, 20}));
     // The other patient keeps everything.
-    for (const char *table : {"Patients", "Edit", "Works", "Notes", "Helth", "Med", "PatPlans"})
+    for (const char *table : kPatientTables)
         EXPECT_EQ(rowsOf(table, 6), 1) << table;
     EXPECT_EQ(rowsOf("Accounts", 6), 4);
 }
@@ -238,7 +297,7 @@ TEST_F(PatientDeleteTest, Remove_FailingMidwayDeletesNothing)
     m_db.conn().exec(QStringLiteral("Create Temp Trigger NotesLocked Before Delete On Notes "
                                     "Begin Select Raise(Abort, 'notes are locked'); End"));
     EXPECT_THROW(PatientRecord::remove(m_db.conn(), 5), db::DbError);
-    for (const char *table : {"Patients", "Edit", "Works", "Notes", "Helth", "Med", "PatPlans"})
+    for (const char *table : kPatientTables)
         EXPECT_EQ(rowsOf(table, 5), 1) << table;
     EXPECT_EQ(rowsOf("Accounts", 5), 4);
     EXPECT_FALSE(m_db.conn().inTransaction());

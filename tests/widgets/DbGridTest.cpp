@@ -16,6 +16,8 @@
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
+#include <functional>
+
 #include <gtest/gtest.h>
 
 using db::Dataset;
@@ -285,6 +287,55 @@ TEST_F(DbGridTest, AppendOnLastRowOnlyWhenTheConditionAllows)
     EXPECT_EQ(notes.state(), Dataset::State::Insert);
     EXPECT_EQ(view()->currentIndex().row(), 3);
     EXPECT_EQ(view()->currentIndex().column(), column("Date"));
+}
+
+// A row appended and left without typing stores nothing, however it is left; the window's own
+// defaults (here the patient) do not make it a record, a typed cell does.
+TEST_F(DbGridTest, AppendedRowIsStoredOnlyWhenTyped)
+{
+    QLineEdit other(&grid);
+    other.show();
+    QApplication::setActiveWindow(&grid);
+    QObject::connect(&grid, &DbGrid::rowAppended, &grid,
+            [this] { notes.setValue(QStringLiteral("PatID"), 7); });
+    const auto clickRow = [this](int row) {
+        const QRect cell = view()->visualRect(view()->model()->index(row, column("Notes")));
+        QTest::mouseClick(view()->viewport(), Qt::LeftButton, {}, cell.center());
+        QApplication::processEvents();
+    };
+    const struct
+    {
+        const char *how;
+        const char *typed;
+        std::function<void()> leave;
+    } cases[] = {
+        {"click on another row", nullptr, [&] { clickRow(1); }},
+        {"focus out of the grid", nullptr, [&] { other.setFocus(); }},
+        {"append again", nullptr, [&] { grid.appendRow(); grid.cancel(); }},
+        {"typed, then click on another row", "typed", [&] { clickRow(1); }},
+    };
+    int stored = 3;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.how);
+        view()->setFocus();
+        ASSERT_TRUE(grid.appendRow());
+        if (c.typed) {
+            QLineEdit *editor = openEditor(3, "Notes");
+            ASSERT_TRUE(editor);
+            editor->setText(QString::fromLatin1(c.typed));
+            QTest::keyClick(editor, Qt::Key_Return);
+            ++stored;
+        }
+        c.leave();
+        EXPECT_EQ(notes.state(), Dataset::State::Browse);
+        EXPECT_EQ(tdb.conn().scalar(QStringLiteral("Select Count(*) From Notes")).toInt(), stored);
+        EXPECT_EQ(notes.rowCount(), stored);
+        EXPECT_EQ(datasetRowOfView(), notes.currentRow());
+    }
+    EXPECT_EQ(notes.value(1, QStringLiteral("Notes")).toString(), QStringLiteral("c"));
+    EXPECT_EQ(tdb.conn().scalar(QStringLiteral("Select PatID From Notes Where Notes='typed'"))
+                  .toInt(),
+              7);
 }
 
 TEST_F(DbGridTest, CheckBoxStoresZeroAndOne)
