@@ -2,8 +2,8 @@
 // thread) and the time the user's thread is held when the hourly copy starts.
 #include "DatabaseBackup.h"
 #include "BenchSupport.h"
-#include "app/LoginContext.h"
-#include "app/TfrmGlobals.h"
+#include "core/LoginContext.h"
+#include "core/TfrmGlobals.h"
 #include "db/Connection.h"
 
 #include <benchmark/benchmark.h>

@@ -9,7 +9,7 @@
 #include "BenchSupport.h"
 #include "DatabaseCreator.h"
 
-#include "app/LoginContext.h"
+#include "core/LoginContext.h"
 #include "db/Connection.h"
 #include "exchange/ImportError.h"
 #include "exchange/ImportSource.h"

@@ -3,7 +3,7 @@
 // it as the most recently selected.
 #include "DatabaseCreator.h"
 #include "SampleData.h"
-#include "app/TfrmGlobals.h"
+#include "core/TfrmGlobals.h"
 #include "db/Dataset.h"
 #include "patients/TfrmPatientCard.h"
 

@@ -4,7 +4,7 @@
 #include "DatabaseCreator.h"
 #include "SampleData.h"
 #include "BenchSupport.h"
-#include "app/TfrmGlobals.h"
+#include "core/TfrmGlobals.h"
 #include "db/Dataset.h"
 #include "db/Statement.h"
 #include "patients/PatientSearch.h"

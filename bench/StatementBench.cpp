@@ -9,8 +9,8 @@
 #include "SampleData.h"
 #include "accounts/PatientBalance.h"
 #include "accounts/TfrmPatAcc.h"
-#include "app/LoginContext.h"
-#include "app/TfrmGlobals.h"
+#include "core/LoginContext.h"
+#include "core/TfrmGlobals.h"
 #include "db/Connection.h"
 
 #include <benchmark/benchmark.h>

@@ -1,6 +1,6 @@
 #include "CopyGrid.h"
 
-#include "app/ErrorReporter.h"
+#include "core/ErrorReporter.h"
 #include "db/Dataset.h"
 #include "db/SqlValue.h"
 #include "widgets/DateEdit.h"

@@ -1,6 +1,6 @@
 #include "LedgerWriter.h"
 
-#include "app/TfrmGlobals.h"
+#include "core/TfrmGlobals.h"
 
 LedgerWriter LedgerWriter::current()
 {

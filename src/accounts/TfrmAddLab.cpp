@@ -1,7 +1,7 @@
 #include "TfrmAddLab.h"
 
-#include "app/ErrorReporter.h"
-#include "app/TfrmGlobals.h"
+#include "core/ErrorReporter.h"
+#include "core/TfrmGlobals.h"
 #include "db/DbError.h"
 #include "db/SqlValue.h"
 #include "db/Statement.h"

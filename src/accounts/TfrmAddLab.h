@@ -2,7 +2,7 @@
 
 #include "WorkOrders.h"
 
-#include "app/PatientRef.h"
+#include "core/PatientRef.h"
 #include "db/Dataset.h"
 
 #include <QDialog>

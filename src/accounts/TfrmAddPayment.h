@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/PatientRef.h"
+#include "core/PatientRef.h"
 #include "db/Dataset.h"
 
 #include <QDialog>

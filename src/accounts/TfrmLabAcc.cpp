@@ -4,10 +4,9 @@
 #include "CopyGrid.h"
 #include "LedgerGrid.h"
 
-#include "app/ErrorReporter.h"
-#include "app/LoginContext.h"
-#include "app/TMainForm.h"
-#include "app/TfrmGlobals.h"
+#include "core/ErrorReporter.h"
+#include "core/LoginContext.h"
+#include "core/TfrmGlobals.h"
 #include "catalogue/RowNumberHeader.h"
 #include "db/DbError.h"
 #include "db/SqlValue.h"
@@ -463,8 +462,7 @@ void TfrmLabAcc::CmdNewClick()
 
 void TfrmLabAcc::CmdLabSetupClick()
 {
-    if (TMainForm *main = TMainForm::instance())
-        main->run(TMainForm::Command::LaboratoriesSetup);
+    Q_EMIT labSetupRequested();
 }
 
 QString TfrmLabAcc::templatePath()

@@ -84,6 +84,10 @@ public:
     QPushButton *CmdDesign = nullptr;
     QPushButton *CmdClose = nullptr;
 
+Q_SIGNALS:
+    // "Labrotary Setup": the program shell opens the laboratories' set-up as its command does.
+    void labSetupRequested();
+
 protected:
     // Rows the tables refused stay until the user drops them: No keeps the window open.
     void closeEvent(QCloseEvent *event) override;

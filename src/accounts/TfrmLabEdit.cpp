@@ -2,8 +2,8 @@
 
 #include "LabCatalogueDelegate.h"
 
-#include "app/LoginContext.h"
-#include "app/TfrmGlobals.h"
+#include "core/LoginContext.h"
+#include "core/TfrmGlobals.h"
 #include "catalogue/RowNumberHeader.h"
 #include "db/DbError.h"
 #include "db/SqlValue.h"

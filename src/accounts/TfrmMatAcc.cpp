@@ -5,9 +5,9 @@
 #include "LedgerGrid.h"
 #include "MaterialLines.h"
 
-#include "app/ErrorReporter.h"
-#include "app/LoginContext.h"
-#include "app/TfrmGlobals.h"
+#include "core/ErrorReporter.h"
+#include "core/LoginContext.h"
+#include "core/TfrmGlobals.h"
 #include "catalogue/RowNumberHeader.h"
 #include "db/DbError.h"
 #include "db/SqlValue.h"

@@ -4,9 +4,9 @@
 #include "CopyGrid.h"
 #include "LedgerGrid.h"
 
-#include "app/ErrorReporter.h"
-#include "app/LoginContext.h"
-#include "app/TfrmGlobals.h"
+#include "core/ErrorReporter.h"
+#include "core/LoginContext.h"
+#include "core/TfrmGlobals.h"
 #include "db/DbError.h"
 #include "db/SqlValue.h"
 #include "reports/Report.h"

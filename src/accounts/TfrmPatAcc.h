@@ -3,7 +3,7 @@
 #include "LedgerEntry.h"
 #include "PatientStatement.h"
 
-#include "app/PatientRef.h"
+#include "core/PatientRef.h"
 #include "chart/TreatmentLines.h"
 
 #include "db/Dataset.h"

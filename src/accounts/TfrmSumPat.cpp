@@ -2,9 +2,9 @@
 
 #include "PatientBalanceSummary.h"
 
-#include "app/ErrorReporter.h"
-#include "app/LoginContext.h"
-#include "app/TfrmGlobals.h"
+#include "core/ErrorReporter.h"
+#include "core/LoginContext.h"
+#include "core/TfrmGlobals.h"
 #include "db/DbError.h"
 #include "reports/Report.h"
 #include "widgets/DbGrid.h"

@@ -2,7 +2,7 @@
 
 #include "LabPriceLists.h"
 
-#include "app/StoredPatient.h"
+#include "core/StoredPatient.h"
 
 #include "db/Connection.h"
 #include "db/SqlValue.h"

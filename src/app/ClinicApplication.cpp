@@ -1,5 +1,5 @@
 #include "ClinicApplication.h"
-#include "ErrorReporter.h"
+#include "core/ErrorReporter.h"
 
 #include "widgets/Prompts.h"
 

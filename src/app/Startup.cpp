@@ -1,13 +1,14 @@
 #include "Startup.h"
 
-#include "AppSettings.h"
-#include "ErrorReporter.h"
-#include "LoginContext.h"
+#include "core/AppSettings.h"
+#include "core/ErrorReporter.h"
+#include "core/LoginContext.h"
 #include "TMainForm.h"
-#include "TfrmGlobals.h"
+#include "core/TfrmGlobals.h"
 #include "TfrmLogin.h"
 #include "WindowOpeners.h"
 
+#include "exchange/SmsClient.h"
 #include "patients/TfrmPatientCard.h"
 #include "widgets/Prompts.h"
 
@@ -65,6 +66,8 @@ int Startup::run(QApplication &app, const QString &programFolder)
                                     Prompts::Icon::Warning);
     }
     TfrmGlobals globals;
+    SmsClient sms;
+    globals.setSms(&sms);
     if (!connectDatabase(globals))
         return 2;
     mainForm.setLoginWindow(&login);

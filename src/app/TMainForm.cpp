@@ -1,12 +1,12 @@
 #include "TMainForm.h"
 
-#include "AppSettings.h"
-#include "ErrorReporter.h"
-#include "LoginContext.h"
-#include "TfrmGlobals.h"
+#include "core/AppSettings.h"
+#include "core/ErrorReporter.h"
+#include "core/LoginContext.h"
+#include "core/TfrmGlobals.h"
 #include "TfrmLogin.h"
-#include "PatientRef.h"
-#include "WindowIds.h"
+#include "core/PatientRef.h"
+#include "core/WindowIds.h"
 
 #include "patients/PictureFolder.h"
 #include "widgets/Prompts.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PermissionGate.h"
+#include "core/PermissionGate.h"
 #include "TfrmLogin.h"
 
 #include <QMainWindow>

@@ -1,9 +1,9 @@
 #include "TfrmLogin.h"
 
-#include "AppSettings.h"
-#include "ErrorReporter.h"
-#include "LoginContext.h"
-#include "TfrmGlobals.h"
+#include "core/AppSettings.h"
+#include "core/ErrorReporter.h"
+#include "core/LoginContext.h"
+#include "core/TfrmGlobals.h"
 
 #include "db/DbError.h"
 #include "db/SqlValue.h"

@@ -1,9 +1,9 @@
 #include "TfrmUserPer.h"
 
-#include "ErrorReporter.h"
-#include "LoginContext.h"
+#include "core/ErrorReporter.h"
+#include "core/LoginContext.h"
 #include "PasswordDelegate.h"
-#include "TfrmGlobals.h"
+#include "core/TfrmGlobals.h"
 #include "UserAccounts.h"
 
 #include "widgets/DbGrid.h"

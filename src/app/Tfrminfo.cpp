@@ -1,8 +1,8 @@
 #include "Tfrminfo.h"
 
-#include "ErrorReporter.h"
-#include "LoginContext.h"
-#include "TfrmGlobals.h"
+#include "core/ErrorReporter.h"
+#include "core/LoginContext.h"
+#include "core/TfrmGlobals.h"
 
 #include "db/SqlValue.h"
 #include "reports/Report.h"

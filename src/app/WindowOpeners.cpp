@@ -1,7 +1,7 @@
 #include "WindowOpeners.h"
 
 #include "TMainForm.h"
-#include "TfrmGlobals.h"
+#include "core/TfrmGlobals.h"
 #include "TfrmUserPer.h"
 #include "Tfrminfo.h"
 
@@ -51,7 +51,12 @@ void WindowOpeners::plugInto(TMainForm &mainForm, TfrmGlobals &globals)
     mainForm.setOpener(Command::Treatments, [] { return new TfrmDent; });
     mainForm.setOpener(Command::ImportData, [&mainForm] { return new TfrmImport(&mainForm); });
     mainForm.setOpener(Command::ClinicAcc, [] { return new TfrmClinicAcc(nullptr); });
-    mainForm.setOpener(Command::Laboratories, [] { return new TfrmLabAcc(nullptr); });
+    mainForm.setOpener(Command::Laboratories, [&mainForm] {
+        auto *account = new TfrmLabAcc(nullptr);
+        QObject::connect(account, &TfrmLabAcc::labSetupRequested, &mainForm,
+                         [&mainForm] { mainForm.run(Command::LaboratoriesSetup); });
+        return account;
+    });
     mainForm.setOpener(Command::Distributors, [] { return new TfrmMatAcc(nullptr); });
 
     // A new camera window each time, so a camera connected meanwhile is found and the captures

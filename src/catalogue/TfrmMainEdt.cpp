@@ -4,8 +4,8 @@
 #include "CataloguePictures.h"
 #include "RowNumberHeader.h"
 
-#include "app/LoginContext.h"
-#include "app/TfrmGlobals.h"
+#include "core/LoginContext.h"
+#include "core/TfrmGlobals.h"
 #include "reports/Report.h"
 #include "widgets/DbGrid.h"
 #include "widgets/DbNavigator.h"

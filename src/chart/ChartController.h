@@ -6,7 +6,7 @@
 
 #include "accounts/WorkOrders.h"
 
-#include "app/PatientRef.h"
+#include "core/PatientRef.h"
 #include "db/Dataset.h"
 
 #include <QDate>

@@ -8,7 +8,7 @@
 #include "TreatmentMenus.h"
 #include "TreatmentPlacement.h"
 
-#include "app/StoredPatient.h"
+#include "core/StoredPatient.h"
 #include "chart/file/TMyImage.h"
 #include "db/Connection.h"
 #include "db/DbError.h"

@@ -5,9 +5,9 @@
 #include "TreatmentMenus.h"
 
 #include "accounts/WorkOrders.h"
-#include "app/LoginContext.h"
-#include "app/PastLinesLock.h"
-#include "app/StoredPatient.h"
+#include "core/LoginContext.h"
+#include "core/PastLinesLock.h"
+#include "core/StoredPatient.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "db/SqlValue.h"

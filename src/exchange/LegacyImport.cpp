@@ -6,7 +6,7 @@
 #include "SourceRow.h"
 
 #include "accounts/LedgerKind.h"
-#include "app/LoginContext.h"
+#include "core/LoginContext.h"
 #include "db/Connection.h"
 #include "db/SqlValue.h"
 #include "db/Statement.h"

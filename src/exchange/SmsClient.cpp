@@ -3,7 +3,7 @@
 #include "SmsClientError.h"
 #include "SmsClientXml.h"
 
-#include "app/LoginContext.h"
+#include "core/LoginContext.h"
 #include "db/Dataset.h"
 #include "db/DbError.h"
 #include "widgets/Prompts.h"

@@ -12,8 +12,9 @@ class Dataset;
 }
 
 // The client of the SMS messaging service at the program's web site (SiteURL of the login
-// context): accounts, balance, sender names, contact groups and numbers, sending. Owned by the
-// shared data module; the list calls fill its memory tables, the others return the reply.
+// context): accounts, balance, sender names, contact groups and numbers, sending. Made at
+// start-up and reached through the shared data module; the list calls fill its memory tables,
+// the others return the reply.
 //
 // Every call waits for its answer while the event loop keeps the windows alive; a second call
 // started meanwhile (from another click) is refused. Requests carry the logged-in user's name

@@ -3,8 +3,8 @@
 #include "ImportSource.h"
 #include "MdbImportSource.h"
 
-#include "app/LoginContext.h"
-#include "app/TfrmGlobals.h"
+#include "core/LoginContext.h"
+#include "core/TfrmGlobals.h"
 #include "db/Connection.h"
 #include "db/Dataset.h"
 #include "widgets/Prompts.h"

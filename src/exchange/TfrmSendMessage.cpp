@@ -1,7 +1,7 @@
 #include "TfrmSendMessage.h"
 
-#include "app/LoginContext.h"
-#include "app/TfrmGlobals.h"
+#include "core/LoginContext.h"
+#include "core/TfrmGlobals.h"
 #include "db/DbError.h"
 #include "db/SqlValue.h"
 #include "widgets/DbNavigator.h"

@@ -2,8 +2,8 @@
 
 #include "UpdateArchive.h"
 
-#include "app/IniFile.h"
-#include "app/LoginContext.h"
+#include "core/IniFile.h"
+#include "core/LoginContext.h"
 #include "widgets/Prompts.h"
 
 #include <QCoreApplication>

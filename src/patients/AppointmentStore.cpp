@@ -1,6 +1,6 @@
 #include "AppointmentStore.h"
 
-#include "app/StoredPatient.h"
+#include "core/StoredPatient.h"
 
 #include "db/Connection.h"
 #include "db/DbError.h"

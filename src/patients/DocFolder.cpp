@@ -1,6 +1,6 @@
 #include "DocFolder.h"
 
-#include "app/LoginContext.h"
+#include "core/LoginContext.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "PatientSearch.h"
 
-#include "app/AppSettings.h"
-#include "app/TfrmGlobals.h"
+#include "core/AppSettings.h"
+#include "core/TfrmGlobals.h"
 
 #include "db/Dataset.h"
 #include "db/DbError.h"

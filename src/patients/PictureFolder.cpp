@@ -1,6 +1,6 @@
 #include "PictureFolder.h"
 
-#include "app/LoginContext.h"
+#include "core/LoginContext.h"
 #include "widgets/Prompts.h"
 
 #include <QDir>

@@ -3,8 +3,8 @@
 #include "DocFolder.h"
 #include "PatientSearch.h"
 
-#include "app/LoginContext.h"
-#include "app/TfrmGlobals.h"
+#include "core/LoginContext.h"
+#include "core/TfrmGlobals.h"
 #include "db/DbError.h"
 #include "db/SqlValue.h"
 #include "widgets/DbNavigator.h"

@@ -1,7 +1,7 @@
 #include "TfrmAddNote.h"
 
-#include "app/LoginContext.h"
-#include "app/TfrmGlobals.h"
+#include "core/LoginContext.h"
+#include "core/TfrmGlobals.h"
 #include "db/SqlValue.h"
 #include "reports/Report.h"
 #include "widgets/DateEdit.h"

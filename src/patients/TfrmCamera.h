@@ -2,7 +2,7 @@
 
 #include "FrameSource.h"
 
-#include "app/PatientRef.h"
+#include "core/PatientRef.h"
 
 #include <QDialog>
 #include <QImage>

@@ -1,8 +1,8 @@
 #include "TfrmMed.h"
 
-#include "app/LoginContext.h"
-#include "app/StoredPatient.h"
-#include "app/TfrmGlobals.h"
+#include "core/LoginContext.h"
+#include "core/StoredPatient.h"
+#include "core/TfrmGlobals.h"
 #include "catalogue/RowNumberHeader.h"
 #include "reports/Report.h"
 #include "widgets/DateEdit.h"

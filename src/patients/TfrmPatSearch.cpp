@@ -2,9 +2,9 @@
 
 #include "PatientSearch.h"
 
-#include "app/AppSettings.h"
-#include "app/IniFile.h"
-#include "app/TfrmGlobals.h"
+#include "core/AppSettings.h"
+#include "core/IniFile.h"
+#include "core/TfrmGlobals.h"
 #include "db/DbError.h"
 #include "db/SqlValue.h"
 #include "widgets/DbGrid.h"

@@ -2,7 +2,7 @@
 
 #include "PatientRecord.h"
 
-#include "app/PermissionGate.h"
+#include "core/PermissionGate.h"
 #include "db/Dataset.h"
 #include "widgets/TabHost.h"
 

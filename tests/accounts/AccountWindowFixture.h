@@ -5,8 +5,8 @@
 #include "LedgerFixture.h"
 #include "support/ScriptedPrompts.h"
 
-#include "app/LoginContext.h"
-#include "app/TfrmGlobals.h"
+#include "core/LoginContext.h"
+#include "core/TfrmGlobals.h"
 
 #include <QDir>
 #include <QFile>

@@ -5,7 +5,7 @@
 #include "accounts/CopyGrid.h"
 #include "accounts/LedgerGrid.h"
 #include "accounts/TfrmLabAcc.h"
-#include "app/PermissionGate.h"
+#include "core/PermissionGate.h"
 #include "app/TMainForm.h"
 #include "db/SqlValue.h"
 #include "reports/PreparedReport.h"

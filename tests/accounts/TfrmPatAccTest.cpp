@@ -5,7 +5,7 @@
 
 #include "accounts/LedgerGrid.h"
 #include "accounts/TfrmPatAcc.h"
-#include "app/DatabaseBackup.h"
+#include "core/DatabaseBackup.h"
 #include "patients/TfrmPatientCard.h"
 #include "reports/Report.h"
 #include "db/SqlValue.h"

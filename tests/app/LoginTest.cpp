@@ -1,7 +1,7 @@
-#include "ClinicSession.h"
+#include "core/ClinicSession.h"
 #include "support/ScriptedPrompts.h"
 
-#include "app/AppSettings.h"
+#include "core/AppSettings.h"
 #include "app/TfrmLogin.h"
 
 #include <QFile>

@@ -1,9 +1,11 @@
-#include "ClinicSession.h"
+#include "core/ClinicSession.h"
 
-#include "app/AppSettings.h"
+#include "core/AppSettings.h"
 #include "app/TMainForm.h"
-#include "app/WindowIds.h"
+#include "core/WindowIds.h"
 #include "app/WindowOpeners.h"
+#include "accounts/TfrmLabAcc.h"
+#include "accounts/TfrmLabEdit.h"
 #include "patients/TfrmPatSearch.h"
 #include "patients/TfrmPatientCard.h"
 #include "widgets/DbGrid.h"
@@ -398,6 +400,19 @@ TEST_F(MainFormTest, PatientSearch_DoubleClickOpensThePatientOnANewCardThroughTh
     EXPECT_EQ(form.patientCard(), kept.data());
     ASSERT_FALSE(prompts.messages.isEmpty());
     EXPECT_EQ(prompts.messages.last(), QStringLiteral("No Permission To view This Form "));
+    delete form.patientCard();
+}
+
+TEST_F(MainFormTest, LaboratoryAccount_SetupButtonOpensTheLaboratoriesSetupTab)
+{
+    WindowOpeners::plugInto(form, session.globals);
+    firstShow(true);
+    form.run(Command::Laboratories);
+    auto *account = qobject_cast<TfrmLabAcc *>(form.tabHost()->currentWidget());
+    ASSERT_TRUE(account);
+
+    account->findChild<QPushButton *>(QStringLiteral("CmdLabSetup"))->click();
+    EXPECT_TRUE(qobject_cast<TfrmLabEdit *>(form.tabHost()->currentWidget()));
     delete form.patientCard();
 }
 

@@ -1,7 +1,7 @@
-#include "app/LoginContext.h"
-#include "app/PastLinesLock.h"
+#include "core/LoginContext.h"
+#include "core/PastLinesLock.h"
 #include "app/Startup.h"
-#include "app/TfrmGlobals.h"
+#include "core/TfrmGlobals.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestDatabase.h"
 

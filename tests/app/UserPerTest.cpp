@@ -1,10 +1,10 @@
-#include "ClinicSession.h"
+#include "core/ClinicSession.h"
 
 #include "app/PasswordDelegate.h"
-#include "app/PermissionGate.h"
+#include "core/PermissionGate.h"
 #include "app/TfrmUserPer.h"
 #include "app/UserAccounts.h"
-#include "app/WindowIds.h"
+#include "core/WindowIds.h"
 #include "support/ScriptedPrompts.h"
 #include "widgets/DbGrid.h"
 

@@ -2,9 +2,9 @@
 #include "catalogue/CataloguePictures.h"
 #include "catalogue/TfrmMainEdt.h"
 
-#include "app/ClinicSession.h"
-#include "app/PermissionGate.h"
-#include "app/WindowIds.h"
+#include "core/ClinicSession.h"
+#include "core/PermissionGate.h"
+#include "core/WindowIds.h"
 #include "widgets/TabHost.h"
 
 #include "db/Connection.h"

@@ -3,7 +3,7 @@
 #include "accounts/TfrmAddLab.h"
 #include "accounts/TfrmAddPayment.h"
 #include "accounts/TfrmPatAcc.h"
-#include "app/ClinicSession.h"
+#include "core/ClinicSession.h"
 #include "app/TMainForm.h"
 #include "app/WindowOpeners.h"
 #include "chart/CadCanvas.h"

@@ -4,7 +4,7 @@
 
 #include "accounts/TfrmAddPayment.h"
 #include "accounts/TfrmPatAcc.h"
-#include "app/ClinicSession.h"
+#include "core/ClinicSession.h"
 #include "chart/TfrmDent.h"
 #include "chart/file/TMyShape.h"
 #include "patients/TfrmPatientCard.h"

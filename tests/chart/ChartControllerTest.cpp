@@ -2,7 +2,7 @@
 
 #include "chart/ToothPositions.h"
 
-#include "app/LoginContext.h"
+#include "core/LoginContext.h"
 #include "chart/file/TMyImage.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "ChartFixture.h"
 
-#include "app/ClinicSession.h"
+#include "core/ClinicSession.h"
 #include "chart/CadCanvas.h"
 #include "chart/ChartController.h"
 #include "chart/TfrmDent.h"

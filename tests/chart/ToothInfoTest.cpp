@@ -7,7 +7,7 @@
 #include "chart/TreatmentPanel.h"
 #include "chart/file/TMyShape.h"
 
-#include "app/ClinicSession.h"
+#include "core/ClinicSession.h"
 #include "db/SqlValue.h"
 #include "reports/Report.h"
 #include "support/ScriptedPrompts.h"

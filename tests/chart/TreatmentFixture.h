@@ -6,7 +6,7 @@
 #include "chart/ShapeGeometry.h"
 #include "chart/ToothPositions.h"
 
-#include "app/LoginContext.h"
+#include "core/LoginContext.h"
 #include "chart/file/TMyShape.h"
 #include "db/Statement.h"
 

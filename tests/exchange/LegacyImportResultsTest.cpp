@@ -3,7 +3,7 @@
 #include "exchange/LegacyImport.h"
 #include "exchange/MemoryImportSource.h"
 
-#include "app/LoginContext.h"
+#include "core/LoginContext.h"
 #include "db/Statement.h"
 #include "support/TestDatabase.h"
 

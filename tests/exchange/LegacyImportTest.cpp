@@ -7,7 +7,7 @@
 
 #include "accounts/LabAccount.h"
 #include "accounts/PatientBalance.h"
-#include "app/LoginContext.h"
+#include "core/LoginContext.h"
 #include "db/Statement.h"
 #include "support/TestDatabase.h"
 

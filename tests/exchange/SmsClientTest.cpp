@@ -1,7 +1,7 @@
 #include "exchange/CannedHttpServer.h"
 #include "support/ScriptedPrompts.h"
 
-#include "app/LoginContext.h"
+#include "core/LoginContext.h"
 #include "db/Dataset.h"
 #include "exchange/SmsClient.h"
 #include "exchange/SmsClientError.h"

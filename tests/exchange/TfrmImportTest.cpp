@@ -4,7 +4,7 @@
 #include "exchange/MemoryImportSource.h"
 #include "exchange/TfrmImport.h"
 
-#include "app/LoginContext.h"
+#include "core/LoginContext.h"
 #include "app/TMainForm.h"
 #include "db/Dataset.h"
 #include "support/ScriptedPrompts.h"

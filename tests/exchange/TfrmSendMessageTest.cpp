@@ -1,7 +1,7 @@
 #include "exchange/TfrmSendMessage.h"
 
-#include "app/LoginContext.h"
-#include "app/TfrmGlobals.h"
+#include "core/LoginContext.h"
+#include "core/TfrmGlobals.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestDatabase.h"
 #include "widgets/DbNavigator.h"

@@ -1,8 +1,8 @@
 #include "exchange/UpdateArchive.h"
 #include "exchange/UpdateCheck.h"
 
-#include "app/IniFile.h"
-#include "app/LoginContext.h"
+#include "core/IniFile.h"
+#include "core/LoginContext.h"
 #include "support/TestDatabase.h"
 #include "support/ScriptedPrompts.h"
 

@@ -2,7 +2,7 @@
 // Each seed is a valid file of its kind as the program writes it or as the tests build it.
 #include "exchange/AccessFileBuilder.h"
 
-#include "app/IniFile.h"
+#include "core/IniFile.h"
 #include "db/Dataset.h"
 #include "reports/ReportTemplate.h"
 #include "widgets/DbGrid.h"

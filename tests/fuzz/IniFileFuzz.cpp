@@ -3,7 +3,7 @@
 // were.
 #include "FuzzTarget.h"
 
-#include "app/IniFile.h"
+#include "core/IniFile.h"
 
 #include <QCoreApplication>
 #include <QDir>

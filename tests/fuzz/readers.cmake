@@ -11,7 +11,7 @@ clinic_fuzz_target(layoutfile
     LIBS clinic_widgets)
 
 clinic_fuzz_target(inifile
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/IniFileFuzz.cpp ${src}/app/IniFile.cpp
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/IniFileFuzz.cpp ${src}/core/IniFile.cpp
     LIBS Qt6::Core)
 
 if(LIBZIP_FOUND)
@@ -34,7 +34,7 @@ add_executable(fuzz_seeds
     ${CMAKE_CURRENT_LIST_DIR}/FuzzSeeds.cpp
     ${CMAKE_SOURCE_DIR}/tests/exchange/AccessFileBuilder.cpp
     ${src}/reports/ReportTemplate.cpp
-    ${src}/app/IniFile.cpp)
+    ${src}/core/IniFile.cpp)
 target_include_directories(fuzz_seeds PRIVATE ${CMAKE_SOURCE_DIR}/tests)
 target_link_libraries(fuzz_seeds PRIVATE clinic_widgets)
 if(LIBZIP_FOUND)

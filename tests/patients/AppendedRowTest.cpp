@@ -1,7 +1,7 @@
 // A row appended with a grid's "+" and left without typing anything is not a record: moving on
 // must not store an empty note, treatment line, prescription line, clinic or account name.
 #include "accounts/TfrmClinicAcc.h"
-#include "app/ClinicSession.h"
+#include "core/ClinicSession.h"
 #include "app/Tfrminfo.h"
 #include "chart/ChartFixture.h"
 #include "chart/TfrmDent.h"

@@ -1,6 +1,6 @@
 #include "patients/TfrmAddNote.h"
 
-#include "app/ClinicSession.h"
+#include "core/ClinicSession.h"
 #include "patients/TfrmPatientCard.h"
 #include "reports/Report.h"
 #include "support/ScriptedPrompts.h"

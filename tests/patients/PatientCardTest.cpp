@@ -1,8 +1,8 @@
 #include "patients/TfrmPatientCard.h"
 
 #include "accounts/TfrmPatAcc.h"
-#include "app/ClinicSession.h"
-#include "app/WindowIds.h"
+#include "core/ClinicSession.h"
+#include "core/WindowIds.h"
 #include "db/SqlValue.h"
 #include "patients/TfrmAddNote.h"
 #include "support/ScriptedPrompts.h"

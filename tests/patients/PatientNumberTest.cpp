@@ -3,7 +3,7 @@
 // not get the number the first one already stored.
 #include "patients/TfrmPatientCard.h"
 
-#include "app/ClinicSession.h"
+#include "core/ClinicSession.h"
 #include "support/ScriptedPrompts.h"
 
 #include <QLineEdit>

@@ -1,7 +1,7 @@
 #include "patients/PatientSearch.h"
 
-#include "app/AppSettings.h"
-#include "app/TfrmGlobals.h"
+#include "core/AppSettings.h"
+#include "core/TfrmGlobals.h"
 #include "db/Dataset.h"
 #include "support/TestDatabase.h"
 

@@ -1,7 +1,7 @@
 #include "patients/PatientPictures.h"
 #include "patients/PictureFolder.h"
 
-#include "app/LoginContext.h"
+#include "core/LoginContext.h"
 #include "db/Dataset.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestDatabase.h"

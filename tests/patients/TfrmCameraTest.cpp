@@ -2,8 +2,8 @@
 
 #include "GeneratedFrameSource.h"
 
-#include "app/ClinicSession.h"
-#include "app/LoginContext.h"
+#include "core/ClinicSession.h"
+#include "core/LoginContext.h"
 #include "app/TMainForm.h"
 #include "app/WindowOpeners.h"
 #include "db/Dataset.h"

@@ -1,7 +1,7 @@
 #include "patients/TfrmMed.h"
 
-#include "app/ClinicSession.h"
-#include "app/PermissionGate.h"
+#include "core/ClinicSession.h"
+#include "core/PermissionGate.h"
 #include "app/TMainForm.h"
 #include "widgets/TabHost.h"
 

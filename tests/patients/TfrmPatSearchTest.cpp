@@ -1,8 +1,8 @@
 #include "patients/TfrmPatSearch.h"
 
-#include "app/AppSettings.h"
-#include "app/LoginContext.h"
-#include "app/TfrmGlobals.h"
+#include "core/AppSettings.h"
+#include "core/LoginContext.h"
+#include "core/TfrmGlobals.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestDatabase.h"
 #include "widgets/DbGrid.h"

@@ -2,8 +2,8 @@
 
 #include "support/TestDatabase.h"
 
-#include "app/LoginContext.h"
-#include "app/TfrmGlobals.h"
+#include "core/LoginContext.h"
+#include "core/TfrmGlobals.h"
 
 // A new database with the data module connected to it, the program folder in the same
 // temporary folder, and a fresh login context.

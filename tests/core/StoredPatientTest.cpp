@@ -1,11 +1,11 @@
 // A window may still be open for a patient the card has just deleted. Whatever it writes for
 // that patient is refused, with a message naming him, and nothing is left behind for the next
 // patient SQLite gives the same PatID.
-#include "app/StoredPatient.h"
+#include "core/StoredPatient.h"
 
 #include "accounts/Ledger.h"
 #include "accounts/WorkOrders.h"
-#include "app/ClinicSession.h"
+#include "core/ClinicSession.h"
 #include "chart/ChartFixture.h"
 #include "chart/TfrmDent.h"
 #include "chart/TreatmentLines.h"

@@ -1,4 +1,4 @@
-#include "app/TfrmGlobals.h"
+#include "core/TfrmGlobals.h"
 #include "db/DbError.h"
 #include "support/TestDatabase.h"
 

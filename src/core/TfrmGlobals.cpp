@@ -5,7 +5,6 @@
 #include "LoginContext.h"
 
 #include "db/SqlValue.h"
-#include "exchange/SmsClient.h"
 #include "widgets/Prompts.h"
 #include "db/Statement.h"
 
@@ -38,7 +37,6 @@ TfrmGlobals::TfrmGlobals(QObject *parent)
       FDQuerySchool(&FDMyCN, QStringLiteral("Select * From TableSchool")),
       FDQueryTasks(&FDMyCN, QStringLiteral("Select * From Tasks")),
       FDQueryHelth(&FDMyCN, QStringLiteral("Select * From helth Where PatID=:PatID Order By Date")),
-      m_sms(std::make_unique<SmsClient>()),
       m_pump(FDMyCN)
 {
     FDQueryPatients.setCachedUpdates(true);

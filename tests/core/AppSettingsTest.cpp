@@ -1,5 +1,5 @@
-#include "app/AppSettings.h"
-#include "app/LoginContext.h"
+#include "core/AppSettings.h"
+#include "core/LoginContext.h"
 
 #include <QDir>
 #include <QFile>

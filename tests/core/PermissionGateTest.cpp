@@ -1,8 +1,8 @@
 #include "ClinicSession.h"
 
-#include "app/PermissionGate.h"
+#include "core/PermissionGate.h"
 #include "app/TMainForm.h"
-#include "app/WindowIds.h"
+#include "core/WindowIds.h"
 #include "support/ScriptedPrompts.h"
 #include "widgets/TabHost.h"
 

@@ -1,7 +1,7 @@
-#include "app/AppSettings.h"
-#include "app/DatabaseBackup.h"
-#include "app/LoginContext.h"
-#include "app/TfrmGlobals.h"
+#include "core/AppSettings.h"
+#include "core/DatabaseBackup.h"
+#include "core/LoginContext.h"
+#include "core/TfrmGlobals.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestDatabase.h"
 

@@ -67,8 +67,10 @@ public:
     db::Dataset FDQueryTasks;
     db::Dataset FDQueryHelth;
 
-    // The messaging service's client and its lists.
-    SmsClient &sms() { return *m_sms; }
+    // The messaging service's client and its lists. The program shell makes it at start-up and
+    // keeps it for as long as this module; null until then.
+    void setSms(SmsClient *client) { m_sms = client; }
+    SmsClient *sms() const { return m_sms; }
 
     static TfrmGlobals *instance();
     // The running program's data module; throws db::DbError when there is none.
@@ -99,7 +101,7 @@ private:
     void copyWhileServing(const QString &destPath);
 
     BackgroundBackup m_hourly;
-    std::unique_ptr<SmsClient> m_sms;
+    SmsClient *m_sms = nullptr;
     EventPump m_pump;
 };
 
