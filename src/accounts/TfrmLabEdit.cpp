@@ -2,9 +2,8 @@
 
 #include "LabCatalogueDelegate.h"
 
-#include "core/LoginContext.h"
-#include "core/TfrmGlobals.h"
 #include "catalogue/RowNumberHeader.h"
+#include "catalogue/TitledBox.h"
 #include "db/DbError.h"
 #include "db/SqlValue.h"
 #include "reports/Report.h"
@@ -33,42 +32,6 @@ using db::Dataset;
 
 namespace {
 
-TfrmLabEdit::Context sharedContext()
-{
-    TfrmGlobals *globals = TfrmGlobals::instance();
-    if (!globals)
-        throw db::DbError(QStringLiteral("The database is not open."));
-    const LoginContext &login = LoginContext::instance();
-    TfrmLabEdit::Context context;
-    context.conn = &globals->FDMyCN;
-    context.clinic = &globals->FDQuerySchool;
-    context.appFolder = login.AppFolder;
-    context.reportRoot = login.ReportRoot;
-    context.drNo = login.CurrentDrNo;
-    return context;
-}
-
-db::Connection &connectionOf(const TfrmLabEdit::Context &context)
-{
-    if (!context.conn)
-        throw db::DbError(QStringLiteral("The database is not open."));
-    return *context.conn;
-}
-
-QGroupBox *groupBox(const QString &title, const QString &name, QWidget *content,
-                    QWidget *bar = nullptr)
-{
-    auto *box = new QGroupBox(title);
-    box->setObjectName(name);
-    auto *layout = new QVBoxLayout(box);
-    layout->setContentsMargins(4, 4, 4, 4);
-    layout->setSpacing(2);
-    if (bar)
-        layout->addWidget(bar);
-    layout->addWidget(content);
-    return box;
-}
-
 QToolButton *toolButton(QWidget *parent, QStyle::StandardPixmap icon, const QString &hint)
 {
     auto *button = new QToolButton(parent);
@@ -92,7 +55,7 @@ QStringList distinctTexts(const Dataset &rows, const QString &field)
 
 } // namespace
 
-TfrmLabEdit::TfrmLabEdit(QWidget *parent) : TfrmLabEdit(sharedContext(), parent) {}
+TfrmLabEdit::TfrmLabEdit(QWidget *parent) : TfrmLabEdit(CatalogueContext::shared(), parent) {}
 
 TfrmLabEdit::TfrmLabEdit(const Context &context, QWidget *parent)
     : QWidget(parent),
@@ -101,7 +64,7 @@ TfrmLabEdit::TfrmLabEdit(const Context &context, QWidget *parent)
       FDQueryMain(context.conn, LabPriceLists::labGroupsSql()),
       FDQueryLabEdit(context.conn, LabPriceLists::priceListSql()),
       m_context(context),
-      m_lists(connectionOf(context))
+      m_lists(context.connection())
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("frmLabEdit"));
@@ -175,10 +138,10 @@ void TfrmLabEdit::buildWindow()
     shapes->setKind(QStringLiteral("Code"), CatalogueDelegate::Kind::Shape);
     grdNumbers->setDataset(FDMemTableEdit.get());
 
-    QGroupBox *prices = groupBox(QStringLiteral("Labrotary Price List"),
-                                 QStringLiteral("grpPriceList"), cxGrid2, priceBar);
-    QGroupBox *catalogue = groupBox(QStringLiteral("Treatments"), QStringLiteral("grpCatalogue"),
-                                    grdNumbers);
+    QGroupBox *prices = new TitledBox(QStringLiteral("Labrotary Price List"),
+                                      QStringLiteral("grpPriceList"), cxGrid2, priceBar);
+    QGroupBox *catalogue = new TitledBox(QStringLiteral("Treatments"),
+                                         QStringLiteral("grpCatalogue"), grdNumbers);
     m_body = new QSplitter(Qt::Horizontal);
     m_body->setObjectName(QStringLiteral("grpBody"));
     m_body->addWidget(prices);

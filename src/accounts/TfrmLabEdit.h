@@ -2,6 +2,7 @@
 
 #include "LabPriceLists.h"
 
+#include "catalogue/CatalogueContext.h"
 #include "db/Dataset.h"
 
 #include <QString>
@@ -31,14 +32,7 @@ class TfrmLabEdit : public QWidget
 public:
     static constexpr int FormID = 4003;
 
-    struct Context
-    {
-        db::Connection *conn = nullptr;
-        db::Dataset *clinic = nullptr; // the clinic record for the report's header; may be null
-        QString appFolder;             // where the stored layouts are
-        QString reportRoot;            // its "Rep" folder holds MainEdit.fr3
-        QString drNo;                  // written into new rows
-    };
+    using Context = CatalogueContext;
 
     // On the shared data module's connection, with the login context's folders.
     explicit TfrmLabEdit(QWidget *parent);

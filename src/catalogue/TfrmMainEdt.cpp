@@ -3,9 +3,8 @@
 #include "CatalogueDelegate.h"
 #include "CataloguePictures.h"
 #include "RowNumberHeader.h"
+#include "TitledBox.h"
 
-#include "core/LoginContext.h"
-#include "core/TfrmGlobals.h"
 #include "reports/Report.h"
 #include "widgets/DbGrid.h"
 #include "widgets/DbNavigator.h"
@@ -33,42 +32,6 @@
 using db::Dataset;
 
 namespace {
-
-TfrmMainEdt::Context sharedContext()
-{
-    TfrmGlobals *globals = TfrmGlobals::instance();
-    if (!globals)
-        throw db::DbError(QStringLiteral("The database is not open."));
-    const LoginContext &login = LoginContext::instance();
-    TfrmMainEdt::Context context;
-    context.conn = &globals->FDMyCN;
-    context.clinic = &globals->FDQuerySchool;
-    context.appFolder = login.AppFolder;
-    context.reportRoot = login.ReportRoot;
-    context.drNo = login.CurrentDrNo;
-    return context;
-}
-
-db::Connection &connectionOf(const TfrmMainEdt::Context &context)
-{
-    if (!context.conn)
-        throw db::DbError(QStringLiteral("The database is not open."));
-    return *context.conn;
-}
-
-QGroupBox *groupBox(const QString &title, const QString &name, QWidget *content,
-                    QWidget *bar = nullptr)
-{
-    auto *box = new QGroupBox(title);
-    box->setObjectName(name);
-    auto *layout = new QVBoxLayout(box);
-    layout->setContentsMargins(4, 4, 4, 4);
-    layout->setSpacing(2);
-    if (bar)
-        layout->addWidget(bar);
-    layout->addWidget(content);
-    return box;
-}
 
 QToolButton *deleteButton(QWidget *parent)
 {
@@ -101,7 +64,7 @@ QWidget *navigatorBar(DbNavigator *navigator, QToolButton *remove)
 
 } // namespace
 
-TfrmMainEdt::TfrmMainEdt(QWidget *parent) : TfrmMainEdt(sharedContext(), parent) {}
+TfrmMainEdt::TfrmMainEdt(QWidget *parent) : TfrmMainEdt(CatalogueContext::shared(), parent) {}
 
 TfrmMainEdt::TfrmMainEdt(const Context &context, QWidget *parent)
     : QWidget(parent),
@@ -111,8 +74,8 @@ TfrmMainEdt::TfrmMainEdt(const Context &context, QWidget *parent)
       FDQuerySubEdit(context.conn, PriceLists::notesSql()),
       FDQueryPriceItems(context.conn, PriceLists::listItemsSql()),
       m_context(context),
-      m_lists(connectionOf(context)),
-      m_rows(connectionOf(context))
+      m_lists(context.connection()),
+      m_rows(context.connection())
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Treatments Setup"));
@@ -227,13 +190,14 @@ void TfrmMainEdt::buildWindow()
     // The layout group: the groups beside the items over the notes.
     m_details = new QSplitter(Qt::Vertical);
     m_details->setObjectName(QStringLiteral("grpDetails"));
-    m_details->addWidget(groupBox(QStringLiteral("Treatments"), QStringLiteral("grpItems"),
-                                  grdNumbers, navigatorBar(navEdit, cmdDeleteItem)));
-    m_details->addWidget(groupBox(QStringLiteral("Notes"), QStringLiteral("grpNotes"), cxGrid2,
-                                  navigatorBar(navSubEdit, cmdDeleteNote)));
+    m_details->addWidget(new TitledBox(QStringLiteral("Treatments"), QStringLiteral("grpItems"),
+                                       grdNumbers, navigatorBar(navEdit, cmdDeleteItem)));
+    m_details->addWidget(new TitledBox(QStringLiteral("Notes"), QStringLiteral("grpNotes"),
+                                       cxGrid2, navigatorBar(navSubEdit, cmdDeleteNote)));
     m_details->setStretchFactor(0, 3);
     m_details->setStretchFactor(1, 1);
-    QGroupBox *groups = groupBox(QStringLiteral("Groups"), QStringLiteral("grpGroups"), cxGrid1);
+    QGroupBox *groups
+        = new TitledBox(QStringLiteral("Groups"), QStringLiteral("grpGroups"), cxGrid1);
     m_body = new QSplitter(Qt::Horizontal);
     m_body->setObjectName(QStringLiteral("grpBody"));
     m_body->addWidget(groups);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CatalogueContext.h"
 #include "CatalogueRows.h"
 #include "PriceLists.h"
 
@@ -34,14 +35,7 @@ class TfrmMainEdt : public QWidget
 public:
     static constexpr int FormID = 2003;
 
-    struct Context
-    {
-        db::Connection *conn = nullptr;
-        db::Dataset *clinic = nullptr; // the clinic record for the report's header; may be null
-        QString appFolder;             // where the stored layouts are
-        QString reportRoot;            // its "Rep" folder holds MainEdit.fr3
-        QString drNo;                  // written into new rows
-    };
+    using Context = CatalogueContext;
 
     // On the shared data module's connection, with the login context's folders.
     explicit TfrmMainEdt(QWidget *parent);
