@@ -61,6 +61,7 @@ std::optional<QString> chooseFromList(QWidget *parent, const QStringList &items)
 
 const QString kAccName = QStringLiteral("AccName");
 const QString kNote = QStringLiteral("Note");
+const QString kId = QStringLiteral("ID");
 
 } // namespace
 
@@ -335,32 +336,46 @@ void TfrmClinicAcc::onRowAppended(int row)
     rows->setValue(QStringLiteral("PatID"), 0);
 }
 
-void TfrmClinicAcc::onCellCommitted(int, const QString &field)
+void TfrmClinicAcc::onCellCommitted(int row, const QString &field)
 {
     if (m_lookingUp)
         return;
     if (field == kAccName)
-        lookupAccountName();
+        lookupAccountName(row);
     else if (field == kNote)
-        lookupNote();
+        lookupNote(row);
 }
 
-void TfrmClinicAcc::setCurrentValue(const QString &field, const QVariant &value)
+bool TfrmClinicAcc::setRowValues(const QVariant &key, const QVariantMap &values)
 {
     db::Dataset *rows = m_journal->rows();
+    if (rows->find(kId, key) != rows->currentRow()) {
+        // The row left is written as any row the user leaves.
+        if (!m_journalGrid->post())
+            return false;
+        const int row = rows->find(kId, key);
+        if (row < 0 || !rows->moveTo(row))
+            return false;
+    }
     if (rows->state() == db::Dataset::State::Browse)
         rows->edit();
-    rows->setValue(field, value);
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        rows->setValue(it.key(), it.value());
+    return true;
 }
 
-void TfrmClinicAcc::lookupAccountName()
+void TfrmClinicAcc::lookupAccountName(int row)
 {
     db::Dataset *rows = m_journal->rows();
-    if (!rows || rows->currentRow() < 0)
+    if (!rows || row < 0 || row >= rows->rowCount())
         return;
     const QScopedValueRollback guard(m_lookingUp, true);
+    const QVariant key = rows->value(row, kId);
+    // Only a clinic entry is named after its account; any other row keeps its owner's name.
+    const bool clinicEntry =
+        LedgerJournal::ownerOf(*rows, row, LedgerOwner::clinic()) == LedgerOwner::clinic();
     ErrorReporter::guard(this, [&] {
-        const QString typed = rows->value(kAccName).toString();
+        const QString typed = rows->value(row, kAccName).toString();
         if (typed.isEmpty())
             return;
         const ClinicAccountNames names(m_conn);
@@ -371,8 +386,10 @@ void TfrmClinicAcc::lookupAccountName()
         else if (matches.size() > 1)
             chosen = chooseFrom(this, matches);
         if (chosen) {
-            setCurrentValue(kAccName, *chosen);
-            setCurrentValue(QStringLiteral("PatName"), *chosen);
+            QVariantMap values{{kAccName, *chosen}};
+            if (clinicEntry)
+                values.insert(QStringLiteral("PatName"), *chosen);
+            setRowValues(key, values);
             return;
         }
         if (!matches.isEmpty())
@@ -386,14 +403,15 @@ void TfrmClinicAcc::lookupAccountName()
     });
 }
 
-void TfrmClinicAcc::lookupNote()
+void TfrmClinicAcc::lookupNote(int row)
 {
     db::Dataset *rows = m_journal->rows();
-    if (!rows || rows->currentRow() < 0)
+    if (!rows || row < 0 || row >= rows->rowCount())
         return;
     const QScopedValueRollback guard(m_lookingUp, true);
+    const QVariant key = rows->value(row, kId);
     ErrorReporter::guard(this, [&] {
-        const QString typed = rows->value(kNote).toString();
+        const QString typed = rows->value(row, kNote).toString();
         if (typed.isEmpty())
             return;
         const QStringList matches = ClinicAccountNames(m_conn).notesMatching(typed);
@@ -403,6 +421,6 @@ void TfrmClinicAcc::lookupNote()
         else if (matches.size() > 1)
             chosen = chooseFrom(this, matches);
         if (chosen)
-            setCurrentValue(kNote, *chosen);
+            setRowValues(key, {{kNote, *chosen}});
     });
 }

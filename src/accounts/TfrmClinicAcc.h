@@ -35,10 +35,11 @@ public:
     // Reloads the journal for the range.
     void DoSum();
     void MonthCalendar1Click(const QDate &day);
-    // The look-ups of the journal's "Account Name" and "Note" cells on the current row, run
-    // when the typed text is committed (Enter or Tab).
-    void lookupAccountName();
-    void lookupNote();
+    // The look-ups of the journal's "Account Name" and "Note" cells of a row, run when the
+    // typed text is committed (Enter or Tab). The completion goes into that row, wherever the
+    // grid's current row is by then.
+    void lookupAccountName(int row);
+    void lookupNote(int row);
 
     LedgerJournal *journal() const { return m_journal; }
     LedgerJournal *allRows() const { return m_allRows; }
@@ -70,8 +71,10 @@ private:
     QWidget *buildAccountsPage();
     void onRowAppended(int row);
     void onCellCommitted(int row, const QString &field);
-    // Sets a value of the journal's current row, which stays in edit.
-    void setCurrentValue(const QString &field, const QVariant &value);
+    // Sets values of the journal row with this key, which becomes the current row (the row
+    // left is posted through the grid first) and stays in edit. False when the row is gone or
+    // the row left could not be posted.
+    bool setRowValues(const QVariant &key, const QVariantMap &values);
 
     db::Connection &m_conn;
     LedgerJournal *m_journal = nullptr;

@@ -46,7 +46,7 @@ protected:
     {
         ASSERT_TRUE(w.journalGrid()->appendRow());
         w.FDMemTableAcc()->setValue(QStringLiteral("AccName"), typed);
-        w.lookupAccountName();
+        w.lookupAccountName(w.FDMemTableAcc()->currentRow());
     }
 };
 
@@ -229,6 +229,95 @@ TEST_F(TfrmClinicAccTest, LookupDialogsFromTheEditors_AnswerAndKeepTheWindow)
     EXPECT_EQ(db.conn().scalar("Select Count(*) From Acc Where AccName='Water'").toInt(), 1);
     EXPECT_EQ(rows->value(QStringLiteral("AccName")).toString(), QStringLiteral("Water"));
     EXPECT_TRUE(w.isVisible());
+}
+
+// The grid names the row whose cell was committed; by the time the look-up runs the current row
+// may be another one (a dialog or Tab moved it). The completion goes into the committed row.
+TEST_F(TfrmClinicAccTest, CommittedCell_LookupCompletesTheRowItWasTypedInWhereverTheGridIs)
+{
+    // The other row holds text its own look-up would complete too.
+    db.conn().exec("Insert Into Acc (AccName) Values ('Electricity')");
+    db.conn().exec("Update Accounts Set Note='Power bill' Where ID=:ID", {{"ID", p1}});
+    db.conn().exec("Update Accounts Set AccName='electric', Note='powe' Where ID=:ID",
+                   {{"ID", other}});
+    struct Case
+    {
+        const char *field;
+        const char *typed;
+        const char *completed;
+    };
+    for (const Case &c : {Case{"AccName", "elec", "Electricity"},
+                          Case{"Note", "power", "Power bill"}}) {
+        SCOPED_TRACE(c.field);
+        TfrmClinicAcc w;
+        w.chooseFrom = [](QWidget *, const QStringList &items) -> std::optional<QString> {
+            return items.first();
+        };
+        w.MonthCalendar1Click(QDate(2024, 3, 5));
+        db::Dataset *rows = w.FDMemTableAcc();
+        const int typedIn = rows->find(QStringLiteral("ID"), clinic);
+        ASSERT_TRUE(rows->moveTo(typedIn));
+        rows->setValue(QString::fromLatin1(c.field), QString::fromLatin1(c.typed));
+        ASSERT_TRUE(w.journalGrid()->post());
+        ASSERT_TRUE(rows->moveTo(rows->find(QStringLiteral("ID"), other)));
+        const QString otherBefore = column(QString::fromLatin1(c.field), other).toString();
+
+        Q_EMIT w.journalGrid()->cellCommitted(typedIn, QString::fromLatin1(c.field));
+        ASSERT_TRUE(w.journal()->commit());
+
+        EXPECT_EQ(column(QString::fromLatin1(c.field), clinic).toString(),
+                  QString::fromLatin1(c.completed));
+        EXPECT_EQ(column(QString::fromLatin1(c.field), other).toString(), otherBefore);
+        EXPECT_EQ(column("PatID", other).toInt(), 8);
+    }
+}
+
+// Rows of a laboratory, a distributor or a patient listed in the journal stay their owner's
+// when an account name is typed into them: only a clinic entry is named after its account.
+TEST_F(TfrmClinicAccTest, AccountTypedIntoAnotherOwnersRow_KeepsItsKindOwnerAndNames)
+{
+    db.conn().exec("Insert Into Acc (AccName) Values ('Rent office')");
+    db.conn().exec("Update Accounts Set PatName='Laboratory Seven', AccName='Lab7', DrNo='Lab7', "
+                   "Date1='2024-03-10' Where ID=:ID", {{"ID", lab}});
+    db.conn().exec("Update Accounts Set PatName='Dist. 7', AccName='Dist7', DrNo='Dist7', "
+                   "Date1='2024-03-12' Where ID=:ID", {{"ID", dist}});
+    db.conn().exec("Update Accounts Set PatName='Bob Jones', AccName='Bob Jones' Where ID=:ID",
+                   {{"ID", other}});
+    TfrmClinicAcc w;
+    w.resize(1100, 600);
+    w.show();
+    QApplication::setActiveWindow(&w);
+    w.CmbFDate->setDate(QDate(2024, 3, 1));
+    w.CmbLDate->setDate(QDate(2024, 3, 31));
+    db::Dataset *rows = w.FDMemTableAcc();
+    QTableView *view = w.journalGrid()->view();
+    const auto ownerOf = [this](qlonglong id) {
+        return QStringList{column("MainID", id).toString(), column("PatID", id).toString(),
+                           column("PatName", id).toString(), column("DrNo", id).toString(),
+                           column("Date1", id).toString()};
+    };
+    for (const qlonglong id : {lab, dist, other}) {
+        SCOPED_TRACE(id);
+        const QStringList before = ownerOf(id);
+        const int viewRow = w.journalGrid()->shownRows().indexOf(rows->find("ID", id));
+        const QModelIndex cell =
+            view->model()->index(viewRow, w.journalGrid()->columnOf(QStringLiteral("AccName")));
+        view->setCurrentIndex(cell);
+        view->edit(cell);
+        QLineEdit *editor = nullptr;
+        for (QLineEdit *edit : view->viewport()->findChildren<QLineEdit *>()) {
+            if (edit->isVisible())
+                editor = edit;
+        }
+        ASSERT_TRUE(editor);
+        editor->setText(QStringLiteral("rent"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        ASSERT_TRUE(w.journalGrid()->post());
+
+        EXPECT_FALSE(w.journal()->ledgerGrid()->hasUnsaved());
+        EXPECT_EQ(column("AccName", id).toString(), QStringLiteral("Rent office"));
+        EXPECT_EQ(ownerOf(id), before);
+    }
 }
 
 // "Summary Accounts": every ledger row, a filter row, and grouping by a header dropped on the
