@@ -35,10 +35,17 @@ using db::SqlValue::isNull;
 
 namespace {
 
+// An editor shows an empty cell as empty text and gives it back as such: that is no change.
+bool isEmptyCell(const QVariant &value)
+{
+    return isNull(value)
+           || (value.typeId() == QMetaType::QString && value.toString().isEmpty());
+}
+
 bool sameValue(const QVariant &a, const QVariant &b)
 {
-    if (isNull(a) || isNull(b))
-        return isNull(a) && isNull(b);
+    if (isEmptyCell(a) || isEmptyCell(b))
+        return isEmptyCell(a) && isEmptyCell(b);
     return a == b || a.toString() == b.toString();
 }
 
@@ -490,6 +497,12 @@ void DbGrid::advance(bool forward, bool fromEditor)
     // Past the row's last (or first) cell: the row is done.
     if (!post())
         return;
+    if (!current.isValid()) {
+        // It was a new row nobody typed in and is gone: rest on the row the dataset is on now,
+        // instead of moving on from a row that no longer exists.
+        syncFromDataset();
+        return;
+    }
     int row = current.row() + (forward ? 1 : -1);
     while (row >= 0 && row < m_rows->rowCount() && !isDataRow(row))
         row += forward ? 1 : -1; // over group captions and footers

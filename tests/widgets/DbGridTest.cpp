@@ -338,6 +338,37 @@ TEST_F(DbGridTest, AppendedRowIsStoredOnlyWhenTyped)
               7);
 }
 
+// Enter (or Tab) past the last row appends a row with its first editor open; keying on through
+// its cells without typing leaves it a row nobody typed in. Past its last cell it is dropped,
+// and the grid rests on the last stored row: it never jumps to another row with an editor open,
+// where the next thing typed would land.
+TEST_F(DbGridTest, KeyingThroughAnAppendedRowWithoutTyping_StoresNothingAndStaysAtTheEnd)
+{
+    QApplication::setActiveWindow(&grid);
+    grid.setAppendOnLastRow(true);
+    QSignalSpy posted(&grid, &DbGrid::rowPosted);
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Tab}) {
+        SCOPED_TRACE(key == Qt::Key_Tab ? "Tab" : "Enter");
+        view()->setFocus();
+        view()->setCurrentIndex(view()->model()->index(2, column("Posted")));
+        QTest::keyClick(view(), key);
+        ASSERT_EQ(notes.state(), Dataset::State::Insert);
+        // Date, Note, No and Posted of the new row, then past its end.
+        for (int cell = 0; cell < 4; ++cell) {
+            QWidget *focus = QApplication::focusWidget();
+            QTest::keyClick(focus ? focus : view(), key);
+            QApplication::processEvents();
+        }
+        EXPECT_EQ(posted.size(), 0);
+        EXPECT_EQ(tdb.conn().scalar(QStringLiteral("Select Count(*) From Notes")).toInt(), 3);
+        EXPECT_EQ(notes.rowCount(), 3);
+        EXPECT_EQ(notes.state(), Dataset::State::Browse);
+        EXPECT_EQ(notes.currentRow(), 2);
+        EXPECT_EQ(datasetRowOfView(), 2);
+        EXPECT_EQ(QApplication::focusWidget(), view()); // no cell editor open
+    }
+}
+
 TEST_F(DbGridTest, CheckBoxStoresZeroAndOne)
 {
     const qlonglong id = notes.value(0, QStringLiteral("ID")).toLongLong();
