@@ -1,6 +1,7 @@
 #include "TfrmSendMessage.h"
 
 #include "core/LoginContext.h"
+#include "core/StoredPatient.h"
 #include "core/TfrmGlobals.h"
 #include "db/DbError.h"
 #include "db/SqlValue.h"
@@ -406,8 +407,21 @@ bool TfrmSendMessage::CmdGetPatFileClick()
     const qlonglong patId = db::SqlValue::toInt(FDQuery1.value(QStringLiteral("ID1")));
     if (FDQuery1.currentRow() < 0 || patId <= 0)
         return false;
-    if (!m_globals.FDQueryPatients.locate(QStringLiteral("PatID"), patId))
-        return false;
+    db::Dataset &patients = m_globals.FDQueryPatients;
+    if (!patients.locate(QStringLiteral("PatID"), patId)) {
+        // The card's search narrowed the list to other patients: the whole list again, on this
+        // one. A patient deleted meanwhile leaves the list where it is.
+        try {
+            if (!StoredPatient::exists(m_globals.FDMyCN, patId))
+                return false;
+            patients.reopenAt(TfrmGlobals::patientsSql(), QStringLiteral("PatID"), patId);
+        } catch (const db::DbError &error) {
+            report(error.displayText());
+            return false;
+        }
+        if (db::SqlValue::toInt(patients.value(QStringLiteral("PatID"))) != patId)
+            return false;
+    }
     if (!postCard({{QStringLiteral("Checked"), true}}))
         return false;
     hide();

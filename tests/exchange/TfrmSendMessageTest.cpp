@@ -2,6 +2,8 @@
 
 #include "core/LoginContext.h"
 #include "core/TfrmGlobals.h"
+#include "patients/PatientSearch.h"
+#include "patients/TfrmPatientCard.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestDatabase.h"
 #include "widgets/DbNavigator.h"
@@ -324,6 +326,36 @@ TEST_F(TfrmSendMessageTest, GetPatientFileMakesThePatientCurrentOrLeavesTheCardU
     EXPECT_TRUE(w.isVisible());
     EXPECT_EQ(column(gone, QStringLiteral("Checked")).toInt(), 0);
     EXPECT_EQ(m_globals.FDQueryPatients.value(QStringLiteral("PatID")).toInt(), 7);
+}
+
+// The card's search has narrowed the shared list to other patients (or to none): the file asked
+// for is still the one that opens, on the card, and never the patient the list is on.
+TEST_F(TfrmSendMessageTest, GetPatientFile_OfAPatientOutsideTheCardsFoundList_OpensThatPatient)
+{
+    TfrmPatientCard card(m_globals);
+    int firstNameItem = -1;
+    for (int item = 0; item < PatientSearch::fieldBoxItems().size(); ++item) {
+        if (PatientSearch::fieldOfItem(item) == QStringLiteral("FirstName"))
+            firstNameItem = item;
+    }
+    ASSERT_GE(firstNameItem, 0);
+    TfrmSendMessage &w = *m_window;
+    for (const char *found : {"Sara", "Nobody"}) {
+        SCOPED_TRACE(found);
+        m_db.conn().exec(QStringLiteral("Update TableSentNumbers Set Checked=0 Where ID=:ID"),
+                         {{QStringLiteral("ID"), m_file}});
+        ASSERT_TRUE(PatientSearch::apply(m_globals, {{firstNameItem, QLatin1String(found)}}));
+        ASSERT_EQ(m_globals.FDQueryPatients.find(QStringLiteral("PatID"), 7), -1);
+        w.messages().refresh();
+        w.showUnseen(TfrmSendMessage::PatFile);
+        w.CmdGetPatFile->click();
+
+        EXPECT_EQ(m_globals.FDQueryPatients.value(QStringLiteral("PatID")).toInt(), 7);
+        EXPECT_EQ(card.findChild<QLineEdit *>(QStringLiteral("txtFirstName"))->text(),
+                  QStringLiteral("Ali"));
+        EXPECT_EQ(column(m_file, QStringLiteral("Checked")).toInt(), 1);
+        EXPECT_FALSE(w.isVisible());
+    }
 }
 
 TEST_F(TfrmSendMessageTest, MessageThatCannotBeStoredIsReportedAndStaysOnItsCard)
