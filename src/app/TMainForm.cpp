@@ -654,9 +654,29 @@ void TMainForm::onTabAdded()
     LoginContext::instance().Busy = false;
 }
 
+bool TMainForm::closeSeparateWindows()
+{
+    // Before the tabs: a tooth record opened from a chart tab would go with its chart unasked.
+    QList<QPointer<QWidget>> shown;
+    for (QWidget *child : findChildren<QWidget *>()) {
+        if (!child->isWindow() || child == m_patientCard || child == m_login
+            || !child->isVisible())
+            continue;
+        const Qt::WindowType type = child->windowType();
+        if (type == Qt::Window || type == Qt::Dialog)
+            shown.append(child);
+    }
+    for (const QPointer<QWidget> &window : shown) {
+        // Each asks about its own typing, as when the user closes it: Cancel keeps it open.
+        if (window && window->isVisible() && !window->close())
+            return false;
+    }
+    return true;
+}
+
 void TMainForm::closeEvent(QCloseEvent *event)
 {
-    if (!m_tabs->closeWindows()) {
+    if (!closeSeparateWindows() || !m_tabs->closeWindows()) {
         event->ignore();
         return;
     }

@@ -129,6 +129,9 @@ private:
     void backupData();
     void showTime();
     void onTabAdded();
+    // Closes the shown separate windows (notes, tooth records, ...), each asking about what is
+    // typed in it; false when one of them stays.
+    bool closeSeparateWindows();
 
     QTimer m_clock;
     void applyToolbarIcons();
