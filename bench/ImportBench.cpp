@@ -89,6 +89,14 @@ public:
 
     void connect() override { m_connected = true; }
     bool isConnected() const override { return m_connected; }
+    bool hasTable(const QString &name) override
+    {
+        for (const GeneratedTable &table : m_tables) {
+            if (name.compare(QLatin1String(table.name), Qt::CaseInsensitive) == 0)
+                return true;
+        }
+        return false;
+    }
     QString fileName() const override { return QStringLiteral("generated.mdb"); }
 
     void readRows(const QString &name, SourceRowSink &sink) override

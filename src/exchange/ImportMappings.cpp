@@ -25,6 +25,27 @@ public:
     {
         return add(Kind::Integer, target, source, 0);
     }
+    // Columns that files of some ages lack: those give 0 or an empty text.
+    Columns &optionalIntegers(Names names)
+    {
+        for (const char *name : names) {
+            const QString column = QString::fromLatin1(name);
+            computed({column}, [column](const SourceRow &row) {
+                return QVariantList{row.has(column) ? row.integer(column) : 0};
+            });
+        }
+        return *this;
+    }
+    Columns &optionalTexts(Names names)
+    {
+        for (const char *name : names) {
+            const QString column = QString::fromLatin1(name);
+            computed({column}, [column](const SourceRow &row) {
+                return QVariantList{row.has(column) ? row.text(column) : QString()};
+            });
+        }
+        return *this;
+    }
     Columns &numbers(Names names) { return each(Kind::Number, names); }
     Columns &dates(Names names) { return each(Kind::Date, names); }
     Columns &flags(Names names) { return each(Kind::Flag, names); }
@@ -154,10 +175,8 @@ TableImport ImportMappings::edit()
 TableImport ImportMappings::med()
 {
     Columns c;
-    // Lines of a file that keeps the patient's number find their patient again.
-    c.computed({"PatNo"}, [](const SourceRow &row) {
-        return QVariantList{row.has("PatNo") ? row.integer("PatNo") : 0};
-    });
+    // Lines of a file that keeps the patient's key or number find their patient again.
+    c.optionalIntegers({"PatNo", "PatID"});
     c.fixed({"Date"}, zeroDate());
     c.integers({"ListID"});
     c.dates({"ListDate"});
@@ -179,9 +198,12 @@ TableImport ImportMappings::mainMed()
 TableImport ImportMappings::toothInfo()
 {
     Columns c;
-    c.fixed({"PatNo", "PatID"}, 0);
+    // The patient's key and number, where the file has them, link the record (PatName
+    // otherwise); the tooth and its note are the record's own.
+    c.optionalIntegers({"PatNo", "PatID"});
     c.texts({"PatName"});
-    c.fixed({"DrNo", "Sub2", "DispKind", "ToothNo", "Note"}, QString());
+    c.fixed({"DrNo", "Sub2", "DispKind"}, QString());
+    c.optionalTexts({"ToothNo", "Note"});
     c.dates({"Date"});
     c.texts({"Canal1", "Canal2", "Canal3", "Canal4", "CanalCounts", "CountNote"});
     c.text("Canal1Note", "canal1Note").text("Canal2Note", "canal2Note");
@@ -209,7 +231,8 @@ TableImport ImportMappings::helth()
 {
     Columns c;
     c.integers({"PatNo"});
-    c.fixed({"PatID", "MainID"}, 0);
+    c.optionalIntegers({"PatID"});
+    c.fixed({"MainID"}, 0);
     c.fixed({"DrNo", "Sub2", "DispKind", "Title", "Note"}, QString());
     c.dates({"Date"});
     c.flags({"h1", "h2", "h3", "h4", "h5", "h6", "h7", "h8", "h9", "h10", "h11", "h12", "h13",
@@ -229,7 +252,7 @@ TableImport ImportMappings::notes()
     c.texts({"PatName", "Notes"});
     c.fixed({"DrNo"}, QString());
     c.dates({"Date"});
-    c.fixed({"PatID"}, 0);
+    c.optionalIntegers({"PatID"});
     return make("Add_AD_Notes", "Notes", "Notes", c,
                 QStringLiteral("تم استيراد الملاحظات  والبالغ عددهم "), RowErrors::ShowAndSkip);
 }

@@ -25,6 +25,8 @@ public:
 
     virtual void connect() = 0;
     virtual bool isConnected() const = 0;
+    // Whether the open file holds the table; the name is matched without regard to case.
+    virtual bool hasTable(const QString &name) = 0;
     // Hands every row of the table to sink as it is read, keeping none of them; the name is
     // matched without regard to case.
     virtual void readRows(const QString &name, SourceRowSink &sink) = 0;

@@ -24,44 +24,70 @@
 namespace {
 
 const QLatin1String kNotLabOrDistributor("coalesce(Accounts.MainID, 0) Not In (10, 20)");
+// A row without an account name belongs to nobody, whatever owner has an empty name.
+const QLatin1String kNamed("trim(coalesce(Accounts.AccName, '')) <> ''");
 
 // How many patients (none, one, several) carry the row's account name.
-QString patientsNamed(const QString &compare)
+QString patientsNamed()
 {
     return QStringLiteral("(Select Count(*) From (Select 1 From Patients p "
-                          "Where p.PatName %1 Accounts.AccName Limit 2))").arg(compare);
+                          "Where p.PatName = Accounts.AccName Limit 2))");
 }
 
 // A name shared by several patients names none of them, and rows of laboratories and
 // distributors are never given to a patient with the same number.
-LegacyImport::Link ledgerToPatients(const QString &compare)
+LegacyImport::Link ledgerToPatients()
 {
     return {QStringLiteral("PatID"),
             QStringLiteral("(Select p.PatID From Patients p "
-                           "Where p.PatName %1 Accounts.AccName Limit 1)").arg(compare),
-            QStringLiteral("%1 And %2 = 1").arg(kNotLabOrDistributor, patientsNamed(compare))};
+                           "Where p.PatName = Accounts.AccName Limit 1)"),
+            QStringLiteral("%1 And %2 And %3 = 1")
+                .arg(kNotLabOrDistributor, kNamed, patientsNamed())};
 }
 
-QString relinkToPatientsSql(const QString &compare)
+int rowsNamingSeveralPatients(db::Connection &target)
 {
-    const LegacyImport::Link link = ledgerToPatients(compare);
-    return QStringLiteral("Update Accounts Set %1 = %2 Where %3")
-        .arg(link.column, link.value, link.where);
-}
-
-int rowsNamingSeveralPatients(db::Connection &target, const QString &compare)
-{
-    return target.scalar(QStringLiteral("Select Count(*) From Accounts Where %1 And %2 > 1")
-                             .arg(kNotLabOrDistributor, patientsNamed(compare)))
+    return target.scalar(QStringLiteral("Select Count(*) From Accounts Where %1 And %2 And %3 > 1")
+                             .arg(kNotLabOrDistributor, kNamed, patientsNamed()))
         .toInt();
 }
 
-LegacyImport::Link byPatNo(const QString &table)
+// The patient of a row written by the previous version, found by that version's patient key:
+// the imported patients keep it in MainID, while their numbers may have changed on the way
+// (they take the old MainID when there was one). A row that carries only the old patient
+// number finds the key through the file's own patients; a file without patients leaves the
+// local numbers as the only guide. A key or number shared by several patients names none.
+QString patientOf(const QString &table, bool orByName)
 {
-    return {QStringLiteral("PatID"),
-            QStringLiteral("(Select PatID From Patients Where Patients.PatNO = %1.PatNO)")
-                .arg(table),
-            {}};
+    const QString byKey = QStringLiteral(
+        "(Select k.PatID From temp.ImportPatientKeys k Where k.OldKey = cast(%1.PatID As Text))");
+    const QString byOldNumber = QStringLiteral(
+        "(Select k.PatID From temp.ImportOldNumbers n Join temp.ImportPatientKeys k "
+        "On k.OldKey = n.OldKey Where n.OldNo = %1.PatNo)");
+    const QString byLocalNumber = QStringLiteral(
+        "(Select l.PatID From temp.ImportLocalNumbers l Where l.PatNo = %1.PatNo)");
+    const QString byName = QStringLiteral(
+        "(Case When trim(coalesce(%1.PatName, '')) <> '' Then (Select Case When Count(*) = 1 "
+        "Then min(PatID) End From (Select p.PatID From Patients p "
+        "Where p.PatName = %1.PatName Limit 2)) End)");
+    QStringList otherwise{byOldNumber, byLocalNumber};
+    if (orByName)
+        otherwise.append(byName);
+    return QStringLiteral("(Case When coalesce(%1.PatID, 0) <> 0 Then %2 Else coalesce(%3) End)")
+        .arg(table, byKey.arg(table), otherwise.join(QStringLiteral(", ")).arg(table));
+}
+
+// The row's PatID and PatNo become its patient's; a row that finds none keeps the number it
+// came with and no patient.
+std::vector<LegacyImport::Link> toPatient(const QString &table, const QString &patNoColumn,
+                                          bool orByName = false)
+{
+    const QString patient = patientOf(table, orByName);
+    return {{QStringLiteral("PatID"), patient, {}},
+            {patNoColumn,
+             QStringLiteral("coalesce((Select p.PatNo From Patients p Where p.PatID = %1), "
+                            "%2.%3)").arg(patient, table, patNoColumn),
+             {}}};
 }
 
 // The first owner of each name, looked up by an index: the owners' tables have none on their
@@ -94,8 +120,8 @@ LegacyImport::Relink ledgerToOwners(LedgerKind kind)
     const QString match = QStringLiteral("From temp.ImportOwners o Where o.Name = Accounts.AccName");
     return {QStringLiteral("Accounts"),
             QStringLiteral("PatID = (Select o.ID %1), MainID = %2").arg(match).arg(int(kind)),
-            QStringLiteral("coalesce(MainID, 0) <> %1 And Exists (Select 1 %2)")
-                .arg(int(other)).arg(match),
+            QStringLiteral("coalesce(MainID, 0) <> %1 And %2 And Exists (Select 1 %3)")
+                .arg(int(other)).arg(kNamed, match),
             {}};
 }
 
@@ -108,6 +134,9 @@ QString quotedList(const QStringList &names)
 }
 
 const QLatin1String kDropStage("Drop Table If Exists temp.ImportRows");
+const char *const kLookupTables[] = {"ImportOwners", "ImportPatientKeys", "ImportOldNumbers",
+                                     "ImportLocalNumbers", "ImportOldPatients",
+                                     "ImportPatientNames", "ImportPatterns"};
 // Rows written or re-linked in one statement: short enough for the bar to move.
 constexpr int kBlock = 10000;
 
@@ -120,7 +149,8 @@ public:
     {
         try {
             m_conn.exec(kDropStage);
-            m_conn.exec(QStringLiteral("Drop Table If Exists temp.ImportOwners"));
+            for (const char *table : kLookupTables)
+                m_conn.exec(QStringLiteral("Drop Table If Exists temp.%1").arg(table));
         } catch (...) {
             // A temporary table goes with the connection anyway.
         }
@@ -394,7 +424,8 @@ bool LegacyImport::connectSource()
 }
 
 int LegacyImport::importTable(const TableImport &table, const std::vector<Link> &links,
-                              const std::vector<Relink> &relinks)
+                              const std::vector<Relink> &relinks,
+                              const std::function<void()> &beforeWrite)
 {
     Progress bar(*this, relinks.empty() ? 2 : 3);
     const StageCleanup cleanup(m_target);
@@ -410,6 +441,8 @@ int LegacyImport::importTable(const TableImport &table, const std::vector<Link> 
         }
         rows = stager.finish();
     }
+    if (beforeWrite)
+        beforeWrite();
     replaceFromStage(table, links, rows, bar);
     m_target.exec(kDropStage);
     if (!table.countMessage.isEmpty())
@@ -492,6 +525,81 @@ void LegacyImport::runRelink(const Relink &relink, qlonglong from, qlonglong to,
     tx.commit();
 }
 
+// The previous version's patients by their number, as the file holds them: number and key only,
+// kept in a temporary table as they are read.
+class OldPatientNumbers : public SourceRowSink
+{
+public:
+    explicit OldPatientNumbers(db::Connection &conn)
+        : m_conn(conn),
+          m_insert(conn, QStringLiteral("Insert Into temp.ImportOldPatients Values (:no, :key)"))
+    {
+    }
+    void begin(const SourceTable &layout, int) override { m_layout = layout; }
+    void row(const QVariantList &values) override
+    {
+        const SourceRow row(m_layout, values, m_read++);
+        const int number = row.integer(QStringLiteral("PatNo"));
+        const QString key = row.text(QStringLiteral("PatID"));
+        // A number that cannot be read is no number: the patients' import says why.
+        if (!row.errors().isEmpty() || number == 0)
+            return;
+        m_insert.reset();
+        m_insert.bind({{QStringLiteral("no"), number},
+                       {QStringLiteral("key"), key.isEmpty() ? QVariant() : QVariant(key)}});
+        m_insert.execute();
+        m_conn.serve();
+    }
+
+private:
+    db::Connection &m_conn;
+    db::Statement m_insert;
+    SourceTable m_layout;
+    int m_read = 0;
+};
+
+void LegacyImport::lookUpPatients()
+{
+    for (const char *table : {"ImportPatientKeys", "ImportOldNumbers", "ImportLocalNumbers",
+                              "ImportOldPatients"})
+        m_target.exec(QStringLiteral("Drop Table If Exists temp.%1").arg(table));
+    m_target.exec(QStringLiteral("Create Temp Table ImportPatientKeys "
+                                 "(OldKey Text Primary Key, PatID Integer) Without Rowid"));
+    m_target.exec(QStringLiteral("Create Temp Table ImportOldNumbers "
+                                 "(OldNo Integer Primary Key, OldKey Text)"));
+    m_target.exec(QStringLiteral("Create Temp Table ImportLocalNumbers "
+                                 "(PatNo Integer Primary Key, PatID Integer)"));
+    // Patients typed in here have MainID 0 (or a family account number, which is why a key
+    // held by several patients is left out).
+    m_target.exec(QStringLiteral(
+        "Insert Into temp.ImportPatientKeys Select cast(MainID As Text), min(PatID) "
+        "From Patients Where cast(MainID As Text) Not In ('', '0') "
+        "Group By cast(MainID As Text) Having Count(*) = 1"));
+    const bool byNumber = m_target.scalar(QStringLiteral(
+        "Select Exists (Select 1 From temp.ImportRows "
+        "Where coalesce(PatID, 0) = 0 And coalesce(PatNo, 0) <> 0)")).toBool();
+    if (!byNumber)
+        return;
+    if (!m_source.hasTable(QStringLiteral("Patients"))) {
+        m_target.exec(QStringLiteral(
+            "Insert Into temp.ImportLocalNumbers Select PatNo, min(PatID) From Patients "
+            "Where coalesce(PatNo, 0) <> 0 Group By PatNo Having Count(*) = 1"));
+        return;
+    }
+    m_target.exec(QStringLiteral("Create Temp Table ImportOldPatients (OldNo Integer, "
+                                 "OldKey Text)"));
+    {
+        db::Transaction tx(m_target);
+        OldPatientNumbers numbers(m_target);
+        m_source.readRows(QStringLiteral("Patients"), numbers);
+        tx.commit();
+    }
+    m_target.exec(QStringLiteral(
+        "Insert Into temp.ImportOldNumbers Select OldNo, max(OldKey) From temp.ImportOldPatients "
+        "Group By OldNo Having Count(*) = 1"));
+    m_target.exec(QStringLiteral("Drop Table temp.ImportOldPatients"));
+}
+
 void LegacyImport::copyPictures(int patNo, qlonglong patId, const QString &photoPath,
                                 const QString &pictureRoot)
 {
@@ -559,9 +667,64 @@ void LegacyImport::group(const std::vector<std::function<void()>> &steps)
 
 int LegacyImport::relinkAccountsByPattern(db::Connection &target)
 {
+    const StageCleanup cleanup(target);
     db::Transaction tx(target);
-    target.exec(relinkToPatientsSql(QStringLiteral("Like")));
-    const int unlinked = rowsNamingSeveralPatients(target, QStringLiteral("Like"));
+    // The patients' names in an index that folds ASCII letters as Like does, and each account
+    // name matched once: a ledger holds many rows per name.
+    target.exec(QStringLiteral("Create Temp Table ImportPatientNames "
+                               "(Name Text Collate NoCase, PatID Integer)"));
+    target.exec(QStringLiteral("Insert Into temp.ImportPatientNames Select PatName, PatID "
+                               "From Patients Where trim(coalesce(PatName, '')) <> ''"));
+    target.exec(QStringLiteral("Create Index temp.ImportPatientNamesByName "
+                               "On ImportPatientNames (Name)"));
+    target.exec(QStringLiteral("Create Temp Table ImportPatterns (Pattern Text Primary Key, "
+                               "PatID Integer, Matches Integer) Without Rowid"));
+    target.exec(QStringLiteral("Insert Into temp.ImportPatterns (Pattern) Select Distinct AccName "
+                               "From Accounts Where %1 And %2").arg(kNotLabOrDistributor, kNamed));
+    // A name without wildcards matches as an equal name, ASCII case aside.
+    target.exec(QStringLiteral(
+        "Update temp.ImportPatterns Set "
+        "PatID = (Select n.PatID From temp.ImportPatientNames n "
+        "Where n.Name = ImportPatterns.Pattern Limit 1), "
+        "Matches = (Select Count(*) From (Select 1 From temp.ImportPatientNames n "
+        "Where n.Name = ImportPatterns.Pattern Limit 2)) "
+        "Where instr(Pattern, '%') = 0 And instr(Pattern, '_') = 0"));
+    // The others one at a time, so that the index serves the text before the first wildcard.
+    QStringList wildcards;
+    {
+        db::Statement q(target, QStringLiteral("Select Pattern From temp.ImportPatterns "
+                                               "Where Matches Is Null"));
+        while (q.next())
+            wildcards.append(q.value(0).toString());
+    }
+    db::Statement match(target, QStringLiteral("Select PatID From temp.ImportPatientNames "
+                                               "Where Name Like :pattern Limit 2"));
+    db::Statement store(target, QStringLiteral("Update temp.ImportPatterns Set PatID = :patId, "
+                                               "Matches = :matches Where Pattern = :pattern"));
+    for (const QString &pattern : wildcards) {
+        match.reset();
+        match.bind({{QStringLiteral("pattern"), pattern}});
+        QVariant patId;
+        int matches = 0;
+        while (match.next()) {
+            if (matches++ == 0)
+                patId = match.value(0);
+        }
+        store.reset();
+        store.bind({{QStringLiteral("patId"), patId}, {QStringLiteral("matches"), matches},
+                    {QStringLiteral("pattern"), pattern}});
+        store.execute();
+        target.serve();
+    }
+    target.exec(QStringLiteral(
+        "Update Accounts Set PatID = (Select p.PatID From temp.ImportPatterns p "
+        "Where p.Pattern = Accounts.AccName) "
+        "Where %1 And %2 And Exists (Select 1 From temp.ImportPatterns p "
+        "Where p.Pattern = Accounts.AccName And p.Matches = 1)")
+                    .arg(kNotLabOrDistributor, kNamed));
+    const int unlinked = target.scalar(QStringLiteral(
+        "Select Count(*) From Accounts Join temp.ImportPatterns p On p.Pattern = Accounts.AccName "
+        "Where %1 And %2 And p.Matches > 1").arg(kNotLabOrDistributor, kNamed)).toInt();
     tx.commit();
     return unlinked;
 }
@@ -570,6 +733,11 @@ QString LegacyImport::severalPatientsText(int rows)
 {
     return QStringLiteral("Ledger rows left without a patient because their account name "
                           "matches several patients: %1").arg(rows);
+}
+
+QString LegacyImport::toothRecordsWithoutPatientText(int rows)
+{
+    return QStringLiteral("Tooth records left without a patient: %1").arg(rows);
 }
 
 bool LegacyImport::run(const Options &options)
@@ -595,30 +763,40 @@ bool LegacyImport::run(const Options &options)
     if (onPatientsStep)
         onPatientsStep();
 
+    // The rows of these tables name their patient; see patientOf().
+    const QString patNo = QStringLiteral("PatNo");
+    auto ofPatients = [this](TableImport table, Links links) {
+        return [this, table, links] {
+            importTable(table, links, {}, [this] { lookUpPatients(); });
+        };
+    };
     if (g.edit)
-        group({import(ImportMappings::edit(), {byPatNo(QStringLiteral("Edit"))})});
+        group({ofPatients(ImportMappings::edit(), toPatient(QStringLiteral("Edit"), patNo))});
     if (g.med) {
-        group({import(ImportMappings::med(), {byPatNo(QStringLiteral("Med"))}),
+        group({ofPatients(ImportMappings::med(), toPatient(QStringLiteral("Med"), patNo)),
                import(ImportMappings::mainMed())});
     }
+    int teethWithoutPatient = 0;
     if (g.toothInfo) {
-        group({import(ImportMappings::toothInfo(),
-                      {{QStringLiteral("PatID"),
-                        QStringLiteral("(Select PatID From Patients "
-                                       "Where Patients.PatName = ToothInfo.PatName)"),
-                        {}}})});
+        group({ofPatients(ImportMappings::toothInfo(),
+                          toPatient(QStringLiteral("ToothInfo"), patNo, true)),
+               [&] {
+                   teethWithoutPatient = m_target.scalar(QStringLiteral(
+                       "Select Count(*) From ToothInfo Where PatID Is Null")).toInt();
+               }});
     }
     if (g.payments)
-        group({import(ImportMappings::accounts(), {ledgerToPatients(QStringLiteral("="))})});
+        group({import(ImportMappings::accounts(), {ledgerToPatients()})});
     if (g.helth)
-        group({import(ImportMappings::helth(), {byPatNo(QStringLiteral("Helth"))})});
+        group({ofPatients(ImportMappings::helth(), toPatient(QStringLiteral("Helth"), patNo))});
     if (g.notes)
-        group({import(ImportMappings::notes(), {byPatNo(QStringLiteral("Notes"))})});
+        group({ofPatients(ImportMappings::notes(), toPatient(QStringLiteral("Notes"), patNo))});
     if (g.mainEdit)
         group({import(ImportMappings::mainEdit())});
     if (g.works) {
         const QStringList labs = ownersByName(QStringLiteral("Labs"), QStringLiteral("LabName"));
-        group({import(ImportMappings::works(), {byPatNo(QStringLiteral("Works"))}),
+        group({ofPatients(ImportMappings::works(),
+                          toPatient(QStringLiteral("Works"), QStringLiteral("PatNO"))),
                import(ImportMappings::labs(), {},
                       {ownerOf(QStringLiteral("Works"), QStringLiteral("LabID"),
                                QStringLiteral("LabName"), labs),
@@ -634,10 +812,12 @@ bool LegacyImport::run(const Options &options)
                        ledgerToOwners(LedgerKind::Distributor)})});
     }
     QString done = doneText();
+    if (teethWithoutPatient > 0)
+        done += QLatin1Char('\n') + toothRecordsWithoutPatientText(teethWithoutPatient);
     if (g.payments) {
         // Counted after every re-link, since a laboratory or distributor may claim the name.
         try {
-            if (const int unlinked = rowsNamingSeveralPatients(m_target, QStringLiteral("=")))
+            if (const int unlinked = rowsNamingSeveralPatients(m_target))
                 done += QLatin1Char('\n') + severalPatientsText(unlinked);
         } catch (const db::DbError &e) {
             message(e.displayText());

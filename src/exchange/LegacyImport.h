@@ -78,18 +78,21 @@ public:
     // One table: read, empty, fill with its links, then the re-links of other tables. Returns
     // the rows written; throws with the table left as it was when reading or writing fails, and
     // with the rows as written when a re-link fails.
+    // beforeWrite runs once the rows are read, before the local table changes.
     int importTable(const TableImport &table, const std::vector<Link> &links = {},
-                    const std::vector<Relink> &relinks = {});
+                    const std::vector<Relink> &relinks = {},
+                    const std::function<void()> &beforeWrite = {});
     // Copies "P<patNo>_*" from photoPath into the patient's picture folder, never over a file.
     void copyPictures(int patNo, qlonglong patId, const QString &photoPath,
                       const QString &pictureRoot);
     // Gives ledger rows the patient whose name matches the account name as a pattern, unless
-    // the row is a laboratory's or a distributor's or several patients match. Returns the
-    // rows left without a patient because several match.
+    // the row is a laboratory's or a distributor's, has no account name, or several patients
+    // match. Returns the rows left without a patient because several match.
     static int relinkAccountsByPattern(db::Connection &target);
 
     static QString doneText();
     static QString severalPatientsText(int rows);
+    static QString toothRecordsWithoutPatientText(int rows);
 
 private:
     class Stager;
@@ -102,6 +105,8 @@ private:
     // Empties the table and fills it from the staged rows, in one transaction.
     void replaceFromStage(const TableImport &table, const std::vector<Link> &links, int rows,
                           Progress &bar);
+    // The lookups by which the staged rows find their patients (see patientOf()).
+    void lookUpPatients();
     void runRelink(const Relink &relink, qlonglong from, qlonglong to, Progress &bar,
                    qlonglong &done, qlonglong total);
     // Pictures of every patient now in the table, a few patients at a time.

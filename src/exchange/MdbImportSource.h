@@ -23,11 +23,14 @@ public:
 
     void connect() override;
     bool isConnected() const override { return m_handle != nullptr; }
+    bool hasTable(const QString &name) override;
     void readRows(const QString &name, SourceRowSink &sink) override;
     QString fileName() const override { return m_fileName; }
 
 private:
     void disconnect();
+    // The catalog entry of the table (an MdbCatalogEntry *), or null.
+    void *catalogEntry(const QString &name) const;
 
     QString m_fileName;
     qint64 m_fileSize = 0;

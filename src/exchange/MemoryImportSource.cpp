@@ -24,6 +24,17 @@ void MemoryImportSource::connect()
     m_connected = true;
 }
 
+bool MemoryImportSource::hasTable(const QString &name)
+{
+    if (!m_connected)
+        return false;
+    for (const SourceTable &table : m_tables) {
+        if (table.name().compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
 void MemoryImportSource::readRows(const QString &name, SourceRowSink &sink)
 {
     if (!m_connected)

@@ -16,6 +16,7 @@ public:
 
     void connect() override;
     bool isConnected() const override { return m_connected; }
+    bool hasTable(const QString &name) override;
     void readRows(const QString &name, SourceRowSink &sink) override;
     QString fileName() const override { return m_fileName; }
 

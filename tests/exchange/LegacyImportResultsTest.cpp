@@ -113,8 +113,8 @@ QString expected(const QString &name)
     return QString::fromUtf8(file.readAll()).trimmed();
 }
 
-// The rows, links and messages of a run over every group are those the import has always
-// written; the file was made from a run of the row-by-row import this one replaced.
+// The rows, links and messages of a run over every group, every column as stored: rows find
+// their patients by the old key, never by a number that a renumbered patient now wears.
 TEST(LegacyImportResults, EveryGroupWritesTheSameRowsLinksAndMessages)
 {
     LoginContext::reset();

@@ -1,8 +1,10 @@
+#include "AccessFileBuilder.h"
 #include "LegacySource.h"
 
 #include "exchange/ImportError.h"
 #include "exchange/ImportMappings.h"
 #include "exchange/LegacyImport.h"
+#include "exchange/MdbImportSource.h"
 #include "exchange/MemoryImportSource.h"
 
 #include "accounts/LabAccount.h"
@@ -11,6 +13,7 @@
 #include "db/Statement.h"
 #include "support/TestDatabase.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -82,7 +85,7 @@ TEST_F(LegacyImportTest, SourceThatCannotOpen_NamesTheFileKeepsClockAndTables)
     EXPECT_EQ(count("Patients"), 1);
 }
 
-TEST_F(LegacyImportTest, Patients_NumberFromMainIdPicturesFollowItAndLinesByOldNumberMiss)
+TEST_F(LegacyImportTest, Patients_NumberFromMainIdPicturesFollowItAndLinesFollowTheOldKey)
 {
     source.addTable(table("Patients", {{{"PatID", 500}, {"MainID", 7}, {"PatNo", 12},
                                         {"FirstName", "Sami"}, {"LastName", "Haddad"},
@@ -112,9 +115,100 @@ TEST_F(LegacyImportTest, Patients_NumberFromMainIdPicturesFollowItAndLinesByOldN
 
     const QDir folder(pictures.filePath(QString("Lib/%1").arg(patId)));
     EXPECT_EQ(folder.entryList(QDir::Files), (QStringList{"P7_1.jpg", "P7_2.jpg"}));
-    EXPECT_TRUE(scalar("Select PatID From Edit").isNull());
+    // The line names its patient by the old key and takes the patient's new number.
+    EXPECT_EQ(scalar("Select PatID From Edit").toLongLong(), patId);
+    EXPECT_EQ(scalar("Select PatNo From Edit").toInt(), 7);
     EXPECT_TRUE(messages.contains(QString::fromUtf8("تم استيراد المرضى والبالغ عددهم 1")));
     EXPECT_EQ(messages.last(), LegacyImport::doneText());
+}
+
+// Patients renumbered from their old MainID: rows that name them by the old key, or by the old
+// patient number alone, follow them; a number now worn by another patient, a key of nobody and
+// a number of several old patients give no patient.
+TEST_F(LegacyImportTest, PatientLinks_FollowTheOldKeyOrOldNumberIntoEveryTable)
+{
+    source.addTable(table("Patients", {
+        {{"PatID", 500}, {"MainID", 7}, {"PatNo", 12}, {"FirstName", "Sami"}},
+        {{"PatID", 501}, {"PatNo", 7}, {"FirstName", "Rana"}},
+        {{"PatID", 502}, {"PatNo", 30}, {"FirstName", "Omar"}},
+        {{"PatID", 503}, {"PatNo", 31}, {"FirstName", "Huda"}},
+        {{"PatID", 504}, {"PatNo", 31}, {"FirstName", "Lina"}},
+    }));
+    const QList<QVariantMap> rows = {
+        {{"PatID", 500}, {"PatNo", 12}}, // Sami by key
+        {{"PatNo", 12}},                 // Sami by his old number
+        {{"PatNo", 7}},                  // Rana, not Sami who now has number 7
+        {{"PatID", 999}, {"PatNo", 30}}, // a key of no patient
+        {{"PatNo", 31}},                 // two old patients had 31
+        {{"PatNo", 40}},                 // nobody
+    };
+    const QStringList tables{"Edit", "Works", "Helth", "Notes", "ToothInfo", "Med"};
+    for (const QString &name : tables) {
+        QStringList columns = name == "Med"
+                                  ? QStringList{"ListID", "ListDate", "MedName", "Notes", "PatName"}
+                                  : LegacySource::columnsOf(name);
+        for (const char *key : {"PatID", "PatNo"}) {
+            if (!columns.contains(key, Qt::CaseInsensitive))
+                columns.append(key);
+        }
+        source.addTable(table(name, rows, columns));
+    }
+    options.groups = {true, true, true, false, true, true, true, false, true, false, false};
+
+    ASSERT_TRUE(import.run(options));
+
+    const auto idOf = [&](const char *name) {
+        return scalar(QString("Select PatID From Patients Where FirstName = '%1'").arg(name))
+            .toString();
+    };
+    const QString expected = QString("%1:7,%1:7,%2:7,-:30,-:31,-:40")
+                                 .arg(idOf("Sami"), idOf("Rana"));
+    for (const QString &name : tables) {
+        EXPECT_EQ(scalar(QString("Select Group_Concat(Coalesce(PatID, '-') || ':' || PatNo) "
+                                 "From (Select PatID, PatNo From %1 Order By rowid)")
+                             .arg(name)).toString().toStdString(),
+                  expected.toStdString()) << name.toStdString();
+    }
+}
+
+// Tooth records keep their tooth and note. A file whose records carry only the patient's name
+// finds the one patient of that name; a shared, blank or unknown name finds none, and the
+// records left so are counted.
+TEST_F(LegacyImportTest, ToothRecords_KeepToothAndNoteAndThoseWithoutPatientAreCounted)
+{
+    source.addTable(table("Patients", {
+        {{"PatID", 500}, {"MainID", 7}, {"PatNo", 12}, {"FirstName", "Rana"},
+         {"LastName", "Odeh"}},
+        {{"PatID", 501}, {"PatNo", 13}, {"FirstName", "Sami"}, {"LastName", "Haddad"}},
+        {{"PatID", 502}, {"PatNo", 14}, {"FirstName", "Sami"}, {"LastName", "Haddad"}},
+        {{"PatID", 503}, {"PatNo", 15}},
+    }));
+    source.addTable(table("ToothInfo",
+                          {{{"PatName", "Rana Odeh"}, {"ToothNo", "Dent21"},
+                            {"Note", "curved canal"}, {"Canal1", "Mezial"}},
+                           {{"PatName", "Sami Haddad"}, {"ToothNo", "Dent11"}},
+                           {{"PatName", " "}, {"ToothNo", "Dent12"}},
+                           {{"ToothNo", "Dent13"}},
+                           {{"PatName", "Nobody"}, {"ToothNo", "Dent14"}}},
+                          {"PatName", "Date", "ToothNo", "Canal1", "Canal2", "Canal3", "Canal4",
+                           "canal1Note", "canal2Note", "canal3Note", "canal4Note",
+                           "CanalCounts", "Note", "CountNote"}));
+    options.groups.patients = true;
+    options.groups.toothInfo = true;
+
+    ASSERT_TRUE(import.run(options));
+
+    const QString rana = scalar("Select PatID From Patients Where PatNo = 7").toString();
+    EXPECT_EQ(scalar("Select Group_Concat(Coalesce(PatID, '-') || ':' || PatNo || ':' || ToothNo "
+                     "|| ':' || Note, '|') From (Select * From ToothInfo Order By rowid)")
+                  .toString().toStdString(),
+              QString("%1:7:Dent21:curved canal|-:0:Dent11:|-:0:Dent12:|-:0:Dent13:|"
+                      "-:0:Dent14:").arg(rana).toStdString());
+    EXPECT_EQ(scalar("Select Canal1 From ToothInfo Where ToothNo = 'Dent21'").toString(),
+              "Mezial");
+    EXPECT_EQ(messages.last().toStdString(),
+              (LegacyImport::doneText() + "\n" + LegacyImport::toothRecordsWithoutPatientText(4))
+                  .toStdString());
 }
 
 TEST_F(LegacyImportTest, Pictures_AnExistingFileIsNotOverwrittenAndStopsThatPatient)
@@ -381,6 +475,33 @@ TEST_F(LegacyImportTest, LedgerRelink_ANameOfSeveralPatientsIsLeftUnlinkedAndCou
               LegacyImport::doneText() + "\n" + LegacyImport::severalPatientsText(2));
 }
 
+// Ledger rows without an account name belong to nobody: not to a patient, laboratory or
+// distributor whose name is empty or blank, and not to the first patient.
+TEST_F(LegacyImportTest, LedgerRelinks_RowsWithoutAnAccountNameStayUnlinked)
+{
+    db.conn().exec("Insert Into Patients (PatNo, PatName) Values (1, 'Sami Haddad'), (2, ''), "
+                   "(3, ' '), (4, Null)");
+    const QString sami = scalar("Select PatID From Patients Where PatNo = 1").toString();
+    source.addTable(table("Accounts", {{{"AccName", ""}, {"Dep", 1}},
+                                       {{"AccName", " "}, {"Dep", 2}},
+                                       {{"Dep", 3}},
+                                       {{"AccName", "Sami Haddad"}, {"Dep", 4}}}));
+    source.addTable(table("Works", {{{"PatNo", 1}}, {{"LabName", " "}, {"PatNo", 1}}}));
+    source.addTable(table("Mat", {{{"MatName", "Gloves"}}, {{"OrderName", " "}}}));
+    options.groups.payments = true;
+    options.groups.works = true;
+    options.groups.mat = true;
+    const QString owners = "Select Group_Concat(PatID || ':' || MainID) From (Select PatID, "
+                           "MainID From Accounts Order By ID)";
+    const QString expected = QString("0:0,0:0,0:0,%1:0").arg(sami);
+
+    ASSERT_TRUE(import.run(options));
+    EXPECT_EQ(scalar(owners).toString().toStdString(), expected.toStdString());
+
+    EXPECT_EQ(LegacyImport::relinkAccountsByPattern(db.conn()), 0);
+    EXPECT_EQ(scalar(owners).toString().toStdString(), expected.toStdString());
+}
+
 TEST_F(LegacyImportTest, RelinkByPattern_GivesMatchingRowsThePatientAndLeavesOthers)
 {
     db.conn().exec("Insert Into Patients (PatNo, PatName) Values (1, 'Sami Haddad')");
@@ -406,6 +527,99 @@ TEST_F(LegacyImportTest, RepeatedRun_ReplacesTheRowsItWroteBefore)
     ASSERT_TRUE(import.run(options));
     ASSERT_TRUE(import.run(options));
     EXPECT_EQ(count("MainEdit"), 2);
+}
+
+// The previous version's column types, as its Access file stores them.
+AccessFileBuilder::Type accessTypeOf(const QString &column)
+{
+    using Builder = AccessFileBuilder;
+    static const QStringList dates{"Date", "GetDate", "ExpDate", "BirthDay", "FirstVisit",
+                                   "LastVisit"};
+    static const QStringList flags{"Posted", "Checked", "EndEdit", "Don"};
+    static const QStringList whole{"PatID", "PatNo", "MainID", "DentCount", "DayLater"};
+    static const QStringList amounts{"Wit", "Dep", "Del", "LabPrice", "PatPrice", "totIn",
+                                     "totout", "Qnty", "UnitPrice", "TotPrice"};
+    if (dates.contains(column))
+        return Builder::DateTime;
+    if (flags.contains(column))
+        return Builder::Bool;
+    if (whole.contains(column))
+        return Builder::Long;
+    if (amounts.contains(column))
+        return Builder::Double;
+    return Builder::Text;
+}
+
+AccessFileBuilder::Table accessTable(const QString &name, const QList<QVariantMap> &rows)
+{
+    AccessFileBuilder::Table result{name, {}, {}};
+    const QStringList columns = LegacySource::columnsOf(name);
+    for (const QString &column : columns)
+        result.columns.append({column, accessTypeOf(column)});
+    for (const QVariantMap &values : rows) {
+        QVariantList row;
+        for (const QString &column : columns)
+            row.append(values.value(column));
+        result.rows.append(row);
+    }
+    return result;
+}
+
+// Read from a real Access file: ledger rows of a laboratory become the laboratory's (kind 10),
+// of a distributor the distributor's (kind 20), a name of one patient that patient's, and a
+// name that several patients share stays unlinked and is counted.
+TEST(LegacyImportFromAccessFile, LedgerRowsGoToTheirLaboratoryDistributorOrOnePatient)
+{
+    LoginContext::reset();
+    AccessFileBuilder builder(AccessFileBuilder::Layout::Jet4);
+    builder.addTable(accessTable("Patients", {
+        {{"PatID", 1}, {"PatNo", 1}, {"FirstName", "Sami"}, {"LastName", "Haddad"}},
+        {{"PatID", 2}, {"PatNo", 2}, {"FirstName", "Sami"}, {"LastName", "Haddad"}},
+        {{"PatID", 3}, {"PatNo", 3}, {"FirstName", "رنا"}, {"LastName", "عودة"}},
+    }));
+    const QDateTime day(QDate(2022, 3, 4), QTime(0, 0));
+    builder.addTable(accessTable("Accounts", {
+        {{"AccName", "Sami Haddad"}, {"Dep", 40.0}, {"Date", day}},
+        {{"AccName", "رنا عودة"}, {"Dep", 30.0}, {"Date", day}},
+        {{"AccName", "Smile Lab"}, {"Wit", 15.25}, {"Date", day}},
+        {{"AccName", "Dental Supply"}, {"Wit", 9.0}, {"Date", day}},
+        {{"AccName", "Sami Haddad"}, {"Dep", 10.0}, {"Date", day}},
+        {{"AccName", ""}, {"Dep", 1.0}, {"Date", day}},
+    }));
+    builder.addTable(accessTable("Works", {{{"LabName", "Smile Lab"}, {"PatID", 3},
+                                            {"PatNo", 3}, {"LabPrice", 20.0}}}));
+    builder.addTable(accessTable("Mat", {{{"OrderName", "Dental Supply"},
+                                          {"MatName", "Gloves"}, {"Qnty", 3.0}}}));
+    TestDatabase db;
+    QFile file(db.filePath("Data.mdb"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(builder.bytes());
+    file.close();
+    MdbImportSource source(file.fileName());
+    LegacyImport import(db.conn(), source);
+    QStringList messages;
+    import.onMessage = [&](const QString &text) { messages.append(text); };
+    LegacyImport::Options options;
+    options.groups.patients = true;
+    options.groups.payments = true;
+    options.groups.works = true;
+    options.groups.mat = true;
+
+    ASSERT_TRUE(import.run(options));
+
+    const auto scalar = [&](const QString &sql) { return db.conn().scalar(sql).toString(); };
+    const QString rana = scalar("Select PatID From Patients Where PatNo = 3");
+    const QString lab = scalar("Select ID From Labs Where LabName = 'Smile Lab'");
+    const QString order = scalar("Select ID From Orders Where OrderName = 'Dental Supply'");
+    EXPECT_EQ(scalar("Select Group_Concat(PatID || ':' || MainID) From (Select PatID, MainID "
+                     "From Accounts Order By ID)").toStdString(),
+              QString("0:0,%1:0,%2:10,%3:20,0:0,0:0").arg(rana, lab, order).toStdString());
+    EXPECT_EQ(scalar("Select Group_Concat(Wit) From (Select Wit From Accounts "
+                     "Where MainID In (10, 20) Order By ID)"), "15.25,9.0");
+    EXPECT_EQ(scalar("Select PatID From Works"), rana);
+    EXPECT_EQ(messages.last(),
+              LegacyImport::doneText() + "\n" + LegacyImport::severalPatientsText(2));
+    LoginContext::reset();
 }
 
 } // namespace
