@@ -11,6 +11,7 @@
 
 #include "core/LoginContext.h"
 #include "db/Connection.h"
+#include "db/Statement.h"
 #include "exchange/ImportError.h"
 #include "exchange/ImportSource.h"
 #include "exchange/LegacyImport.h"
@@ -286,6 +287,71 @@ BENCHMARK(ImportPatientsLinesAndLedger)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
+
+// The "دفعات الموزعين" button's re-link over an imported clinic: each ledger row takes the one
+// patient whose name matches its account name as a pattern. One row in fifty carries a
+// wildcard ("Sami%"), which matches many patients. Reported beside one bare ordered read of the
+// ledger's names and one bare update of every row's owner in the same run.
+void RelinkLedgerByPattern(benchmark::State &state)
+{
+    const double scale = state.range(0) / 100.0;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Data.db"));
+    DatabaseCreator::create(path);
+    db::Connection conn;
+    conn.open(path);
+    {
+        GeneratedSource source(scale);
+        LegacyImport import(conn, source);
+        LegacyImport::Options options;
+        options.groups.patients = true;
+        options.groups.payments = true;
+        import.run(options);
+        LoginContext::reset();
+    }
+    conn.exec(QStringLiteral("Update Accounts Set AccName = substr(AccName, 1, 4) || '%' "
+                             "Where ID % 50 = 0"));
+    double relink = 0, read = 0, update = 0;
+    int unlinked = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QElapsedTimer bare;
+        bare.start();
+        conn.exec(QStringLiteral("Update Accounts Set PatID = 0"));
+        update += bare.nsecsElapsed() / 1e9;
+        bare.restart();
+        qint64 names = 0;
+        {
+            db::Statement q(conn, QStringLiteral("Select AccName From Accounts Order By ID"));
+            while (q.next())
+                names += q.value(0).toString().size();
+        }
+        benchmark::DoNotOptimize(names);
+        read += bare.nsecsElapsed() / 1e9;
+        state.ResumeTiming();
+
+        QElapsedTimer timer;
+        timer.start();
+        unlinked = LegacyImport::relinkAccountsByPattern(conn);
+        const double seconds = timer.nsecsElapsed() / 1e9;
+        relink += seconds;
+        state.SetIterationTime(seconds);
+    }
+    state.counters["ledger_rows"] = conn.scalar(QStringLiteral("Select Count(*) From Accounts"))
+                                        .toDouble();
+    state.counters["linked"] = conn.scalar(QStringLiteral("Select Count(*) From Accounts "
+                                                          "Where PatID <> 0")).toDouble();
+    state.counters["unlinked_several"] = unlinked;
+    state.counters["bare_read_ms"] = 1000 * read / double(state.iterations());
+    state.counters["ratio_to_bare_read"] = relink / read;
+    state.counters["bare_update_ms"] = 1000 * update / double(state.iterations());
+}
+BENCHMARK(RelinkLedgerByPattern)
+    ->Arg(10)
+    ->Arg(100)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 } // namespace
 
