@@ -266,6 +266,22 @@ TEST_F(LegacyImportTest, FailingTable_LeavesTheLocalTableAsItWas)
     EXPECT_FALSE(db.conn().inTransaction());
 }
 
+// Notes that name their patient by number need the file's patients; when those cannot be read
+// the notes are not imported at all rather than written without patients.
+TEST_F(LegacyImportTest, FilePatientsUnreadable_LeavesTheLinkedTableAsItWas)
+{
+    db.conn().exec("Insert Into Notes (Notes) Values ('Kept')");
+    source.addTable(table("Patients", {{{"PatID", 1}}}, {"PatID"}));
+    source.addTable(table("Notes", {{{"PatNo", 3}, {"Notes", "new"}}}));
+    options.groups.notes = true;
+
+    ASSERT_TRUE(import.run(options));
+
+    EXPECT_EQ(scalar("Select Group_Concat(Notes) From Notes").toString(), "Kept");
+    EXPECT_EQ(messages.filter("PatNo").size(), 1);
+    EXPECT_FALSE(db.conn().inTransaction());
+}
+
 // A source that gives up after some rows, as a damaged file does.
 class BreakingSource : public MemoryImportSource
 {
@@ -510,14 +526,14 @@ TEST_F(LegacyImportTest, RelinkByPattern_GivesMatchingRowsThePatientAndLeavesOth
                    "(3, 'Rana Haddad')");
     db.conn().exec("Insert Into Accounts (AccName, PatID, MainID) Values ('sami%', 0, 0), "
                    "('Other', 77, 0), ('Sami_Haddad', 0, 0), ('Sami Haddad', 5, 10), "
-                   "('Sami Haddad', 6, 20), ('Rana%', 0, 0)");
+                   "('Sami Haddad', 6, 20), ('Rana%', 0, 0), ('SAMI HADDAD', 0, 0)");
 
     // Rows of a laboratory or distributor keep their owner; "Rana%" names two patients.
     EXPECT_EQ(LegacyImport::relinkAccountsByPattern(db.conn()), 1);
 
     EXPECT_EQ(scalar("Select Group_Concat(PatID || ':' || MainID) From (Select PatID, MainID "
                      "From Accounts Order By ID)").toString(),
-              QString("%1:0,77:0,%1:0,5:10,6:20,0:0").arg(patId));
+              QString("%1:0,77:0,%1:0,5:10,6:20,0:0,%1:0").arg(patId));
 }
 
 TEST_F(LegacyImportTest, RepeatedRun_ReplacesTheRowsItWroteBefore)
