@@ -55,8 +55,9 @@ int rowsNamingSeveralPatients(db::Connection &target)
 // The patient of a row written by the previous version, found by that version's patient key:
 // the imported patients keep it in MainID, while their numbers may have changed on the way
 // (they take the old MainID when there was one). A row that carries only the old patient
-// number finds the key through the file's own patients; a file without patients leaves the
-// local numbers as the only guide. A key or number shared by several patients names none.
+// number finds the key (or the new number of a patient without one) through the file's own
+// patients; a file without patients leaves the local numbers as the only guide. A key or number
+// shared by several patients names none.
 QString patientOf(const QString &table, bool orByName)
 {
     const QString byKey = QStringLiteral(
@@ -64,13 +65,17 @@ QString patientOf(const QString &table, bool orByName)
     const QString byOldNumber = QStringLiteral(
         "(Select k.PatID From temp.ImportOldNumbers n Join temp.ImportPatientKeys k "
         "On k.OldKey = n.OldKey Where n.OldNo = %1.PatNo)");
+    // An old patient without a key is known here only by the number it was given.
+    const QString byNewNumber = QStringLiteral(
+        "(Select l.PatID From temp.ImportOldNumbers n Join temp.ImportKeylessPatients l "
+        "On l.PatNo = n.NewNo Where n.OldNo = %1.PatNo And n.OldKey Is Null)");
     const QString byLocalNumber = QStringLiteral(
         "(Select l.PatID From temp.ImportLocalNumbers l Where l.PatNo = %1.PatNo)");
     const QString byName = QStringLiteral(
         "(Case When trim(coalesce(%1.PatName, '')) <> '' Then (Select Case When Count(*) = 1 "
         "Then min(PatID) End From (Select p.PatID From Patients p "
         "Where p.PatName = %1.PatName Limit 2)) End)");
-    QStringList otherwise{byOldNumber, byLocalNumber};
+    QStringList otherwise{byOldNumber, byNewNumber, byLocalNumber};
     if (orByName)
         otherwise.append(byName);
     return QStringLiteral("(Case When coalesce(%1.PatID, 0) <> 0 Then %2 Else coalesce(%3) End)")
@@ -134,9 +139,10 @@ QString quotedList(const QStringList &names)
 }
 
 const QLatin1String kDropStage("Drop Table If Exists temp.ImportRows");
-const char *const kLookupTables[] = {"ImportOwners", "ImportPatientKeys", "ImportOldNumbers",
-                                     "ImportLocalNumbers", "ImportOldPatients",
-                                     "ImportPatientNames", "ImportPatterns"};
+const char *const kPatientLookups[] = {"ImportPatientKeys", "ImportKeylessPatients",
+                                       "ImportOldNumbers", "ImportLocalNumbers",
+                                       "ImportOldPatients"};
+const char *const kOtherLookups[] = {"ImportOwners", "ImportPatientNames", "ImportPatterns"};
 // Rows written or re-linked in one statement: short enough for the bar to move.
 constexpr int kBlock = 10000;
 
@@ -149,7 +155,9 @@ public:
     {
         try {
             m_conn.exec(kDropStage);
-            for (const char *table : kLookupTables)
+            for (const char *table : kPatientLookups)
+                m_conn.exec(QStringLiteral("Drop Table If Exists temp.%1").arg(table));
+            for (const char *table : kOtherLookups)
                 m_conn.exec(QStringLiteral("Drop Table If Exists temp.%1").arg(table));
         } catch (...) {
             // A temporary table goes with the connection anyway.
@@ -525,28 +533,34 @@ void LegacyImport::runRelink(const Relink &relink, qlonglong from, qlonglong to,
     tx.commit();
 }
 
-// The previous version's patients by their number, as the file holds them: number and key only,
-// kept in a temporary table as they are read.
+// The previous version's patients by their number, as the file holds them: the number, the key
+// and the number the import gives the patient, kept in a temporary table as they are read.
 class OldPatientNumbers : public SourceRowSink
 {
 public:
     explicit OldPatientNumbers(db::Connection &conn)
         : m_conn(conn),
-          m_insert(conn, QStringLiteral("Insert Into temp.ImportOldPatients Values (:no, :key)"))
+          m_insert(conn, QStringLiteral("Insert Into temp.ImportOldPatients "
+                                        "Values (:no, :key, :newNo)"))
     {
     }
     void begin(const SourceTable &layout, int) override { m_layout = layout; }
     void row(const QVariantList &values) override
     {
         const SourceRow row(m_layout, values, m_read++);
+        const QString mainId = QStringLiteral("MainID");
         const int number = row.integer(QStringLiteral("PatNo"));
         const QString key = row.text(QStringLiteral("PatID"));
+        const int newNumber = row.has(mainId) && !row.value(mainId).isNull()
+                                  ? row.integer(mainId)
+                                  : number;
         // A number that cannot be read is no number: the patients' import says why.
         if (!row.errors().isEmpty() || number == 0)
             return;
         m_insert.reset();
         m_insert.bind({{QStringLiteral("no"), number},
-                       {QStringLiteral("key"), key.isEmpty() ? QVariant() : QVariant(key)}});
+                       {QStringLiteral("key"), key.isEmpty() ? QVariant() : QVariant(key)},
+                       {QStringLiteral("newNo"), newNumber}});
         m_insert.execute();
         m_conn.serve();
     }
@@ -560,13 +574,14 @@ private:
 
 void LegacyImport::lookUpPatients()
 {
-    for (const char *table : {"ImportPatientKeys", "ImportOldNumbers", "ImportLocalNumbers",
-                              "ImportOldPatients"})
+    for (const char *table : kPatientLookups)
         m_target.exec(QStringLiteral("Drop Table If Exists temp.%1").arg(table));
     m_target.exec(QStringLiteral("Create Temp Table ImportPatientKeys "
                                  "(OldKey Text Primary Key, PatID Integer) Without Rowid"));
+    m_target.exec(QStringLiteral("Create Temp Table ImportKeylessPatients "
+                                 "(PatNo Integer Primary Key, PatID Integer)"));
     m_target.exec(QStringLiteral("Create Temp Table ImportOldNumbers "
-                                 "(OldNo Integer Primary Key, OldKey Text)"));
+                                 "(OldNo Integer Primary Key, OldKey Text, NewNo Integer)"));
     m_target.exec(QStringLiteral("Create Temp Table ImportLocalNumbers "
                                  "(PatNo Integer Primary Key, PatID Integer)"));
     // Patients typed in here have MainID 0 (or a family account number, which is why a key
@@ -587,7 +602,7 @@ void LegacyImport::lookUpPatients()
         return;
     }
     m_target.exec(QStringLiteral("Create Temp Table ImportOldPatients (OldNo Integer, "
-                                 "OldKey Text)"));
+                                 "OldKey Text, NewNo Integer)"));
     {
         db::Transaction tx(m_target);
         OldPatientNumbers numbers(m_target);
@@ -595,9 +610,13 @@ void LegacyImport::lookUpPatients()
         tx.commit();
     }
     m_target.exec(QStringLiteral(
-        "Insert Into temp.ImportOldNumbers Select OldNo, max(OldKey) From temp.ImportOldPatients "
-        "Group By OldNo Having Count(*) = 1"));
+        "Insert Into temp.ImportOldNumbers Select OldNo, max(OldKey), max(NewNo) "
+        "From temp.ImportOldPatients Group By OldNo Having Count(*) = 1"));
     m_target.exec(QStringLiteral("Drop Table temp.ImportOldPatients"));
+    m_target.exec(QStringLiteral(
+        "Insert Into temp.ImportKeylessPatients Select PatNo, min(PatID) From Patients "
+        "Where coalesce(cast(MainID As Text), '') In ('', '0') And coalesce(PatNo, 0) <> 0 "
+        "Group By PatNo Having Count(*) = 1"));
 }
 
 void LegacyImport::copyPictures(int patNo, qlonglong patId, const QString &photoPath,

@@ -133,6 +133,7 @@ TEST_F(LegacyImportTest, PatientLinks_FollowTheOldKeyOrOldNumberIntoEveryTable)
         {{"PatID", 502}, {"PatNo", 30}, {"FirstName", "Omar"}},
         {{"PatID", 503}, {"PatNo", 31}, {"FirstName", "Huda"}},
         {{"PatID", 504}, {"PatNo", 31}, {"FirstName", "Lina"}},
+        {{"PatNo", 50}, {"FirstName", "Nour"}}, // no key: found by the number it keeps
     }));
     const QList<QVariantMap> rows = {
         {{"PatID", 500}, {"PatNo", 12}}, // Sami by key
@@ -141,6 +142,7 @@ TEST_F(LegacyImportTest, PatientLinks_FollowTheOldKeyOrOldNumberIntoEveryTable)
         {{"PatID", 999}, {"PatNo", 30}}, // a key of no patient
         {{"PatNo", 31}},                 // two old patients had 31
         {{"PatNo", 40}},                 // nobody
+        {{"PatNo", 50}},                 // Nour
     };
     const QStringList tables{"Edit", "Works", "Helth", "Notes", "ToothInfo", "Med"};
     for (const QString &name : tables) {
@@ -161,8 +163,8 @@ TEST_F(LegacyImportTest, PatientLinks_FollowTheOldKeyOrOldNumberIntoEveryTable)
         return scalar(QString("Select PatID From Patients Where FirstName = '%1'").arg(name))
             .toString();
     };
-    const QString expected = QString("%1:7,%1:7,%2:7,-:30,-:31,-:40")
-                                 .arg(idOf("Sami"), idOf("Rana"));
+    const QString expected = QString("%1:7,%1:7,%2:7,-:30,-:31,-:40,%3:50")
+                                 .arg(idOf("Sami"), idOf("Rana"), idOf("Nour"));
     for (const QString &name : tables) {
         EXPECT_EQ(scalar(QString("Select Group_Concat(Coalesce(PatID, '-') || ':' || PatNo) "
                                  "From (Select PatID, PatNo From %1 Order By rowid)")
