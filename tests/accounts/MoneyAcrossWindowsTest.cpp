@@ -19,10 +19,9 @@
 #include "widgets/DbGrid.h"
 #include "widgets/LookupCombo.h"
 
+#include <QComboBox>
 #include <QLineEdit>
 #include <QRadioButton>
-
-#include <functional>
 
 namespace {
 
@@ -150,16 +149,17 @@ protected:
         qlonglong patId;
         QStringList boxes; // the statement's eight boxes
         QString balnew, balold, balall;
+        std::string allFooters; // "View All": payments' Dep and Del, lines' TotalPrice
     };
     // Treatments count state 0 (open) and 3 (closed); payments are the patient's own rows.
     // Sean: 150 - (300.005 + 0.5); LabB's discount of 2 on his number is not his.
     const std::vector<PatientFigures> patients = {
         {Ann, {"30.3", "30.3", "1.25", "-1.25", "500", "100", "10", "390"},
-         "-1.25", "390", "388.75"},
+         "-1.25", "390", "388.75", "130.3 | 11.25 | 630.3"},
         {Ahmad, {"1234567.89", "1234567.89", "0", "0", "700", "500", "50.5", "149.5"},
-         "0", "149.5", "149.5"},
+         "0", "149.5", "149.5", "1,235,067.89 | 50.5 | 1,235,267.89"},
         {Sean, {"150", "300.005", "0.5", "-150.505", "0", "0", "0", "0"},
-         "-150.505", "0", "-150.505"},
+         "-150.505", "0", "-150.505", "300.01 | 0.5 | 195.5"},
     };
 };
 
@@ -180,6 +180,12 @@ TEST_F(MoneyAcrossWindowsTest, Statement_EveryViewButton_AgreesWithCardAndBalanc
             button->click();
             EXPECT_EQ(joined(boxes(statement)), joined(p.boxes)) << button->text().toStdString();
         }
+        // Every line of every state, and the patient's own payments of both periods only.
+        EXPECT_EQ(footers(statement.paymentsGrid(), {"Dep", "Del"}) + " | "
+                      + footers(statement.linesGrid(), {"TotalPrice"}),
+                  p.allFooters);
+        for (int at = 0; at < statement.FDMemTableAcc()->rowCount(); ++at)
+            EXPECT_EQ(statement.FDMemTableAcc()->value(at, "MainID").toInt(), 0);
         const db::Dataset &row = card.balance();
         EXPECT_EQ(joined({stored(row.value(QStringLiteral("balnew"))),
                           stored(row.value(QStringLiteral("balold"))),
@@ -205,13 +211,18 @@ TEST_F(MoneyAcrossWindowsTest, LaboratoryAndDistributorAccounts_ShowOnlyTheirOwn
     {
         qlonglong id;
         QStringList boxes; // works/sales, payments, discount, balance; closed period likewise
+        std::string footers; // payments' Dep, Wit and Del, then works' or lines' total
     } labs[] = {
-        {LabA, {"1500", "999.99", "9", "491.01", "420", "400", "0", "20"}},
-        {LabB, {"250.5", "250", "2", "-1.5", "0", "0", "0", "0"}},
+        // The new period's rows; Sean's and Ahmad's deposits and discounts are not theirs.
+        {LabA, {"1500", "999.99", "9", "491.01", "420", "400", "0", "20"},
+         "0 | 999.99 | 9 | 1,500"},
+        {LabB, {"250.5", "250", "2", "-1.5", "0", "0", "0", "0"}, "0 | 250 | 2 | 250.5"},
     },
       distributors[] = {
-          {DistA, {"600", "555.55", "5", "39.45", "150", "100", "0", "50"}},
-          {DistB, {"80.8", "75", "3", "2.8", "0", "0", "0", "0"}},
+          // "View All": both periods.
+          {DistA, {"600", "555.55", "5", "39.45", "150", "100", "0", "50"},
+           "0 | 655.55 | 5 | 750"},
+          {DistB, {"80.8", "75", "3", "2.8", "0", "0", "0", "0"}, "0 | 75 | 3 | 80.8"},
       };
     TfrmLabAcc labAccount;
     for (const auto &lab : labs) {
@@ -220,6 +231,9 @@ TEST_F(MoneyAcrossWindowsTest, LaboratoryAndDistributorAccounts_ShowOnlyTheirOwn
         wholeRange(labAccount.CmbFDate, labAccount.CmbLDate);
         labAccount.Opt0->click();
         EXPECT_EQ(joined(boxes(labAccount)), joined(lab.boxes));
+        EXPECT_EQ(footers(labAccount.paymentsGrid(), {"Dep", "Wit", "Del"}) + " | "
+                      + footers(labAccount.worksGrid(), {"LabPrice"}),
+                  lab.footers);
     }
     TfrmMatAcc distributorAccount;
     for (const auto &distributor : distributors) {
@@ -232,38 +246,60 @@ TEST_F(MoneyAcrossWindowsTest, LaboratoryAndDistributorAccounts_ShowOnlyTheirOwn
             EXPECT_EQ(joined(boxes(distributorAccount)), joined(distributor.boxes))
                 << button->text().toStdString();
         }
+        EXPECT_EQ(footers(distributorAccount.paymentsGrid(), {"Dep", "Wit", "Del"}) + " | "
+                      + footers(distributorAccount.linesGrid(), {"TotPrice"}),
+                  distributor.footers);
     }
 }
 
 TEST_F(MoneyAcrossWindowsTest, DayBookAndSummaryTotals_ArePatientsMoneyOnly)
 {
-    // Over all time the clinic's totals are the patients' balances added up: treatments of
-    // state 0 and 3, payments and discounts of patients' rows only (no clinic income of 2000,
-    // no laboratory's or distributor's discount).
-    const QStringList allTime = {"1234748.19", "1234898.195", "1.75", "-151.755",
-                                 "1200", "600", "60.5", "539.5"};
+    const struct
+    {
+        QDate from;
+        const char *doctor;
+        QStringList boxes;
+    } cases[] = {
+        // Over all time the clinic's totals are the patients' balances added up: treatments of
+        // state 0 and 3, payments and discounts of patients' rows only (no clinic income of
+        // 2000, no laboratory's or distributor's discount).
+        {QDate(2020, 1, 1), "",
+         {"1234748.19", "1234898.195", "1.75", "-151.755", "1200", "600", "60.5", "539.5"}},
+        // Ann's and Sean's money; the clinic's 2000 is written under the same doctor.
+        {QDate(2020, 1, 1), "Dr Adel",
+         {"180.3", "330.305", "1.75", "-151.755", "500", "100", "10", "390"}},
+        // From March 2024: Ann's 30.3 (discount 1.25), Ahmad's 1234567.89 on both sides and
+        // what Sean paid today against his 150.
+        {QDate(2024, 3, 1), "",
+         {"1234748.19", "1234898.19", "1.75", "-151.75", "0", "0", "0", "0"}},
+    };
     TfrmDayAcc dayBook;
-    wholeRange(dayBook.CmbFDate, dayBook.CmbLDate);
-    for (QRadioButton *button : {dayBook.Opt0, dayBook.Opt1, dayBook.Opt2, dayBook.Opt3,
-                                 dayBook.Opt4, dayBook.Opt5, dayBook.OptAll}) {
-        button->click();
-        EXPECT_EQ(joined(boxes(dayBook)), joined(allTime)) << "day book " << button->text().toStdString();
-    }
-    dayBook.CmbFDate->setDate(QDate(2024, 3, 1));
-    dayBook.CmbLDate->setDate(QDate(2024, 3, 31));
-    dayBook.Opt0->click();
-    // March 2024: Ann's 10.1 + 20.2 (discount 1.25) and Ahmad's 1234567.89 on both sides.
-    const QStringList march = {"1234598.19", "1234598.19", "1.25", "-1.25",
-                               "0", "0", "0", "0"};
-    EXPECT_EQ(joined(boxes(dayBook)), joined(march)) << "day book, March";
-
     TfrmSumAcc summary;
     summary.show();
-    wholeRange(summary.CmbFDate, summary.CmbLDate);
-    EXPECT_EQ(joined(boxes(summary)), joined(allTime)) << "summary accounts";
-    summary.CmbFDate->setDate(QDate(2024, 3, 1));
-    summary.CmbLDate->setDate(QDate(2024, 3, 31));
-    EXPECT_EQ(joined(boxes(summary)), joined(march)) << "summary accounts, March";
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.from.toString(Qt::ISODate).toStdString() + " " + c.doctor);
+        for (DateEdit *from : {dayBook.CmbFDate, summary.CmbFDate})
+            from->setDate(c.from);
+        for (DateEdit *to : {dayBook.CmbLDate, summary.CmbLDate})
+            to->setDate(QDate::currentDate());
+        for (QComboBox *doctor : {dayBook.CmbPlan, summary.CmbPlan})
+            doctor->setEditText(QString::fromUtf8(c.doctor));
+        for (QRadioButton *button : {dayBook.Opt0, dayBook.Opt1, dayBook.Opt2, dayBook.Opt3,
+                                     dayBook.Opt4, dayBook.Opt5, dayBook.OptAll}) {
+            button->click();
+            EXPECT_EQ(joined(boxes(dayBook)), joined(c.boxes))
+                << "day book " << button->text().toStdString();
+        }
+        EXPECT_EQ(joined(boxes(summary)), joined(c.boxes)) << "summary accounts";
+    }
+    // The lists show every owner's open rows and the open lines: 2000 of clinic income and
+    // the laboratories' and distributors' payments are listed, though no patient paid them.
+    dayBook.CmbFDate->setDate(QDate(2020, 1, 1));
+    dayBook.CmbPlan->setEditText(QString());
+    dayBook.Opt0->click();
+    EXPECT_EQ(footers(dayBook.paymentsGrid(), {"Dep", "Wit", "Del"}) + " | "
+                  + footers(dayBook.linesGrid(), {"TotalPrice"}),
+              "1,236,898.2 | 2,680.54 | 20.75 | 1,234,748.19");
 }
 
 TEST_F(MoneyAcrossWindowsTest, SummaryResults_AddEveryOwnersMoneyExactlyInEachGrouping)
