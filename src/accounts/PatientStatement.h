@@ -71,7 +71,7 @@ struct PeriodClosing
 //     statement.paymentsQuery(view).applyTo(FDQueryDep);
 //     statement.linesQuery(view).applyTo(FDQueryEdit);
 //     const StatementTotals totals = statement.totals(view.doctor, view.range);
-//     txtBalance->setText(totals.balance().toString());
+//     TotalBoxes::showAmount(txtBalance, totals.balance());
 class PatientStatement
 {
 public:

@@ -349,14 +349,14 @@ void TfrmDayAcc::showTotals()
 {
     const DayBookView view = currentView();
     const StatementTotals totals = ClinicSummary(m_conn).totals(view.doctor, view.range);
-    txtTotEditNew->setText(totals.treatments.toString());
-    txtTotDep->setText(totals.payments.toString());
-    txtTotDel->setText(totals.discount.toString());
-    txtBalance->setText(totals.balance().toString());
-    txtTotEditOld->setText(totals.oldTreatments.toString());
-    txtTotDepOld->setText(totals.oldPayments.toString());
-    txtTotDelOld->setText(totals.oldDiscount.toString());
-    txtOldBalance->setText(totals.oldBalance().toString());
+    TotalBoxes::showAmount(txtTotEditNew, totals.treatments);
+    TotalBoxes::showAmount(txtTotDep, totals.payments);
+    TotalBoxes::showAmount(txtTotDel, totals.discount);
+    TotalBoxes::showAmount(txtBalance, totals.balance());
+    TotalBoxes::showAmount(txtTotEditOld, totals.oldTreatments);
+    TotalBoxes::showAmount(txtTotDepOld, totals.oldPayments);
+    TotalBoxes::showAmount(txtTotDelOld, totals.oldDiscount);
+    TotalBoxes::showAmount(txtOldBalance, totals.oldBalance());
 }
 
 void TfrmDayAcc::onLineAppended(int row)

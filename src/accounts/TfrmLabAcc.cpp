@@ -384,14 +384,14 @@ void TfrmLabAcc::refreshTotals()
 
 void TfrmLabAcc::showTotals(const LabAccountTotals &totals)
 {
-    txtTotEditNew->setText(totals.works.toString());
-    txtTotDep->setText(totals.payments.toString());
-    txtTotDel->setText(totals.discount.toString());
-    txtBalance->setText(totals.balance().toString());
-    txtTotEditOld->setText(totals.oldWorks.toString());
-    txtTotDepOld->setText(totals.oldPayments.toString());
-    txtTotDelOld->setText(totals.oldDiscount.toString());
-    txtOldBalance->setText(totals.oldBalance().toString());
+    TotalBoxes::showAmount(txtTotEditNew, totals.works);
+    TotalBoxes::showAmount(txtTotDep, totals.payments);
+    TotalBoxes::showAmount(txtTotDel, totals.discount);
+    TotalBoxes::showAmount(txtBalance, totals.balance());
+    TotalBoxes::showAmount(txtTotEditOld, totals.oldWorks);
+    TotalBoxes::showAmount(txtTotDepOld, totals.oldPayments);
+    TotalBoxes::showAmount(txtTotDelOld, totals.oldDiscount);
+    TotalBoxes::showAmount(txtOldBalance, totals.oldBalance());
 }
 
 void TfrmLabAcc::fillPaymentDefaults()

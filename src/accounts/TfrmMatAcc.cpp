@@ -385,14 +385,14 @@ void TfrmMatAcc::showShownView()
 void TfrmMatAcc::DoSum()
 {
     const DistributorTotals totals = DistributorAccount(m_conn, m_ordId).totals(m_shownRange);
-    txtTotEditNew->setText(totals.materials.toString());
-    txtTotDep->setText(totals.payments.toString());
-    txtTotDel->setText(totals.discount.toString());
-    txtBalance->setText(totals.balance().toString());
-    txtTotEditOld->setText(totals.oldMaterials.toString());
-    txtTotDepOld->setText(totals.oldPayments.toString());
-    txtTotDelOld->setText(totals.oldDiscount.toString());
-    txtOldBalance->setText(totals.oldBalance().toString());
+    TotalBoxes::showAmount(txtTotEditNew, totals.materials);
+    TotalBoxes::showAmount(txtTotDep, totals.payments);
+    TotalBoxes::showAmount(txtTotDel, totals.discount);
+    TotalBoxes::showAmount(txtBalance, totals.balance());
+    TotalBoxes::showAmount(txtTotEditOld, totals.oldMaterials);
+    TotalBoxes::showAmount(txtTotDepOld, totals.oldPayments);
+    TotalBoxes::showAmount(txtTotDelOld, totals.oldDiscount);
+    TotalBoxes::showAmount(txtOldBalance, totals.oldBalance());
 }
 
 void TfrmMatAcc::fillPaymentDefaults()

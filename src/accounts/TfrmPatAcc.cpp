@@ -256,7 +256,7 @@ void TfrmPatAcc::buildWindow()
         return QStringLiteral("%1 %2 %3")
             .arg(date.isValid() ? DateEdit::toText(date) : QStringLiteral("-"),
                  row(QStringLiteral("Main")).toString(),
-                 Money::fromStored(row(QStringLiteral("TotalPrice"))).toString());
+                 Money::fromStored(row(QStringLiteral("TotalPrice"))).displayText());
     });
     connect(m_lines, &CopyGrid::written, this, [this] {
         TfrmGlobals::required().noteBalanceChanged(m_linesPatient.PatID);
@@ -580,14 +580,14 @@ void TfrmPatAcc::showViewControls(const StatementView &view)
 
 void TfrmPatAcc::showTotals(const StatementTotals &totals)
 {
-    txtTotEditNew->setText(totals.treatments.toString());
-    txtTotDep->setText(totals.payments.toString());
-    txtTotDel->setText(totals.discount.toString());
-    txtBalance->setText(totals.balance().toString());
-    txtTotEditOld->setText(totals.oldTreatments.toString());
-    txtTotDepOld->setText(totals.oldPayments.toString());
-    txtTotDelOld->setText(totals.oldDiscount.toString());
-    txtOldBalance->setText(totals.oldBalance().toString());
+    TotalBoxes::showAmount(txtTotEditNew, totals.treatments);
+    TotalBoxes::showAmount(txtTotDep, totals.payments);
+    TotalBoxes::showAmount(txtTotDel, totals.discount);
+    TotalBoxes::showAmount(txtBalance, totals.balance());
+    TotalBoxes::showAmount(txtTotEditOld, totals.oldTreatments);
+    TotalBoxes::showAmount(txtTotDepOld, totals.oldPayments);
+    TotalBoxes::showAmount(txtTotDelOld, totals.oldDiscount);
+    TotalBoxes::showAmount(txtOldBalance, totals.oldBalance());
 }
 
 void TfrmPatAcc::setRange(const DateRange &range)
@@ -703,9 +703,9 @@ void TfrmPatAcc::CmdPostClick()
         + QStringLiteral("%1 payment(s): Payments %2, Descount %3\n%4 treatment line(s): "
                          "Treatments %5")
               .arg(closing.paymentIds.size())
-              .arg(closing.payments.toString(), closing.discount.toString())
+              .arg(closing.payments.displayText(), closing.discount.displayText())
               .arg(closing.lineIds.size())
-              .arg(closing.treatments.toString());
+              .arg(closing.treatments.displayText());
     if (!Prompts::instance().confirm(this, question))
         return;
     shown.closePeriod(closing);

@@ -200,14 +200,14 @@ void TfrmSumAcc::DoSum()
     }
     const StatementTotals totals = ClinicSummary(m_conn).totals(
         CmbPlan->currentText(), {CmbFDate->date(), CmbLDate->date()});
-    txtTotEditNew->setText(totals.treatments.toString());
-    txtTotDep->setText(totals.payments.toString());
-    txtTotDel->setText(totals.discount.toString());
-    txtBalance->setText(totals.balance().toString());
-    txtTotEditOld->setText(totals.oldTreatments.toString());
-    txtTotDepOld->setText(totals.oldPayments.toString());
-    txtTotDelOld->setText(totals.oldDiscount.toString());
-    txtOldBalance->setText(totals.oldBalance().toString());
+    TotalBoxes::showAmount(txtTotEditNew, totals.treatments);
+    TotalBoxes::showAmount(txtTotDep, totals.payments);
+    TotalBoxes::showAmount(txtTotDel, totals.discount);
+    TotalBoxes::showAmount(txtBalance, totals.balance());
+    TotalBoxes::showAmount(txtTotEditOld, totals.oldTreatments);
+    TotalBoxes::showAmount(txtTotDepOld, totals.oldPayments);
+    TotalBoxes::showAmount(txtTotDelOld, totals.oldDiscount);
+    TotalBoxes::showAmount(txtOldBalance, totals.oldBalance());
 }
 
 QString TfrmSumAcc::templatePath(const QString &fileName)

@@ -1,18 +1,59 @@
 #include "TotalBoxes.h"
 
+#include "db/Money.h"
+
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionFrame>
 
 namespace {
 
+// A read-only amount box that asks for room for the widest amount the clinic's totals reach, in
+// the font it has when laid out, so a total in the hundreds of millions shows whole.
+class AmountBox : public QLineEdit
+{
+public:
+    using QLineEdit::QLineEdit;
+
+    QSize sizeHint() const override
+    {
+        QSize size = QLineEdit::sizeHint();
+        size.setWidth(std::max(size.width(), widthForWidest()));
+        return size;
+    }
+    QSize minimumSizeHint() const override
+    {
+        QSize size = QLineEdit::minimumSizeHint();
+        size.setWidth(std::max(size.width(), widthForWidest()));
+        return size;
+    }
+
+private:
+    int widthForWidest() const
+    {
+        // QLineEdit keeps two pixels each side of its text.
+        constexpr int lineEditMargin = 2;
+        const QString widest = Money::fromMinor(-999'999'999'990).displayText();
+        const QMargins text = textMargins();
+        const QMargins contents = contentsMargins();
+        const QSize room(fontMetrics().horizontalAdvance(widest) + 2 * lineEditMargin
+                             + text.left() + text.right() + contents.left() + contents.right(),
+                         fontMetrics().height());
+        QStyleOptionFrame option;
+        initStyleOption(&option);
+        return style()->sizeFromContents(QStyle::CT_LineEdit, &option, room, this).width();
+    }
+};
+
 QLineEdit *totalBox(QWidget *parent, const char *name)
 {
-    auto *box = new QLineEdit(QStringLiteral("0"), parent);
+    auto *box = new AmountBox(QStringLiteral("0"), parent);
     box->setObjectName(QString::fromLatin1(name));
     box->setReadOnly(true);
     box->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    box->setMaximumWidth(120);
+    box->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return box;
 }
 
@@ -49,4 +90,9 @@ TotalBoxes::TotalBoxes(const QString &treatments, const QString &discounts, QWid
         ++row;
     }
     grid->setRowStretch(row, 1);
+}
+
+void TotalBoxes::showAmount(QLineEdit *box, Money amount)
+{
+    box->setText(amount.displayText());
 }

@@ -3,11 +3,13 @@
 #include <QGroupBox>
 #include <QString>
 
+class Money;
 class QLineEdit;
 
 // The eight read-only total boxes of the account windows: treatments (works, sales), payments,
 // discounts and balance, each for the shown period beside the closed one. The boxes carry the
-// object names the windows and their tests look them up by.
+// object names the windows and their tests look them up by. Each box is wide enough for a
+// nine-digit amount with its sign, grouping and cents.
 class TotalBoxes : public QGroupBox
 {
     Q_OBJECT
@@ -16,6 +18,11 @@ public:
     // and are left out when empty.
     TotalBoxes(const QString &treatments, const QString &discounts, QWidget *parent,
                const QString &shownHeader = {}, const QString &oldHeader = {});
+
+    // An amount as every total box shows it: to the cent, grouped as the grids' money columns
+    // and footers are, so a box and the grid beside it read alike. The shown text is not read
+    // back: the windows keep their totals as Money.
+    static void showAmount(QLineEdit *box, Money amount);
 
     QLineEdit *txtTotEditNew = nullptr;
     QLineEdit *txtTotEditOld = nullptr;

@@ -63,7 +63,7 @@ TEST_F(TfrmDayAccTest, Totals_CountPatientsPaymentsOnly)
     w.CmbFDate->setDate(QDate(2024, 1, 1));
     w.CmbLDate->setDate(QDate(2024, 3, 31));
     // The laboratory's, distributor's and clinic's rows are listed but paid by no patient.
-    EXPECT_EQ(boxes(w), QStringList({"50", "1041.8", "1.5", "-993.3", "200", "100", "10", "90"}));
+    EXPECT_EQ(boxes(w), QStringList({"50", "1,041.8", "1.5", "-993.3", "200", "100", "10", "90"}));
 }
 
 TEST_F(TfrmDayAccTest, EditingANote_KeepsTheRowsOwnerNamesAndDates)

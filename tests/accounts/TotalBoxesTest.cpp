@@ -1,0 +1,136 @@
+// The account windows' total boxes on a clinic whose sums run to nine digits: every box shows
+// its amount to the cent, grouped as the grids' money columns are, and has room for the widest
+// such amount; so has every money column of the windows' grids.
+#include "AccountWindowFixture.h"
+
+#include "accounts/TfrmClinicAcc.h"
+#include "accounts/TfrmDayAcc.h"
+#include "accounts/TfrmLabAcc.h"
+#include "accounts/TfrmMatAcc.h"
+#include "accounts/TfrmPatAcc.h"
+#include "accounts/TfrmSumAcc.h"
+#include "accounts/TfrmSumPat.h"
+#include "db/Money.h"
+#include "widgets/DateEdit.h"
+#include "widgets/DbGrid.h"
+
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionFrame>
+#include <QTableView>
+
+#include <functional>
+
+namespace {
+
+const char *const kBoxes[] = {"txtTotEditNew", "txtTotDep",    "txtTotDel",    "txtBalance",
+                              "txtTotEditOld", "txtTotDepOld", "txtTotDelOld", "txtOldBalance"};
+
+// The pixels a line edit has for its text: its contents less the text margins and the two
+// pixels it keeps on each side.
+int textRoom(const QLineEdit *box)
+{
+    QStyleOptionFrame option;
+    option.initFrom(box);
+    option.rect = box->rect();
+    option.lineWidth = box->hasFrame()
+                           ? box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, box)
+                           : 0;
+    const QRect contents = box->style()->subElementRect(QStyle::SE_LineEditContents, &option, box);
+    const QMargins margins = box->textMargins();
+    return contents.width() - margins.left() - margins.right() - 2 * 2;
+}
+
+class TotalBoxesTest : public AccountWindowFixture
+{
+protected:
+    void SetUp() override
+    {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        AccountWindowFixture::SetUp();
+        auto &c = db.conn();
+        for (const char *table : {"Accounts", "Edit", "Works", "Mat"})
+            c.exec(QStringLiteral("Delete From %1").arg(QLatin1String(table)));
+        // Thousandths as an older program stored them: shown to the nearest cent.
+        ledgerRow(0, Owner, "2024-03-03", 123456789.985, 0, "Dr Adel", false, 0);
+        ledgerRow(0, Owner, "2024-01-10", 0.005, 0, "Dr Adel", true, 0);
+        ledgerRow(10, Owner, "2024-03-03", 0, 0, "Lab7", false, 123456789.985);
+        ledgerRow(20, Owner, "2024-03-05", 0, 0, "Dist7", false, 123456789.985);
+        line("2024-03-04", 987654321.5, 0, "Dr Adel", false);
+        c.exec("Insert Into Works (LabID, Date, LabPrice, Name, WrkText, Posted) Values "
+               "(7, '2024-03-04', 98765432.1, 'Ann Smith', 'Bridge', 0)");
+        c.exec("Insert Into Mat (OrdID, Date, MatNo, MatName, UnitPrice, totIn, TotPrice, Posted) "
+               "Values (7, '2024-03-04', 'IM-1', 'Implant', 1234567.89, 10, 12345678.9, 0)");
+    }
+
+    void TearDown() override
+    {
+        AccountWindowFixture::TearDown();
+        QLocale::setDefault(QLocale::c());
+    }
+};
+
+TEST_F(TotalBoxesTest, NineDigitTotals_ShownToTheCentGroupedAndWhole)
+{
+    const QString widest = Money::fromMinor(-999'999'999'990).displayText();
+    ASSERT_EQ(widest, QStringLiteral("-999,999,999.99"));
+    const QStringList patient = {"987,654,321.5", "123,456,789.99", "0", "864,197,531.52",
+                                 "0",             "0.01",           "0", "-0.01"};
+    const struct
+    {
+        const char *window;
+        std::function<QWidget *()> open;
+        QStringList boxes; // empty: the window shows its totals in grid footers only
+    } cases[] = {
+        {"patient statement", [] { return new TfrmPatAcc; }, patient},
+        {"laboratory",
+         [] { return new TfrmLabAcc; },
+         {"98,765,432.1", "123,456,789.99", "0", "-24,691,357.89", "0", "0", "0", "0"}},
+        {"distributor",
+         [] { return new TfrmMatAcc; },
+         {"12,345,678.9", "123,456,789.99", "0", "-111,111,111.09", "0", "0", "0", "0"}},
+        {"day book", [] { return new TfrmDayAcc; }, patient},
+        {"summary accounts",
+         [] {
+             auto *w = new TfrmSumAcc;
+             w->CmbFDate->setDate(QDate(2024, 1, 1));
+             w->CmbLDate->setDate(QDate(2024, 12, 31));
+             return w;
+         },
+         patient},
+        {"cash book", [] { return new TfrmClinicAcc; }, {}},
+        {"balance summary", [] { return new TfrmSumPat; }, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.window);
+        std::unique_ptr<QWidget> w(c.open());
+        w->show();
+        QStringList texts;
+        for (const char *name : kBoxes) {
+            auto *box = w->findChild<QLineEdit *>(QLatin1String(name));
+            if (c.boxes.isEmpty())
+                break;
+            ASSERT_NE(box, nullptr) << name;
+            texts << box->text();
+            EXPECT_LE(box->fontMetrics().horizontalAdvance(widest), textRoom(box)) << name;
+        }
+        EXPECT_EQ(texts.join(u'|').toStdString(), c.boxes.join(u'|').toStdString());
+        int moneyColumns = 0;
+        for (const DbGrid *grid : w->findChildren<DbGrid *>()) {
+            const QHeaderView *header = grid->view()->horizontalHeader();
+            const int needed = grid->view()->fontMetrics().horizontalAdvance(widest);
+            for (int column = 0; column < int(grid->columns().size()); ++column) {
+                const GridColumn &definition = grid->columns()[column];
+                if (definition.editor != GridColumn::Editor::Money || !definition.visible)
+                    continue;
+                ++moneyColumns;
+                EXPECT_GT(header->sectionSize(column), needed)
+                    << grid->objectName().toStdString() << ' ' << definition.field.toStdString();
+            }
+        }
+        EXPECT_GT(moneyColumns, 0);
+    }
+}
+
+} // namespace
