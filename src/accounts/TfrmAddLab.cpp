@@ -9,6 +9,7 @@
 #include "widgets/DbGrid.h"
 #include "widgets/DbNavigator.h"
 #include "widgets/LookupCombo.h"
+#include "widgets/MoneyEdit.h"
 #include "widgets/Prompts.h"
 
 #include <QFormLayout>
@@ -37,7 +38,9 @@ QString unitPriceText(const QVariant &value)
 {
     if (value.typeId() == QMetaType::QString)
         return value.toString(); // the chart's empty text for an item without a price list
-    return Money::fromStored(value).toString();
+    if (db::SqlValue::isNull(value))
+        return {};
+    return MoneyEdit::toText(db::SqlValue::toDouble(value));
 }
 
 } // namespace
@@ -290,7 +293,8 @@ bool TfrmAddLab::SaveRecord()
         fail(QStringLiteral("'%1' is not a whole number.").arg(TxtDentCount->text()));
         return false;
     }
-    const std::optional<Money> cost = Money::parse(txtLabprice->text());
+    // The order's cost is money, kept to the cent; the unit price keeps every decimal typed.
+    const std::optional<Money> cost = Money::parseCents(txtLabprice->text());
     if (!cost) {
         fail(QStringLiteral("'%1' is not a number.").arg(txtLabprice->text()));
         return false;
@@ -298,12 +302,12 @@ bool TfrmAddLab::SaveRecord()
     // An order the chart made without a price list has no unit price; it is kept so.
     QVariant unitPrice = QString();
     if (!txtUnitPrice->text().trimmed().isEmpty()) {
-        const std::optional<Money> unit = Money::parse(txtUnitPrice->text());
+        const std::optional<double> unit = MoneyEdit::parse(txtUnitPrice->text());
         if (!unit) {
             fail(QStringLiteral("'%1' is not a number.").arg(txtUnitPrice->text()));
             return false;
         }
-        unitPrice = unit->toStored();
+        unitPrice = *unit;
     }
 
     WorkOrders::Order order;

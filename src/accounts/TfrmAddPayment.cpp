@@ -291,7 +291,8 @@ bool TfrmAddPayment::SaveRecord()
         return false;
     }
     const auto amount = [this](QLineEdit *box, const QString &caption) -> std::optional<Money> {
-        const auto value = Money::parse(box->text());
+        // An amount paid or given off is money: kept to the cent, rounded once as typed.
+        const auto value = Money::parseCents(box->text());
         if (!value)
             fail(QStringLiteral("%1: '%2' is not a number.").arg(caption, box->text()));
         return value;

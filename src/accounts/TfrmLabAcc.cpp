@@ -207,7 +207,7 @@ void TfrmLabAcc::buildWindow()
         GridColumn::of(QStringLiteral("Posted"), QStringLiteral("Posted"), 55).check(),
         GridColumn::of(QStringLiteral("ID")).hidden().locked(),
         GridColumn::of(QStringLiteral("UnitPrice")).number().sum().hidden(),
-        GridColumn::of(QStringLiteral("PatPrice")).money().hidden(),
+        GridColumn::of(QStringLiteral("PatPrice")).price().hidden(),
         GridColumn::of(QStringLiteral("LabName")).hidden(),
         GridColumn::of(QStringLiteral("PatID")).hidden(),
         GridColumn::of(QStringLiteral("PatNo")).hidden(),

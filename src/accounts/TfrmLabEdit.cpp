@@ -126,7 +126,7 @@ void TfrmLabEdit::buildWindow()
     grdNumbers->setColumns({
         GridColumn::of(QStringLiteral("Main"), QStringLiteral("Main"), 110).locked(),
         GridColumn::of(QStringLiteral("sub1"), QStringLiteral("Work"), 200).locked(),
-        GridColumn::of(QStringLiteral("Price"), QStringLiteral("Price"), 64).money().locked(),
+        GridColumn::of(QStringLiteral("Price"), QStringLiteral("Price"), 64).price().locked(),
         GridColumn::of(QStringLiteral("Code"), QStringLiteral("Code"), 56).locked(),
         GridColumn::of(QStringLiteral("Posted"), QStringLiteral("Lab"), 40).check().locked(),
         GridColumn::of(QStringLiteral("ID")).hidden().locked(),
@@ -234,7 +234,7 @@ void TfrmLabEdit::fillDropDowns()
     std::vector<GridColumn> columns{
         GridColumn::of(QStringLiteral("Main"), QStringLiteral("Main "), 120).combo(groups, true),
         GridColumn::of(QStringLiteral("sub1"), QStringLiteral("Work"), 200).combo(items, true),
-        GridColumn::of(QStringLiteral("Price"), QStringLiteral("Price"), 80).money(),
+        GridColumn::of(QStringLiteral("Price"), QStringLiteral("Price"), 80).price(),
         GridColumn::of(QStringLiteral("Days"), QStringLiteral("Work Days"), 70).integer(),
         GridColumn::of(QStringLiteral("Checked"), QStringLiteral("Defoalt"), 60).check(),
     };

@@ -210,14 +210,14 @@ void TfrmPatAcc::buildWindow()
         GridColumn::of(QStringLiteral("Sub2"), QStringLiteral("Code"), 60),
         GridColumn::of(QStringLiteral("DentName"), QStringLiteral("tooth No."), 70),
         GridColumn::of(QStringLiteral("clrndx"), QStringLiteral("By"), 40).integer(),
-        GridColumn::of(QStringLiteral("Price"), QStringLiteral("Price"), 80).money().sum(),
+        GridColumn::of(QStringLiteral("Price"), QStringLiteral("Price"), 80).price().sum(),
         GridColumn::of(QStringLiteral("DentCount"), QStringLiteral("Count"), 50).integer(),
         GridColumn::of(QStringLiteral("Del"), QStringLiteral("Descount"), 80).money().sum(),
         GridColumn::of(QStringLiteral("TotalPrice"), QStringLiteral("Total Price"), 90)
             .money().sum(),
-        GridColumn::of(QStringLiteral("Units"), QStringLiteral("Units"), 60).money().sum(),
+        GridColumn::of(QStringLiteral("Units"), QStringLiteral("Units"), 60).price().sum(),
         GridColumn::of(QStringLiteral("TotalUnits"), QStringLiteral("TotalUnits"), 70)
-            .money().sum(),
+            .price().sum(),
         GridColumn::of(QStringLiteral("Posted"), QStringLiteral("Posted"), 55).check(),
         GridColumn::of(QStringLiteral("ID")).hidden().locked(),
         GridColumn::of(QStringLiteral("PatName"), QStringLiteral("Patient Name")).hidden(),

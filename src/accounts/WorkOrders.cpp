@@ -75,7 +75,7 @@ qlonglong WorkOrders::addForLine(const Line &line)
                  {QStringLiteral("labName"), labName},
                  {QStringLiteral("DentName"), line.dentName},
                  {QStringLiteral("WrkText"), workText(line)},
-                 {QStringLiteral("LabPrice"), (unit * line.dentCount).toStored()},
+                 {QStringLiteral("LabPrice"), (unit * line.dentCount).roundedToCent().toStored()},
                  {QStringLiteral("GetDate"), dateValue(line.date)},
                  {QStringLiteral("Date"), dateValue(line.date.addDays(days))},
                  {QStringLiteral("name"), line.patName},

@@ -132,9 +132,9 @@ void TfrmMainEdt::buildWindow()
         GridColumn::of(QStringLiteral("Clr"), QStringLiteral("Color"), 58).integer(),
         GridColumn::of(QStringLiteral("VerNo"), QStringLiteral("Index"), 48).integer(),
         GridColumn::of(QStringLiteral("Hach"), QStringLiteral("Back"), 58).combo(patterns),
-        GridColumn::of(QStringLiteral("Price"), QStringLiteral("Price"), 80).money(),
+        GridColumn::of(QStringLiteral("Price"), QStringLiteral("Price"), 80).price(),
         GridColumn::of(QStringLiteral("No"), QStringLiteral("Code"), 60),
-        GridColumn::of(QStringLiteral("Units"), QStringLiteral("Units"), 52).money(),
+        GridColumn::of(QStringLiteral("Units"), QStringLiteral("Units"), 52).price(),
         GridColumn::of(QStringLiteral("Code"), QStringLiteral("Shape"), 70)
             .combo(CataloguePictures::shapeCodes(), true),
         GridColumn::of(QStringLiteral("Posted"), QStringLiteral("Lab"), 40).check(),

@@ -823,7 +823,8 @@ bool ChartController::CmdSaveClick(const LineBoxes &boxes)
         FDQueryEdit.setValue(QStringLiteral("MatColor"), boxes.shade);
         FDQueryEdit.setValue(QStringLiteral("Price"), price->toStored());
         FDQueryEdit.setValue(QStringLiteral("Date"), date);
-        FDQueryEdit.setValue(QStringLiteral("TotalPrice"), (*price * count).toStored());
+        FDQueryEdit.setValue(QStringLiteral("TotalPrice"),
+                             (*price * count).roundedToCent().toStored());
         if (chosen) {
             const NoteChoice &choice = m_noteChoices.at(boxes.noteIndex);
             FDQueryEdit.setValue(QStringLiteral("Hach"), choice.brushStyle);

@@ -214,7 +214,7 @@ TfrmDent::TfrmDent(db::Connection &connection, const db::Dataset &patients, QWid
         GridColumn::of(QStringLiteral("note"), QStringLiteral("Note"), 200),
         GridColumn::of(QStringLiteral("DentName"), QStringLiteral("tooth No."), 90),
         GridColumn::of(QStringLiteral("clrndx"), QStringLiteral("By"), 40).integer(),
-        GridColumn::of(QStringLiteral("Price"), QStringLiteral("Unit Price"), 80).money().sum(),
+        GridColumn::of(QStringLiteral("Price"), QStringLiteral("Unit Price"), 80).price().sum(),
         GridColumn::of(QStringLiteral("DentCount"), QStringLiteral("Count"), 50).integer(),
         GridColumn::of(QStringLiteral("Del"), QStringLiteral("Descount"), 80).money().sum(),
         GridColumn::of(QStringLiteral("TotalPrice"), QStringLiteral("Total Price"), 90)

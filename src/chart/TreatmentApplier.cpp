@@ -224,7 +224,8 @@ qlonglong TreatmentApplier::SaveTreat(const Item &item, const Inputs &inputs,
     p.set(QStringLiteral("DentCount"), count);
     p.set(QStringLiteral("Sub2"), item.No);
     p.set(QStringLiteral("QurtOfCircle"), code == QLatin1String("a0") ? surfaceMask : 0);
-    p.set(QStringLiteral("TotalPrice"), (item.Price * count).toStored());
+    // A price keeps its thousandths; the line's total is money, kept to the cent.
+    p.set(QStringLiteral("TotalPrice"), (item.Price * count).roundedToCent().toStored());
     p.set(QStringLiteral("TotalUnits"), item.Units * count);
     p.set(QStringLiteral("DentName"), dentName);
     p.set(QStringLiteral("MasterClr"), item.Clr);

@@ -77,6 +77,16 @@ Money Money::fromStored(const QVariant &stored, bool *ok)
 
 std::optional<Money> Money::parse(const QString &text, const QLocale &locale)
 {
+    return parseTo(text, locale, 3);
+}
+
+std::optional<Money> Money::parseCents(const QString &text, const QLocale &locale)
+{
+    return parseTo(text, locale, 2);
+}
+
+std::optional<Money> Money::parseTo(const QString &text, const QLocale &locale, int decimals)
+{
     const QString point = locale.decimalPoint();
     const QString minus = locale.negativeSign();
     const QString plus = locale.positiveSign();
@@ -104,7 +114,7 @@ std::optional<Money> Money::parse(const QString &text, const QLocale &locale)
         i = plus.size();
     }
 
-    // Units first, then thousandths; the fourth decimal rounds half away from zero.
+    // Units first, then the decimals kept; the next one rounds half away from zero.
     qint64 units = 0;
     qint64 fraction = 0;
     int fractionDigits = 0;
@@ -121,7 +131,7 @@ std::optional<Money> Money::parse(const QString &text, const QLocale &locale)
                 if (units > maxUnits)
                     return std::nullopt;
                 units = units * 10 + d;
-            } else if (fractionDigits < 3) {
+            } else if (fractionDigits < decimals) {
                 fraction = fraction * 10 + d;
                 ++fractionDigits;
             } else if (roundingDigit < 0) {
@@ -144,13 +154,17 @@ std::optional<Money> Money::parse(const QString &text, const QLocale &locale)
     }
     if (!digits)
         return std::nullopt;
-    while (fractionDigits < 3) {
+    while (fractionDigits < decimals) {
         fraction *= 10;
         ++fractionDigits;
     }
-    qint64 minor = units * Scale + fraction;
+    qint64 perUnit = 1;
+    for (int i = 0; i < decimals; ++i)
+        perUnit *= 10;
+    qint64 kept = units * perUnit + fraction;
     if (roundingDigit >= 5)
-        ++minor;
+        ++kept;
+    const qint64 minor = kept * (Scale / perUnit);
     return Money(negative ? -minor : minor);
 }
 

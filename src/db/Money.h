@@ -12,9 +12,9 @@
 // nearest thousandth, so sums such as 10.1 + 20.2 come out as 30.3 and not 30.299999999999997.
 //
 // Text is the plain decimal number: ASCII digits, a leading '-', the locale's decimal separator,
-// no digit grouping, no exponent and no trailing zeros ("200", "7.5", "-12.25", "0"). Totals and
-// balances are shown this way in the account windows and read back the same way, and receipts
-// and statements print the same text, so grouping is left out everywhere.
+// no digit grouping, no exponent and no trailing zeros ("200", "7.5", "-12.25", "0"): what an
+// entry box shows and reads back. Grids, their footers and the account windows' total boxes show
+// displayText() instead, to the cent and grouped.
 class Money
 {
 public:
@@ -37,6 +37,11 @@ public:
     // else are not. More than three decimals are rounded to the nearest thousandth. Nothing
     // (std::nullopt) for text that is not such a number, the empty text included.
     static std::optional<Money> parse(const QString &text, const QLocale &locale = QLocale());
+    // A total of money typed by hand (a payment, a discount, a line's or an order's total): read
+    // as parse() does and rounded once to the cent, half away from zero, from every digit typed:
+    // "10.005" is 10.01, "10.0049" is 10.
+    static std::optional<Money> parseCents(const QString &text,
+                                           const QLocale &locale = QLocale());
 
     constexpr qint64 minor() const { return m_minor; }
     double toDouble() const { return double(m_minor) / double(Scale); }
@@ -70,6 +75,8 @@ public:
 
 private:
     constexpr explicit Money(qint64 minor) : m_minor(minor) {}
+    // parse() keeping `decimals` digits (3 or 2) and rounding on the next one.
+    static std::optional<Money> parseTo(const QString &text, const QLocale &locale, int decimals);
 
     qint64 m_minor = 0;
 };

@@ -15,7 +15,8 @@ struct GridColumn
     enum class Editor {
         Text,    // free text
         Integer, // whole number or empty (Null)
-        Money,   // number with the locale's decimal separator, or empty (Null)
+        Money,   // amount with the locale's decimal separator, or empty (Null); shown to the cent
+                 // and, unless a price, a typed amount is kept to the cent
         Number,  // the same, kept and shown as typed: quantities and unit prices are not money
         Date,    // ISO date text, shown in the locale's short format
         Check,   // stored as 0 / 1
@@ -36,6 +37,9 @@ struct GridColumn
     QString lookupKey;
     QString lookupList;
     Footer footer = Footer::None;
+    // A Money column of prices or units per tooth: typed decimals are kept, not rounded to the
+    // cent as totals, payments and discounts are.
+    bool perUnit = false;
 
     static GridColumn of(const QString &field, const QString &caption = {}, int width = 100)
     {
@@ -48,6 +52,12 @@ struct GridColumn
     GridColumn &integer() { editor = Editor::Integer; return *this; }
     GridColumn &money() { editor = Editor::Money; return *this; }
     GridColumn &number() { editor = Editor::Number; return *this; }
+    GridColumn &price()
+    {
+        editor = Editor::Money;
+        perUnit = true;
+        return *this;
+    }
     GridColumn &date() { editor = Editor::Date; return *this; }
     GridColumn &check() { editor = Editor::Check; return *this; }
     GridColumn &combo(const QStringList &list, bool editable = false)

@@ -8,6 +8,7 @@
 #include "LookupCombo.h"
 #include "MoneyEdit.h"
 
+#include "db/Money.h"
 #include "db/SqlValue.h"
 
 #include <QApplication>
@@ -171,6 +172,11 @@ void GridDelegate::setModelData(QWidget *editor, QAbstractItemModel *, const QMo
     QVariant value;
     if (auto *money = qobject_cast<MoneyEdit *>(editor)) {
         value = money->value();
+        // A total is kept to the cent, rounded once from every digit typed.
+        if (column->editor == Editor::Money && !column->perUnit && !db::SqlValue::isNull(value)) {
+            if (const std::optional<Money> cents = Money::parseCents(money->text()))
+                value = cents->toStored();
+        }
     } else if (auto *date = qobject_cast<DateEdit *>(editor)) {
         // A stored date with a time part keeps it unless the day itself was changed.
         const QVariant old = index.data(Qt::EditRole);

@@ -93,6 +93,33 @@ TEST_F(TfrmAddLabTest, Save_WritesTheBoxesAndKeepsWhatTheLaboratoryAccountSet)
     EXPECT_EQ(worksCount(), 1);
 }
 
+// The order's cost is money, kept to the cent as typed; the unit price keeps every decimal
+// typed, and shows them again when the order is opened.
+TEST_F(TfrmAddLabTest, Save_KeepsTheCostToTheCentAndTheUnitPriceAsTyped)
+{
+    const struct
+    {
+        const char *cost;
+        const char *unit;
+        double storedCost;
+        double storedUnit;
+    } cases[] = {
+        {"10.005", "0.0125", 10.01, 0.0125},
+        {"10.0049", "3.3335", 10.0, 3.3335},
+        {"123456789.995", "41", 123456790.0, 41.0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.cost);
+        auto editor = openOn(57);
+        editor->txtLabprice->setText(QString::fromLatin1(c.cost));
+        editor->txtUnitPrice->setText(QString::fromLatin1(c.unit));
+        ASSERT_TRUE(editor->SaveRecord());
+        EXPECT_DOUBLE_EQ(works("LabPrice", 57).toDouble(), c.storedCost);
+        EXPECT_DOUBLE_EQ(works("UnitPrice", 57).toDouble(), c.storedUnit);
+        EXPECT_EQ(openOn(57)->txtUnitPrice->text(), QString::fromLatin1(c.unit));
+    }
+}
+
 // The copy went to the patient the card was on by then, not to the order's patient.
 TEST_F(TfrmAddLabTest, SaveNew_StoresACopyForTheOrdersPatient)
 {

@@ -113,6 +113,26 @@ TEST_F(TfrmAddPaymentTest, BoxesThatAreNotNumbers_WriteNothingAndKeepTheDialogOp
     }
 }
 
+// An amount paid or given off is money: kept to the cent, rounded once from every digit typed.
+TEST_F(TfrmAddPaymentTest, TypedAmounts_KeptToTheCent)
+{
+    const struct
+    {
+        const char *typed;
+        double stored;
+    } cases[] = {{"10.005", 10.01}, {"10.0049", 10.0}, {"-0.125", -0.13}, {"7.5", 7.5}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        TfrmAddPayment editor(nullptr, true);
+        editor.txtDep->setText(QString::fromLatin1(c.typed));
+        editor.txtDel->setText(QString::fromLatin1(c.typed));
+        ASSERT_TRUE(editor.SaveRecord());
+        const qlonglong key = editor.TxtID->text().toLongLong();
+        EXPECT_DOUBLE_EQ(column("Dep", key).toDouble(), c.stored);
+        EXPECT_DOUBLE_EQ(column("Del", key).toDouble(), c.stored);
+    }
+}
+
 TEST_F(TfrmAddPaymentTest, Save_BelongsToThePatientTheDialogWasOpenedFor)
 {
     TfrmAddPayment editor(nullptr, true);

@@ -152,6 +152,44 @@ TEST_F(TfrmMatAccTest, TypedLine_LooksUpTheCodeTotalsAndIsWrittenThrough)
     EXPECT_TRUE(db::SqlValue::isNull(lines->value("UnitPrice")));
 }
 
+// A total typed by hand over the worked-out one is money: kept to the cent, rounded once from
+// every digit typed, in the line and in the distributor's totals.
+TEST_F(TfrmMatAccTest, TotalTypedByHand_KeptToTheCent)
+{
+    TfrmMatAcc w;
+    w.show();
+    db::Dataset *lines = w.FDMemTableEdit();
+    QTableView *view = w.linesGrid()->view();
+    const struct
+    {
+        const char *typed;
+        double stored;
+        const char *total; // of the open period: this line and the other one of 10
+    } cases[] = {{"10.005", 10.01, "20.01"}, {"10.0049", 10.0, "20"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        ASSERT_TRUE(lines->moveTo(0));
+        const qlonglong id = lines->value("id").toLongLong();
+        const QModelIndex cell = view->model()->index(lines->currentRow(),
+                                                      w.linesGrid()->columnOf("TotPrice"));
+        view->setCurrentIndex(cell);
+        view->edit(cell);
+        QLineEdit *editor = nullptr;
+        for (QLineEdit *edit : view->viewport()->findChildren<QLineEdit *>()) {
+            if (edit->isVisible())
+                editor = edit;
+        }
+        ASSERT_TRUE(editor);
+        editor->setText(QString::fromLatin1(c.typed));
+        QTest::keyClick(editor, Qt::Key_Return);
+        ASSERT_TRUE(w.linesGrid()->post());
+        EXPECT_DOUBLE_EQ(
+            db.conn().scalar("Select TotPrice From Mat Where id=:ID", {{"ID", id}}).toDouble(),
+            c.stored);
+        EXPECT_EQ(w.txtTotEditNew->text(), QString::fromLatin1(c.total));
+    }
+}
+
 TEST_F(TfrmMatAccTest, Payment_IsALedgerRowOfTheDistributorKind)
 {
     TfrmMatAcc w;

@@ -168,6 +168,28 @@ TEST_F(LineEditing, ClickOnACopy_LoadsItsLine_AndItsNoteChoices)
     EXPECT_EQ(selected, 1);
 }
 
+// A price keeps its thousandths; the line's total is money, kept to the cent, both when the
+// treatment is put on the teeth and when its price is changed.
+TEST_F(LineEditing, LineTotal_KeptToTheCentWhileThePriceKeepsItsThousandths)
+{
+    chart->inputs().date = today();
+    const qlonglong lineId = apply(QStringLiteral("c0"), addItem(QStringLiteral("c0"), 33.335),
+                                   {11, 12, 13});
+    auto row = line(lineId);
+    EXPECT_DOUBLE_EQ(row["Price"].toDouble(), 33.335);
+    EXPECT_DOUBLE_EQ(row["TotalPrice"].toDouble(), 100.01);
+
+    chart->CmdRefreshAllClick();
+    clickShape(TreatmentApplier::lineShapeName(lineId));
+    ChartController::LineBoxes boxes = chart->lineBoxes();
+    boxes.price = QStringLiteral("0.125");
+    boxes.date = today();
+    ASSERT_TRUE(chart->CmdSaveClick(boxes));
+    row = line(lineId);
+    EXPECT_DOUBLE_EQ(row["Price"].toDouble(), 0.125);
+    EXPECT_DOUBLE_EQ(row["TotalPrice"].toDouble(), 0.38);
+}
+
 TEST_F(LineEditing, Save_WritesTheBoxes_AndKeepsToTheLock)
 {
     chart->inputs().date = today();

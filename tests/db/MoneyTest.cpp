@@ -161,6 +161,33 @@ INSTANTIATE_TEST_SUITE_P(Table, MoneyParse, testing::Values(
     ParseCase{"1 000", &english, std::nullopt},
     ParseCase{"99999999999999999999", &english, std::nullopt}));
 
+// A total typed by hand is rounded once, from every digit typed: rounding to the thousandth
+// first would make "10.0049" 10.005 and then 10.01.
+TEST(Money, TypedTotalsRoundOnceToTheCentHalfAwayFromZero)
+{
+    const struct
+    {
+        const char *typed;
+        const QLocale *locale;
+        std::optional<qint64> minor;
+    } cases[] = {
+        {"10.005", &english, 10010},    {"10.0049", &english, 10000},
+        {"-10.005", &english, -10010},  {"0.125", &english, 130},
+        {"-0.004", &english, 0},        {"7", &english, 7000},
+        {"123456789.995", &english, 123456790000},
+        {"10,005", &german, 10010},     {"\u0661\u0660\u066B\u0660\u0660\u0665", &arabic, 10010},
+        {"abc", &english, std::nullopt}, {"", &english, std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        const std::optional<Money> parsed = Money::parseCents(QString::fromUtf8(c.typed),
+                                                              *c.locale);
+        ASSERT_EQ(parsed.has_value(), c.minor.has_value());
+        if (parsed)
+            EXPECT_EQ(parsed->minor(), *c.minor);
+    }
+}
+
 TEST(Money, DefaultLocaleDecidesTheSeparator)
 {
     const QLocale saved;

@@ -422,6 +422,55 @@ TEST(DbGridMoney, CellsToTheCentGroupedAndFootersAddedExactly)
     QLocale::setDefault(QLocale::c());
 }
 
+// A total typed by hand is kept to the cent, rounded once from every digit typed; a price per
+// tooth and a quantity keep what was typed.
+TEST(DbGridMoney, TypedTotalsKeptToTheCentPricesAndQuantitiesAsTyped)
+{
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    auto rows = Dataset::makeMemoryTable(
+        {QStringLiteral("Total"), QStringLiteral("Price"), QStringLiteral("Qnty")});
+    rows->append();
+    rows->post();
+    DbGrid grid;
+    grid.setColumns({GridColumn::of(QStringLiteral("Total")).money().sum(),
+                     GridColumn::of(QStringLiteral("Price")).price(),
+                     GridColumn::of(QStringLiteral("Qnty")).number()});
+    grid.setDataset(rows.get());
+    grid.show();
+    const struct
+    {
+        const char *field;
+        const char *typed;
+        QVariant kept;
+    } cases[] = {
+        {"Total", "10.005", 10.01},       {"Total", "10.0049", 10.0},
+        {"Total", "-2.675", -2.68},       {"Total", "123456789.995", 123456790.0},
+        {"Total", "", QVariant()},        {"Price", "0.0125", 0.0125},
+        {"Price", "10.005", 10.005},      {"Qnty", "1000.5", 1000.5},
+    };
+    QTableView *view = grid.view();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " " + c.typed);
+        const QModelIndex index =
+            view->model()->index(0, grid.columnOf(QString::fromLatin1(c.field)));
+        view->setCurrentIndex(index);
+        view->edit(index);
+        QLineEdit *editor = nullptr;
+        for (QLineEdit *edit : view->viewport()->findChildren<QLineEdit *>()) {
+            if (edit->isVisible())
+                editor = edit;
+        }
+        ASSERT_TRUE(editor);
+        editor->setText(QString::fromLatin1(c.typed));
+        QTest::keyClick(editor, Qt::Key_Return);
+        const QVariant kept = rows->value(0, QString::fromLatin1(c.field));
+        EXPECT_EQ(kept.isNull(), c.kept.isNull());
+        if (!c.kept.isNull())
+            EXPECT_DOUBLE_EQ(kept.toDouble(), c.kept.toDouble());
+    }
+    QLocale::setDefault(QLocale::c());
+}
+
 TEST_F(DbGridTest, FailedPostShowsTheErrorAndKeepsTheRowInEdit)
 {
     RecordingPrompts prompts;
