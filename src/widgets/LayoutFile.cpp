@@ -6,6 +6,7 @@
 
 bool LayoutFile::read(const QString &path, QString *error)
 {
+    m_preamble.clear();
     m_sections.clear();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -18,22 +19,29 @@ bool LayoutFile::read(const QString &path, QString *error)
         *error = QStringLiteral("The layout file %1 is damaged: it is not text.").arg(path);
         return false;
     }
-    const QStringList lines = text.split(u'\n');
+    QStringList lines = text.split(u'\n');
+    if (lines.last().isEmpty())
+        lines.removeLast();
     for (int i = 0; i < lines.size(); ++i) {
-        const QString line = lines[i].trimmed();
+        const QString &raw = lines[i];
+        const QString line = raw.trimmed();
+        if (line.startsWith(u'[') && line.endsWith(u']') && line.size() > 2) {
+            m_sections.append({line.mid(1, line.size() - 2).trimmed(), {}, {raw}, {}, false});
+            continue;
+        }
+        if (m_sections.isEmpty()) {
+            m_preamble.append(raw);
+            continue;
+        }
+        Section &section = m_sections.last();
+        section.lines.append(raw);
         if (line.isEmpty() || line.startsWith(u';') || line.startsWith(u'#'))
             continue;
-        if (line.startsWith(u'[') && line.endsWith(u']') && line.size() > 2) {
-            m_sections.append({line.mid(1, line.size() - 2).trimmed(), {}});
-            continue;
-        }
         const int equals = line.indexOf(u'=');
-        if (equals <= 0 || m_sections.isEmpty()) {
-            *error = QStringLiteral("The layout file %1 is damaged at line %2.").arg(path).arg(i + 1);
-            m_sections.clear();
-            return false;
-        }
-        m_sections.last().second.append({line.left(equals).trimmed(), line.mid(equals + 1).trimmed()});
+        if (equals <= 0)
+            section.damaged.append(i + 1);
+        else
+            section.entries.append({line.left(equals).trimmed(), line.mid(equals + 1).trimmed()});
     }
     return true;
 }
@@ -41,9 +49,16 @@ bool LayoutFile::read(const QString &path, QString *error)
 bool LayoutFile::write(const QString &path, QString *error) const
 {
     QString text;
-    for (const auto &[name, entries] : m_sections) {
-        text += u'[' + name + QStringLiteral("]\n");
-        for (const auto &[key, value] : entries)
+    for (const QString &raw : m_preamble)
+        text += raw + u'\n';
+    for (const Section &section : m_sections) {
+        if (!section.rewritten) {
+            for (const QString &raw : section.lines)
+                text += raw + u'\n';
+            continue;
+        }
+        text += u'[' + section.name + QStringLiteral("]\n");
+        for (const auto &[key, value] : section.entries)
             text += key + u'=' + value + u'\n';
         text += u'\n';
     }
@@ -55,41 +70,55 @@ bool LayoutFile::write(const QString &path, QString *error) const
     return true;
 }
 
+const LayoutFile::Section *LayoutFile::find(const QString &section) const
+{
+    for (const Section &entry : m_sections) {
+        if (entry.name == section)
+            return &entry;
+    }
+    return nullptr;
+}
+
 bool LayoutFile::hasSection(const QString &section) const
 {
-    for (const auto &entry : m_sections) {
-        if (entry.first == section)
-            return true;
-    }
-    return false;
+    return find(section) != nullptr;
 }
 
 LayoutFile::Entries LayoutFile::section(const QString &section) const
 {
-    for (const auto &entry : m_sections) {
-        if (entry.first == section)
-            return entry.second;
-    }
-    return {};
+    const Section *found = find(section);
+    return found ? found->entries : Entries();
+}
+
+int LayoutFile::damagedLine(const QString &section) const
+{
+    const Section *found = find(section);
+    return found && !found->damaged.isEmpty() ? found->damaged.first() : 0;
 }
 
 void LayoutFile::setSection(const QString &section, const Entries &entries)
 {
-    for (auto &entry : m_sections) {
-        if (entry.first == section) {
-            entry.second = entries;
-            return;
+    bool done = false;
+    for (qsizetype i = 0; i < m_sections.size();) {
+        Section &entry = m_sections[i];
+        if (entry.name != section) {
+            ++i;
+        } else if (done) {
+            m_sections.removeAt(i);
+        } else {
+            entry = Section{section, entries, {}, {}, true};
+            done = true;
+            ++i;
         }
     }
-    m_sections.append({section, entries});
+    if (!done)
+        m_sections.append(Section{section, entries, {}, {}, true});
 }
 
 QString LayoutFile::value(const QString &section, const QString &key, const QString &fallback) const
 {
-    for (const auto &[name, entries] : m_sections) {
-        if (name != section)
-            continue;
-        for (const auto &[k, v] : entries) {
+    if (const Section *found = find(section)) {
+        for (const auto &[k, v] : found->entries) {
             if (k == key)
                 return v;
         }

@@ -2,25 +2,43 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <utility>
 
-// A small ini-style text file of sections and key=value lines, read strictly so that a
-// damaged file is reported rather than half applied, and written whole through a save file.
+// A small ini-style text file of sections and key=value lines, written whole through a save
+// file. Several windows may keep their sections in one file, and other programs theirs: a
+// window reads its own section strictly, so that a damaged one is reported rather than half
+// applied, while a write carries every other section through line for line, comments and lines
+// this reader cannot take included.
 class LayoutFile
 {
 public:
     using Entries = QList<std::pair<QString, QString>>;
 
-    // False with *error (naming the file and line) when the file cannot be read or parsed.
+    // False with *error naming the file when it cannot be read or is not text.
     bool read(const QString &path, QString *error);
     bool write(const QString &path, QString *error) const;
 
     bool hasSection(const QString &section) const;
     Entries section(const QString &section) const;
-    // Replaces a section's entries (adds the section when new).
+    // The number (from 1) of the section's first line that is not a key=value line, or 0.
+    int damagedLine(const QString &section) const;
+    // Replaces a section's entries (adds the section when new); a later section of the same
+    // name, which no reader would reach, goes with it.
     void setSection(const QString &section, const Entries &entries);
     QString value(const QString &section, const QString &key, const QString &fallback = {}) const;
 
 private:
-    QList<std::pair<QString, Entries>> m_sections;
+    struct Section
+    {
+        QString name;
+        Entries entries;
+        QStringList lines; // as read, the heading first; written back unless rewritten
+        QList<int> damaged;
+        bool rewritten = false;
+    };
+    const Section *find(const QString &section) const;
+
+    QStringList m_preamble; // lines before the first heading
+    QList<Section> m_sections;
 };

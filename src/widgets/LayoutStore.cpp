@@ -26,6 +26,35 @@ QString damaged(const QString &path, const QString &what)
     return QStringLiteral("The layout file %1 is damaged: %2").arg(path, what);
 }
 
+// Reads a section of the file strictly: false with *error when the file or the section cannot
+// be read. A missing section is not an error here.
+bool readSection(LayoutFile &file, const QString &path, const QString &section, QString *error)
+{
+    if (!file.read(path, error))
+        return false;
+    if (const int line = file.damagedLine(section)) {
+        *error = damaged(path, QStringLiteral("line %1 cannot be read.").arg(line));
+        return false;
+    }
+    return true;
+}
+
+// Puts one section into the file and keeps whatever else it holds, other windows' and other
+// programs' sections included. A file that is not text is left as it is, and the section is
+// not saved.
+bool saveSection(const QString &path, const QString &section, const LayoutFile::Entries &entries,
+                 QString *error)
+{
+    LayoutFile file;
+    if (QFileInfo::exists(path) && !file.read(path, error)) {
+        *error += QStringLiteral(" It was left as it is and the layout was not saved; move or "
+                                 "delete it to save this window's layout.");
+        return false;
+    }
+    file.setSection(section, entries);
+    return file.write(path, error);
+}
+
 // The texts a group shows of itself, in the order it was built: titles, labels, buttons and
 // grid columns, the group's own title first.
 void collectCaptions(const QWidget *widget, QStringList &texts, int wanted)
@@ -146,9 +175,7 @@ bool LayoutStore::saveGrid(QString *error) const
     // on all its rows.
     for (const QString &field : m_grid->groupFields())
         entries.append({QStringLiteral("Group"), field});
-    LayoutFile file;
-    file.setSection(gridSection, entries);
-    return file.write(gridFilePath(), error);
+    return saveSection(gridFilePath(), gridSection, entries, error);
 }
 
 bool LayoutStore::restoreGrid(QString *error)
@@ -157,7 +184,7 @@ bool LayoutStore::restoreGrid(QString *error)
     if (!m_grid || !QFileInfo::exists(path))
         return true;
     LayoutFile file;
-    if (!file.read(path, error))
+    if (!readSection(file, path, gridSection, error))
         return false;
     if (!file.hasSection(gridSection) || file.value(gridSection, QStringLiteral("Version")) != formatVersion) {
         *error = damaged(path, QStringLiteral("it is not a grid layout of this program."));
@@ -269,13 +296,7 @@ bool LayoutStore::saveForm(QString *error) const
             sizes.append(QString::number(size));
         entries.append({QStringLiteral("Splitter.") + splitter->objectName(), sizes.join(u',')});
     }
-    // Other windows' sections in a shared file stay; a damaged file is replaced.
-    LayoutFile file;
-    QString ignored;
-    if (QFileInfo::exists(formFilePath()) && !file.read(formFilePath(), &ignored))
-        file = LayoutFile();
-    file.setSection(section(), entries);
-    return file.write(formFilePath(), error);
+    return saveSection(formFilePath(), section(), entries, error);
 }
 
 bool LayoutStore::restoreForm(QString *error)
@@ -284,7 +305,7 @@ bool LayoutStore::restoreForm(QString *error)
     if ((m_groups.empty() && m_splitters.empty()) || !QFileInfo::exists(path))
         return true;
     LayoutFile file;
-    if (!file.read(path, error))
+    if (!readSection(file, path, section(), error))
         return false;
     if (!file.hasSection(section()))
         return true;

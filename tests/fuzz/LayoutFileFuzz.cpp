@@ -1,5 +1,6 @@
 // Stored layouts: a damaged file is refused with its name and leaves the window as defined;
-// a layout that was restored is saved and restored again to the same arrangement.
+// a layout that was restored is saved, keeping what else the file holds, and restored again to
+// the same arrangement.
 #include "FuzzTarget.h"
 
 #include "db/Dataset.h"
@@ -8,8 +9,10 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QGroupBox>
 #include <QSplitter>
+#include <QStringDecoder>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -131,6 +134,20 @@ void fuzzOne(const uint8_t *data, size_t size)
         broken("a refused layout changed the window", window.arrangement().join(u'|'));
 
     const QStringList restored = window.arrangement();
+    // A save keeps the other sections of the file: one that is not text is left as it is and
+    // the save says so; once it is gone the layout saves.
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    decoder(bytes);
+    if (decoder.hasError()) {
+        error.clear();
+        if (store->saveGrid(&error) || !error.contains(store->gridFilePath()))
+            broken("a layout was saved over a file that is not text", error);
+        QFile kept(store->gridFilePath());
+        if (!kept.open(QIODevice::ReadOnly) || kept.readAll() != bytes)
+            broken("a file that is not text was changed by a save");
+        QFile::remove(store->gridFilePath());
+        QFile::remove(store->formFilePath());
+    }
     error.clear();
     if (!store->saveGrid(&error) || !store->saveForm(&error))
         broken("cannot save a restored layout", error);

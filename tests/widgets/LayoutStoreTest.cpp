@@ -320,3 +320,50 @@ TEST(LayoutStoreTest, GroupingIsKeptAndTheNextWindowOpensWithoutFilters)
     EXPECT_TRUE(third.grid->groupFields().isEmpty());
     EXPECT_TRUE(prompts.messages.isEmpty());
 }
+
+// Another window's section, and another program's, are kept as they stand when a window saves
+// its own: their comments and lines this program cannot read included. A file that is not text
+// is left as it is and the save says so.
+TEST(LayoutStoreTest, SavingOneWindowKeepsTheOtherSectionsOfItsFiles)
+{
+    QTemporaryDir dir;
+    RecordingPrompts prompts;
+    const auto put = [&dir](const char *name, const QByteArray &data) {
+        QFile file(dir.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(data);
+    };
+    const auto read = [&dir](const char *name) {
+        QFile file(dir.filePath(QString::fromLatin1(name)));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray otherWindow = "[1004]\r\n; kept by hand\r\nVersion=1\r\nHidden=grpTop\r\n"
+                                   "a line of an older version\r\n";
+    const QByteArray otherProgram = "[Other]\nx=1\n\n";
+    put("1007.lt2", otherWindow + "[1007]\nVersion=1\nOrder=grpEdit,grpGrid\nbroken line\n"
+                    + "[1007]\nVersion=1\n");
+    put("1007.lt1", "[Grid]\nVersion=1\nColumn=Notes,100,1\n\n" + otherProgram);
+    {
+        Window first;
+        first.groups[0]->hide();
+        first.grid->applyColumnStates({{QStringLiteral("Notes"), 150, false}});
+        ASSERT_TRUE(first.store(dir.path())->save())
+            << prompts.messages.join(u'\n').toStdString();
+    }
+    EXPECT_TRUE(read("1007.lt2").startsWith(otherWindow)) << read("1007.lt2").toStdString();
+    EXPECT_EQ(read("1007.lt2").count("[1007]"), 1);
+    EXPECT_TRUE(read("1007.lt1").contains(otherProgram)) << read("1007.lt1").toStdString();
+    Window second;
+    second.store(dir.path())->restore();
+    EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join(u'\n').toStdString();
+    EXPECT_TRUE(second.groups[0]->isHidden());
+    EXPECT_TRUE(second.grid->columnStates().front().field == QStringLiteral("Notes")
+                && !second.grid->columnStates().front().visible);
+
+    const QByteArray notText("\xff\xfe\x00[1004]");
+    put("1007.lt2", notText);
+    EXPECT_FALSE(second.store(dir.path())->save());
+    ASSERT_EQ(prompts.messages.size(), 1);
+    EXPECT_TRUE(prompts.messages[0].contains(dir.filePath(QStringLiteral("1007.lt2"))));
+    EXPECT_EQ(read("1007.lt2"), notText);
+}
