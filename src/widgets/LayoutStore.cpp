@@ -16,10 +16,17 @@
 #include <QStyle>
 #include <QToolButton>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 const QString gridSection = QStringLiteral("Grid");
 const QString formatVersion = QStringLiteral("1");
+// A column narrower than this cannot be found again to widen it, and one wider than this
+// pushes every other column off the screen.
+constexpr double narrowestColumn = 20;
+constexpr double widestColumn = 2000;
 
 QString damaged(const QString &path, const QString &what)
 {
@@ -206,13 +213,14 @@ bool LayoutStore::restoreGrid(QString *error)
         } else if (key == QLatin1String("Column")) {
             const QStringList parts = value.split(u',');
             bool widthOk = false;
-            const int width = parts.value(1).toInt(&widthOk);
-            if (parts.size() != 3 || parts[0].isEmpty() || !widthOk || width < 0
+            const double width = parts.value(1).trimmed().toDouble(&widthOk);
+            if (parts.size() != 3 || parts[0].isEmpty() || !widthOk || std::isnan(width)
                 || (parts[2] != QLatin1String("0") && parts[2] != QLatin1String("1"))) {
                 *error = damaged(path, QStringLiteral("the column \"%1\" cannot be read.").arg(value));
                 return false;
             }
-            states.push_back({parts[0], width, parts[2] == QLatin1String("1")});
+            states.push_back({parts[0], int(std::clamp(width, narrowestColumn, widestColumn)),
+                              parts[2] == QLatin1String("1")});
         } else if (key == QLatin1String("Group")) {
             groups.append(value);
         }

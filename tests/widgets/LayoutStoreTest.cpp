@@ -8,8 +8,10 @@
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QSplitter>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -319,6 +321,43 @@ TEST(LayoutStoreTest, GroupingIsKeptAndTheNextWindowOpensWithoutFilters)
     third.store(dir.path())->restore();
     EXPECT_TRUE(third.grid->groupFields().isEmpty());
     EXPECT_TRUE(prompts.messages.isEmpty());
+}
+
+// A width of 1e9 pushed every other column off the screen and one of 1 or 0 left a column
+// nobody could find; such widths come back within a usable range.
+TEST(LayoutStoreTest, AbsurdColumnWidthsAreBroughtIntoAUsableRange)
+{
+    const struct
+    {
+        const char *width;
+        int shown; // 0: the file is refused as damaged; -1: the narrowest usable width
+    } cases[] = {
+        {"120", 120}, {"-5", -1},      {"0", -1},  {"1", -1},       {"1000000000", 2000},
+        {"1e9", 2000}, {"-1e300", -1}, {"nan", 0}, {"wide", 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.width);
+        QTemporaryDir dir;
+        RecordingPrompts prompts;
+        QFile file(dir.filePath(QStringLiteral("1007.lt1")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("[Grid]\nVersion=1\nColumn=Notes,") + c.width
+                   + ",1\nColumn=Date,90,1\nColumn=Dep,70,0\n");
+        file.close();
+        Window window;
+        window.store(dir.path())->restore();
+        if (c.shown == 0) {
+            EXPECT_EQ(prompts.messages.size(), 1);
+            EXPECT_EQ(window.grid->columnStates(), defined());
+            continue;
+        }
+        EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join(u'\n').toStdString();
+        const auto states = window.grid->columnStates();
+        ASSERT_EQ(states.front().field, QStringLiteral("Notes"));
+        const int narrowest =
+            std::max(20, window.grid->view()->horizontalHeader()->minimumSectionSize());
+        EXPECT_EQ(states.front().width, c.shown < 0 ? narrowest : c.shown);
+    }
 }
 
 // Another window's section, and another program's, are kept as they stand when a window saves
