@@ -38,6 +38,24 @@ QString UpdateArchive::safeRelativePath(const QString &entryName)
     return relative;
 }
 
+namespace {
+
+// The file a path names on the clinics' Windows shares, where "Data.db.", "Data.db " and
+// "DATA.DB" are all Data.db: trailing dots and spaces of every part dropped.
+QString sharedName(const QString &cleanPath)
+{
+    QStringList parts = cleanPath.split(u'/');
+    for (QString &part : parts) {
+        if (part == QLatin1String(".") || part == QLatin1String(".."))
+            continue;
+        while (part.endsWith(u'.') || part.endsWith(u' '))
+            part.chop(1);
+    }
+    return parts.join(u'/');
+}
+
+} // namespace
+
 bool UpdateArchive::isProtected(const QString &relative, const QString &folder,
                                 const QStringList &protectedFiles)
 {
@@ -45,13 +63,13 @@ bool UpdateArchive::isProtected(const QString &relative, const QString &folder,
     while (path.endsWith(u'/'))
         path.chop(1);
     const QFileInfo target(QDir(folder).absoluteFilePath(path));
-    const QString cleanTarget = QDir::cleanPath(target.absoluteFilePath());
+    const QString cleanTarget = sharedName(QDir::cleanPath(target.absoluteFilePath()));
     const QString canonicalTarget = target.canonicalFilePath();
     for (const QString &file : protectedFiles) {
         if (file.isEmpty())
             continue;
         const QFileInfo info(file);
-        const QString clean = QDir::cleanPath(info.absoluteFilePath());
+        const QString clean = sharedName(QDir::cleanPath(info.absoluteFilePath()));
         if (clean.compare(cleanTarget, Qt::CaseInsensitive) == 0)
             return true;
         // The same file reached through another name of the folder.

@@ -58,8 +58,9 @@ public:
     // The entry's path relative to the folder with '/' separators, or an empty text when the
     // name would leave the folder (or names nothing).
     static QString safeRelativePath(const QString &entryName);
-    // Whether a relative path inside folder is one of the protected files. Compared without
-    // regard to case, as the workstations' file systems do.
+    // Whether a relative path inside folder is one of the protected files. Compared as the
+    // workstations' file systems do: without regard to case, and without the trailing dots and
+    // spaces of each part of the path.
     static bool isProtected(const QString &relative, const QString &folder,
                             const QStringList &protectedFiles);
     // The database file and the journal and shared-memory files SQLite keeps beside it.

@@ -330,20 +330,31 @@ TEST_F(UpdateCheckTest, UnzipfileNeverWritesOverTheDatabaseInUseAndUnpacksTheRes
     db::Connection &open = inUse.conn();
     open.exec(QStringLiteral("Insert Into Patients (PatID) Values (7)"));
     const QByteArray before = readFile(database);
-    writeZip(data + QStringLiteral("/update.zip"),
-             {{"Data.db", "archive table"}, {"data.DB-journal", "stale journal"},
-              {"Clinic.exe", "new program"}, {"Rep/1002.fr3", "template"}});
+    // On the clinics' Windows shares a name that differs only by case or by trailing dots and
+    // spaces is the same file.
+    const char *const names[] = {"Data.db",  "data.DB-journal",  "Data.db.",       "Data.db ",
+                                 "DATA.DB",  "Data.db-journal ", "Data.db-wal. .", "./DATA.db"};
+    std::vector<std::pair<const char *, QByteArray>> entries;
+    QStringList spared;
+    for (const char *name : names) {
+        entries.push_back({name, "archive table"});
+        spared << QString::fromLatin1(name);
+    }
+    entries.push_back({"Clinic.exe", "new program"});
+    entries.push_back({"Rep/1002.fr3", "template"});
+    writeZip(data + QStringLiteral("/update.zip"), entries);
 
     UpdateCheck check(m_folder.path(), data);
     check.setDatabasePath(database);
     const UpdateArchive::Result result = check.Unzipfile();
     EXPECT_EQ(result.written, 2);
-    EXPECT_EQ(result.refused, (QStringList{QStringLiteral("Data.db"),
-                                           QStringLiteral("data.DB-journal")}));
+    EXPECT_EQ(result.refused, spared);
     ASSERT_EQ(m_prompts.messages.size(), 1);
-    EXPECT_TRUE(m_prompts.messages[0].contains(QStringLiteral("Data.db\ndata.DB-journal")));
+    EXPECT_TRUE(m_prompts.messages[0].contains(spared.join(u'\n')));
     EXPECT_EQ(readFile(database), before);
-    EXPECT_FALSE(QFile::exists(database + QStringLiteral("-journal")));
+    for (const QString &name : spared)
+        EXPECT_TRUE(name == QLatin1String("Data.db") || !QFile::exists(data + u'/' + name))
+            << name.toStdString();
     EXPECT_EQ(open.scalar(QStringLiteral("Select PatID From Patients")).toInt(), 7);
     EXPECT_EQ(readFile(data + QStringLiteral("/Clinic.exe")), QByteArray("new program"));
     EXPECT_EQ(readFile(data + QStringLiteral("/Rep/1002.fr3")), QByteArray("template"));
