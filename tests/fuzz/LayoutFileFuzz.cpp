@@ -137,7 +137,7 @@ void fuzzOne(const uint8_t *data, size_t size)
     // A save keeps the other sections of the file: one that is not text is left as it is and
     // the save says so; once it is gone the layout saves.
     QStringDecoder decoder(QStringDecoder::Utf8);
-    decoder(bytes);
+    const QString text = decoder(bytes);
     if (decoder.hasError()) {
         error.clear();
         if (store->saveGrid(&error) || !error.contains(store->gridFilePath()))
