@@ -36,7 +36,7 @@ protected:
 
     QString cardBalance(TfrmPatientCard &card)
     {
-        return Money::fromStored(card.balance().value(QStringLiteral("balnew"))).toString();
+        return Money::fromStored(card.balance().value(QStringLiteral("balnew"))).displayText();
     }
 };
 

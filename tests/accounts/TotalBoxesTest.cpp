@@ -1,6 +1,6 @@
 // The account windows' total boxes on a clinic whose sums run to nine digits: every box shows
 // its amount to the cent, grouped as the grids' money columns are, and has room for the widest
-// such amount; so has every money column of the windows' grids.
+// such amount; so has every money column of the windows' grids and of the card's balance row.
 #include "AccountWindowFixture.h"
 
 #include "accounts/TfrmClinicAcc.h"
@@ -11,6 +11,7 @@
 #include "accounts/TfrmSumAcc.h"
 #include "accounts/TfrmSumPat.h"
 #include "db/Money.h"
+#include "patients/TfrmPatientCard.h"
 #include "widgets/DateEdit.h"
 #include "widgets/DbGrid.h"
 
@@ -101,6 +102,7 @@ TEST_F(TotalBoxesTest, NineDigitTotals_ShownToTheCentGroupedAndWhole)
          patient},
         {"cash book", [] { return new TfrmClinicAcc; }, {}},
         {"balance summary", [] { return new TfrmSumPat; }, {}},
+        {"patient card", [this] { return new TfrmPatientCard(*globals); }, {}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.window);
