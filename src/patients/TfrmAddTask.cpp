@@ -164,6 +164,13 @@ void TfrmAddTask::FormShow(const QVariant &currentPatId)
         txtPaName->setText(m_event.caption());
         return;
     }
+    // One whose name was cleared is still its patient's: the card's patient is offered only to
+    // an appointment that has none.
+    bool linked = false;
+    if (db::SqlValue::toInt(m_event.patId(), &linked) > 0 && linked) {
+        txtPaName->clear();
+        return;
+    }
     if (FDQueryPatients.isActive() && !db::SqlValue::isNull(currentPatId)
         && FDQueryPatients.locate(QStringLiteral("PatID"), currentPatId)) {
         pickCurrentRow();

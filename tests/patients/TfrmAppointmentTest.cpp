@@ -242,17 +242,20 @@ TEST_F(TfrmAppointmentTest, TypedName_NeverLinksAPatientTheUserDidNotPick)
     ASSERT_TRUE(patients.locate(QStringLiteral("PatID"), 12)); // the card's patient
     const qlonglong booking =
         addTask(QDateTime(today, QTime(9, 0)), 30, QStringLiteral("Sara Haddad"), 5);
+    // Sara's booking whose name was cleared: it is still hers, not the card's patient's.
+    const qlonglong unnamed = addTask(QDateTime(today, QTime(10, 0)), 30, QString(), 5);
     auto window = open();
     const struct
     {
         const char *what;
-        bool existing;
+        qlonglong existing; // the booking edited; 0 for a new one
         int pick; // the patient clicked in the list before typing; 0 for none
         qlonglong linked;
     } cases[] = {
-        {"existing booking, name typed", true, 0, 5},
-        {"existing booking, other patient picked", true, 20, 20},
-        {"new booking for the card's patient, name typed", false, 0, 12},
+        {"existing booking, name typed", booking, 0, 5},
+        {"existing booking, other patient picked", booking, 20, 20},
+        {"new booking for the card's patient, name typed", 0, 0, 12},
+        {"existing booking without a name, name typed", unnamed, 0, 5},
     };
     for (const auto &c : cases) {
         editorStep = [&c](TfrmAddTask &editor) {
@@ -272,13 +275,13 @@ TEST_F(TfrmAppointmentTest, TypedName_NeverLinksAPatientTheUserDidNotPick)
             return editor.result() == QDialog::Accepted;
         };
         if (c.existing) {
-            ASSERT_TRUE(window->editAppointment(booking)) << c.what;
+            ASSERT_TRUE(window->editAppointment(c.existing)) << c.what;
         } else {
             ASSERT_TRUE(window->createAppointment(QDateTime(today, QTime(11, 0)),
                                                   QDateTime(today, QTime(11, 30))))
                 << c.what;
         }
-        const qlonglong id = c.existing ? booking : db.conn().lastInsertId();
+        const qlonglong id = c.existing ? c.existing : db.conn().lastInsertId();
         const auto stored = window->store().read(id);
         ASSERT_TRUE(stored) << c.what;
         EXPECT_EQ(stored->patId().toLongLong(), c.linked) << c.what;
