@@ -27,6 +27,7 @@
 #include "widgets/TabHost.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
@@ -325,6 +326,19 @@ void TfrmDent::showEvent(QShowEvent *event)
         m_shown = true;
         FormShow();
     }
+}
+
+void TfrmDent::closeEvent(QCloseEvent *event)
+{
+    // They are the chart's children and would be deleted with it, typing and all, unasked;
+    // one the user keeps open keeps the chart open too.
+    for (TfrmAddToothInfo *records : findChildren<TfrmAddToothInfo *>()) {
+        if (records->isVisible() && !records->close()) {
+            event->ignore();
+            return;
+        }
+    }
+    QWidget::closeEvent(event);
 }
 
 void TfrmDent::resizeEvent(QResizeEvent *event)

@@ -110,6 +110,8 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    // The tooth-record windows go with the chart: each settles its typing first.
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void FormCreate(const db::Dataset &patients);

@@ -5,14 +5,18 @@
 #include "accounts/TfrmAddPayment.h"
 #include "accounts/TfrmPatAcc.h"
 #include "core/ClinicSession.h"
+#include "chart/TfrmAddToothInfo.h"
 #include "chart/TfrmDent.h"
 #include "chart/file/TMyShape.h"
 #include "patients/TfrmPatientCard.h"
 #include "support/ScriptedPrompts.h"
+#include "widgets/TabHost.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -124,6 +128,57 @@ TEST_F(ChartChildWindowsTest, PatientDeletedOnTheCard_ChartWritesNothingForHer)
                                 {{"P", lina}}).toInt(),
                   0)
             << table;
+}
+
+// A tooth record typed in a window of Lina's chart, not saved, when another tab is opened: the
+// chart tab closes, and its tooth-record window went with it without a word, the typing lost.
+// The window asks first, as when it is closed itself; Cancel keeps the chart and the typing.
+TEST_F(ChartChildWindowsTest, ChartTabClosing_AsksAboutATypedToothRecordFirst)
+{
+    const struct
+    {
+        const char *what;
+        Prompts::SaveChoice answer;
+        int saved;       // tooth records of Lina's written
+        bool chartStays; // the chart tab, and the record window with its typing
+    } cases[] = {
+        {"save", Prompts::SaveChoice::Save, 1, false},
+        {"discard", Prompts::SaveChoice::Discard, 0, false},
+        {"cancel", Prompts::SaveChoice::Cancel, 0, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        conn().exec(QStringLiteral("Delete From ToothInfo"));
+        if (!chart) {
+            chart = new TfrmDent(conn(), patients());
+            chart->controller().setDrawingFile(generatedDrawingFile());
+        }
+        TabHost tabs;
+        tabs.addWindow(chart);
+        tabs.show();
+        QPointer<TfrmAddToothInfo> records = chart->openToothInfo(QStringLiteral("i36"));
+        ASSERT_NE(records, nullptr);
+        records->countNoteBox()->setText(QStringLiteral("2 canals"));
+
+        prompts.saveAnswers = {c.answer};
+        prompts.questions.clear();
+        tabs.addWindow(new QWidget);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        EXPECT_EQ(prompts.questions.size(), 1);
+        EXPECT_EQ(conn().scalar(QStringLiteral("Select Count(*) From ToothInfo Where PatID=:P "
+                                               "And CountNote='2 canals'"),
+                                {{"P", lina}}).toInt(),
+                  c.saved);
+        EXPECT_EQ(tabs.indexOf(chart) >= 0, c.chartStays);
+        EXPECT_EQ(!records.isNull(), c.chartStays);
+        if (records)
+            EXPECT_EQ(records->countNoteBox()->text(), QStringLiteral("2 canals"));
+        if (chart) {
+            chart->setParent(nullptr); // the next case, or TearDown, deletes it
+            delete records.data();
+        }
+    }
 }
 
 } // namespace
