@@ -15,6 +15,7 @@
 #include "db/DbError.h"
 #include "db/SqlValue.h"
 
+#include <QCloseEvent>
 #include <QDir>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -123,6 +124,16 @@ TfrmMed::TfrmMed(const Context &context, QWidget *parent)
     FDQueryMedHed.setMaster(context.patients,
                             {{QStringLiteral("PatID"), QStringLiteral("PatID")}});
     FDQueryMed.setUpdateTable(QStringLiteral("Med"), QStringLiteral("ID"));
+    // Connected before the lines follow their header: a line still being typed is written to
+    // its own prescription first, or, when it cannot be (its patient deleted on the card), it
+    // is dropped after saying why, so the lines and every window after them still follow.
+    connect(&FDQueryMedHed, &Dataset::currentChanged, this, [this] {
+        if (!FDQueryMed.isActive() || (FDQueryMed.state() != Dataset::State::Insert
+                                       && FDQueryMed.state() != Dataset::State::Edit))
+            return;
+        if (!cxGrid2->post())
+            cxGrid2->cancel();
+    });
     FDQueryMed.setMaster(&FDQueryMedHed, {{QStringLiteral("ID"), QStringLiteral("ID")}});
     // The card may delete the patient while the lines are typed.
     FDQueryMed.setPostCheck([this] {
@@ -326,6 +337,15 @@ bool TfrmMed::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void TfrmMed::closeEvent(QCloseEvent *event)
+{
+    if (!cxGrid2->post() || !grdNumbers->post()) {
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
 }
 
 void TfrmMed::FormCreate()

@@ -95,6 +95,9 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // A line or medicine still being typed is written before the window goes; one that cannot
+    // be written keeps it open, after saying why.
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void buildWindow();
