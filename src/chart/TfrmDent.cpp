@@ -330,6 +330,12 @@ void TfrmDent::showEvent(QShowEvent *event)
 
 void TfrmDent::closeEvent(QCloseEvent *event)
 {
+    // A line edit still in its row is written as a move to another row would write it; one
+    // refused (the message says why) keeps the chart open.
+    if (!cxGrid2->post()) {
+        event->ignore();
+        return;
+    }
     // They are the chart's children and would be deleted with it, typing and all, unasked;
     // one the user keeps open keeps the chart open too.
     for (TfrmAddToothInfo *records : findChildren<TfrmAddToothInfo *>()) {

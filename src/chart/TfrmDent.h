@@ -110,7 +110,8 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
-    // The tooth-record windows go with the chart: each settles its typing first.
+    // A line edit still typed is written, and the tooth-record windows that go with the chart
+    // each settle their typing first.
     void closeEvent(QCloseEvent *event) override;
 
 private:

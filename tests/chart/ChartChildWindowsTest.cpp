@@ -181,4 +181,27 @@ TEST_F(ChartChildWindowsTest, ChartTabClosing_AsksAboutATypedToothRecordFirst)
     }
 }
 
+// A note typed into a line of the chart's grid, still in its row, when another tab closes the
+// chart: the note is written before the chart goes, as a move to another row would write it.
+TEST_F(ChartChildWindowsTest, ChartTabClosing_WritesALineEditStillTyped)
+{
+    TabHost tabs;
+    tabs.addWindow(chart);
+    tabs.show();
+    prompts.messages.clear(); // what the first showing said about the patient
+    db::Dataset &lines = chart->controller().FDQueryEdit;
+    ASSERT_GE(lines.currentRow(), 0);
+    lines.edit();
+    lines.setValue(QStringLiteral("Note"), QStringLiteral("upper left"));
+
+    tabs.addWindow(new QWidget);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    EXPECT_TRUE(chart.isNull());
+    EXPECT_EQ(conn().scalar(QStringLiteral("Select Note From Edit Where PatID=:P"),
+                            {{"P", lina}}).toString(),
+              QStringLiteral("upper left"));
+    EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join(u'\n').toStdString();
+}
+
 } // namespace
