@@ -1,5 +1,6 @@
 #include "TfrmMed.h"
 
+#include "core/ErrorReporter.h"
 #include "core/LoginContext.h"
 #include "core/StoredPatient.h"
 #include "core/TfrmGlobals.h"
@@ -148,6 +149,13 @@ TfrmMed::TfrmMed(const Context &context, QWidget *parent)
 
 TfrmMed::~TfrmMed()
 {
+    // Deleted without closing (the data file switched): what is still typed in a row is written
+    // to the file it was typed in, as closing would write it.
+    for (Dataset *rows : {&FDQueryMed, &FDQueryMainMed}) {
+        if (rows->isActive()
+            && (rows->state() == Dataset::State::Insert || rows->state() == Dataset::State::Edit))
+            ErrorReporter::guard(this, [rows] { rows->post(); });
+    }
     // The grids and the prescription box go before the datasets they show.
     delete m_body;
 }

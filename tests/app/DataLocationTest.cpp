@@ -8,8 +8,10 @@
 #include "core/WindowIds.h"
 #include "app/WindowOpeners.h"
 #include "patients/TfrmAddNote.h"
+#include "patients/TfrmMed.h"
 #include "patients/TfrmPatientCard.h"
 #include "support/ScriptedPrompts.h"
+#include "widgets/DbGrid.h"
 #include "widgets/TabHost.h"
 
 #include <QFile>
@@ -296,6 +298,32 @@ TEST_F(DataLocationTest, CancelledOrRefusedSwitch_ChangesAndClosesNothing)
             << c.what;
         ASSERT_FALSE(note.isNull()) << c.what;
     }
+}
+
+// A prescription line typed in the prescriptions tab, not yet written, when the file is
+// switched: the tab went at once and the line with it. It is written to the file it was typed
+// in, and nothing of it reaches the new one.
+TEST_F(DataLocationTest, Switch_WritesALineTypedInAPrescriptionToTheOldFile)
+{
+    conn().exec(QStringLiteral("Insert Into MedHed (ListID, Notes, ListDate, Date, PatID, "
+                               "PatName) Values (1, '', '2024-05-02', '2024-05-02', 1, 'Ann')"));
+    form.run(Command::Recipe);
+    auto *recipes = qobject_cast<TfrmMed *>(form.tabHost()->currentWidget());
+    ASSERT_NE(recipes, nullptr);
+    ASSERT_TRUE(recipes->cxGrid2->appendRow());
+    recipes->FDQueryMed.setValue(QStringLiteral("MedName"), QStringLiteral("Chlorhexidine"));
+
+    TestDatabase other;
+    prompts.fileAnswers = {other.path()};
+    prompts.confirmAnswers = {true};
+    form.run(Command::SetDataLocation);
+
+    ASSERT_EQ(session.globals.FDMyCN.path(), other.path());
+    EXPECT_EQ(form.tabHost()->count(), 0);
+    EXPECT_EQ(conn().scalar(QStringLiteral("Select group_concat(MedName || '/' || PatID) "
+                                           "From Med")).toString(),
+              QStringLiteral("Chlorhexidine/1"));
+    EXPECT_EQ(other.conn().scalar(QStringLiteral("Select Count(*) From Med")).toInt(), 0);
 }
 
 } // namespace
