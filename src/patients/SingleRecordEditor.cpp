@@ -182,6 +182,12 @@ void SingleRecordEditor::followCard()
             readPatientRow();
         return;
     }
+    // A row typed into the grid is written for its own patient, as moving off it would write
+    // it; one refused (the message says why) keeps the window with that patient.
+    if ((FDQuery1.state() == db::Dataset::State::Insert
+         || FDQuery1.state() == db::Dataset::State::Edit)
+        && !m_grid->post())
+        return;
     // Typing left in a window the user closed was given up with it.
     if (isVisible() && hasUnsavedTyping()) {
         {

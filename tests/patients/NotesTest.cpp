@@ -336,6 +336,22 @@ TEST_F(NotesTest, APatientNotSavedYetCannotGetNotes)
     EXPECT_EQ(notes(), 2);
 }
 
+// A note typed straight into the grid's new row, not yet written, when the card goes on to the
+// next patient: the window read the next patient's rows over it and the note was gone without
+// a word. It is written for the patient it was typed for, like a row left by moving off it.
+TEST_F(NotesTest, CardMovesWhileANoteIsTypedInTheGrid_ItIsWrittenForItsOwnPatient)
+{
+    auto window = open(false);
+    ASSERT_TRUE(window->navigator()->trigger(DbNavigator::Insert));
+    window->rows().setValue(QStringLiteral("Notes"), QStringLiteral("typed in the grid"));
+
+    ASSERT_TRUE(patients().locate(QStringLiteral("PatID"), 2));
+    EXPECT_EQ(notes(QStringLiteral("Notes='typed in the grid'")), 1);
+    EXPECT_EQ(notes(QStringLiteral("PatID=1 And PatNo=10 And Notes='typed in the grid'")), 1);
+    EXPECT_EQ(window->rows().rowCount(), 0); // the next patient's, who has none
+    EXPECT_TRUE(m_prompts.messages.isEmpty()) << m_prompts.messages.join(u'\n').toStdString();
+}
+
 TEST_F(NotesTest, NavigatorDeletesARowAtOnce)
 {
     auto window = open(false);
