@@ -108,7 +108,7 @@ TEST_F(PrescriptionsBesideTheCardTest, CardMovesOn_TypedLineStaysSarasAndOmarsRo
 
 // Sara is deleted on the card while a line of hers is still being typed: the card ends on a
 // blank new patient and nothing of Sara's is written after she is gone.
-TEST_F(PrescriptionsBesideTheCardTest, PatientDeletedWhileALineIsTyped_CardIsBlankAndNothingOrphaned)
+TEST_F(PrescriptionsBesideTheCardTest, PatientDeletedWhileALineIsTyped_CardIsBlankAndNothingLeft)
 {
     typeLine("Chlorhexidine");
     prompts.confirmAnswers = {true};
