@@ -302,7 +302,12 @@ TfrmDent::TfrmDent(db::Connection &connection, const db::Dataset &patients, QWid
     layouts->restore();
 }
 
-TfrmDent::~TfrmDent() = default;
+TfrmDent::~TfrmDent()
+{
+    // Deleted without closing (the data file switched): a line edit still typed is written to
+    // the file it was typed in, as closing would write it.
+    cxGrid2->post();
+}
 
 void TfrmDent::FormCreate(const db::Dataset &patients)
 {

@@ -19,6 +19,8 @@
 #include <QTabWidget>
 #include <QTimer>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -181,27 +183,44 @@ TEST_F(ChartChildWindowsTest, ChartTabClosing_AsksAboutATypedToothRecordFirst)
     }
 }
 
-// A note typed into a line of the chart's grid, still in its row, when another tab closes the
-// chart: the note is written before the chart goes, as a move to another row would write it.
-TEST_F(ChartChildWindowsTest, ChartTabClosing_WritesALineEditStillTyped)
+// A note typed into a line of the chart's grid, still in its row, when the chart goes: another
+// tab closes it, or a switch of the data file deletes every tab at once. The note is written
+// to the file in use before the chart goes, as a move to another row would write it.
+TEST_F(ChartChildWindowsTest, ChartTabGoing_WritesALineEditStillTyped)
 {
-    TabHost tabs;
-    tabs.addWindow(chart);
-    tabs.show();
-    prompts.messages.clear(); // what the first showing said about the patient
-    db::Dataset &lines = chart->controller().FDQueryEdit;
-    ASSERT_GE(lines.currentRow(), 0);
-    lines.edit();
-    lines.setValue(QStringLiteral("Note"), QStringLiteral("upper left"));
+    const struct
+    {
+        const char *what;
+        std::function<void(TabHost &)> closeTheChart;
+    } cases[] = {
+        {"another tab opened", [](TabHost &tabs) { tabs.addWindow(new QWidget); }},
+        {"data file switched", [](TabHost &tabs) { tabs.closeAll(); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        conn().exec(QStringLiteral("Update Edit Set Note=''"));
+        if (!chart) {
+            chart = new TfrmDent(conn(), patients());
+            chart->controller().setDrawingFile(generatedDrawingFile());
+        }
+        TabHost tabs;
+        tabs.addWindow(chart);
+        tabs.show();
+        prompts.messages.clear(); // what the first showing said about the patient
+        db::Dataset &lines = chart->controller().FDQueryEdit;
+        ASSERT_GE(lines.currentRow(), 0);
+        lines.edit();
+        lines.setValue(QStringLiteral("Note"), QStringLiteral("upper left"));
 
-    tabs.addWindow(new QWidget);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        c.closeTheChart(tabs);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
-    EXPECT_TRUE(chart.isNull());
-    EXPECT_EQ(conn().scalar(QStringLiteral("Select Note From Edit Where PatID=:P"),
-                            {{"P", lina}}).toString(),
-              QStringLiteral("upper left"));
-    EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join(u'\n').toStdString();
+        EXPECT_TRUE(chart.isNull());
+        EXPECT_EQ(conn().scalar(QStringLiteral("Select Note From Edit Where PatID=:P"),
+                                {{"P", lina}}).toString(),
+                  QStringLiteral("upper left"));
+        EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join(u'\n').toStdString();
+    }
 }
 
 } // namespace
