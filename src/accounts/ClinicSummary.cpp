@@ -92,31 +92,57 @@ SqlQuery ClinicSummary::resultQuery(SummaryResult result, SummaryGrouping groupi
 
 StatementTotals ClinicSummary::totals(const QString &doctor, const DateRange &range) const
 {
-    const Ledger ledger(m_conn);
+    // Over a range of years each table is read in one pass for both periods, instead of once
+    // per period through the date index.
+    const bool scan = SqlWhere::coversYears(range);
+    const auto periodSum = [](const QString &column, const QString &condition) {
+        return QStringLiteral("coalesce(sum(Case When %1 Then cast(round(coalesce(%2,0)*%3) "
+                              "As Integer) End),0)")
+            .arg(condition, column)
+            .arg(Money::Scale);
+    };
     StatementTotals totals;
-    // Against the patients' treatments, only what patients paid: clinic income and the rows
-    // of laboratories and distributors are no patient's payments.
-    LedgerFilter payments{std::nullopt, PostState::New, range, doctor};
-    payments.patientRowsOnly = true;
-    const LedgerTotals open = ledger.totals(payments);
-    totals.payments = open.deposit;
-    totals.discount = open.discount;
-    payments.period = PostState::Old;
-    const LedgerTotals closed = ledger.totals(payments);
-    totals.oldPayments = closed.deposit;
-    totals.oldDiscount = closed.discount;
-    for (const TreatState state : {TreatState::Owner, TreatState::Old}) {
-        SqlWhere lines;
-        lines.addEquals(QStringLiteral("ClrNDX"), int(state));
-        lines.addDateRange(QStringLiteral("Date"), range);
-        lines.addContains(QStringLiteral("Plan"), doctor);
-        const QString total = Ledger::minorSum(QStringLiteral("TotalPrice"));
-        const SqlQuery query = lines.query(QStringLiteral("Select %1 From Edit").arg(total));
+    {
+        // Against the patients' treatments, only what patients paid: clinic income and the
+        // rows of laboratories and distributors are no patient's payments.
+        LedgerFilter payments{std::nullopt, std::nullopt, range, doctor};
+        payments.patientRowsOnly = true;
+        SqlWhere where;
+        payments.addTo(where);
+        const QString open = QStringLiteral("coalesce(Posted,0)=0");
+        const QString closed = QStringLiteral("coalesce(Posted,0)<>0");
+        const SqlQuery query = where.query(
+            QStringLiteral("Select %1, %2, %3, %4 From Accounts%5")
+                .arg(periodSum(QStringLiteral("Dep"), open), periodSum(QStringLiteral("Del"), open),
+                     periodSum(QStringLiteral("Dep"), closed),
+                     periodSum(QStringLiteral("Del"), closed),
+                     scan ? QStringLiteral(" Not Indexed") : QString()));
         db::Statement statement(m_conn, query.sql);
         statement.bind(query.params);
-        const Money sum =
-            statement.next() ? Money::fromMinor(statement.value(0).toLongLong()) : Money();
-        (state == TreatState::Owner ? totals.treatments : totals.oldTreatments) = sum;
+        if (statement.next()) {
+            totals.payments = Money::fromMinor(statement.value(0).toLongLong());
+            totals.discount = Money::fromMinor(statement.value(1).toLongLong());
+            totals.oldPayments = Money::fromMinor(statement.value(2).toLongLong());
+            totals.oldDiscount = Money::fromMinor(statement.value(3).toLongLong());
+        }
+    }
+    SqlWhere lines;
+    lines.add(QStringLiteral("ClrNDX In (%1,%2)")
+                  .arg(lines.bind(int(TreatState::Owner)), lines.bind(int(TreatState::Old))));
+    lines.addDateRange(QStringLiteral("Date"), range);
+    lines.addContains(QStringLiteral("Plan"), doctor);
+    const SqlQuery query = lines.query(
+        QStringLiteral("Select %1, %2 From Edit%3")
+            .arg(periodSum(QStringLiteral("TotalPrice"),
+                           QStringLiteral("ClrNDX=%1").arg(int(TreatState::Owner))),
+                 periodSum(QStringLiteral("TotalPrice"),
+                           QStringLiteral("ClrNDX=%1").arg(int(TreatState::Old))),
+                 scan ? QStringLiteral(" Not Indexed") : QString()));
+    db::Statement statement(m_conn, query.sql);
+    statement.bind(query.params);
+    if (statement.next()) {
+        totals.treatments = Money::fromMinor(statement.value(0).toLongLong());
+        totals.oldTreatments = Money::fromMinor(statement.value(1).toLongLong());
     }
     return totals;
 }

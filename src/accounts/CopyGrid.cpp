@@ -3,6 +3,7 @@
 #include "core/ErrorReporter.h"
 #include "db/Dataset.h"
 #include "db/SqlValue.h"
+#include "db/Statement.h"
 #include "widgets/DateEdit.h"
 #include "widgets/DbGrid.h"
 #include "widgets/DbNavigator.h"
@@ -155,6 +156,10 @@ db::Dataset *CopyGrid::printedRows(QObject *owner) const
 
 void CopyGrid::replace(const SqlQuery &query)
 {
+    if (query.isWindowed()) {
+        replaceByWindow(query);
+        return;
+    }
     Dataset source(&m_conn);
     query.applyTo(source);
     source.open();
@@ -181,6 +186,35 @@ void CopyGrid::replace(const SqlQuery &query)
             m_rows->post();
         }
         m_rows->first();
+    }
+    m_nextProvisional = -1;
+    m_pristine.clear();
+    m_stored.clear();
+    discardUnsaved();
+    Q_EMIT m_rows->rowsReset();
+    Q_EMIT m_rows->stateChanged();
+    Q_EMIT m_rows->currentChanged();
+}
+
+void CopyGrid::replaceByWindow(const SqlQuery &query)
+{
+    if (!m_rows) {
+        QStringList fields;
+        {
+            db::Statement statement(m_conn, query.sql);
+            for (int i = 0; i < statement.columnCount(); ++i)
+                fields.append(statement.columnName(i));
+        }
+        m_rows = Dataset::makeMemoryTable(fields);
+        connect(m_rows.get(), &Dataset::stateChanged, this, &CopyGrid::onStateChanged);
+        m_grid->setDataset(m_rows.get());
+        if (m_navigator)
+            m_navigator->setDataset(m_rows.get());
+    }
+    {
+        const QSignalBlocker block(m_rows.get());
+        m_rows->close();
+        m_rows->loadWindow(&m_conn, query.sql, query.params, query.totalsFrom, query.keyField);
     }
     m_nextProvisional = -1;
     m_pristine.clear();

@@ -123,8 +123,12 @@ Q_SIGNALS:
     void unsavedChanged();
 
 protected:
-    // Replaces the rows by the query's result, dropping unsaved rows without asking.
+    // Replaces the rows by the query's result, dropping unsaved rows without asking. A windowed
+    // query (SqlQuery::totalsFrom) is read in blocks as the grid shows its rows.
     void replace(const SqlQuery &query);
+
+private:
+    void replaceByWindow(const SqlQuery &query);
 
 private:
     void onRowAppended(int row);

@@ -4,7 +4,7 @@
 
 SqlQuery DayBookView::paymentsQuery() const
 {
-    return Ledger::listQuery(
+    return Ledger::windowQuery(
         {std::nullopt, state == TreatState::Old ? PostState::Old : PostState::New, range, doctor});
 }
 
@@ -15,7 +15,8 @@ SqlQuery DayBookView::linesQuery() const
     where.addEquals(QStringLiteral("ClrNDX"), int(state));
     where.addDateRange(QStringLiteral("Date"), range);
     where.addContains(QStringLiteral("Plan"), doctor);
-    return where.query(QStringLiteral("Select * From Edit"), QStringLiteral("Order By Date, ID"));
+    return where.windowQuery(QStringLiteral("Edit"), QStringLiteral("Order By Date, ID"),
+                             QStringLiteral("ID"), SqlWhere::coversYears(range));
 }
 
 DateRange DayBookView::openingRange(const QDate &from, const QDate &firstStored,

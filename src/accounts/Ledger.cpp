@@ -156,6 +156,14 @@ SqlQuery Ledger::listQuery(const LedgerFilter &filter)
                        QStringLiteral("Order By Date, ID"));
 }
 
+SqlQuery Ledger::windowQuery(const LedgerFilter &filter)
+{
+    SqlWhere where;
+    filter.addTo(where);
+    return where.windowQuery(QStringLiteral("Accounts"), QStringLiteral("Order By Date, ID"),
+                             QStringLiteral("ID"), !filter.owner && SqlWhere::coversYears(filter.range));
+}
+
 std::vector<LedgerEntry> Ledger::entries(const LedgerFilter &filter) const
 {
     const SqlQuery query = listQuery(filter);

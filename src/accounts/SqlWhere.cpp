@@ -8,6 +8,8 @@ void SqlQuery::applyTo(db::Dataset &dataset) const
     dataset.setSql(sql);
     for (const auto &item : params.items())
         dataset.setParam(item.first, item.second);
+    if (isWindowed())
+        dataset.setWindow(totalsFrom, keyField);
 }
 
 void SqlWhere::add(const QString &condition)
@@ -70,4 +72,19 @@ SqlQuery SqlWhere::query(const QString &select, const QString &tail) const
     if (!tail.isEmpty())
         sql += QLatin1Char(' ') + tail;
     return {sql, m_params};
+}
+
+SqlQuery SqlWhere::windowQuery(const QString &table, const QString &order, const QString &key,
+                               bool scan) const
+{
+    SqlQuery result = query(QStringLiteral("Select * From ") + table, order);
+    result.totalsFrom = QStringLiteral("From ") + table
+                        + (scan ? QStringLiteral(" Not Indexed") : QString()) + clause();
+    result.keyField = key;
+    return result;
+}
+
+bool SqlWhere::coversYears(const DateRange &range)
+{
+    return !range.from.isValid() || !range.to.isValid() || range.from.daysTo(range.to) > 366;
 }

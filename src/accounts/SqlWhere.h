@@ -23,9 +23,14 @@ struct SqlQuery
 {
     QString sql;
     db::Params params;
+    // For a list over a whole table, read in blocks as it is shown (db::Dataset::setWindow):
+    // "From <table> Where ..." over the same rows, and the key that ends the order.
+    QString totalsFrom;
+    QString keyField;
 
     // Gives the dataset this text and these parameters (the dataset is closed by setSql).
     void applyTo(db::Dataset &dataset) const;
+    bool isWindowed() const { return !totalsFrom.isEmpty(); }
 };
 
 // The conditions of a Where clause, each value bound under a parameter of its own (":w1",
@@ -57,6 +62,13 @@ public:
 
     // select + clause() + tail, with the parameters.
     SqlQuery query(const QString &select, const QString &tail = {}) const;
+    // "Select * From table" + clause() + order, read in blocks as it is shown; the order ends
+    // with key. With scan, the totals read the whole table rather than its indexes.
+    SqlQuery windowQuery(const QString &table, const QString &order, const QString &key,
+                         bool scan) const;
+    // Whether rows of the range are most of a clinic's table: sums over them then read the
+    // table in one pass, faster than through its date index.
+    static bool coversYears(const DateRange &range);
 
 private:
     QStringList m_conditions;

@@ -79,11 +79,12 @@ TfrmClinicAcc::TfrmClinicAcc(QWidget *parent)
 
     ClinicAccountNames::balanceQuery().applyTo(FDQueryBalance);
     FDQueryBalance.setReadOnly(true);
-    FDQueryBalance.open();
     ClinicAccountNames::listQuery().applyTo(FDQueryAccounts);
     FDQueryAccounts.setUpdateTable(QStringLiteral("Acc"), QStringLiteral("ID"));
     FDQueryAccounts.open();
-    m_allRows->load(Ledger::listQuery({}), LedgerOwner::clinic());
+    // The pages over the whole ledger are read when first shown, as the ledger is then.
+    connect(pages, &QTabWidget::currentChanged, this,
+            [this](int page) { ErrorReporter::guard(this, [this, page] { showPage(page); }); });
     CmbPlan->addItems(ClinicSummary(m_conn).doctors());
     CmbPlan->setEditText(QString());
 
@@ -165,8 +166,10 @@ void TfrmClinicAcc::buildWindow()
     pages = new QTabWidget(this);
     pages->setObjectName(QStringLiteral("cxPageControl1"));
     pages->addTab(buildJournalPage(), QStringLiteral("Clinic Account"));
-    pages->addTab(buildSummaryPage(), QStringLiteral("Summary Accounts"));
-    pages->addTab(buildBalancePage(), QStringLiteral("Balance"));
+    m_summaryPage = buildSummaryPage();
+    m_balancePage = buildBalancePage();
+    pages->addTab(m_summaryPage, QStringLiteral("Summary Accounts"));
+    pages->addTab(m_balancePage, QStringLiteral("Balance"));
     pages->addTab(buildAccountsPage(), QStringLiteral("Accounts"));
 
     auto *layout = new QHBoxLayout(this);
@@ -297,6 +300,16 @@ QWidget *TfrmClinicAcc::buildAccountsPage()
     layout->addWidget(grid, 1);
     layout->addWidget(navigator);
     return page;
+}
+
+void TfrmClinicAcc::showPage(int page)
+{
+    if (pages->widget(page) == m_summaryPage && !m_summaryLoaded) {
+        m_allRows->load(Ledger::windowQuery({}), LedgerOwner::clinic());
+        m_summaryLoaded = true;
+    } else if (pages->widget(page) == m_balancePage && !FDQueryBalance.isActive()) {
+        FDQueryBalance.open();
+    }
 }
 
 void TfrmClinicAcc::MonthCalendar1Click(const QDate &day)

@@ -20,7 +20,7 @@ class QTabWidget;
 // "Clinic Account", the clinic cash book: every ledger row of a range of days, whoever owns
 // it, where the clinic's own income and expense entries are typed against the account names
 // of table Acc; with all ledger rows, the balance of each account name and the account names
-// on pages of their own.
+// on pages of their own; the pages over the whole ledger are read when first shown.
 //
 //     mainForm.setOpener(Command::ClinicAcc, [] { return new TfrmClinicAcc(nullptr); });
 class TfrmClinicAcc : public QWidget
@@ -34,6 +34,8 @@ public:
 
     // Reloads the journal for the range.
     void DoSum();
+    // Reads a page over the whole ledger the first time it is shown.
+    void showPage(int page);
     void MonthCalendar1Click(const QDate &day);
     // The look-ups of the journal's "Account Name" and "Note" cells of a row, run when the
     // typed text is committed (Enter or Tab). The completion goes into that row, wherever the
@@ -82,5 +84,8 @@ private:
     DbGrid *m_journalGrid = nullptr;
     DbNavigator *m_journalNavigator = nullptr;
     LayoutStore *m_layouts = nullptr;
+    QWidget *m_summaryPage = nullptr;
+    QWidget *m_balancePage = nullptr;
+    bool m_summaryLoaded = false;
     bool m_lookingUp = false;
 };

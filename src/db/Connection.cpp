@@ -20,6 +20,22 @@ void dateFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv, bool yea
         return;
     }
     const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(argv[0]));
+    const int length = sqlite3_value_bytes(argv[0]);
+    // An ISO day, as the program stores dates, is read in place: a summary calls this for
+    // every row of a table.
+    const auto digit = [text](int i) { return text[i] >= '0' && text[i] <= '9'; };
+    if (length >= 10 && text[4] == '-' && text[7] == '-' && digit(0) && digit(1) && digit(2)
+        && digit(3) && digit(5) && digit(6) && digit(8) && digit(9)
+        && (length == 10 || text[10] == ' ' || text[10] == 'T')) {
+        const int y = (text[0] - '0') * 1000 + (text[1] - '0') * 100 + (text[2] - '0') * 10
+                      + (text[3] - '0');
+        const int m = (text[5] - '0') * 10 + (text[6] - '0');
+        const int d = (text[8] - '0') * 10 + (text[9] - '0');
+        if (QDate::isValid(y, m, d)) {
+            sqlite3_result_int(ctx, year ? y : m);
+            return;
+        }
+    }
     const QDate date = SqlValue::toDate(QString::fromUtf8(text));
     if (!date.isValid()) {
         sqlite3_result_null(ctx);

@@ -5,7 +5,11 @@
 
 #include <sqlite3.h>
 
+#include "Money.h"
+
 #include <QRegularExpression>
+#include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace db {
@@ -19,7 +23,7 @@ QVariant Dataset::RowView::value(int col) const
 {
     if (col < 0 || m_index < 0 || m_index >= int(m_ds.m_rows.size()))
         return {};
-    return m_ds.m_rows[m_index].get(col);
+    return m_ds.rowAt(m_index).get(col);
 }
 
 QVariant Dataset::Row::get(int col) const
@@ -37,6 +41,8 @@ void Dataset::Row::unpack(int columns)
     values.reserve(columns);
     for (int col = 0; col < columns; ++col)
         values.push_back(PackedRow::value(packed, col));
+    if (windowIndex >= 0 && asRead.isEmpty())
+        asRead = packed;
     packed.clear();
 }
 
@@ -59,6 +65,9 @@ void Dataset::setSql(const QString &sql)
 {
     close();
     m_sql = sql;
+    // The window's totals are over this query's rows: a new text reads whole until told.
+    m_window.totalsFrom.clear();
+    m_window.keyField.clear();
     m_updateTable.clear();
     m_keyField.clear();
     m_tableColumns.clear();
@@ -89,6 +98,10 @@ void Dataset::open()
 
 void Dataset::fetch()
 {
+    if (isWindowed()) {
+        fetchWindow(*m_conn);
+        return;
+    }
     Statement statement(*m_conn, m_sql);
     statement.bind(m_params);
     std::vector<Row> rows;
@@ -127,6 +140,12 @@ void Dataset::close()
     m_editRow = -1;
     if (!m_memory)
         m_state = State::Inactive;
+    if (m_memory) {
+        // A memory table holds a window only until it is emptied.
+        std::vector<WindowSum> wanted = std::move(m_window.wantedSums);
+        m_window = Window{};
+        m_window.wantedSums = std::move(wanted);
+    }
     m_current = -1;
     m_bof = m_eof = true;
     Q_EMIT rowsReset();
@@ -145,7 +164,8 @@ void Dataset::refresh()
     if (m_state == State::Edit || m_state == State::Insert)
         cancel();
     ensureUpdateTarget();
-    const QVariant key = m_keyField.isEmpty() ? QVariant() : keyValue();
+    // A windowed list keeps the position: finding the key could read every block.
+    const QVariant key = m_keyField.isEmpty() || isWindowed() ? QVariant() : keyValue();
     const int oldRow = m_current;
     if (m_master)
         bindMasterParams();
@@ -209,6 +229,8 @@ bool Dataset::passes(int index) const
 
 void Dataset::rebuildVisible()
 {
+    if (m_filter && isWindowed())
+        fetchAll();
     m_visible.clear();
     m_visible.reserve(m_rows.size());
     for (int i = 0; i < int(m_rows.size()); ++i) {
@@ -313,6 +335,16 @@ int Dataset::find(const QString &field, const QVariant &value, bool caseInsensit
     const int col = fieldIndex(field);
     if (col < 0)
         return -1;
+    if (isWindowed() && col == fieldIndex(m_window.keyField)) {
+        // A key is found among the rows read so far before any block is read for it.
+        for (int row = 0; row < int(m_visible.size()); ++row) {
+            const Row &stored = m_rows[m_visible[row]];
+            if (!stored.pending() && valuesEqual(stored.get(col), value, caseInsensitive))
+                return row;
+        }
+    }
+    if (isWindowed())
+        fetchAll();
     for (int row = 0; row < int(m_visible.size()); ++row) {
         if (valuesEqual(m_rows[m_visible[row]].get(col), value, caseInsensitive))
             return row;
@@ -346,13 +378,13 @@ QVariant Dataset::valueAt(int row, int col) const
     const int index = storeIndex(row);
     if (index < 0 || col < 0)
         return {};
-    return m_rows[index].get(col);
+    return rowAt(index).get(col);
 }
 
 const QByteArray *Dataset::packedRow(int row) const
 {
     const int index = storeIndex(row);
-    if (index < 0 || m_rows[index].packed.isEmpty())
+    if (index < 0 || rowAt(index).packed.isEmpty())
         return nullptr;
     return &m_rows[index].packed;
 }
@@ -512,6 +544,7 @@ void Dataset::edit()
     const int index = storeIndex(m_current);
     if (index < 0)
         throw DbError(QStringLiteral("There is no row to edit."));
+    rowAt(index);
     Row &row = m_rows[index];
     row.unpack(int(m_fields.size()));
     if (row.original.empty())
@@ -695,6 +728,7 @@ void Dataset::remove()
         }
     }
     const int removed = m_current;
+    noteRemoved(m_rows[index]);
     m_rows.erase(m_rows.begin() + index);
     rebuildVisible();
     Q_EMIT rowRemoved(removed);
@@ -818,6 +852,7 @@ void Dataset::applyUpdates()
         post();
     if (m_memory || !hasPendingUpdates())
         return;
+    fetchAll();
     std::vector<Row> rows = m_rows; // written copies; kept only when everything succeeds
     {
         Transaction tx(*m_conn);
@@ -844,6 +879,7 @@ void Dataset::cancelUpdates()
 {
     if (m_state == State::Edit || m_state == State::Insert)
         cancel();
+    fetchAll();
     std::vector<Row> kept;
     for (Row &row : m_rows) {
         if (row.status == RowStatus::Inserted)
@@ -874,6 +910,7 @@ double Dataset::sum(const QString &field) const
     const int col = fieldIndex(field);
     if (col < 0)
         return 0.0;
+    fetchAll();
     double total = 0.0;
     for (int index : m_visible) {
         bool ok = false;
@@ -889,12 +926,240 @@ int Dataset::count(const QString &field) const
     const int col = fieldIndex(field);
     if (col < 0)
         return 0;
+    fetchAll();
     int n = 0;
     for (int index : m_visible) {
         if (!SqlValue::isNull(m_rows[index].get(col)))
             ++n;
     }
     return n;
+}
+
+// ---------------------------------------------------------------- windowed reading
+
+namespace {
+
+constexpr int kBlockRows = 256;
+// Blocks read one after another: past this many the whole rest is read in one pass, since each
+// block of a query costs the rows before it.
+constexpr int kSequentialBlocks = 8;
+
+const QString kWindowKey = QStringLiteral("dataset_window_key");
+const QString kWindowRows = QStringLiteral("dataset_window_rows");
+const QString kWindowOffset = QStringLiteral("dataset_window_offset");
+
+QString sumExpression(const Dataset::WindowSum &sum)
+{
+    const QString quoted = QLatin1Char('"') + sum.field + QLatin1Char('"');
+    switch (sum.kind) {
+    case Dataset::SumKind::Minor:
+        return QStringLiteral("coalesce(sum(cast(round(coalesce(%1,0)*%2) As Integer)),0)")
+            .arg(quoted)
+            .arg(Money::Scale);
+    case Dataset::SumKind::Whole:
+        return QStringLiteral("coalesce(sum(cast(%1 As Integer)),0)").arg(quoted);
+    case Dataset::SumKind::Real:
+        break;
+    }
+    return QStringLiteral("total(%1)").arg(quoted);
+}
+
+} // namespace
+
+void Dataset::setWindow(const QString &totalsFrom, const QString &keyField)
+{
+    close();
+    m_window.totalsFrom = totalsFrom;
+    m_window.keyField = keyField;
+}
+
+void Dataset::loadWindow(Connection *conn, const QString &sql, const Params &params,
+                         const QString &totalsFrom, const QString &keyField)
+{
+    if (!m_memory || !conn)
+        throw DbError(QStringLiteral("Only a memory table is loaded from a window."));
+    m_sql = sql;
+    m_params = params;
+    m_window.totalsFrom = totalsFrom;
+    m_window.keyField = keyField;
+    fetchWindow(*conn);
+    m_editRow = -1;
+    rebuildVisible();
+    m_current = m_visible.empty() ? -1 : 0;
+    m_bof = m_eof = m_visible.empty();
+}
+
+void Dataset::setWindowSums(const std::vector<WindowSum> &sums)
+{
+    m_window.wantedSums = sums;
+}
+
+void Dataset::fetchWindow(Connection &conn)
+{
+    QStringList fields;
+    {
+        Statement statement(conn, m_sql);
+        for (int i = 0; i < statement.columnCount(); ++i)
+            fields.append(statement.columnName(i));
+    }
+    QStringList select{QStringLiteral("count(*)")};
+    const bool bounded = !m_window.keyField.isEmpty()
+                         && fields.contains(m_window.keyField, Qt::CaseInsensitive);
+    if (bounded)
+        select << QStringLiteral("max(\"%1\")").arg(m_window.keyField);
+    std::vector<WindowSum> sums;
+    for (const WindowSum &wanted : m_window.wantedSums) {
+        if (!fields.contains(wanted.field, Qt::CaseInsensitive))
+            continue;
+        sums.push_back({wanted.field, wanted.kind});
+        select << sumExpression(wanted) << QStringLiteral("count(\"%1\")").arg(wanted.field);
+    }
+    Statement totals(conn, QStringLiteral("Select ") + select.join(QStringLiteral(", "))
+                               + QLatin1Char(' ') + m_window.totalsFrom);
+    totals.bind(m_params);
+    qint64 count = 0;
+    if (totals.next()) {
+        count = totals.value(0).toLongLong();
+        int col = bounded ? 2 : 1;
+        if (bounded)
+            m_window.maxKey = totals.value(1);
+        for (WindowSum &sum : sums) {
+            const QVariant value = totals.value(col++);
+            if (sum.kind == SumKind::Real)
+                sum.approx = value.toDouble();
+            else
+                sum.exact = value.toLongLong();
+            sum.count = totals.value(col++).toLongLong();
+        }
+    }
+    m_window.conn = &conn;
+    m_window.sums = std::move(sums);
+    m_window.removed.clear();
+    m_window.removedAsRead.clear();
+    m_window.lastBlock = -2;
+    m_window.sequentialBlocks = 0;
+    m_fields = fields;
+    std::vector<Row> rows(size_t(std::max<qint64>(count, 0)));
+    for (size_t i = 0; i < rows.size(); ++i)
+        rows[i].windowIndex = int(i);
+    m_rows = std::move(rows);
+}
+
+const Dataset::Row &Dataset::rowAt(int index) const
+{
+    const Row &row = m_rows[index];
+    if (row.pending())
+        fetchBlock(row.windowIndex);
+    return m_rows[index];
+}
+
+void Dataset::fetchBlock(int windowIndex) const
+{
+    auto *self = const_cast<Dataset *>(this);
+    const int block = windowIndex / kBlockRows;
+    self->m_window.sequentialBlocks =
+        block == m_window.lastBlock + 1 ? m_window.sequentialBlocks + 1 : 0;
+    self->m_window.lastBlock = block;
+    if (m_window.sequentialBlocks >= kSequentialBlocks) {
+        fetchAll();
+        return;
+    }
+    readWindowRows(block * kBlockRows, kBlockRows);
+}
+
+void Dataset::fetchAll() const
+{
+    if (!isWindowed() || !m_window.conn)
+        return;
+    bool pending = false;
+    for (const Row &row : m_rows) {
+        if (row.pending()) {
+            pending = true;
+            break;
+        }
+    }
+    if (pending)
+        readWindowRows(0, -1);
+}
+
+void Dataset::readWindowRows(int first, int count) const
+{
+    auto *self = const_cast<Dataset *>(this);
+    std::vector<Row> &rows = self->m_rows;
+    const std::vector<int> &removed = m_window.removed;
+    // The engine's rows no longer hold those removed here: offsets count the rows still there.
+    const auto removedBefore = [&removed](int windowIndex) {
+        return int(std::lower_bound(removed.begin(), removed.end(), windowIndex)
+                   - removed.begin());
+    };
+    QString sql = QStringLiteral("Select * From (") + m_sql + QLatin1Char(')');
+    Params params = m_params;
+    if (!m_window.maxKey.isNull()) {
+        sql += QStringLiteral(" Where \"%1\" <= :%2").arg(m_window.keyField, kWindowKey);
+        params.set(kWindowKey, m_window.maxKey);
+    }
+    if (count >= 0) {
+        sql += QStringLiteral(" Limit :%1 Offset :%2").arg(kWindowRows, kWindowOffset);
+        params.set(kWindowRows, count);
+        params.set(kWindowOffset, first - removedBefore(first));
+    }
+    Statement statement(*m_window.conn, sql);
+    statement.bind(params);
+    const int columns = int(m_fields.size());
+    std::string scratch;
+    int windowIndex = first;
+    size_t skip = size_t(removedBefore(first));
+    const int end = count >= 0 ? first + count : INT_MAX;
+    int index = first - int(skip); // store index of windowIndex
+    while (windowIndex < end && statement.next()) {
+        while (skip < removed.size() && removed[skip] == windowIndex) {
+            ++skip;
+            ++windowIndex;
+        }
+        if (index >= int(rows.size()) || rows[index].windowIndex != windowIndex)
+            break;
+        Row &row = rows[index];
+        if (row.pending())
+            row.packed = PackedRow::pack(statement.handle(), columns, scratch);
+        ++windowIndex;
+        ++index;
+    }
+    // Rows the engine no longer gives (deleted by another desk) read as empty, once.
+    for (; index < int(rows.size()) && rows[index].windowIndex >= 0
+           && rows[index].windowIndex < end;
+         ++index) {
+        if (rows[index].pending())
+            rows[index].values.assign(size_t(columns), QVariant());
+    }
+}
+
+void Dataset::noteRemoved(const Row &row)
+{
+    if (row.windowIndex < 0)
+        return;
+    const auto at = std::lower_bound(m_window.removed.begin(), m_window.removed.end(),
+                                     row.windowIndex);
+    const auto offset = at - m_window.removed.begin();
+    m_window.removed.insert(at, row.windowIndex);
+    m_window.removedAsRead.insert(m_window.removedAsRead.begin() + offset,
+                                  row.asRead.isEmpty() ? row.packed : row.asRead);
+}
+
+std::vector<Dataset::WindowChange> Dataset::windowChanges() const
+{
+    std::vector<WindowChange> changes;
+    if (!isWindowed())
+        return changes;
+    for (int visible = 0; visible < int(m_visible.size()); ++visible) {
+        const Row &row = m_rows[m_visible[visible]];
+        if (row.windowIndex < 0)
+            changes.push_back({visible, {}});
+        else if (!row.values.empty() && !row.asRead.isEmpty())
+            changes.push_back({visible, row.asRead});
+    }
+    for (const QByteArray &asRead : m_window.removedAsRead)
+        changes.push_back({-1, asRead});
+    return changes;
 }
 
 } // namespace db

@@ -165,6 +165,48 @@ public:
     double sum(const QString &field) const; // over visible rows, Nulls skipped
     int count(const QString &field) const;  // non-Null values over visible rows
 
+    // --- windowed reading ---
+    // A list over a whole table reads its rows in blocks as they are asked for, instead of all
+    // at open. totalsFrom is "From <table> Where ..." over the same rows as the query, with the
+    // query's parameters: the engine gives the row count and the sums through it, in one pass,
+    // when the list is opened. keyField (ascending keys, as given by the engine) bounds the
+    // list to the keys there were at open, so rows written meanwhile do not shift the blocks
+    // still to be read. The query must order its rows completely (a key last).
+    void setWindow(const QString &totalsFrom, const QString &keyField = {});
+    bool isWindowed() const { return !m_window.totalsFrom.isEmpty(); }
+    // A memory table holding the rows of a query read in blocks, as setWindow() reads them;
+    // its edits stay in memory as for any memory table.
+    void loadWindow(Connection *conn, const QString &sql, const Params &params,
+                    const QString &totalsFrom, const QString &keyField);
+
+    enum class SumKind {
+        Minor, // Money: exact thousandths
+        Whole, // whole numbers
+        Real   // other numbers
+    };
+    struct WindowSum
+    {
+        QString field;
+        SumKind kind = SumKind::Real;
+        qint64 exact = 0;
+        double approx = 0;
+        qint64 count = 0; // values that are not Null
+    };
+    // The fields whose sums the engine works out when the list opens, with its row count.
+    void setWindowSums(const std::vector<WindowSum> &sums);
+    // Those sums over the rows as read at open; empty until a windowed open asked for them.
+    const std::vector<WindowSum> &windowSums() const { return m_window.sums; }
+    // The rows changed since the list was read: each with its visible row now (-1 when it was
+    // removed) and its values as read (empty for a row added here), for sums kept exact.
+    struct WindowChange
+    {
+        int row = -1;
+        QByteArray asRead;
+    };
+    std::vector<WindowChange> windowChanges() const;
+    // Reads every block not read yet, in one pass: for work over all the rows.
+    void fetchAll() const;
+
 Q_SIGNALS:
     void currentChanged();         // moved to another row, or the current row's values changed
     void aboutToMove();            // the current row is about to change (editors write back now)
@@ -182,12 +224,22 @@ private:
         std::vector<QVariant> original; // values as read from the database, kept until written
         std::vector<QVariant> snapshot; // values before the current edit, for cancel()
         RowStatus status = RowStatus::Unchanged;
+        int windowIndex = -1; // place in a windowed list as read, -1 for a row made here
+        QByteArray asRead;    // a windowed row's values as read, once it was changed
 
+        bool pending() const { return windowIndex >= 0 && packed.isEmpty() && values.empty(); }
         QVariant get(int col) const;
         void unpack(int columns);
     };
 
     void fetch();
+    void fetchWindow(Connection &conn);
+    // The row at a store index, read from its block first when it was not yet.
+    const Row &rowAt(int storeIndex) const;
+    void fetchBlock(int windowIndex) const;
+    // Reads the window's rows from offset on into the rows still pending; all when count < 0.
+    void readWindowRows(int firstWindowIndex, int count) const;
+    void noteRemoved(const Row &row);
     void rebuildVisible();
     void setCurrent(int row, bool force = false);
     void onMasterChanged();
@@ -227,6 +279,21 @@ private:
     bool m_cached = false;
     std::function<void()> m_postCheck;
     int m_editRow = -1; // store index of the row in Edit/Insert
+
+    struct Window
+    {
+        QString totalsFrom;
+        QString keyField;
+        Connection *conn = nullptr;
+        QVariant maxKey;
+        std::vector<WindowSum> sums;
+        std::vector<WindowSum> wantedSums;
+        std::vector<int> removed;             // window indices removed here, ascending
+        std::vector<QByteArray> removedAsRead; // their values as read
+        int lastBlock = -2;
+        int sequentialBlocks = 0;
+    };
+    Window m_window;
 };
 
 } // namespace db

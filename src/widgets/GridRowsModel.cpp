@@ -57,6 +57,7 @@ void GridRowsModel::setSourceModel(QAbstractItemModel *source)
             m_stateConnection = connect(rows, &db::Dataset::stateChanged, this,
                                         &GridRowsModel::onDatasetStateChanged);
     }
+    askWindowSums();
     resetCaches();
     buildEntries();
     endResetModel();
@@ -71,6 +72,7 @@ void GridRowsModel::setColumns(const std::vector<GridColumn> &columns)
         if (m_columns[column].footer != GridColumn::Footer::None)
             m_sumColumns.push_back(column);
     }
+    askWindowSums();
     resetCaches();
     buildEntries();
     endResetModel();
@@ -584,6 +586,9 @@ void GridRowsModel::buildEntries()
     m_positionOf.assign(count, -1);
     if (count == 0)
         return;
+    // A windowed list is sorted, narrowed and grouped over all its rows: read them at once.
+    if (!m_criteria.sort.empty() || !m_criteria.groupFields.isEmpty() || m_criteria.narrows())
+        rows->fetchAll();
     if (!m_orderValid)
         computeOrder();
     if (int(m_pass.size()) != count && m_criteria.narrows())
@@ -648,6 +653,8 @@ void GridRowsModel::ensureSums() const
         group.sums.assign(columns, Sum());
     if (!rows || columns == 0)
         return;
+    if (windowTotals())
+        return;
     std::vector<int> fields(columns);
     for (size_t i = 0; i < columns; ++i)
         fields[i] = fieldOf(m_sumColumns[i]);
@@ -663,20 +670,7 @@ void GridRowsModel::ensureSums() const
         for (size_t i = 0; i < columns; ++i) {
             if (fields[i] < 0)
                 continue;
-            const QVariant value = rows->valueAt(entry.index, fields[i]);
-            Sum add;
-            add.count = isNull(value) ? 0 : 1;
-            switch (m_columns[m_sumColumns[i]].editor) {
-            case Editor::Money:
-                add.exact = Money::fromStored(value).minor();
-                break;
-            case Editor::Integer:
-                add.exact = db::SqlValue::toInt(value);
-                break;
-            default:
-                add.approx = db::SqlValue::toDouble(value);
-                break;
-            }
+            const Sum add = sumOf(i, rows->valueAt(entry.index, fields[i]));
             const auto accumulate = [&add](Sum &sum) {
                 sum.exact += add.exact;
                 sum.approx += add.approx;
@@ -690,6 +684,88 @@ void GridRowsModel::ensureSums() const
             }
         }
     }
+}
+
+GridRowsModel::Sum GridRowsModel::sumOf(size_t sumIndex, const QVariant &value) const
+{
+    Sum add;
+    add.count = isNull(value) ? 0 : 1;
+    switch (m_columns[m_sumColumns[sumIndex]].editor) {
+    case Editor::Money:
+        add.exact = Money::fromStored(value).minor();
+        break;
+    case Editor::Integer:
+        add.exact = db::SqlValue::toInt(value);
+        break;
+    default:
+        add.approx = db::SqlValue::toDouble(value);
+        break;
+    }
+    return add;
+}
+
+db::Dataset::SumKind GridRowsModel::sumKind(size_t sumIndex) const
+{
+    switch (m_columns[m_sumColumns[sumIndex]].editor) {
+    case Editor::Money:
+        return db::Dataset::SumKind::Minor;
+    case Editor::Integer:
+        return db::Dataset::SumKind::Whole;
+    default:
+        return db::Dataset::SumKind::Real;
+    }
+}
+
+void GridRowsModel::askWindowSums()
+{
+    db::Dataset *rows = dataset();
+    if (!rows)
+        return;
+    std::vector<db::Dataset::WindowSum> sums;
+    for (size_t i = 0; i < m_sumColumns.size(); ++i)
+        sums.push_back({m_columns[m_sumColumns[i]].field, sumKind(i)});
+    rows->setWindowSums(sums);
+}
+
+bool GridRowsModel::windowTotals() const
+{
+    const db::Dataset *rows = dataset();
+    if (!rows->isWindowed() || !m_groups.empty() || !m_pass.empty())
+        return false;
+    // The engine's sums over the rows as read, then the rows changed here since: exact as the
+    // rows themselves would add.
+    const std::vector<db::Dataset::WindowSum> &read = rows->windowSums();
+    std::vector<int> fields(m_sumColumns.size());
+    for (size_t i = 0; i < m_sumColumns.size(); ++i) {
+        const QString &field = m_columns[m_sumColumns[i]].field;
+        const auto found = std::find_if(read.begin(), read.end(), [&](const auto &sum) {
+            return sum.field.compare(field, Qt::CaseInsensitive) == 0 && sum.kind == sumKind(i);
+        });
+        if (found == read.end())
+            return false;
+        m_totals[i].exact = found->exact;
+        m_totals[i].approx = found->approx;
+        m_totals[i].count = int(found->count);
+        fields[i] = rows->fieldIndex(field);
+    }
+    for (const db::Dataset::WindowChange &change : rows->windowChanges()) {
+        for (size_t i = 0; i < m_sumColumns.size(); ++i) {
+            Sum &total = m_totals[i];
+            if (change.row >= 0) {
+                const Sum now = sumOf(i, rows->valueAt(change.row, fields[i]));
+                total.exact += now.exact;
+                total.approx += now.approx;
+                total.count += now.count;
+            }
+            if (!change.asRead.isEmpty()) {
+                const Sum before = sumOf(i, db::PackedRow::value(change.asRead, fields[i]));
+                total.exact -= before.exact;
+                total.approx -= before.approx;
+                total.count -= before.count;
+            }
+        }
+    }
+    return true;
 }
 
 QString GridRowsModel::sumText(int sumIndex, const Sum &sum) const

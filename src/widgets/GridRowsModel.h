@@ -9,8 +9,9 @@
 #include <QPointer>
 #include <vector>
 
+#include "db/Dataset.h"
+
 namespace db {
-class Dataset;
 class DatasetModel;
 }
 
@@ -135,6 +136,12 @@ private:
     void computePass(bool onlyNarrowing);
     void buildEntries();
     void ensureSums() const;
+    Sum sumOf(size_t sumIndex, const QVariant &value) const;
+    db::Dataset::SumKind sumKind(size_t sumIndex) const;
+    // Tells a dataset the fields whose sums the footer shows, for a windowed list's engine.
+    void askWindowSums();
+    // The footer of a windowed list shown whole: the engine's sums plus the rows changed here.
+    bool windowTotals() const;
     QString sumText(int sumIndex, const Sum &sum) const;
     // Rebuilds what is shown, keeping the view's current row, selection and editors.
     void relayout();

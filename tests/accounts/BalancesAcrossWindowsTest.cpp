@@ -105,6 +105,7 @@ TEST_F(BalancesAcrossWindowsTest, CardAndChart_FollowEveryWindowThatWritesThePat
          }},
         {"cash book row", [&] {
              TfrmClinicAcc cashBook;
+             cashBook.pages->setCurrentIndex(1);
              postIn(cashBook.allRows()->ledgerGrid()->grid(), p2, "Dep", 40);
          }},
         {"payment editor", [&] {

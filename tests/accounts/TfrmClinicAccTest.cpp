@@ -380,6 +380,7 @@ TEST_F(TfrmClinicAccTest, BalancePage_GivesEachAccountNamesDepositsLessWithdrawa
     ledgerRow(0, 0, "2024-03-01", 0, 0, "", false, 300);
     ledgerRow(0, 0, "2024-03-02", 50, 9, "", false, 0);
     TfrmClinicAcc w;
+    w.pages->setCurrentIndex(2);
     ASSERT_EQ(w.FDQueryBalance.rowCount(), 1);
     EXPECT_EQ(w.FDQueryBalance.value(QStringLiteral("Account_Name")).toString(), "x");
     EXPECT_DOUBLE_EQ(w.FDQueryBalance.value(QStringLiteral("Deposit")).toDouble(), 50);

@@ -1,7 +1,9 @@
 #include "db/Dataset.h"
 #include "db/DbError.h"
 #include "db/DatasetModel.h"
+#include "db/Money.h"
 #include "db/SqlValue.h"
+#include "db/Statement.h"
 #include "support/TestDatabase.h"
 
 #include <QSignalSpy>
@@ -313,4 +315,126 @@ TEST(DatasetModelText, NumbersShowWithoutNoise)
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     EXPECT_EQ(db::DatasetModel::displayText(QVariant(7.5)), QStringLiteral("7,5"));
     QLocale::setDefault(QLocale::c());
+}
+
+namespace {
+
+// A few thousand ledger rows: many on the same day (the key decides their order), amounts
+// whose cents do not add up exactly as binary fractions, some without an amount.
+class WindowedDatasetTest : public ::testing::Test
+{
+protected:
+    static constexpr int Rows = 3000;
+
+    void SetUp() override
+    {
+        db::Transaction tx(conn());
+        for (int i = 0; i < Rows; ++i) {
+            const QString date = QDate(2015, 1, 1).addDays((i * 7919) % 900).toString(Qt::ISODate);
+            const QVariant dep = i % 13 == 0 ? QVariant() : QVariant(double(i % 97) + 0.1 * (i % 10));
+            conn().exec(QStringLiteral("Insert Into Accounts (Date, Dep, Wit, AccName, Posted) "
+                                       "Values (:d, :dep, :wit, :n, :p)"),
+                        {{QStringLiteral("d"), date},
+                         {QStringLiteral("dep"), dep},
+                         {QStringLiteral("wit"), 0.01 * (i % 7)},
+                         {QStringLiteral("n"), QStringLiteral("name %1").arg(i % 11)},
+                         {QStringLiteral("p"), i % 5 == 0 ? 1 : 0}});
+        }
+        tx.commit();
+    }
+    db::Connection &conn() { return tdb.conn(); }
+
+    static void expectSameRows(const Dataset &whole, const Dataset &window,
+                               const std::vector<int> &readOrder)
+    {
+        ASSERT_EQ(window.rowCount(), whole.rowCount());
+        ASSERT_EQ(window.fieldNames(), whole.fieldNames());
+        for (const int row : readOrder) {
+            for (int col = 0; col < whole.fieldCount(); ++col) {
+                ASSERT_EQ(window.valueAt(row, col), whole.valueAt(row, col))
+                    << "row " << row << " " << whole.fieldName(col).toStdString();
+            }
+        }
+    }
+
+    TestDatabase tdb;
+};
+
+} // namespace
+
+TEST_F(WindowedDatasetTest, ReadInBlocksInAnyOrder_GivesTheWholeReadsRowsAndExactSums)
+{
+    const struct
+    {
+        const char *where;
+        bool jumping; // from the end backwards, then here and there, else first to last
+    } cases[] = {
+        {"", false},
+        {"", true},
+        {" Where coalesce(Posted,0)=0 And Date>='2015-03-01' And Date<'2016-09-01'", true},
+        {" Where AccName Like '%3%'", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.where) + (c.jumping ? " jumping" : " in order"));
+        const QString where = QString::fromLatin1(c.where);
+        const QString sql = QStringLiteral("Select * From Accounts") + where
+                            + QStringLiteral(" Order By Date, ID");
+        Dataset whole(&conn(), sql);
+        whole.open();
+        Dataset window(&conn(), sql);
+        window.setWindow(QStringLiteral("From Accounts Not Indexed") + where,
+                         QStringLiteral("ID"));
+        window.setWindowSums({{QStringLiteral("Dep"), Dataset::SumKind::Minor},
+                              {QStringLiteral("Wit"), Dataset::SumKind::Minor}});
+        window.open();
+
+        std::vector<int> order;
+        for (int row = 0; row < whole.rowCount(); ++row)
+            order.push_back(c.jumping ? (whole.rowCount() - 1 - row) * 7 % whole.rowCount()
+                                      : row);
+        expectSameRows(whole, window, order);
+
+        ASSERT_EQ(window.windowSums().size(), 2u);
+        for (const Dataset::WindowSum &sum : window.windowSums()) {
+            qint64 exact = 0;
+            qint64 count = 0;
+            for (int row = 0; row < whole.rowCount(); ++row) {
+                const QVariant value = whole.value(row, sum.field);
+                exact += Money::fromStored(value).minor();
+                count += db::SqlValue::isNull(value) ? 0 : 1;
+            }
+            EXPECT_EQ(sum.exact, exact) << sum.field.toStdString();
+            EXPECT_EQ(sum.count, count) << sum.field.toStdString();
+        }
+    }
+}
+
+// The copy a write-through grid edits: rows it deletes and rows written after it was read must
+// not shift the blocks it has still to read.
+TEST_F(WindowedDatasetTest, CopyKeepsItsRowsWhileTheTableChangesUnderIt)
+{
+    const QString sql = QStringLiteral("Select * From Accounts Order By Date, ID");
+    Dataset whole(&conn(), sql);
+    whole.open();
+    auto copy = Dataset::makeMemoryTable({});
+    copy->loadWindow(&conn(), sql, {}, QStringLiteral("From Accounts"), QStringLiteral("ID"));
+    ASSERT_EQ(copy->rowCount(), Rows);
+
+    // The third row leaves the copy and the table, as a delete in the grid does.
+    const qlonglong removedId = copy->valueAt(2, 0).toLongLong();
+    copy->moveTo(2);
+    copy->remove();
+    conn().exec(QStringLiteral("Delete From Accounts Where ID=:id"),
+                {{QStringLiteral("id"), removedId}});
+    // Rows written meanwhile sort among those not read yet.
+    conn().exec(QStringLiteral("Insert Into Accounts (Date, Dep) Values ('2015-01-01', 1)"));
+    conn().exec(QStringLiteral("Insert Into Accounts (Date, Dep) Values ('2015-06-01', 2)"));
+
+    ASSERT_EQ(copy->rowCount(), Rows - 1);
+    for (int row = copy->rowCount() - 1; row >= 0; --row) {
+        const int wholeRow = row < 2 ? row : row + 1;
+        ASSERT_EQ(copy->valueAt(row, 0), whole.valueAt(wholeRow, 0)) << "row " << row;
+        ASSERT_EQ(copy->value(row, QStringLiteral("Dep")).toString(),
+                  whole.value(wholeRow, QStringLiteral("Dep")).toString());
+    }
 }

@@ -3,8 +3,10 @@
 #include "widgets/ColumnChooser.h"
 #include "widgets/DateEdit.h"
 #include "widgets/DbGrid.h"
+#include "widgets/GridRowsModel.h"
 
 #include "db/Dataset.h"
+#include "db/Statement.h"
 #include "support/TestDatabase.h"
 
 #include <QApplication>
@@ -17,6 +19,7 @@
 #include <QTableView>
 #include <QTest>
 #include <functional>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -544,4 +547,117 @@ TEST_F(DbGridTest, ColumnChooserHidesAndOrdersColumns)
     EXPECT_FALSE(states[2].visible);
     EXPECT_EQ(states[2].width, 100);
     EXPECT_TRUE(view()->isColumnHidden(column("Date")));
+}
+
+namespace {
+
+// The same ledger rows in a grid over the whole read and in one over a list read in blocks.
+class WindowedGridTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        db::Transaction tx(tdb.conn());
+        for (int i = 0; i < 2000; ++i) {
+            const QVariant dep = i % 9 == 0 ? QVariant() : QVariant(double(i % 41) + 0.1 * (i % 10));
+            tdb.conn().exec(QStringLiteral("Insert Into Accounts (Date, Dep, Wit, AccName) "
+                                           "Values (:d, :dep, :wit, :n)"),
+                            {{QStringLiteral("d"), QDate(2020, 1, 1).addDays(i % 300).toString(Qt::ISODate)},
+                             {QStringLiteral("dep"), dep},
+                             {QStringLiteral("wit"), 0.01 * (i % 7)},
+                             {QStringLiteral("n"), QStringLiteral("name %1").arg(i % 6)}});
+        }
+        tx.commit();
+        const QString sql = QStringLiteral("Select * From Accounts Order By Date, ID");
+        whole.setSql(sql);
+        window.setSql(sql);
+        window.setWindow(QStringLiteral("From Accounts"), QStringLiteral("ID"));
+        for (Dataset *rows : {&whole, &window}) {
+            rows->setCachedUpdates(true);
+            auto grid = std::make_unique<DbGrid>();
+            grid->setColumns({
+                GridColumn::of(QStringLiteral("ID")).hidden(),
+                GridColumn::of(QStringLiteral("Date")).date(),
+                GridColumn::of(QStringLiteral("AccName"), QStringLiteral("Account")),
+                GridColumn::of(QStringLiteral("Dep")).money().sum(),
+                GridColumn::of(QStringLiteral("Wit")).money().sum(),
+            });
+            grid->setGroupingEnabled(true);
+            grid->setFilterRowVisible(true);
+            grid->setDataset(rows);
+            rows->open();
+            grids.push_back(std::move(grid));
+        }
+    }
+
+    // What a grid shows: each line's key or group caption and group footer, then the footer.
+    static QStringList shown(const DbGrid &grid)
+    {
+        const GridRowsModel *rows = grid.rows();
+        const int dep = grid.columnOf(QStringLiteral("Dep"));
+        const int wit = grid.columnOf(QStringLiteral("Wit"));
+        QStringList lines;
+        for (int row = 0; row < rows->rowCount(); ++row) {
+            switch (rows->kind(row)) {
+            case GridRowsModel::Kind::GroupCaption:
+                lines << rows->captionText(row);
+                break;
+            case GridRowsModel::Kind::GroupFooter:
+                lines << rows->footerText(row, dep) + u'/' + rows->footerText(row, wit);
+                break;
+            case GridRowsModel::Kind::Data:
+                lines << rows->index(row, 0).data(Qt::EditRole).toString();
+                break;
+            }
+        }
+        lines << grid.footerText(QStringLiteral("Dep")) + u'/' + grid.footerText(QStringLiteral("Wit"));
+        return lines;
+    }
+
+    TestDatabase tdb;
+    Dataset whole{&tdb.conn()};
+    Dataset window{&tdb.conn()};
+    std::vector<std::unique_ptr<DbGrid>> grids;
+};
+
+} // namespace
+
+TEST_F(WindowedGridTest, SortFindFilterAndGroupShowWhatTheWholeReadShows)
+{
+    const struct
+    {
+        const char *name;
+        std::function<void(DbGrid &)> apply;
+    } views[] = {
+        {"as read", [](DbGrid &) {}},
+        {"sorted", [](DbGrid &g) { g.sortBy(QStringLiteral("Dep"), Qt::DescendingOrder); }},
+        {"found", [](DbGrid &g) { g.setFindText(QStringLiteral("name 3")); }},
+        {"filtered", [](DbGrid &g) { g.setFilterText(QStringLiteral("Dep"), QStringLiteral("12.3")); }},
+        {"grouped", [](DbGrid &g) { g.setGroupFields({QStringLiteral("AccName")}); }},
+        {"edited", [](DbGrid &g) {
+             Dataset *rows = g.dataset();
+             rows->moveTo(1500);
+             rows->setValue(QStringLiteral("Dep"), 1000.005);
+             rows->post();
+             rows->moveTo(3);
+             rows->remove();
+             rows->append();
+             rows->setValue(QStringLiteral("Wit"), 0.7);
+             rows->post();
+         }},
+    };
+    const QStringList asRead = shown(*grids[0]);
+    for (const auto &view : views) {
+        SCOPED_TRACE(view.name);
+        for (const auto &grid : grids)
+            view.apply(*grid);
+        const QStringList expected = shown(*grids[0]);
+        EXPECT_EQ(shown(*grids[1]), expected);
+        if (view.name != std::string("as read"))
+            EXPECT_NE(expected, asRead);
+        for (const auto &grid : grids) {
+            grid->clearFilters();
+            grid->setGroupFields({});
+        }
+    }
 }
