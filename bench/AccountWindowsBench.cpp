@@ -29,6 +29,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -172,6 +173,14 @@ void measure(benchmark::State &state, const std::function<void()> &prepare,
         for (const std::string &sql : reads)
             stepAll(shared.handle(), sql);
     });
+    // With BENCH_SQL set, each statement of the window and its bare time, for finding the
+    // slow one.
+    if (qEnvironmentVariableIsSet("BENCH_SQL")) {
+        for (const std::string &sql : reads) {
+            const double ms = bestOf(1, [&] { stepAll(shared.handle(), sql); });
+            std::fprintf(stderr, "%8.1f ms  %.300s\n", ms, sql.c_str());
+        }
+    }
     state.counters["window_ms"] = windowMs;
     state.counters["ledger_ms"] = shared.ledgerMs;
     state.counters["own_sql_ms"] = ownMs;
@@ -198,6 +207,7 @@ BENCHMARK(OpenDayBook)->Unit(benchmark::kMillisecond)->Iterations(3);
 // A state button of the day book: 0 "Owner", 1 "Other", 3 "Old", 6 "View All".
 void DayBookView(benchmark::State &state)
 {
+    clinic();
     TfrmDayAcc window;
     window.setAttribute(Qt::WA_DeleteOnClose, false);
     window.resize(1200, 800);
@@ -235,6 +245,7 @@ BENCHMARK(ClinicCashBookPage)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisec
 // A day clicked in the cash book's calendar: that day's rows.
 void ClinicCashBookDay(benchmark::State &state)
 {
+    clinic();
     TfrmClinicAcc window;
     window.setAttribute(Qt::WA_DeleteOnClose, false);
     window.resize(1200, 800);
@@ -251,6 +262,7 @@ BENCHMARK(OpenSummaryAccounts)->Unit(benchmark::kMillisecond)->Iterations(3);
 // A grouping button of summary accounts: 0 "All", 1 "Yearly", 2 "Monthly".
 void SummaryAccountsView(benchmark::State &state)
 {
+    clinic();
     TfrmSumAcc window;
     window.setAttribute(Qt::WA_DeleteOnClose, false);
     window.resize(1200, 800);

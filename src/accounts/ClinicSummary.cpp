@@ -1,6 +1,7 @@
 #include "ClinicSummary.h"
 
 #include "Ledger.h"
+#include "LedgerKind.h"
 
 #include "db/Connection.h"
 #include "db/SqlValue.h"
@@ -90,60 +91,87 @@ SqlQuery ClinicSummary::resultQuery(SummaryResult result, SummaryGrouping groupi
                        group);
 }
 
+namespace {
+
+QString periodSum(const QString &column, const QString &condition)
+{
+    return QStringLiteral("MoneySum(%1) Filter (Where %2)").arg(column, condition);
+}
+
+} // namespace
+
+QStringList ClinicSummary::paymentTotals()
+{
+    // Against the patients' treatments, only what patients paid: clinic income and the rows of
+    // laboratories and distributors are no patient's payments.
+    const QString patients = QStringLiteral("coalesce(PatID,0)<>0 And coalesce(MainID,0) Not In "
+                                            "(%1,%2)")
+                                 .arg(int(LedgerKind::Laboratory))
+                                 .arg(int(LedgerKind::Distributor));
+    const QString open = patients + QStringLiteral(" And coalesce(Posted,0)=0");
+    const QString closed = patients + QStringLiteral(" And coalesce(Posted,0)<>0");
+    return {periodSum(QStringLiteral("Dep"), open), periodSum(QStringLiteral("Del"), open),
+            periodSum(QStringLiteral("Dep"), closed), periodSum(QStringLiteral("Del"), closed)};
+}
+
+QStringList ClinicSummary::treatmentTotals()
+{
+    return {periodSum(QStringLiteral("TotalPrice"),
+                      QStringLiteral("ClrNDX=%1").arg(int(TreatState::Owner))),
+            periodSum(QStringLiteral("TotalPrice"),
+                      QStringLiteral("ClrNDX=%1").arg(int(TreatState::Old)))};
+}
+
+void ClinicSummary::readPayments(const QVariantList &values, StatementTotals &totals)
+{
+    const auto at = [&values](int i) { return Money::fromMinor(values.value(i).toLongLong()); };
+    totals.payments = at(0);
+    totals.discount = at(1);
+    totals.oldPayments = at(2);
+    totals.oldDiscount = at(3);
+}
+
+void ClinicSummary::readTreatments(const QVariantList &values, StatementTotals &totals)
+{
+    totals.treatments = Money::fromMinor(values.value(0).toLongLong());
+    totals.oldTreatments = Money::fromMinor(values.value(1).toLongLong());
+}
+
 StatementTotals ClinicSummary::totals(const QString &doctor, const DateRange &range) const
 {
-    // Over a range of years each table is read in one pass for both periods, instead of once
-    // per period through the date index.
-    const bool scan = SqlWhere::coversYears(range);
-    const auto periodSum = [](const QString &column, const QString &condition) {
-        return QStringLiteral("coalesce(sum(Case When %1 Then cast(round(coalesce(%2,0)*%3) "
-                              "As Integer) End),0)")
-            .arg(condition, column)
-            .arg(Money::Scale);
-    };
-    StatementTotals totals;
-    {
-        // Against the patients' treatments, only what patients paid: clinic income and the
-        // rows of laboratories and distributors are no patient's payments.
-        LedgerFilter payments{std::nullopt, std::nullopt, range, doctor};
-        payments.patientRowsOnly = true;
-        SqlWhere where;
-        payments.addTo(where);
-        const QString open = QStringLiteral("coalesce(Posted,0)=0");
-        const QString closed = QStringLiteral("coalesce(Posted,0)<>0");
-        const SqlQuery query = where.query(
-            QStringLiteral("Select %1, %2, %3, %4 From Accounts%5")
-                .arg(periodSum(QStringLiteral("Dep"), open), periodSum(QStringLiteral("Del"), open),
-                     periodSum(QStringLiteral("Dep"), closed),
-                     periodSum(QStringLiteral("Del"), closed),
-                     scan ? QStringLiteral(" Not Indexed") : QString()));
+    // Over a range of years each table is read in one pass for both periods, instead of
+    // through the date index.
+    const QString scan = SqlWhere::coversYears(range) ? QStringLiteral(" Not Indexed") : QString();
+    const auto values = [this](const SqlQuery &query, int count) {
         db::Statement statement(m_conn, query.sql);
         statement.bind(query.params);
+        QVariantList result;
         if (statement.next()) {
-            totals.payments = Money::fromMinor(statement.value(0).toLongLong());
-            totals.discount = Money::fromMinor(statement.value(1).toLongLong());
-            totals.oldPayments = Money::fromMinor(statement.value(2).toLongLong());
-            totals.oldDiscount = Money::fromMinor(statement.value(3).toLongLong());
+            for (int i = 0; i < count; ++i)
+                result.append(statement.value(i));
         }
-    }
+        return result;
+    };
+    StatementTotals totals;
+    SqlWhere payments;
+    payments.addDateRange(QStringLiteral("Date"), range);
+    payments.addContains(QStringLiteral("DrNo"), doctor);
+    const QStringList paid = paymentTotals();
+    readPayments(values(payments.query(QStringLiteral("Select ") + paid.join(QStringLiteral(", "))
+                                           + QStringLiteral(" From Accounts") + scan),
+                        int(paid.size())),
+                 totals);
     SqlWhere lines;
     lines.add(QStringLiteral("ClrNDX In (%1,%2)")
                   .arg(lines.bind(int(TreatState::Owner)), lines.bind(int(TreatState::Old))));
     lines.addDateRange(QStringLiteral("Date"), range);
     lines.addContains(QStringLiteral("Plan"), doctor);
-    const SqlQuery query = lines.query(
-        QStringLiteral("Select %1, %2 From Edit%3")
-            .arg(periodSum(QStringLiteral("TotalPrice"),
-                           QStringLiteral("ClrNDX=%1").arg(int(TreatState::Owner))),
-                 periodSum(QStringLiteral("TotalPrice"),
-                           QStringLiteral("ClrNDX=%1").arg(int(TreatState::Old))),
-                 scan ? QStringLiteral(" Not Indexed") : QString()));
-    db::Statement statement(m_conn, query.sql);
-    statement.bind(query.params);
-    if (statement.next()) {
-        totals.treatments = Money::fromMinor(statement.value(0).toLongLong());
-        totals.oldTreatments = Money::fromMinor(statement.value(1).toLongLong());
-    }
+    const QStringList charged = treatmentTotals();
+    readTreatments(values(lines.query(QStringLiteral("Select ")
+                                          + charged.join(QStringLiteral(", "))
+                                          + QStringLiteral(" From Edit") + scan),
+                          int(charged.size())),
+                   totals);
     return totals;
 }
 

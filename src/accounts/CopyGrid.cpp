@@ -214,7 +214,7 @@ void CopyGrid::replaceByWindow(const SqlQuery &query)
     {
         const QSignalBlocker block(m_rows.get());
         m_rows->close();
-        m_rows->loadWindow(&m_conn, query.sql, query.params, query.totalsFrom, query.keyField);
+        m_rows->loadWindow(&m_conn, query.sql, query.params, query.window);
     }
     m_nextProvisional = -1;
     m_pristine.clear();

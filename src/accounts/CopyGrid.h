@@ -124,7 +124,7 @@ Q_SIGNALS:
 
 protected:
     // Replaces the rows by the query's result, dropping unsaved rows without asking. A windowed
-    // query (SqlQuery::totalsFrom) is read in blocks as the grid shows its rows.
+    // query (SqlQuery::window) is read in blocks as the grid shows its rows.
     void replace(const SqlQuery &query);
 
 private:

@@ -196,7 +196,5 @@ LedgerTotals Ledger::totals(const LedgerFilter &filter) const
 
 QString Ledger::minorSum(const QString &column)
 {
-    return QStringLiteral("coalesce(sum(cast(round(coalesce(%1,0)*%2) As Integer)),0)")
-        .arg(column)
-        .arg(Money::Scale);
+    return QStringLiteral("MoneySum(%1)").arg(column);
 }

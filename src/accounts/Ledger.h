@@ -59,7 +59,7 @@ public:
 
     // "Select * From Accounts" with the filter, oldest first.
     static SqlQuery listQuery(const LedgerFilter &filter);
-    // The same rows, read in blocks as a grid shows them (SqlQuery::totalsFrom).
+    // The same rows, read in blocks as a grid shows them (SqlQuery::window).
     static SqlQuery windowQuery(const LedgerFilter &filter);
     std::vector<LedgerEntry> entries(const LedgerFilter &filter) const;
     LedgerTotals totals(const LedgerFilter &filter) const;

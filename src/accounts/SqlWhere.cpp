@@ -9,7 +9,7 @@ void SqlQuery::applyTo(db::Dataset &dataset) const
     for (const auto &item : params.items())
         dataset.setParam(item.first, item.second);
     if (isWindowed())
-        dataset.setWindow(totalsFrom, keyField);
+        dataset.setWindow(window);
 }
 
 void SqlWhere::add(const QString &condition)
@@ -75,12 +75,20 @@ SqlQuery SqlWhere::query(const QString &select, const QString &tail) const
 }
 
 SqlQuery SqlWhere::windowQuery(const QString &table, const QString &order, const QString &key,
-                               bool scan) const
+                               bool scan, const QString &rowsWhere,
+                               const QStringList &extras) const
 {
-    SqlQuery result = query(QStringLiteral("Select * From ") + table, order);
-    result.totalsFrom = QStringLiteral("From ") + table
-                        + (scan ? QStringLiteral(" Not Indexed") : QString()) + clause();
-    result.keyField = key;
+    QString listed = clause();
+    if (!rowsWhere.isEmpty())
+        listed += (listed.isEmpty() ? QStringLiteral(" Where ") : QStringLiteral(" And "))
+                  + rowsWhere;
+    SqlQuery result{QStringLiteral("Select * From ") + table + listed + QLatin1Char(' ') + order,
+                    m_params};
+    result.window.totalsFrom = QStringLiteral("From ") + table
+                               + (scan ? QStringLiteral(" Not Indexed") : QString()) + clause();
+    result.window.keyField = key;
+    result.window.rowsWhere = rowsWhere;
+    result.window.extras = extras;
     return result;
 }
 

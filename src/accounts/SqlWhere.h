@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/ListWindow.h"
 #include "db/Params.h"
 
 #include <QDate>
@@ -23,14 +24,12 @@ struct SqlQuery
 {
     QString sql;
     db::Params params;
-    // For a list over a whole table, read in blocks as it is shown (db::Dataset::setWindow):
-    // "From <table> Where ..." over the same rows, and the key that ends the order.
-    QString totalsFrom;
-    QString keyField;
+    // For a list over a whole table, read in blocks as it is shown (db::Dataset::setWindow).
+    db::ListWindow window;
 
     // Gives the dataset this text and these parameters (the dataset is closed by setSql).
     void applyTo(db::Dataset &dataset) const;
-    bool isWindowed() const { return !totalsFrom.isEmpty(); }
+    bool isWindowed() const { return !window.isEmpty(); }
 };
 
 // The conditions of a Where clause, each value bound under a parameter of its own (":w1",
@@ -63,9 +62,12 @@ public:
     // select + clause() + tail, with the parameters.
     SqlQuery query(const QString &select, const QString &tail = {}) const;
     // "Select * From table" + clause() + order, read in blocks as it is shown; the order ends
-    // with key. With scan, the totals read the whole table rather than its indexes.
+    // with key. With scan, the totals read the whole table rather than its indexes. With
+    // rowsWhere (written by the program, no values), the list holds only those of the rows and
+    // the totals pass reads all of them, for extras over them all.
     SqlQuery windowQuery(const QString &table, const QString &order, const QString &key,
-                         bool scan) const;
+                         bool scan, const QString &rowsWhere = {},
+                         const QStringList &extras = {}) const;
     // Whether rows of the range are most of a clinic's table: sums over them then read the
     // table in one pass, faster than through its date index.
     static bool coversYears(const DateRange &range);

@@ -63,7 +63,11 @@ TfrmDayAcc::TfrmDayAcc(QWidget *parent)
     setAttribute(Qt::WA_DeleteOnClose);
     FDQueryEdit.setUpdateTable(QStringLiteral("Edit"), QStringLiteral("ID"));
     buildWindow();
-    CmbFDate->setValue(kStoredDate);
+    {
+        // The loader below lists the rows once, for the whole range.
+        const QSignalBlocker blockFrom(CmbFDate);
+        CmbFDate->setValue(kStoredDate);
+    }
 
     db::Dataset &patients = TfrmGlobals::required().FDQueryPatients;
     connect(&patients, &db::Dataset::aboutToMove, this,
@@ -342,13 +346,20 @@ void TfrmDayAcc::DoSum()
     m_newRowsDoctor = doctor;
     view.linesQuery().applyTo(FDQueryEdit);
     FDQueryEdit.open();
-    showTotals();
+    StatementTotals totals;
+    ClinicSummary::readPayments(m_payments->rows()->windowExtras(), totals);
+    ClinicSummary::readTreatments(FDQueryEdit.windowExtras(), totals);
+    showTotals(totals);
 }
 
 void TfrmDayAcc::showTotals()
 {
     const DayBookView view = currentView();
-    const StatementTotals totals = ClinicSummary(m_conn).totals(view.doctor, view.range);
+    showTotals(ClinicSummary(m_conn).totals(view.doctor, view.range));
+}
+
+void TfrmDayAcc::showTotals(const StatementTotals &totals)
+{
     TotalBoxes::showAmount(txtTotEditNew, totals.treatments);
     TotalBoxes::showAmount(txtTotDep, totals.payments);
     TotalBoxes::showAmount(txtTotDel, totals.discount);

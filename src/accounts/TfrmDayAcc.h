@@ -80,6 +80,7 @@ private:
     void onPatientChanged();
     // The clinic's totals of the range and doctor, whichever state is listed.
     void showTotals();
+    void showTotals(const StatementTotals &totals);
 
     db::Connection &m_conn;
     LedgerJournal *m_payments = nullptr;

@@ -1,4 +1,5 @@
 #include "Connection.h"
+#include "Money.h"
 #include "SqlValue.h"
 #include "Statement.h"
 
@@ -7,6 +8,8 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFileInfo>
+
+#include <cmath>
 
 namespace db {
 
@@ -52,6 +55,37 @@ void yearFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 void monthFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
     dateFunction(ctx, argc, argv, false);
+}
+
+// MoneySum(amount): the sum of amounts in Money's thousandths, each rounded as Money rounds a
+// stored amount (half away from zero), as a whole number; 0 over no rows, Nulls as 0. Exact over
+// any number of rows, and one call per row where the same in SQL takes several.
+struct MoneySumState
+{
+    qint64 minor = 0;
+};
+
+void moneySumStep(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    auto *state = static_cast<MoneySumState *>(
+        sqlite3_aggregate_context(ctx, sizeof(MoneySumState)));
+    if (!state)
+        return;
+    switch (sqlite3_value_type(argv[0])) {
+    case SQLITE_NULL:
+        return;
+    case SQLITE_INTEGER:
+        state->minor += sqlite3_value_int64(argv[0]) * Money::Scale;
+        return;
+    default:
+        state->minor += std::llround(sqlite3_value_double(argv[0]) * double(Money::Scale));
+    }
+}
+
+void moneySumFinal(sqlite3_context *ctx)
+{
+    auto *state = static_cast<MoneySumState *>(sqlite3_aggregate_context(ctx, 0));
+    sqlite3_result_int64(ctx, state ? state->minor : 0);
 }
 
 qint64 nowMs()
@@ -141,6 +175,8 @@ void Connection::registerFunctions()
     const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
     sqlite3_create_function_v2(m_db, "Year", 1, flags, nullptr, &yearFunction, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(m_db, "Month", 1, flags, nullptr, &monthFunction, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(m_db, "MoneySum", 1, flags, nullptr, nullptr, &moneySumStep,
+                               &moneySumFinal, nullptr);
 }
 
 int Connection::progressHandler(void *self)

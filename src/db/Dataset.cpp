@@ -5,8 +5,6 @@
 
 #include <sqlite3.h>
 
-#include "Money.h"
-
 #include <QRegularExpression>
 #include <algorithm>
 #include <climits>
@@ -66,8 +64,7 @@ void Dataset::setSql(const QString &sql)
     close();
     m_sql = sql;
     // The window's totals are over this query's rows: a new text reads whole until told.
-    m_window.totalsFrom.clear();
-    m_window.keyField.clear();
+    m_window.spec = {};
     m_updateTable.clear();
     m_keyField.clear();
     m_tableColumns.clear();
@@ -335,7 +332,7 @@ int Dataset::find(const QString &field, const QVariant &value, bool caseInsensit
     const int col = fieldIndex(field);
     if (col < 0)
         return -1;
-    if (isWindowed() && col == fieldIndex(m_window.keyField)) {
+    if (isWindowed() && col == fieldIndex(m_window.spec.keyField)) {
         // A key is found among the rows read so far before any block is read for it.
         for (int row = 0; row < int(m_visible.size()); ++row) {
             const Row &stored = m_rows[m_visible[row]];
@@ -953,9 +950,7 @@ QString sumExpression(const Dataset::WindowSum &sum)
     const QString quoted = QLatin1Char('"') + sum.field + QLatin1Char('"');
     switch (sum.kind) {
     case Dataset::SumKind::Minor:
-        return QStringLiteral("coalesce(sum(cast(round(coalesce(%1,0)*%2) As Integer)),0)")
-            .arg(quoted)
-            .arg(Money::Scale);
+        return QStringLiteral("MoneySum(%1)").arg(quoted);
     case Dataset::SumKind::Whole:
         return QStringLiteral("coalesce(sum(cast(%1 As Integer)),0)").arg(quoted);
     case Dataset::SumKind::Real:
@@ -966,22 +961,20 @@ QString sumExpression(const Dataset::WindowSum &sum)
 
 } // namespace
 
-void Dataset::setWindow(const QString &totalsFrom, const QString &keyField)
+void Dataset::setWindow(const ListWindow &window)
 {
     close();
-    m_window.totalsFrom = totalsFrom;
-    m_window.keyField = keyField;
+    m_window.spec = window;
 }
 
 void Dataset::loadWindow(Connection *conn, const QString &sql, const Params &params,
-                         const QString &totalsFrom, const QString &keyField)
+                         const ListWindow &window)
 {
     if (!m_memory || !conn)
         throw DbError(QStringLiteral("Only a memory table is loaded from a window."));
     m_sql = sql;
     m_params = params;
-    m_window.totalsFrom = totalsFrom;
-    m_window.keyField = keyField;
+    m_window.spec = window;
     fetchWindow(*conn);
     m_editRow = -1;
     rebuildVisible();
@@ -1002,22 +995,31 @@ void Dataset::fetchWindow(Connection &conn)
         for (int i = 0; i < statement.columnCount(); ++i)
             fields.append(statement.columnName(i));
     }
-    QStringList select{QStringLiteral("count(*)")};
-    const bool bounded = !m_window.keyField.isEmpty()
-                         && fields.contains(m_window.keyField, Qt::CaseInsensitive);
+    m_window.maxKey = QVariant();
+    const ListWindow &spec = m_window.spec;
+    // Over the list's own rows only, when the pass reads more for the extras.
+    const QString own = spec.rowsWhere.isEmpty()
+                            ? QString()
+                            : QStringLiteral(" Filter (Where %1)").arg(spec.rowsWhere);
+    QStringList select{QStringLiteral("count(*)") + own};
+    const bool bounded = !spec.keyField.isEmpty()
+                         && fields.contains(spec.keyField, Qt::CaseInsensitive);
     if (bounded)
-        select << QStringLiteral("max(\"%1\")").arg(m_window.keyField);
+        select << QStringLiteral("max(\"%1\")").arg(spec.keyField) + own;
     std::vector<WindowSum> sums;
     for (const WindowSum &wanted : m_window.wantedSums) {
         if (!fields.contains(wanted.field, Qt::CaseInsensitive))
             continue;
         sums.push_back({wanted.field, wanted.kind});
-        select << sumExpression(wanted) << QStringLiteral("count(\"%1\")").arg(wanted.field);
+        select << sumExpression(wanted) + own
+               << QStringLiteral("count(\"%1\")").arg(wanted.field) + own;
     }
+    select << spec.extras;
     Statement totals(conn, QStringLiteral("Select ") + select.join(QStringLiteral(", "))
-                               + QLatin1Char(' ') + m_window.totalsFrom);
+                               + QLatin1Char(' ') + spec.totalsFrom);
     totals.bind(m_params);
     qint64 count = 0;
+    QVariantList extras;
     if (totals.next()) {
         count = totals.value(0).toLongLong();
         int col = bounded ? 2 : 1;
@@ -1031,7 +1033,10 @@ void Dataset::fetchWindow(Connection &conn)
                 sum.exact = value.toLongLong();
             sum.count = totals.value(col++).toLongLong();
         }
+        for (int i = 0; i < spec.extras.size(); ++i)
+            extras.append(totals.value(col++));
     }
+    m_window.extras = extras;
     m_window.conn = &conn;
     m_window.sums = std::move(sums);
     m_window.removed.clear();
@@ -1095,7 +1100,7 @@ void Dataset::readWindowRows(int first, int count) const
     QString sql = QStringLiteral("Select * From (") + m_sql + QLatin1Char(')');
     Params params = m_params;
     if (!m_window.maxKey.isNull()) {
-        sql += QStringLiteral(" Where \"%1\" <= :%2").arg(m_window.keyField, kWindowKey);
+        sql += QStringLiteral(" Where \"%1\" <= :%2").arg(m_window.spec.keyField, kWindowKey);
         params.set(kWindowKey, m_window.maxKey);
     }
     if (count >= 0) {

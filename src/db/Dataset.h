@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Connection.h"
+#include "ListWindow.h"
 #include "PackedRow.h"
 #include "Params.h"
 
@@ -167,17 +168,15 @@ public:
 
     // --- windowed reading ---
     // A list over a whole table reads its rows in blocks as they are asked for, instead of all
-    // at open. totalsFrom is "From <table> Where ..." over the same rows as the query, with the
-    // query's parameters: the engine gives the row count and the sums through it, in one pass,
-    // when the list is opened. keyField (ascending keys, as given by the engine) bounds the
-    // list to the keys there were at open, so rows written meanwhile do not shift the blocks
-    // still to be read. The query must order its rows completely (a key last).
-    void setWindow(const QString &totalsFrom, const QString &keyField = {});
-    bool isWindowed() const { return !m_window.totalsFrom.isEmpty(); }
+    // at open (see ListWindow). The query must order its rows completely (the key last).
+    void setWindow(const ListWindow &window);
+    bool isWindowed() const { return !m_window.spec.isEmpty(); }
     // A memory table holding the rows of a query read in blocks, as setWindow() reads them;
     // its edits stay in memory as for any memory table.
     void loadWindow(Connection *conn, const QString &sql, const Params &params,
-                    const QString &totalsFrom, const QString &keyField);
+                    const ListWindow &window);
+    // The window's extras as worked out when the list was opened.
+    const QVariantList &windowExtras() const { return m_window.extras; }
 
     enum class SumKind {
         Minor, // Money: exact thousandths
@@ -282,9 +281,9 @@ private:
 
     struct Window
     {
-        QString totalsFrom;
-        QString keyField;
+        ListWindow spec;
         Connection *conn = nullptr;
+        QVariantList extras;
         QVariant maxKey;
         std::vector<WindowSum> sums;
         std::vector<WindowSum> wantedSums;

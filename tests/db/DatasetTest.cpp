@@ -382,8 +382,8 @@ TEST_F(WindowedDatasetTest, ReadInBlocksInAnyOrder_GivesTheWholeReadsRowsAndExac
         Dataset whole(&conn(), sql);
         whole.open();
         Dataset window(&conn(), sql);
-        window.setWindow(QStringLiteral("From Accounts Not Indexed") + where,
-                         QStringLiteral("ID"));
+        window.setWindow({QStringLiteral("From Accounts Not Indexed") + where,
+                          QStringLiteral("ID")});
         window.setWindowSums({{QStringLiteral("Dep"), Dataset::SumKind::Minor},
                               {QStringLiteral("Wit"), Dataset::SumKind::Minor}});
         window.open();
@@ -417,7 +417,7 @@ TEST_F(WindowedDatasetTest, CopyKeepsItsRowsWhileTheTableChangesUnderIt)
     Dataset whole(&conn(), sql);
     whole.open();
     auto copy = Dataset::makeMemoryTable({});
-    copy->loadWindow(&conn(), sql, {}, QStringLiteral("From Accounts"), QStringLiteral("ID"));
+    copy->loadWindow(&conn(), sql, {}, {QStringLiteral("From Accounts"), QStringLiteral("ID")});
     ASSERT_EQ(copy->rowCount(), Rows);
 
     // The third row leaves the copy and the table, as a delete in the grid does.

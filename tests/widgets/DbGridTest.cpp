@@ -571,7 +571,7 @@ protected:
         const QString sql = QStringLiteral("Select * From Accounts Order By Date, ID");
         whole.setSql(sql);
         window.setSql(sql);
-        window.setWindow(QStringLiteral("From Accounts"), QStringLiteral("ID"));
+        window.setWindow({QStringLiteral("From Accounts"), QStringLiteral("ID")});
         for (Dataset *rows : {&whole, &window}) {
             rows->setCachedUpdates(true);
             auto grid = std::make_unique<DbGrid>();
