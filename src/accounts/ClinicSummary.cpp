@@ -98,23 +98,17 @@ QString periodSum(const QString &column, const QString &condition)
     return QStringLiteral("MoneySum(%1) Filter (Where %2)").arg(column, condition);
 }
 
-} // namespace
-
-QStringList ClinicSummary::paymentTotals()
+// Open and posted payments and discounts.
+QStringList paymentTotals()
 {
-    // Against the patients' treatments, only what patients paid: clinic income and the rows of
-    // laboratories and distributors are no patient's payments.
-    const QString patients = QStringLiteral("coalesce(PatID,0)<>0 And coalesce(MainID,0) Not In "
-                                            "(%1,%2)")
-                                 .arg(int(LedgerKind::Laboratory))
-                                 .arg(int(LedgerKind::Distributor));
-    const QString open = patients + QStringLiteral(" And coalesce(Posted,0)=0");
-    const QString closed = patients + QStringLiteral(" And coalesce(Posted,0)<>0");
+    const QString open = QStringLiteral("coalesce(Posted,0)=0");
+    const QString closed = QStringLiteral("coalesce(Posted,0)<>0");
     return {periodSum(QStringLiteral("Dep"), open), periodSum(QStringLiteral("Del"), open),
             periodSum(QStringLiteral("Dep"), closed), periodSum(QStringLiteral("Del"), closed)};
 }
 
-QStringList ClinicSummary::treatmentTotals()
+// Treatments of the owner's state and of the closed period.
+QStringList treatmentTotals()
 {
     return {periodSum(QStringLiteral("TotalPrice"),
                       QStringLiteral("ClrNDX=%1").arg(int(TreatState::Owner))),
@@ -122,20 +116,7 @@ QStringList ClinicSummary::treatmentTotals()
                       QStringLiteral("ClrNDX=%1").arg(int(TreatState::Old)))};
 }
 
-void ClinicSummary::readPayments(const QVariantList &values, StatementTotals &totals)
-{
-    const auto at = [&values](int i) { return Money::fromMinor(values.value(i).toLongLong()); };
-    totals.payments = at(0);
-    totals.discount = at(1);
-    totals.oldPayments = at(2);
-    totals.oldDiscount = at(3);
-}
-
-void ClinicSummary::readTreatments(const QVariantList &values, StatementTotals &totals)
-{
-    totals.treatments = Money::fromMinor(values.value(0).toLongLong());
-    totals.oldTreatments = Money::fromMinor(values.value(1).toLongLong());
-}
+} // namespace
 
 StatementTotals ClinicSummary::totals(const QString &doctor, const DateRange &range) const
 {
@@ -153,25 +134,39 @@ StatementTotals ClinicSummary::totals(const QString &doctor, const DateRange &ra
         return result;
     };
     StatementTotals totals;
+    // Against the patients' treatments, only what patients paid: clinic income and the rows
+    // of laboratories and distributors are no patient's payments.
     SqlWhere payments;
+    payments.add(QStringLiteral("coalesce(PatID,0)<>0"));
+    payments.add(QStringLiteral("coalesce(MainID,0) Not In (%1,%2)")
+                     .arg(payments.bind(int(LedgerKind::Laboratory)),
+                          payments.bind(int(LedgerKind::Distributor))));
     payments.addDateRange(QStringLiteral("Date"), range);
     payments.addContains(QStringLiteral("DrNo"), doctor);
     const QStringList paid = paymentTotals();
-    readPayments(values(payments.query(QStringLiteral("Select ") + paid.join(QStringLiteral(", "))
-                                           + QStringLiteral(" From Accounts") + scan),
-                        int(paid.size())),
-                 totals);
+    const QVariantList paidSums =
+        values(payments.query(QStringLiteral("Select ") + paid.join(QStringLiteral(", "))
+                              + QStringLiteral(" From Accounts") + scan),
+               int(paid.size()));
+    const auto money = [](const QVariantList &sums, int i) {
+        return Money::fromMinor(sums.value(i).toLongLong());
+    };
+    totals.payments = money(paidSums, 0);
+    totals.discount = money(paidSums, 1);
+    totals.oldPayments = money(paidSums, 2);
+    totals.oldDiscount = money(paidSums, 3);
     SqlWhere lines;
     lines.add(QStringLiteral("ClrNDX In (%1,%2)")
                   .arg(lines.bind(int(TreatState::Owner)), lines.bind(int(TreatState::Old))));
     lines.addDateRange(QStringLiteral("Date"), range);
     lines.addContains(QStringLiteral("Plan"), doctor);
     const QStringList charged = treatmentTotals();
-    readTreatments(values(lines.query(QStringLiteral("Select ")
-                                          + charged.join(QStringLiteral(", "))
-                                          + QStringLiteral(" From Edit") + scan),
-                          int(charged.size())),
-                   totals);
+    const QVariantList chargedSums =
+        values(lines.query(QStringLiteral("Select ") + charged.join(QStringLiteral(", "))
+                           + QStringLiteral(" From Edit") + scan),
+               int(charged.size()));
+    totals.treatments = money(chargedSums, 0);
+    totals.oldTreatments = money(chargedSums, 1);
     return totals;
 }
 

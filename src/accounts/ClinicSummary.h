@@ -4,7 +4,6 @@
 #include "SqlWhere.h"
 
 #include <QStringList>
-#include <QVariantList>
 #include <array>
 
 namespace db {
@@ -47,13 +46,6 @@ public:
     // (empty: every doctor): open payments against lines of state Owner, posted payments
     // against lines of state Old, as the patient statement counts one patient.
     StatementTotals totals(const QString &doctor, const DateRange &range) const;
-    // The same totals as aggregates over the ledger rows, or the treatment lines, of the range
-    // and doctor (any period or state), so that a list's pass over those rows works them out
-    // with its own (db::ListWindow::extras); read*() put the values into totals.
-    static QStringList paymentTotals();
-    static QStringList treatmentTotals();
-    static void readPayments(const QVariantList &values, StatementTotals &totals);
-    static void readTreatments(const QVariantList &values, StatementTotals &totals);
 
     // The oldest date of a ledger row or a treatment line; invalid when there is none.
     QDate firstDate() const;

@@ -1,32 +1,22 @@
 #include "DayBook.h"
 
-#include "ClinicSummary.h"
 #include "Ledger.h"
 
 SqlQuery DayBookView::paymentsQuery() const
 {
-    // The pass that counts the listed rows also adds up the clinic's payments of the range.
-    SqlWhere where;
-    where.addDateRange(QStringLiteral("Date"), range);
-    where.addContains(QStringLiteral("DrNo"), doctor);
-    return where.windowQuery(QStringLiteral("Accounts"), QStringLiteral("Order By Date, ID"),
-                             QStringLiteral("ID"), SqlWhere::coversYears(range),
-                             state == TreatState::Old ? QStringLiteral("coalesce(Posted,0)<>0")
-                                                      : QStringLiteral("coalesce(Posted,0)=0"),
-                             ClinicSummary::paymentTotals());
+    return Ledger::windowQuery(
+        {std::nullopt, state == TreatState::Old ? PostState::Old : PostState::New, range, doctor});
 }
 
 SqlQuery DayBookView::linesQuery() const
 {
-    // By state alone: closing a period marks a line Old without posting it. The pass that
-    // counts the listed lines also adds up the clinic's treatments of the range.
+    // By state alone: closing a period marks a line Old without posting it.
     SqlWhere where;
+    where.addEquals(QStringLiteral("ClrNDX"), int(state));
     where.addDateRange(QStringLiteral("Date"), range);
     where.addContains(QStringLiteral("Plan"), doctor);
     return where.windowQuery(QStringLiteral("Edit"), QStringLiteral("Order By Date, ID"),
-                             QStringLiteral("ID"), SqlWhere::coversYears(range),
-                             QStringLiteral("ClrNDX=%1").arg(int(state)),
-                             ClinicSummary::treatmentTotals());
+                             QStringLiteral("ID"), SqlWhere::coversYears(range));
 }
 
 DateRange DayBookView::openingRange(const QDate &from, const QDate &firstStored,

@@ -13,8 +13,7 @@ struct DayBookView
     QString doctor;                        // the "Treat Dr." text; empty filters nothing out
     DateRange range;
 
-    // Both lists are read in blocks as the grids show them; the pass that counts each also
-    // works out its part of the clinic's totals (ClinicSummary::paymentTotals, treatmentTotals).
+    // Both lists are read in blocks as the grids show them.
     // The ledger rows of the posted period for "Old", of the open one for the others.
     SqlQuery paymentsQuery() const;
     // The treatment lines of the state.

@@ -75,20 +75,12 @@ SqlQuery SqlWhere::query(const QString &select, const QString &tail) const
 }
 
 SqlQuery SqlWhere::windowQuery(const QString &table, const QString &order, const QString &key,
-                               bool scan, const QString &rowsWhere,
-                               const QStringList &extras) const
+                               bool scan) const
 {
-    QString listed = clause();
-    if (!rowsWhere.isEmpty())
-        listed += (listed.isEmpty() ? QStringLiteral(" Where ") : QStringLiteral(" And "))
-                  + rowsWhere;
-    SqlQuery result{QStringLiteral("Select * From ") + table + listed + QLatin1Char(' ') + order,
-                    m_params};
+    SqlQuery result = query(QStringLiteral("Select * From ") + table, order);
     result.window.totalsFrom = QStringLiteral("From ") + table
                                + (scan ? QStringLiteral(" Not Indexed") : QString()) + clause();
     result.window.keyField = key;
-    result.window.rowsWhere = rowsWhere;
-    result.window.extras = extras;
     return result;
 }
 

@@ -62,12 +62,9 @@ public:
     // select + clause() + tail, with the parameters.
     SqlQuery query(const QString &select, const QString &tail = {}) const;
     // "Select * From table" + clause() + order, read in blocks as it is shown; the order ends
-    // with key. With scan, the totals read the whole table rather than its indexes. With
-    // rowsWhere (written by the program, no values), the list holds only those of the rows and
-    // the totals pass reads all of them, for extras over them all.
+    // with key. With scan, the totals read the whole table rather than its indexes.
     SqlQuery windowQuery(const QString &table, const QString &order, const QString &key,
-                         bool scan, const QString &rowsWhere = {},
-                         const QStringList &extras = {}) const;
+                         bool scan) const;
     // Whether rows of the range are most of a clinic's table: sums over them then read the
     // table in one pass, faster than through its date index.
     static bool coversYears(const DateRange &range);

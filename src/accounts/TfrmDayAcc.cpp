@@ -73,6 +73,9 @@ TfrmDayAcc::TfrmDayAcc(QWidget *parent)
     connect(&patients, &db::Dataset::aboutToMove, this,
             [this] { ErrorReporter::guard(this, [this] { m_payments->commit(); }); });
     connect(&patients, &db::Dataset::currentChanged, this, &TfrmDayAcc::onPatientChanged);
+    // Rows written by any window make the totals due at the next view.
+    connect(&TfrmGlobals::required(), &TfrmGlobals::balanceChanged, this,
+            [this] { m_totalsShown = false; });
     m_patId = currentPatientId();
     DataSourcePatientsDataChange();
 }
@@ -346,20 +349,19 @@ void TfrmDayAcc::DoSum()
     m_newRowsDoctor = doctor;
     view.linesQuery().applyTo(FDQueryEdit);
     FDQueryEdit.open();
-    StatementTotals totals;
-    ClinicSummary::readPayments(m_payments->rows()->windowExtras(), totals);
-    ClinicSummary::readTreatments(FDQueryEdit.windowExtras(), totals);
-    showTotals(totals);
+    // The totals do not depend on the state listed: a state button leaves them as they are.
+    if (!m_totalsShown || m_totalsDoctor != view.doctor || m_totalsRange.from != view.range.from
+        || m_totalsRange.to != view.range.to)
+        showTotals();
 }
 
 void TfrmDayAcc::showTotals()
 {
     const DayBookView view = currentView();
-    showTotals(ClinicSummary(m_conn).totals(view.doctor, view.range));
-}
-
-void TfrmDayAcc::showTotals(const StatementTotals &totals)
-{
+    const StatementTotals totals = ClinicSummary(m_conn).totals(view.doctor, view.range);
+    m_totalsShown = true;
+    m_totalsDoctor = view.doctor;
+    m_totalsRange = view.range;
     TotalBoxes::showAmount(txtTotEditNew, totals.treatments);
     TotalBoxes::showAmount(txtTotDep, totals.payments);
     TotalBoxes::showAmount(txtTotDel, totals.discount);

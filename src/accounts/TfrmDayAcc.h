@@ -80,7 +80,7 @@ private:
     void onPatientChanged();
     // The clinic's totals of the range and doctor, whichever state is listed.
     void showTotals();
-    void showTotals(const StatementTotals &totals);
+
 
     db::Connection &m_conn;
     LedgerJournal *m_payments = nullptr;
@@ -92,4 +92,8 @@ private:
     QString m_newRowsName;
     QString m_newRowsDoctor;
     bool m_lineEditing = false;
+    // What the total boxes were worked out for; a line written since makes them due again.
+    bool m_totalsShown = false;
+    QString m_totalsDoctor;
+    DateRange m_totalsRange;
 };

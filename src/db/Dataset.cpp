@@ -997,29 +997,23 @@ void Dataset::fetchWindow(Connection &conn)
     }
     m_window.maxKey = QVariant();
     const ListWindow &spec = m_window.spec;
-    // Over the list's own rows only, when the pass reads more for the extras.
-    const QString own = spec.rowsWhere.isEmpty()
-                            ? QString()
-                            : QStringLiteral(" Filter (Where %1)").arg(spec.rowsWhere);
-    QStringList select{QStringLiteral("count(*)") + own};
+    QStringList select{QStringLiteral("count(*)")};
     const bool bounded = !spec.keyField.isEmpty()
                          && fields.contains(spec.keyField, Qt::CaseInsensitive);
     if (bounded)
-        select << QStringLiteral("max(\"%1\")").arg(spec.keyField) + own;
+        select << QStringLiteral("max(\"%1\")").arg(spec.keyField);
     std::vector<WindowSum> sums;
     for (const WindowSum &wanted : m_window.wantedSums) {
         if (!fields.contains(wanted.field, Qt::CaseInsensitive))
             continue;
-        sums.push_back({wanted.field, wanted.kind});
-        select << sumExpression(wanted) + own
-               << QStringLiteral("count(\"%1\")").arg(wanted.field) + own;
+        sums.push_back(wanted);
+        select << (wanted.counted ? QStringLiteral("count(\"%1\")").arg(wanted.field)
+                                  : sumExpression(wanted));
     }
-    select << spec.extras;
     Statement totals(conn, QStringLiteral("Select ") + select.join(QStringLiteral(", "))
                                + QLatin1Char(' ') + spec.totalsFrom);
     totals.bind(m_params);
     qint64 count = 0;
-    QVariantList extras;
     if (totals.next()) {
         count = totals.value(0).toLongLong();
         int col = bounded ? 2 : 1;
@@ -1027,16 +1021,14 @@ void Dataset::fetchWindow(Connection &conn)
             m_window.maxKey = totals.value(1);
         for (WindowSum &sum : sums) {
             const QVariant value = totals.value(col++);
-            if (sum.kind == SumKind::Real)
+            if (sum.counted)
+                sum.count = value.toLongLong();
+            else if (sum.kind == SumKind::Real)
                 sum.approx = value.toDouble();
             else
                 sum.exact = value.toLongLong();
-            sum.count = totals.value(col++).toLongLong();
         }
-        for (int i = 0; i < spec.extras.size(); ++i)
-            extras.append(totals.value(col++));
     }
-    m_window.extras = extras;
     m_window.conn = &conn;
     m_window.sums = std::move(sums);
     m_window.removed.clear();

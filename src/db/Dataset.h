@@ -175,8 +175,6 @@ public:
     // its edits stay in memory as for any memory table.
     void loadWindow(Connection *conn, const QString &sql, const Params &params,
                     const ListWindow &window);
-    // The window's extras as worked out when the list was opened.
-    const QVariantList &windowExtras() const { return m_window.extras; }
 
     enum class SumKind {
         Minor, // Money: exact thousandths
@@ -189,7 +187,8 @@ public:
         SumKind kind = SumKind::Real;
         qint64 exact = 0;
         double approx = 0;
-        qint64 count = 0; // values that are not Null
+        qint64 count = 0;     // values that are not Null, when counted
+        bool counted = false; // a count is shown rather than a sum
     };
     // The fields whose sums the engine works out when the list opens, with its row count.
     void setWindowSums(const std::vector<WindowSum> &sums);
@@ -283,7 +282,6 @@ private:
     {
         ListWindow spec;
         Connection *conn = nullptr;
-        QVariantList extras;
         QVariant maxKey;
         std::vector<WindowSum> sums;
         std::vector<WindowSum> wantedSums;

@@ -722,8 +722,11 @@ void GridRowsModel::askWindowSums()
     if (!rows)
         return;
     std::vector<db::Dataset::WindowSum> sums;
-    for (size_t i = 0; i < m_sumColumns.size(); ++i)
-        sums.push_back({m_columns[m_sumColumns[i]].field, sumKind(i)});
+    for (size_t i = 0; i < m_sumColumns.size(); ++i) {
+        const GridColumn &column = m_columns[m_sumColumns[i]];
+        sums.push_back({column.field, sumKind(i), 0, 0, 0,
+                        column.footer == GridColumn::Footer::Count});
+    }
     rows->setWindowSums(sums);
 }
 
@@ -739,7 +742,9 @@ bool GridRowsModel::windowTotals() const
     for (size_t i = 0; i < m_sumColumns.size(); ++i) {
         const QString &field = m_columns[m_sumColumns[i]].field;
         const auto found = std::find_if(read.begin(), read.end(), [&](const auto &sum) {
-            return sum.field.compare(field, Qt::CaseInsensitive) == 0 && sum.kind == sumKind(i);
+            return sum.field.compare(field, Qt::CaseInsensitive) == 0 && sum.kind == sumKind(i)
+                   && sum.counted
+                          == (m_columns[m_sumColumns[i]].footer == GridColumn::Footer::Count);
         });
         if (found == read.end())
             return false;

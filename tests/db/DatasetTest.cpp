@@ -385,7 +385,8 @@ TEST_F(WindowedDatasetTest, ReadInBlocksInAnyOrder_GivesTheWholeReadsRowsAndExac
         window.setWindow({QStringLiteral("From Accounts Not Indexed") + where,
                           QStringLiteral("ID")});
         window.setWindowSums({{QStringLiteral("Dep"), Dataset::SumKind::Minor},
-                              {QStringLiteral("Wit"), Dataset::SumKind::Minor}});
+                              {QStringLiteral("Wit"), Dataset::SumKind::Minor},
+                              {QStringLiteral("Dep"), Dataset::SumKind::Minor, 0, 0, 0, true}});
         window.open();
 
         std::vector<int> order;
@@ -394,7 +395,7 @@ TEST_F(WindowedDatasetTest, ReadInBlocksInAnyOrder_GivesTheWholeReadsRowsAndExac
                                       : row);
         expectSameRows(whole, window, order);
 
-        ASSERT_EQ(window.windowSums().size(), 2u);
+        ASSERT_EQ(window.windowSums().size(), 3u);
         for (const Dataset::WindowSum &sum : window.windowSums()) {
             qint64 exact = 0;
             qint64 count = 0;
@@ -403,8 +404,10 @@ TEST_F(WindowedDatasetTest, ReadInBlocksInAnyOrder_GivesTheWholeReadsRowsAndExac
                 exact += Money::fromStored(value).minor();
                 count += db::SqlValue::isNull(value) ? 0 : 1;
             }
-            EXPECT_EQ(sum.exact, exact) << sum.field.toStdString();
-            EXPECT_EQ(sum.count, count) << sum.field.toStdString();
+            if (sum.counted)
+                EXPECT_EQ(sum.count, count) << sum.field.toStdString();
+            else
+                EXPECT_EQ(sum.exact, exact) << sum.field.toStdString();
         }
     }
 }
