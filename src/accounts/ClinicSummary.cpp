@@ -95,7 +95,7 @@ namespace {
 
 QString periodSum(const QString &column, const QString &condition)
 {
-    return QStringLiteral("MoneySum(%1) Filter (Where %2)").arg(column, condition);
+    return QStringLiteral("MoneySum(Case When %2 Then %1 End)").arg(column, condition);
 }
 
 // Open and posted payments and discounts.
