@@ -5,7 +5,9 @@
 
 #include "accounts/LedgerJournal.h"
 #include "accounts/TfrmClinicAcc.h"
+#include "db/Money.h"
 #include "db/SqlValue.h"
+#include "db/Statement.h"
 #include "widgets/DateEdit.h"
 #include "widgets/DbGrid.h"
 #include "widgets/GridRowsModel.h"
@@ -389,3 +391,40 @@ TEST_F(TfrmClinicAccTest, BalancePage_GivesEachAccountNamesDepositsLessWithdrawa
 }
 
 } // namespace
+
+// The whole ledger on "Summary Accounts", read as it is shown: its footer is to the cent over
+// thousands of small amounts, and follows a row corrected far down the list, which is written
+// to that row alone.
+TEST_F(TfrmClinicAccTest, SummaryPage_FooterIsExactOverTheWholeLedgerAndFollowsACorrection)
+{
+    {
+        db::Transaction tx(db.conn());
+        for (int i = 0; i < 3000; ++i)
+            ledgerRow(0, 0, QDate(2022, 1, 1).addDays(i % 500).toString(Qt::ISODate), 0.1, 0,
+                      "Dr Adel", false, 0.01);
+        tx.commit();
+    }
+    const auto total = [this](const char *column) {
+        return Money::fromMinor(
+                   db.conn()
+                       .scalar(QStringLiteral("Select sum(cast(round(%1*1000) As Integer)) "
+                                              "From Accounts")
+                                   .arg(QLatin1String(column)))
+                       .toLongLong())
+            .displayText();
+    };
+    TfrmClinicAcc w;
+    w.pages->setCurrentIndex(1);
+    DbGrid *summary = w.allRows()->ledgerGrid()->grid();
+    EXPECT_EQ(summary->footerText(QStringLiteral("Dep")), total("Dep"));
+    EXPECT_EQ(summary->footerText(QStringLiteral("Wit")), total("Wit"));
+
+    db::Dataset *rows = summary->dataset();
+    ASSERT_TRUE(rows->moveTo(2500));
+    const qlonglong id = rows->value(QStringLiteral("ID")).toLongLong();
+    rows->setValue(QStringLiteral("Dep"), 100.35);
+    ASSERT_TRUE(summary->post());
+    EXPECT_DOUBLE_EQ(column("Dep", id).toDouble(), 100.35);
+    EXPECT_EQ(rowCount("Dep=100.35"), 1);
+    EXPECT_EQ(summary->footerText(QStringLiteral("Dep")), total("Dep"));
+}

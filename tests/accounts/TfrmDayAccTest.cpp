@@ -4,6 +4,8 @@
 
 #include "accounts/LedgerJournal.h"
 #include "accounts/TfrmDayAcc.h"
+#include "db/Money.h"
+#include "db/Statement.h"
 #include "reports/Report.h"
 #include "widgets/DateEdit.h"
 #include "widgets/DbGrid.h"
@@ -122,3 +124,46 @@ TEST_F(TfrmDayAccTest, Print_BindsBothListsAndTheClinic)
 }
 
 } // namespace
+
+// A clinic's worth of small amounts, which binary fractions do not add up exactly: the footers
+// and the total boxes are to the cent, and follow a payment typed in the listed rows.
+TEST_F(TfrmDayAccTest, ManyRows_FootersAndTotalsAreExactAndFollowATypedPayment)
+{
+    {
+        db::Transaction tx(db.conn());
+        for (int i = 0; i < 3000; ++i) {
+            payment(0, QDate(2023, 1, 1).addDays(i % 400).toString(Qt::ISODate), 0.1, 0.01,
+                    "Dr Adel", false);
+            line(QDate(2023, 1, 1).addDays(i % 300).toString(Qt::ISODate), 0.1, 0, "Dr Adel",
+                 false);
+        }
+        tx.commit();
+    }
+    const auto stored = [this](const char *sql) {
+        return Money::fromMinor(db.conn().scalar(QString::fromLatin1(sql)).toLongLong());
+    };
+    TfrmDayAcc w;
+    const Money listedDep = stored("Select sum(cast(round(Dep*1000) As Integer)) From Accounts "
+                                   "Where Posted=0");
+    EXPECT_EQ(w.paymentsGrid()->footerText("Dep"), listedDep.displayText());
+    EXPECT_EQ(w.linesGrid()->footerText("TotalPrice"),
+              stored("Select sum(cast(round(TotalPrice*1000) As Integer)) From Edit "
+                     "Where ClrNDX=0").displayText());
+    const Money patientsDep = stored("Select sum(cast(round(Dep*1000) As Integer)) From Accounts "
+                                     "Where Posted=0 And PatID<>0 And coalesce(MainID,0) Not In (10,20)");
+    EXPECT_EQ(w.txtTotDep->text(), patientsDep.toString());
+
+    ASSERT_TRUE(w.paymentsGrid()->appendRow());
+    w.FDQueryDep()->setValue("Dep", 0.2);
+    ASSERT_TRUE(w.paymentsGrid()->post());
+    EXPECT_EQ(w.paymentsGrid()->footerText("Dep"), (listedDep + Money::fromMinor(200)).displayText());
+    EXPECT_EQ(w.txtTotDep->text(), (patientsDep + Money::fromMinor(200)).toString());
+    // The rows read last, far from the first block, are the stored ones, then the typed one.
+    const db::Dataset *rows = w.FDQueryDep();
+    const qlonglong lastStored = db.conn()
+                                     .scalar("Select ID From Accounts Where Posted=0 And ID<>(Select "
+                                             "max(ID) From Accounts) Order By Date Desc, ID Desc")
+                                     .toLongLong();
+    EXPECT_EQ(rows->value(rows->rowCount() - 2, "ID").toLongLong(), lastStored);
+    EXPECT_EQ(rows->value(rows->rowCount() - 1, "Dep").toDouble(), 0.2);
+}
