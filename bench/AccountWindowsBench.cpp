@@ -15,8 +15,8 @@
 #include "accounts/TfrmDayAcc.h"
 #include "accounts/TfrmSumAcc.h"
 #include "accounts/TfrmSumPat.h"
-#include "app/LoginContext.h"
-#include "app/TfrmGlobals.h"
+#include "core/LoginContext.h"
+#include "core/TfrmGlobals.h"
 #include "db/Connection.h"
 
 #include <benchmark/benchmark.h>
