@@ -138,6 +138,7 @@ void Dataset::close()
     if (!m_memory)
         m_state = State::Inactive;
     if (m_memory) {
+        disconnect(m_window.missedConnection);
         // A memory table holds a window only until it is emptied.
         std::vector<WindowSum> wanted = std::move(m_window.wantedSums);
         m_window = Window{};
@@ -541,7 +542,8 @@ void Dataset::edit()
     const int index = storeIndex(m_current);
     if (index < 0)
         throw DbError(QStringLiteral("There is no row to edit."));
-    rowAt(index);
+    if (rowAt(index).pending())
+        throw DbError(Connection::busyText());
     Row &row = m_rows[index];
     row.unpack(int(m_fields.size()));
     if (row.original.empty())
@@ -1033,6 +1035,7 @@ void Dataset::fetchWindow(Connection &conn)
     m_window.sums = std::move(sums);
     m_window.removed.clear();
     m_window.removedAsRead.clear();
+    m_window.missed.clear();
     m_window.lastBlock = -2;
     m_window.sequentialBlocks = 0;
     m_fields = fields;
@@ -1057,11 +1060,43 @@ void Dataset::fetchBlock(int windowIndex) const
     self->m_window.sequentialBlocks =
         block == m_window.lastBlock + 1 ? m_window.sequentialBlocks + 1 : 0;
     self->m_window.lastBlock = block;
-    if (m_window.sequentialBlocks >= kSequentialBlocks) {
-        fetchAll();
-        return;
+    try {
+        if (m_window.sequentialBlocks >= kSequentialBlocks)
+            fetchAll();
+        else
+            readWindowRows(block * kBlockRows, kBlockRows);
+    } catch (const DbError &) {
+        // Refused while the connection serves a long statement, whose wait lets the windows
+        // paint: the rows show empty until that is over, then are read and shown.
+        self->m_window.lastBlock = -2;
+        self->m_window.missed.push_back(windowIndex);
+        if (!m_window.missedConnection) {
+            self->m_window.missedConnection = connect(
+                m_window.conn, &Connection::longWorkFinished, self, &Dataset::showMissedRows,
+                Qt::QueuedConnection);
+        }
     }
-    readWindowRows(block * kBlockRows, kBlockRows);
+}
+
+void Dataset::showMissedRows()
+{
+    disconnect(m_window.missedConnection);
+    m_window.missedConnection = {};
+    std::vector<int> missed;
+    missed.swap(m_window.missed);
+    const std::vector<int> &removed = m_window.removed;
+    for (const int windowIndex : missed) {
+        const int first = windowIndex - windowIndex % kBlockRows;
+        for (int w = first; w < first + kBlockRows; ++w) {
+            const int index = w - int(std::lower_bound(removed.begin(), removed.end(), w)
+                                      - removed.begin());
+            if (index < 0 || index >= int(m_rows.size()) || m_rows[index].windowIndex != w)
+                continue;
+            // Unfiltered, as a windowed list is while rows are pending: row is index.
+            if (index < int(m_visible.size()) && m_visible[index] == index)
+                Q_EMIT rowChanged(index);
+        }
+    }
 }
 
 void Dataset::fetchAll() const

@@ -238,6 +238,8 @@ private:
     // Reads the window's rows from offset on into the rows still pending; all when count < 0.
     void readWindowRows(int firstWindowIndex, int count) const;
     void noteRemoved(const Row &row);
+    // Shows the rows that were asked for while the connection refused reads.
+    void showMissedRows();
     void rebuildVisible();
     void setCurrent(int row, bool force = false);
     void onMasterChanged();
@@ -289,6 +291,8 @@ private:
         std::vector<QByteArray> removedAsRead; // their values as read
         int lastBlock = -2;
         int sequentialBlocks = 0;
+        std::vector<int> missed; // rows asked for while reads were refused
+        QMetaObject::Connection missedConnection;
     };
     Window m_window;
 };

@@ -362,6 +362,8 @@ TEST_F(MoneyAcrossWindowsTest, CashBook_EveryPageAddsEveryOwnersRowsExactly)
     EXPECT_EQ(footers(w.journalGrid(), {"Dep", "Wit", "Del"}),
               "1,237,498.2 | 3,980.54 | 81.25")
         << "journal";
+    // The pages over the whole ledger are read as the user turns to them.
+    w.pages->setCurrentIndex(1);
     const auto *summary = w.findChild<DbGrid *>(QStringLiteral("cxGrid2"));
     ASSERT_TRUE(summary);
     EXPECT_EQ(footers(summary, {"Dep", "Wit", "Del"}),
@@ -369,6 +371,7 @@ TEST_F(MoneyAcrossWindowsTest, CashBook_EveryPageAddsEveryOwnersRowsExactly)
         << "summary page";
 
     // Deposits less withdrawals per account name, discounts not counted.
+    w.pages->setCurrentIndex(2);
     QStringList balance;
     for (int at = 0; at < w.FDQueryBalance.rowCount(); ++at)
         balance << w.FDQueryBalance.value(at, QStringLiteral("Account_Name")).toString() + u' '

@@ -100,7 +100,15 @@ TEST_F(TotalBoxesTest, NineDigitTotals_ShownToTheCentGroupedAndWhole)
              return w;
          },
          patient},
-        {"cash book", [] { return new TfrmClinicAcc; }, {}},
+        {"cash book",
+         [] {
+             auto *w = new TfrmClinicAcc;
+             // Each page as the user turns to it: those over the whole ledger are read then.
+             for (const int page : {1, 2, 0})
+                 w->pages->setCurrentIndex(page);
+             return w;
+         },
+         {}},
         {"balance summary", [] { return new TfrmSumPat; }, {}},
         {"patient card", [this] { return new TfrmPatientCard(*globals); }, {}},
     };

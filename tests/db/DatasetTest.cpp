@@ -6,6 +6,7 @@
 #include "db/Statement.h"
 #include "support/TestDatabase.h"
 
+#include <QCoreApplication>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
@@ -440,4 +441,28 @@ TEST_F(WindowedDatasetTest, CopyKeepsItsRowsWhileTheTableChangesUnderIt)
         ASSERT_EQ(copy->value(row, QStringLiteral("Dep")).toString(),
                   whole.value(wholeRow, QStringLiteral("Dep")).toString());
     }
+}
+
+// A grid painted while the connection serves a long statement asks for rows not read yet: they
+// show empty instead of failing the paint, and are shown once the statement is over.
+TEST_F(WindowedDatasetTest, RowsAskedForDuringALongStatementAreShownAfterIt)
+{
+    const QString sql = QStringLiteral("Select * From Accounts Order By Date, ID");
+    Dataset whole(&conn(), sql);
+    whole.open();
+    Dataset window(&conn(), sql);
+    window.setWindow({QStringLiteral("From Accounts"), QStringLiteral("ID")});
+    window.open();
+    QSignalSpy shown(&window, &Dataset::rowChanged);
+    QVariant painted = QStringLiteral("not asked");
+    conn().setPump([&] { painted = window.valueAt(2000, 0); }, 0);
+    {
+        db::Connection::Busy busy(conn());
+        conn().serve();
+    }
+    conn().setPump({}, 100);
+    EXPECT_TRUE(db::SqlValue::isNull(painted));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(shown.contains(QVariantList{2000}));
+    EXPECT_EQ(window.valueAt(2000, 0), whole.valueAt(2000, 0));
 }
