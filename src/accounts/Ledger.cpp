@@ -161,7 +161,8 @@ SqlQuery Ledger::windowQuery(const LedgerFilter &filter)
     SqlWhere where;
     filter.addTo(where);
     return where.windowQuery(QStringLiteral("Accounts"), QStringLiteral("Order By Date, ID"),
-                             QStringLiteral("ID"), !filter.owner && SqlWhere::coversYears(filter.range));
+                             QStringLiteral("ID"),
+                             !filter.owner && SqlWhere::coversYears(filter.range));
 }
 
 std::vector<LedgerEntry> Ledger::entries(const LedgerFilter &filter) const

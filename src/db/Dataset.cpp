@@ -64,7 +64,7 @@ void Dataset::setSql(const QString &sql)
     close();
     m_sql = sql;
     // The window's totals are over this query's rows: a new text reads whole until told.
-    m_window.spec = {};
+    m_window.setup = {};
     m_updateTable.clear();
     m_keyField.clear();
     m_tableColumns.clear();
@@ -333,7 +333,7 @@ int Dataset::find(const QString &field, const QVariant &value, bool caseInsensit
     const int col = fieldIndex(field);
     if (col < 0)
         return -1;
-    if (isWindowed() && col == fieldIndex(m_window.spec.keyField)) {
+    if (isWindowed() && col == fieldIndex(m_window.setup.keyField)) {
         // A key is found among the rows read so far before any block is read for it.
         for (int row = 0; row < int(m_visible.size()); ++row) {
             const Row &stored = m_rows[m_visible[row]];
@@ -966,7 +966,7 @@ QString sumExpression(const Dataset::WindowSum &sum)
 void Dataset::setWindow(const ListWindow &window)
 {
     close();
-    m_window.spec = window;
+    m_window.setup = window;
 }
 
 void Dataset::loadWindow(Connection *conn, const QString &sql, const Params &params,
@@ -976,7 +976,7 @@ void Dataset::loadWindow(Connection *conn, const QString &sql, const Params &par
         throw DbError(QStringLiteral("Only a memory table is loaded from a window."));
     m_sql = sql;
     m_params = params;
-    m_window.spec = window;
+    m_window.setup = window;
     fetchWindow(*conn);
     m_editRow = -1;
     rebuildVisible();
@@ -998,12 +998,12 @@ void Dataset::fetchWindow(Connection &conn)
             fields.append(statement.columnName(i));
     }
     m_window.maxKey = QVariant();
-    const ListWindow &spec = m_window.spec;
+    const ListWindow &setup = m_window.setup;
     QStringList select{QStringLiteral("count(*)")};
-    const bool bounded = !spec.keyField.isEmpty()
-                         && fields.contains(spec.keyField, Qt::CaseInsensitive);
+    const bool bounded = !setup.keyField.isEmpty()
+                         && fields.contains(setup.keyField, Qt::CaseInsensitive);
     if (bounded)
-        select << QStringLiteral("max(\"%1\")").arg(spec.keyField);
+        select << QStringLiteral("max(\"%1\")").arg(setup.keyField);
     std::vector<WindowSum> sums;
     for (const WindowSum &wanted : m_window.wantedSums) {
         if (!fields.contains(wanted.field, Qt::CaseInsensitive))
@@ -1013,7 +1013,7 @@ void Dataset::fetchWindow(Connection &conn)
                                   : sumExpression(wanted));
     }
     Statement totals(conn, QStringLiteral("Select ") + select.join(QStringLiteral(", "))
-                               + QLatin1Char(' ') + spec.totalsFrom);
+                               + QLatin1Char(' ') + setup.totalsFrom);
     totals.bind(m_params);
     qint64 count = 0;
     if (totals.next()) {
@@ -1127,7 +1127,7 @@ void Dataset::readWindowRows(int first, int count) const
     QString sql = QStringLiteral("Select * From (") + m_sql + QLatin1Char(')');
     Params params = m_params;
     if (!m_window.maxKey.isNull()) {
-        sql += QStringLiteral(" Where \"%1\" <= :%2").arg(m_window.spec.keyField, kWindowKey);
+        sql += QStringLiteral(" Where \"%1\" <= :%2").arg(m_window.setup.keyField, kWindowKey);
         params.set(kWindowKey, m_window.maxKey);
     }
     if (count >= 0) {

@@ -16,7 +16,8 @@
 
 namespace db {
 
-// The rows of one query, fetched whole when opened, with a current row that windows follow.
+// The rows of one query, fetched whole when opened (or in blocks as they are asked for, see
+// setWindow), with a current row that windows follow.
 //
 //  - SQL text with :params, changed and re-opened at will (setSql, setParam, open, refresh).
 //  - A current row (first/prior/next/last/locate/moveTo); currentChanged() is emitted whenever
@@ -170,7 +171,7 @@ public:
     // A list over a whole table reads its rows in blocks as they are asked for, instead of all
     // at open (see ListWindow). The query must order its rows completely (the key last).
     void setWindow(const ListWindow &window);
-    bool isWindowed() const { return !m_window.spec.isEmpty(); }
+    bool isWindowed() const { return !m_window.setup.isEmpty(); }
     // A memory table holding the rows of a query read in blocks, as setWindow() reads them;
     // its edits stay in memory as for any memory table.
     void loadWindow(Connection *conn, const QString &sql, const Params &params,
@@ -282,7 +283,7 @@ private:
 
     struct Window
     {
-        ListWindow spec;
+        ListWindow setup;
         Connection *conn = nullptr;
         QVariant maxKey;
         std::vector<WindowSum> sums;

@@ -150,20 +150,23 @@ TEST_F(TfrmDayAccTest, ManyRows_FootersAndTotalsAreExactAndFollowATypedPayment)
               stored("Select sum(cast(round(TotalPrice*1000) As Integer)) From Edit "
                      "Where ClrNDX=0").displayText());
     const Money patientsDep = stored("Select sum(cast(round(Dep*1000) As Integer)) From Accounts "
-                                     "Where Posted=0 And PatID<>0 And coalesce(MainID,0) Not In (10,20)");
+                                     "Where Posted=0 And PatID<>0 "
+                                     "And coalesce(MainID,0) Not In (10,20)");
     EXPECT_EQ(w.txtTotDep->text(), patientsDep.displayText());
 
     ASSERT_TRUE(w.paymentsGrid()->appendRow());
     w.FDQueryDep()->setValue("Dep", 0.2);
     ASSERT_TRUE(w.paymentsGrid()->post());
-    EXPECT_EQ(w.paymentsGrid()->footerText("Dep"), (listedDep + Money::fromMinor(200)).displayText());
+    EXPECT_EQ(w.paymentsGrid()->footerText("Dep"),
+              (listedDep + Money::fromMinor(200)).displayText());
     EXPECT_EQ(w.txtTotDep->text(), (patientsDep + Money::fromMinor(200)).displayText());
     // The rows read last, far from the first block, are the stored ones, then the typed one.
     const db::Dataset *rows = w.FDQueryDep();
-    const qlonglong lastStored = db.conn()
-                                     .scalar("Select ID From Accounts Where Posted=0 And ID<>(Select "
-                                             "max(ID) From Accounts) Order By Date Desc, ID Desc")
-                                     .toLongLong();
+    const qlonglong lastStored =
+        db.conn()
+            .scalar("Select ID From Accounts Where Posted=0 And ID<>(Select max(ID) From Accounts) "
+                    "Order By Date Desc, ID Desc")
+            .toLongLong();
     EXPECT_EQ(rows->value(rows->rowCount() - 2, "ID").toLongLong(), lastStored);
     EXPECT_EQ(rows->value(rows->rowCount() - 1, "Dep").toDouble(), 0.2);
 }

@@ -332,7 +332,8 @@ protected:
         db::Transaction tx(conn());
         for (int i = 0; i < Rows; ++i) {
             const QString date = QDate(2015, 1, 1).addDays((i * 7919) % 900).toString(Qt::ISODate);
-            const QVariant dep = i % 13 == 0 ? QVariant() : QVariant(double(i % 97) + 0.1 * (i % 10));
+            const QVariant dep =
+                i % 13 == 0 ? QVariant() : QVariant(double(i % 97) + 0.1 * (i % 10));
             conn().exec(QStringLiteral("Insert Into Accounts (Date, Dep, Wit, AccName, Posted) "
                                        "Values (:d, :dep, :wit, :n, :p)"),
                         {{QStringLiteral("d"), date},

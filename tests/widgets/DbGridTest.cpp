@@ -559,10 +559,12 @@ protected:
     {
         db::Transaction tx(tdb.conn());
         for (int i = 0; i < 2000; ++i) {
-            const QVariant dep = i % 9 == 0 ? QVariant() : QVariant(double(i % 41) + 0.1 * (i % 10));
+            const QVariant dep =
+                i % 9 == 0 ? QVariant() : QVariant(double(i % 41) + 0.1 * (i % 10));
             tdb.conn().exec(QStringLiteral("Insert Into Accounts (Date, Dep, Wit, AccName) "
                                            "Values (:d, :dep, :wit, :n)"),
-                            {{QStringLiteral("d"), QDate(2020, 1, 1).addDays(i % 300).toString(Qt::ISODate)},
+                            {{QStringLiteral("d"),
+                              QDate(2020, 1, 1).addDays(i % 300).toString(Qt::ISODate)},
                              {QStringLiteral("dep"), dep},
                              {QStringLiteral("wit"), 0.01 * (i % 7)},
                              {QStringLiteral("n"), QStringLiteral("name %1").arg(i % 6)}});
@@ -610,7 +612,8 @@ protected:
                 break;
             }
         }
-        lines << grid.footerText(QStringLiteral("Dep")) + u'/' + grid.footerText(QStringLiteral("Wit"));
+        lines << grid.footerText(QStringLiteral("Dep")) + u'/'
+                     + grid.footerText(QStringLiteral("Wit"));
         return lines;
     }
 
@@ -632,7 +635,8 @@ TEST_F(WindowedGridTest, SortFindFilterAndGroupShowWhatTheWholeReadShows)
         {"as read", [](DbGrid &) {}},
         {"sorted", [](DbGrid &g) { g.sortBy(QStringLiteral("Dep"), Qt::DescendingOrder); }},
         {"found", [](DbGrid &g) { g.setFindText(QStringLiteral("name 3")); }},
-        {"filtered", [](DbGrid &g) { g.setFilterText(QStringLiteral("Dep"), QStringLiteral("12.3")); }},
+        {"filtered",
+         [](DbGrid &g) { g.setFilterText(QStringLiteral("Dep"), QStringLiteral("12.3")); }},
         {"grouped", [](DbGrid &g) { g.setGroupFields({QStringLiteral("AccName")}); }},
         {"edited", [](DbGrid &g) {
              Dataset *rows = g.dataset();
