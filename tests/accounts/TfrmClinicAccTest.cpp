@@ -11,6 +11,7 @@
 #include "widgets/DateEdit.h"
 #include "widgets/DbGrid.h"
 #include "widgets/GridRowsModel.h"
+#include "support/CellEditor.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -304,13 +305,7 @@ TEST_F(TfrmClinicAccTest, AccountTypedIntoAnotherOwnersRow_KeepsItsKindOwnerAndN
         const int viewRow = w.journalGrid()->shownRows().indexOf(rows->find("ID", id));
         const QModelIndex cell =
             view->model()->index(viewRow, w.journalGrid()->columnOf(QStringLiteral("AccName")));
-        view->setCurrentIndex(cell);
-        view->edit(cell);
-        QLineEdit *editor = nullptr;
-        for (QLineEdit *edit : view->viewport()->findChildren<QLineEdit *>()) {
-            if (edit->isVisible())
-                editor = edit;
-        }
+        QLineEdit *editor = openCellEditor(view, cell);
         ASSERT_TRUE(editor);
         editor->setText(QStringLiteral("rent"));
         QTest::keyClick(editor, Qt::Key_Return);

@@ -13,6 +13,7 @@
 #include "widgets/DbNavigator.h"
 #include "widgets/LookupCombo.h"
 #include "widgets/MoneyEdit.h"
+#include "support/CellEditor.h"
 
 #include <QCoreApplication>
 #include <QLineEdit>
@@ -172,13 +173,7 @@ TEST_F(TfrmMatAccTest, TotalTypedByHand_KeptToTheCent)
         const qlonglong id = lines->value("id").toLongLong();
         const QModelIndex cell = view->model()->index(lines->currentRow(),
                                                       w.linesGrid()->columnOf("TotPrice"));
-        view->setCurrentIndex(cell);
-        view->edit(cell);
-        QLineEdit *editor = nullptr;
-        for (QLineEdit *edit : view->viewport()->findChildren<QLineEdit *>()) {
-            if (edit->isVisible())
-                editor = edit;
-        }
+        QLineEdit *editor = openCellEditor(view, cell);
         ASSERT_TRUE(editor);
         editor->setText(QString::fromLatin1(c.typed));
         QTest::keyClick(editor, Qt::Key_Return);
@@ -293,13 +288,7 @@ TEST_F(TfrmMatAccTest, NameTypedInTheCell_OffersEveryMatchingNameAndFillsTheChos
         ASSERT_TRUE(w.linesGrid()->appendRow());
         const QModelIndex cell = view->model()->index(w.FDMemTableEdit()->currentRow(),
                                                       w.linesGrid()->columnOf("MatName"));
-        view->setCurrentIndex(cell);
-        view->edit(cell);
-        QLineEdit *editor = nullptr;
-        for (QLineEdit *edit : view->viewport()->findChildren<QLineEdit *>()) {
-            if (edit->isVisible())
-                editor = edit;
-        }
+        QLineEdit *editor = openCellEditor(view, cell);
         ASSERT_TRUE(editor);
         editor->setText(QStringLiteral("glov"));
         QTest::keyClick(editor, Qt::Key_Return);

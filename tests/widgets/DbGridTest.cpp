@@ -8,6 +8,7 @@
 #include "db/Dataset.h"
 #include "db/Statement.h"
 #include "support/TestDatabase.h"
+#include "support/CellEditor.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -456,13 +457,7 @@ TEST(DbGridMoney, TypedTotalsKeptToTheCentPricesAndQuantitiesAsTyped)
         SCOPED_TRACE(std::string(c.field) + " " + c.typed);
         const QModelIndex index =
             view->model()->index(0, grid.columnOf(QString::fromLatin1(c.field)));
-        view->setCurrentIndex(index);
-        view->edit(index);
-        QLineEdit *editor = nullptr;
-        for (QLineEdit *edit : view->viewport()->findChildren<QLineEdit *>()) {
-            if (edit->isVisible())
-                editor = edit;
-        }
+        QLineEdit *editor = openCellEditor(view, index);
         ASSERT_TRUE(editor);
         editor->setText(QString::fromLatin1(c.typed));
         QTest::keyClick(editor, Qt::Key_Return);
