@@ -939,8 +939,8 @@ int Dataset::count(const QString &field) const
 namespace {
 
 constexpr int kBlockRows = 256;
-// Blocks read one after another: past this many the whole rest is read in one pass, since each
-// block of a query costs the rows before it.
+// Blocks read one after another: past this many the whole rest is read in one pass, which costs
+// less than reading it block by block.
 constexpr int kSequentialBlocks = 8;
 
 const QString kWindowKey = QStringLiteral("dataset_window_key");
@@ -998,12 +998,12 @@ void Dataset::fetchWindow(Connection &conn)
             fields.append(statement.columnName(i));
     }
     m_window.maxKey = QVariant();
+    m_window.keys.clear();
+    m_window.placeOfKey.clear();
     const ListWindow &setup = m_window.setup;
     QStringList select{QStringLiteral("count(*)")};
-    const bool bounded = !setup.keyField.isEmpty()
-                         && fields.contains(setup.keyField, Qt::CaseInsensitive);
-    if (bounded)
-        select << QStringLiteral("max(\"%1\")").arg(setup.keyField);
+    const bool keyed = !setup.keyField.isEmpty()
+                       && fields.contains(setup.keyField, Qt::CaseInsensitive);
     std::vector<WindowSum> sums;
     for (const WindowSum &wanted : m_window.wantedSums) {
         if (!fields.contains(wanted.field, Qt::CaseInsensitive))
@@ -1018,9 +1018,7 @@ void Dataset::fetchWindow(Connection &conn)
     qint64 count = 0;
     if (totals.next()) {
         count = totals.value(0).toLongLong();
-        int col = bounded ? 2 : 1;
-        if (bounded)
-            m_window.maxKey = totals.value(1);
+        int col = 1;
         for (WindowSum &sum : sums) {
             const QVariant value = totals.value(col++);
             if (sum.counted)
@@ -1031,6 +1029,27 @@ void Dataset::fetchWindow(Connection &conn)
                 sum.exact = value.toLongLong();
         }
     }
+    if (keyed) {
+        // The keys alone, in the list's order: the engine reads them from an index when one
+        // gives that order, far faster than the rows. The totals' statement, still on its row,
+        // holds the engine's read open, so the keys are those of the rows it summed.
+        Statement keys(conn, QStringLiteral("Select \"%1\" From (").arg(setup.keyField) + m_sql
+                                 + QLatin1Char(')'));
+        keys.bind(m_params);
+        std::vector<qint64> read;
+        read.reserve(size_t(std::max<qint64>(count, 0)));
+        qint64 maxKey = LLONG_MIN;
+        while (keys.next()) {
+            const qint64 key = sqlite3_column_int64(keys.handle(), 0);
+            read.push_back(key);
+            maxKey = std::max(maxKey, key);
+        }
+        count = qint64(read.size());
+        if (!read.empty())
+            m_window.maxKey = maxKey;
+        m_window.keys = std::move(read);
+    }
+    m_window.keyed = keyed;
     m_window.conn = &conn;
     m_window.sums = std::move(sums);
     m_window.removed.clear();
@@ -1114,8 +1133,109 @@ void Dataset::fetchAll() const
         readWindowRows(0, -1);
 }
 
+namespace {
+
+// The place of key among the next few, where a whole pass finds most rows: -1 when not there.
+int placeAhead(const std::vector<qint64> &keys, int next, int end, qint64 key)
+{
+    constexpr int kLookAhead = 4;
+    for (int w = next; w < end && w < next + kLookAhead; ++w) {
+        if (keys[size_t(w)] == key)
+            return w;
+    }
+    return -1;
+}
+
+} // namespace
+
+int Dataset::storeIndexOfPlace(int windowIndex) const
+{
+    const std::vector<int> &removed = m_window.removed;
+    const auto at = std::lower_bound(removed.begin(), removed.end(), windowIndex);
+    if (at != removed.end() && *at == windowIndex)
+        return -1;
+    const int index = windowIndex - int(at - removed.begin());
+    return index >= 0 && index < int(m_rows.size()) && m_rows[index].windowIndex == windowIndex
+               ? index
+               : -1;
+}
+
+void Dataset::readKeyedRows(int first, int count) const
+{
+    auto *self = const_cast<Dataset *>(this);
+    Window &window = self->m_window;
+    const std::vector<qint64> &keys = window.keys;
+    const int end = count >= 0 ? std::min<int>(first + count, int(keys.size()))
+                               : int(keys.size());
+    QString sql = QStringLiteral("Select * From (") + m_sql + QLatin1Char(')');
+    Params params = m_params;
+    std::unordered_map<qint64, int> blockPlaces;
+    if (count >= 0) {
+        // The block's rows by their keys, wherever the engine's order now puts them.
+        QString list;
+        for (int w = first; w < end; ++w) {
+            const int index = storeIndexOfPlace(w);
+            if (index < 0 || !m_rows[index].pending())
+                continue;
+            blockPlaces.emplace(keys[size_t(w)], w);
+            if (!list.isEmpty())
+                list += QLatin1Char(',');
+            list += QString::number(keys[size_t(w)]);
+        }
+        if (blockPlaces.empty())
+            return;
+        sql += QStringLiteral(" Where \"%1\" In (%2)").arg(window.setup.keyField, list);
+    } else if (!window.maxKey.isNull()) {
+        // Rows written since the list was read are not among its keys.
+        sql += QStringLiteral(" Where \"%1\" <= :%2").arg(window.setup.keyField, kWindowKey);
+        params.set(kWindowKey, window.maxKey);
+    }
+    Statement statement(*window.conn, sql);
+    statement.bind(params);
+    const int columns = int(m_fields.size());
+    const int keyCol = fieldIndex(window.setup.keyField);
+    std::string scratch;
+    int next = first; // in a whole pass, the place the engine's next row is expected at
+    while (statement.next()) {
+        const qint64 key = sqlite3_column_int64(statement.handle(), keyCol);
+        int w = -1;
+        if (count >= 0) {
+            const auto found = blockPlaces.find(key);
+            w = found == blockPlaces.end() ? -1 : found->second;
+        } else if (const int ahead = placeAhead(keys, next, end, key); ahead >= 0) {
+            w = ahead;
+            next = ahead + 1;
+        } else {
+            // A row moved in the order since the list was read, or one that joined it.
+            if (window.placeOfKey.empty()) {
+                window.placeOfKey.reserve(keys.size());
+                for (int i = 0; i < int(keys.size()); ++i)
+                    window.placeOfKey.emplace(keys[size_t(i)], i);
+            }
+            const auto found = window.placeOfKey.find(key);
+            w = found == window.placeOfKey.end() ? -1 : found->second;
+        }
+        if (w < first || w >= end)
+            continue;
+        const int index = storeIndexOfPlace(w);
+        if (index >= 0 && self->m_rows[index].pending())
+            self->m_rows[index].packed = PackedRow::pack(statement.handle(), columns, scratch);
+    }
+    // Rows the engine no longer gives (deleted, or left the list's conditions at another desk)
+    // read as empty, once.
+    for (int w = first; w < end; ++w) {
+        const int index = storeIndexOfPlace(w);
+        if (index >= 0 && self->m_rows[index].pending())
+            self->m_rows[index].values.assign(size_t(columns), QVariant());
+    }
+}
+
 void Dataset::readWindowRows(int first, int count) const
 {
+    if (m_window.keyed) {
+        readKeyedRows(first, count);
+        return;
+    }
     auto *self = const_cast<Dataset *>(this);
     std::vector<Row> &rows = self->m_rows;
     const std::vector<int> &removed = m_window.removed;

@@ -12,6 +12,7 @@
 #include <QVariant>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace db {
@@ -238,6 +239,9 @@ private:
     void fetchBlock(int windowIndex) const;
     // Reads the window's rows from offset on into the rows still pending; all when count < 0.
     void readWindowRows(int firstWindowIndex, int count) const;
+    void readKeyedRows(int firstWindowIndex, int count) const;
+    // The store index of the row read at a place in the window, -1 when it was removed here.
+    int storeIndexOfPlace(int windowIndex) const;
     void noteRemoved(const Row &row);
     // Shows the rows that were asked for while the connection refused reads.
     void showMissedRows();
@@ -286,6 +290,11 @@ private:
         ListWindow setup;
         Connection *conn = nullptr;
         QVariant maxKey;
+        // The keys of the list's rows in its order at open, by place as read; each block is
+        // read by its keys, so rows moved or gone since do not shift the others.
+        std::vector<qint64> keys;
+        bool keyed = false;
+        std::unordered_map<qint64, int> placeOfKey; // made when a pass finds a row moved
         std::vector<WindowSum> sums;
         std::vector<WindowSum> wantedSums;
         std::vector<int> removed;             // window indices removed here, ascending

@@ -9,9 +9,10 @@ namespace db {
 //  - totalsFrom: "From <table> Where ..." over the list's rows, with the query's parameters;
 //    the engine gives the row count and the sums through it in one pass when the list is
 //    opened.
-//  - keyField: ascending keys given by the engine, which end the list's order; the list keeps
-//    to the keys there were at open, so rows written meanwhile do not shift blocks still to be
-//    read.
+//  - keyField: whole-number keys given by the engine, which end the list's order. The list
+//    reads the keys in its order when opened and then each block by its keys, so a row edited
+//    here or at another desk stays in its place until a reload, rows written meanwhile do not
+//    join, and one deleted meanwhile shows empty: none is shown twice or left out.
 struct ListWindow
 {
     QString totalsFrom;

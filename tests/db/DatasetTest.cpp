@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
+#include <map>
 
 using db::Dataset;
 
@@ -441,6 +442,77 @@ TEST_F(WindowedDatasetTest, CopyKeepsItsRowsWhileTheTableChangesUnderIt)
         ASSERT_EQ(copy->valueAt(row, 0), whole.valueAt(wholeRow, 0)) << "row " << row;
         ASSERT_EQ(copy->value(row, QStringLiteral("Dep")).toString(),
                   whole.value(wholeRow, QStringLiteral("Dep")).toString());
+    }
+}
+
+// Rows that move in the order or leave the list once it is open, by an edit here or at another
+// desk, must not shift the blocks still to be read: every row is shown once, where it was.
+TEST_F(WindowedDatasetTest, RowsMovedOrRemovedAfterOpenAreEachShownOnceInTheirPlace)
+{
+    const QString unposted = QStringLiteral(" Where coalesce(Posted,0)=0");
+    const struct
+    {
+        const char *what;
+        bool onlyUnposted;
+        int row;           // its place in the list at open
+        const char *field; // set here through the list, or by another desk when by is set
+        QVariant value;
+        bool byOtherDesk;
+        bool removed; // deleted by another desk instead
+    } cases[] = {
+        {"dated last", false, 10, "Date", QStringLiteral("2099-01-01"), false, false},
+        {"dated first", false, 2900, "Date", QStringLiteral("2000-01-01"), false, false},
+        {"posted", true, 10, "Posted", 1, false, false},
+        {"dated first elsewhere", false, 2000, "Date", QStringLiteral("2000-01-01"), true, false},
+        {"deleted elsewhere", false, 1500, "", QVariant(), true, true},
+    };
+    for (const auto &c : cases) {
+        for (const bool jumping : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (jumping ? " jumping" : " in order"));
+            db::Transaction tx(conn()); // undone at the end of the case
+            const QString where = c.onlyUnposted ? unposted : QString();
+            const QString sql = QStringLiteral("Select * From Accounts") + where
+                                + QStringLiteral(" Order By Date, ID");
+            Dataset whole(&conn(), sql);
+            whole.open();
+            Dataset window(&conn(), sql);
+            window.setWindow({QStringLiteral("From Accounts") + where, QStringLiteral("ID")});
+            window.open();
+            ASSERT_EQ(window.valueAt(0, 0), whole.valueAt(0, 0));
+
+            const QVariant id = whole.value(c.row, QStringLiteral("ID"));
+            const QString field = QString::fromLatin1(c.field);
+            if (c.removed) {
+                conn().exec(QStringLiteral("Delete From Accounts Where ID=:id"),
+                            {{QStringLiteral("id"), id}});
+            } else if (c.byOtherDesk) {
+                conn().exec(QStringLiteral("Update Accounts Set %1=:v Where ID=:id").arg(field),
+                            {{QStringLiteral("v"), c.value}, {QStringLiteral("id"), id}});
+            } else {
+                ASSERT_TRUE(window.moveTo(c.row));
+                window.setValue(field, c.value);
+                window.post();
+            }
+
+            ASSERT_EQ(window.rowCount(), whole.rowCount());
+            std::map<qlonglong, int> seen;
+            for (int i = 0; i < whole.rowCount(); ++i) {
+                const int row = jumping ? (whole.rowCount() - 1 - i) * 7 % whole.rowCount() : i;
+                const QVariant shown = window.valueAt(row, 0);
+                if (row == c.row && c.removed) {
+                    EXPECT_TRUE(db::SqlValue::isNull(shown));
+                    continue;
+                }
+                ASSERT_EQ(shown, whole.valueAt(row, 0)) << "row " << row;
+                ++seen[shown.toLongLong()];
+            }
+            for (const auto &[key, times] : seen) {
+                ASSERT_EQ(times, 1) << "ID " << key;
+            }
+            if (!c.removed) {
+                EXPECT_EQ(window.value(c.row, field), c.value);
+            }
+        }
     }
 }
 
