@@ -81,6 +81,7 @@ SqlQuery SqlWhere::windowQuery(const QString &table, const QString &order, const
     result.window.totalsFrom = QStringLiteral("From ") + table
                                + (scan ? QStringLiteral(" Not Indexed") : QString()) + clause();
     result.window.keyField = key;
+    result.window.order = order;
     return result;
 }
 

@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <climits>
+#include <unordered_set>
 #include <cmath>
 
 namespace db {
@@ -947,6 +948,15 @@ const QString kWindowKey = QStringLiteral("dataset_window_key");
 const QString kWindowRows = QStringLiteral("dataset_window_rows");
 const QString kWindowOffset = QStringLiteral("dataset_window_offset");
 
+// What tells whether the database changed: the engine's count of commits by other connections,
+// and of rows changed through this one.
+std::pair<qint64, qint64> changeMarks(Connection &conn)
+{
+    Statement version(conn, QStringLiteral("PRAGMA data_version"));
+    const qint64 others = version.next() ? version.value(0).toLongLong() : -1;
+    return {others, qint64(sqlite3_total_changes64(conn.handle()))};
+}
+
 QString sumExpression(const Dataset::WindowSum &sum)
 {
     const QString quoted = QLatin1Char('"') + sum.field + QLatin1Char('"');
@@ -1004,6 +1014,8 @@ void Dataset::fetchWindow(Connection &conn)
     QStringList select{QStringLiteral("count(*)")};
     const bool keyed = !setup.keyField.isEmpty()
                        && fields.contains(setup.keyField, Qt::CaseInsensitive);
+    if (keyed)
+        select << QStringLiteral("max(\"%1\")").arg(setup.keyField);
     std::vector<WindowSum> sums;
     for (const WindowSum &wanted : m_window.wantedSums) {
         if (!fields.contains(wanted.field, Qt::CaseInsensitive))
@@ -1018,7 +1030,9 @@ void Dataset::fetchWindow(Connection &conn)
     qint64 count = 0;
     if (totals.next()) {
         count = totals.value(0).toLongLong();
-        int col = 1;
+        int col = keyed ? 2 : 1;
+        if (keyed)
+            m_window.maxKey = totals.value(1);
         for (WindowSum &sum : sums) {
             const QVariant value = totals.value(col++);
             if (sum.counted)
@@ -1029,26 +1043,7 @@ void Dataset::fetchWindow(Connection &conn)
                 sum.exact = value.toLongLong();
         }
     }
-    if (keyed) {
-        // The keys alone, in the list's order: the engine reads them from an index when one
-        // gives that order, far faster than the rows. The totals' statement, still on its row,
-        // holds the engine's read open, so the keys are those of the rows it summed.
-        Statement keys(conn, QStringLiteral("Select \"%1\" From (").arg(setup.keyField) + m_sql
-                                 + QLatin1Char(')'));
-        keys.bind(m_params);
-        std::vector<qint64> read;
-        read.reserve(size_t(std::max<qint64>(count, 0)));
-        qint64 maxKey = LLONG_MIN;
-        while (keys.next()) {
-            const qint64 key = sqlite3_column_int64(keys.handle(), 0);
-            read.push_back(key);
-            maxKey = std::max(maxKey, key);
-        }
-        count = qint64(read.size());
-        if (!read.empty())
-            m_window.maxKey = maxKey;
-        m_window.keys = std::move(read);
-    }
+    m_window.openedAt = changeMarks(conn);
     m_window.keyed = keyed;
     m_window.conn = &conn;
     m_window.sums = std::move(sums);
@@ -1135,6 +1130,8 @@ void Dataset::fetchAll() const
 
 namespace {
 
+constexpr qint64 kNoKey = LLONG_MIN;
+
 // The place of key among the next few, where a whole pass finds most rows: -1 when not there.
 int placeAhead(const std::vector<qint64> &keys, int next, int end, qint64 key)
 {
@@ -1160,6 +1157,58 @@ int Dataset::storeIndexOfPlace(int windowIndex) const
                : -1;
 }
 
+void Dataset::keyUnreadPlaces() const
+{
+    auto *self = const_cast<Dataset *>(this);
+    Window &window = self->m_window;
+    const ListWindow &setup = window.setup;
+    const int keyCol = fieldIndex(setup.keyField);
+    const size_t places = m_rows.size() + window.removed.size();
+    std::vector<qint64> keys(places, kNoKey);
+    std::unordered_set<qint64> shown;
+    for (const Row &row : m_rows) {
+        if (row.windowIndex < 0 || row.pending())
+            continue;
+        const QVariant key = row.asRead.isEmpty() ? row.get(keyCol)
+                                                  : PackedRow::value(row.asRead, keyCol);
+        keys[size_t(row.windowIndex)] = key.toLongLong();
+        shown.insert(key.toLongLong());
+    }
+    for (size_t i = 0; i < window.removed.size(); ++i) {
+        const qint64 key = PackedRow::value(window.removedAsRead[i], keyCol).toLongLong();
+        keys[size_t(window.removed[i])] = key;
+        shown.insert(key);
+    }
+    // The rows not read yet keep their order among themselves, whatever moved among those
+    // read; rows written since the list was opened do not join it.
+    const QString select = QStringLiteral("Select \"%1\" ").arg(setup.keyField);
+    Statement statement(*window.conn,
+                        setup.order.isEmpty()
+                            ? select + QStringLiteral("From (") + m_sql + QLatin1Char(')')
+                            : select + setup.totalsFrom + QLatin1Char(' ') + setup.order);
+    statement.bind(m_params);
+    const qint64 maxKey = window.maxKey.isNull() ? LLONG_MAX : window.maxKey.toLongLong();
+    size_t place = 0;
+    const auto nextUnread = [&] {
+        while (place < places) {
+            const int index = storeIndexOfPlace(int(place));
+            if (index >= 0 && m_rows[index].pending())
+                return;
+            ++place;
+        }
+    };
+    nextUnread();
+    while (place < places && statement.next()) {
+        const qint64 key = sqlite3_column_int64(statement.handle(), 0);
+        if (key > maxKey || shown.count(key))
+            continue;
+        keys[place++] = key;
+        nextUnread();
+    }
+    window.keys = std::move(keys);
+    window.placeOfKey.clear();
+}
+
 void Dataset::readKeyedRows(int first, int count) const
 {
     auto *self = const_cast<Dataset *>(this);
@@ -1175,7 +1224,7 @@ void Dataset::readKeyedRows(int first, int count) const
         QString list;
         for (int w = first; w < end; ++w) {
             const int index = storeIndexOfPlace(w);
-            if (index < 0 || !m_rows[index].pending())
+            if (index < 0 || !m_rows[index].pending() || keys[size_t(w)] == kNoKey)
                 continue;
             blockPlaces.emplace(keys[size_t(w)], w);
             if (!list.isEmpty())
@@ -1232,7 +1281,10 @@ void Dataset::readKeyedRows(int first, int count) const
 
 void Dataset::readWindowRows(int first, int count) const
 {
-    if (m_window.keyed) {
+    if (m_window.keyed
+        && (!m_window.keys.empty() || changeMarks(*m_window.conn) != m_window.openedAt)) {
+        if (m_window.keys.empty())
+            keyUnreadPlaces();
         readKeyedRows(first, count);
         return;
     }

@@ -240,6 +240,8 @@ private:
     // Reads the window's rows from offset on into the rows still pending; all when count < 0.
     void readWindowRows(int firstWindowIndex, int count) const;
     void readKeyedRows(int firstWindowIndex, int count) const;
+    // Gives each place not read yet the key of a row not read yet, in the order they have now.
+    void keyUnreadPlaces() const;
     // The store index of the row read at a place in the window, -1 when it was removed here.
     int storeIndexOfPlace(int windowIndex) const;
     void noteRemoved(const Row &row);
@@ -290,10 +292,12 @@ private:
         ListWindow setup;
         Connection *conn = nullptr;
         QVariant maxKey;
-        // The keys of the list's rows in its order at open, by place as read; each block is
-        // read by its keys, so rows moved or gone since do not shift the others.
-        std::vector<qint64> keys;
+        // Blocks are read by place while the database is as it was at open. Once anything was
+        // written, the rows not read yet get their keys in the order they have then, and each
+        // block is read by its keys, so rows moved or gone since do not shift the others.
+        std::vector<qint64> keys; // by place; kNoKey for a place left without a row
         bool keyed = false;
+        std::pair<qint64, qint64> openedAt; // the database's change marks at open
         std::unordered_map<qint64, int> placeOfKey; // made when a pass finds a row moved
         std::vector<WindowSum> sums;
         std::vector<WindowSum> wantedSums;

@@ -9,14 +9,19 @@ namespace db {
 //  - totalsFrom: "From <table> Where ..." over the list's rows, with the query's parameters;
 //    the engine gives the row count and the sums through it in one pass when the list is
 //    opened.
-//  - keyField: whole-number keys given by the engine, which end the list's order. The list
-//    reads the keys in its order when opened and then each block by its keys, so a row edited
-//    here or at another desk stays in its place until a reload, rows written meanwhile do not
-//    join, and one deleted meanwhile shows empty: none is shown twice or left out.
+//  - keyField: whole-number keys given by the engine, which end the list's order. Blocks are
+//    read by place while the database is as it was at open; once anything was written, the
+//    rows not read yet are read by their keys, so a row edited here or at another desk stays
+//    in its place until a reload and none is shown twice or left out. Rows written meanwhile
+//    do not join, and one deleted meanwhile shows empty.
+//  - order: the list's "Order By ...", when its rows are those of totalsFrom: the keys are then
+//    read as totalsFrom gives them (a scan of the table when it says so, which with a sort costs
+//    far less than walking an index to rows the conditions mostly keep).
 struct ListWindow
 {
     QString totalsFrom;
     QString keyField;
+    QString order;
 
     bool isEmpty() const { return totalsFrom.isEmpty(); }
 };

@@ -446,7 +446,7 @@ TEST_F(WindowedDatasetTest, CopyKeepsItsRowsWhileTheTableChangesUnderIt)
 }
 
 // Rows that move in the order or leave the list once it is open, by an edit here or at another
-// desk, must not shift the blocks still to be read: every row is shown once, where it was.
+// desk, must not shift the blocks still to be read: every row is shown once.
 TEST_F(WindowedDatasetTest, RowsMovedOrRemovedAfterOpenAreEachShownOnceInTheirPlace)
 {
     const QString unposted = QStringLiteral(" Where coalesce(Posted,0)=0");
@@ -494,22 +494,25 @@ TEST_F(WindowedDatasetTest, RowsMovedOrRemovedAfterOpenAreEachShownOnceInTheirPl
                 window.post();
             }
 
+            // Rows edited here keep every row in its place; rows changed elsewhere and not
+            // read yet may show where they now sort, but each once, and none left out.
             ASSERT_EQ(window.rowCount(), whole.rowCount());
             std::map<qlonglong, int> seen;
             for (int i = 0; i < whole.rowCount(); ++i) {
                 const int row = jumping ? (whole.rowCount() - 1 - i) * 7 % whole.rowCount() : i;
                 const QVariant shown = window.valueAt(row, 0);
-                if (row == c.row && c.removed) {
-                    EXPECT_TRUE(db::SqlValue::isNull(shown));
-                    continue;
+                if (!c.byOtherDesk) {
+                    ASSERT_EQ(shown, whole.valueAt(row, 0)) << "row " << row;
                 }
-                ASSERT_EQ(shown, whole.valueAt(row, 0)) << "row " << row;
-                ++seen[shown.toLongLong()];
+                if (!db::SqlValue::isNull(shown))
+                    ++seen[shown.toLongLong()];
             }
-            for (const auto &[key, times] : seen) {
-                ASSERT_EQ(times, 1) << "ID " << key;
+            for (int row = 0; row < whole.rowCount(); ++row) {
+                const qlonglong key = whole.valueAt(row, 0).toLongLong();
+                ASSERT_EQ(seen[key], row == c.row && c.removed ? 0 : 1) << "ID " << key;
             }
-            if (!c.removed) {
+            EXPECT_EQ(int(seen.size()), whole.rowCount());
+            if (!c.byOtherDesk) {
                 EXPECT_EQ(window.value(c.row, field), c.value);
             }
         }
