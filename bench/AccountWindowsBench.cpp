@@ -11,6 +11,7 @@
 // The counters ledger_ratio and own_sql_ratio are the window's time divided by each of them.
 #include "BenchSupport.h"
 
+#include "accounts/SqlWhere.h"
 #include "accounts/TfrmClinicAcc.h"
 #include "accounts/TfrmDayAcc.h"
 #include "accounts/TfrmSumAcc.h"
@@ -18,6 +19,7 @@
 #include "core/LoginContext.h"
 #include "core/TfrmGlobals.h"
 #include "db/Connection.h"
+#include "db/Dataset.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -277,6 +279,27 @@ BENCHMARK(SummaryAccountsView)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillise
 
 void OpenPatientsBalanceSummary(benchmark::State &state) { openWindow<TfrmSumPat>(state); }
 BENCHMARK(OpenPatientsBalanceSummary)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The whole ledger's list after a row was written: the first block read afterwards orders the
+// keys of the rows not read yet, once.
+void LedgerBlockAfterWrite(benchmark::State &state)
+{
+    db::Connection &conn = clinic().globals->FDMyCN;
+    std::unique_ptr<db::Dataset> list;
+    measure(state,
+            [&] {
+                list = std::make_unique<db::Dataset>(&conn);
+                SqlWhere()
+                    .windowQuery(QStringLiteral("Accounts"), QStringLiteral("Order By Date, ID"),
+                                 QStringLiteral("ID"), true)
+                    .applyTo(*list);
+                list->open();
+                conn.exec(QStringLiteral("Update Accounts Set Date=Date Where ID=:id"),
+                          {{QStringLiteral("id"), list->valueAt(0, 0)}});
+            },
+            [&] { benchmark::DoNotOptimize(list->valueAt(list->rowCount() / 2, 0)); });
+}
+BENCHMARK(LedgerBlockAfterWrite)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 
