@@ -34,13 +34,6 @@
 
 namespace {
 
-QPushButton *button(QWidget *parent, const QString &caption, const char *name)
-{
-    auto *made = new QPushButton(caption, parent);
-    made->setObjectName(QString::fromLatin1(name));
-    return made;
-}
-
 QString today()
 {
     return db::SqlValue::dateText(QDate::currentDate());
@@ -49,16 +42,13 @@ QString today()
 } // namespace
 
 TfrmLabAcc::TfrmLabAcc(QWidget *parent)
-    : QWidget(parent),
+    : AccountFrame(QStringLiteral("frmLabAcc"), QStringLiteral("Labrotary Account"), parent),
       FDQueryLabs(&TfrmGlobals::required().FDMyCN,
                   QStringLiteral("Select * From Labs Order By ID")),
       FDQueryLabs2(&TfrmGlobals::required().FDMyCN,
                    QStringLiteral("Select * From Labs Order By ID")),
       m_conn(TfrmGlobals::required().FDMyCN)
 {
-    setObjectName(QStringLiteral("frmLabAcc"));
-    setWindowTitle(QStringLiteral("Labrotary Account"));
-    setAttribute(Qt::WA_DeleteOnClose);
     FDQueryLabs.setReadOnly(true);
     FDQueryLabs2.setReadOnly(true);
     FDQueryLabs.open();
@@ -71,13 +61,8 @@ TfrmLabAcc::TfrmLabAcc(QWidget *parent)
     dated.add(QStringLiteral("Date<>''"));
     const SqlQuery first = dated.query(QStringLiteral("Select min(Date) From Accounts"));
     const QDate earliest = db::SqlValue::toDate(m_conn.scalar(first.sql, first.params));
-    {
-        const QSignalBlocker blockFrom(CmbFDate);
-        const QSignalBlocker blockTo(CmbLDate);
-        const QDate now = QDate::currentDate();
-        CmbFDate->setValue(earliest.isValid() && earliest < now ? earliest : now);
-        CmbLDate->setValue(now);
-    }
+    const QDate now = QDate::currentDate();
+    setPickedRange({earliest.isValid() && earliest < now ? earliest : now, now});
     DoSum();
 }
 
@@ -101,26 +86,19 @@ void TfrmLabAcc::closeEvent(QCloseEvent *event)
 void TfrmLabAcc::buildWindow()
 {
     // --- the laboratory, the period and the view
-    auto *viewBox = new QGroupBox(this);
-    auto *viewRow = new QHBoxLayout(viewBox);
+    QGroupBox *viewBox = this->viewBox();
+    QHBoxLayout *viewRow = this->viewRow();
     cmbLab = new LookupCombo(&FDQueryLabs, QStringLiteral("ID"), QStringLiteral("LabName"),
                              viewBox);
     cmbLab->setObjectName(QStringLiteral("cmbLab"));
     cmbLab->setMinimumWidth(160);
     connect(cmbLab, &LookupCombo::valueChanged, this, &TfrmLabAcc::chooseLab);
-    CmbFDate = new DateEdit(viewBox);
-    CmbLDate = new DateEdit(viewBox);
-    CmbFDate->setObjectName(QStringLiteral("CmbFDate"));
-    CmbLDate->setObjectName(QStringLiteral("CmbLDate"));
+    viewRow->addWidget(new QLabel(QStringLiteral("Labrotary name"), viewBox));
+    viewRow->addWidget(cmbLab);
+    addRangeToView();
     for (DateEdit *picker : {CmbFDate, CmbLDate})
         connect(picker, &QDateEdit::dateChanged, this,
                 [this] { ErrorReporter::guard(this, [this] { DoSum(); }); });
-    viewRow->addWidget(new QLabel(QStringLiteral("Labrotary name"), viewBox));
-    viewRow->addWidget(cmbLab);
-    viewRow->addWidget(new QLabel(QStringLiteral("From Date"), viewBox));
-    viewRow->addWidget(CmbFDate);
-    viewRow->addWidget(new QLabel(QStringLiteral("To"), viewBox));
-    viewRow->addWidget(CmbLDate);
     viewRow->addSpacing(12);
 
     auto *views = new QButtonGroup(this);
@@ -147,9 +125,7 @@ void TfrmLabAcc::buildWindow()
     viewRow->addStretch();
 
     // --- payments
-    auto *paymentsBox = new QWidget(this);
-    auto *paymentsLayout = new QVBoxLayout(paymentsBox);
-    paymentsLayout->setContentsMargins(0, 0, 0, 0);
+    QWidget *paymentsBox = listBox(QStringLiteral("Payments"));
     m_paymentsGrid = new DbGrid(paymentsBox);
     m_paymentsGrid->setObjectName(QStringLiteral("cxGrid1"));
     m_paymentsGrid->setColumns({
@@ -171,25 +147,17 @@ void TfrmLabAcc::buildWindow()
         GridColumn::of(QStringLiteral("Date1")).date().hidden(),
     });
     m_payments = new LedgerGrid(m_conn, m_paymentsGrid, this);
-    m_paymentsNavigator = new DbNavigator(paymentsBox);
-    m_paymentsNavigator->setButtons(DbNavigator::First | DbNavigator::Prior | DbNavigator::Next
-                                    | DbNavigator::Last | DbNavigator::Insert
-                                    | DbNavigator::Delete | DbNavigator::Post
-                                    | DbNavigator::Cancel);
+    m_paymentsNavigator = makeNavigator(paymentsBox);
     m_payments->attachNavigator(m_paymentsNavigator);
     m_payments->setDefaults([this](db::Dataset &) { fillPaymentDefaults(); });
     connect(m_payments, &LedgerGrid::written, this, [this] {
         ErrorReporter::guard(this, [this] { refreshTotals(); });
     });
-    paymentsLayout->addWidget(new QLabel(QStringLiteral("Payments"), paymentsBox));
-    paymentsLayout->addWidget(m_paymentsGrid, 1);
-    paymentsLayout->addWidget(m_payments->makeUnsavedLabel(paymentsBox));
-    paymentsLayout->addWidget(m_paymentsNavigator);
+    fillList(paymentsBox, m_paymentsGrid, m_payments->makeUnsavedLabel(paymentsBox),
+             m_paymentsNavigator);
 
     // --- work orders
-    auto *worksBox = new QWidget(this);
-    auto *worksLayout = new QVBoxLayout(worksBox);
-    worksLayout->setContentsMargins(0, 0, 0, 0);
+    QWidget *worksBox = listBox(QStringLiteral("Works"));
     m_worksGrid = new DbGrid(worksBox);
     m_worksGrid->setObjectName(QStringLiteral("cxGrid2"));
     m_worksGrid->setColumns({
@@ -222,68 +190,31 @@ void TfrmLabAcc::buildWindow()
     });
     m_works->setRemover([this](qlonglong id) { LabAccount::removeWork(m_conn, id); });
     m_works->setDefaults([this](db::Dataset &rows) { fillWorkDefaults(rows); });
-    m_worksNavigator = new DbNavigator(worksBox);
-    m_worksNavigator->setButtons(DbNavigator::First | DbNavigator::Prior | DbNavigator::Next
-                                 | DbNavigator::Last | DbNavigator::Insert
-                                 | DbNavigator::Delete | DbNavigator::Post
-                                 | DbNavigator::Cancel);
+    m_worksNavigator = makeNavigator(worksBox);
     m_works->attachNavigator(m_worksNavigator);
     connect(m_works, &CopyGrid::written, this, [this] {
         ErrorReporter::guard(this, [this] { refreshTotals(); });
     });
-    worksLayout->addWidget(new QLabel(QStringLiteral("Works"), worksBox));
-    worksLayout->addWidget(m_worksGrid, 1);
-    worksLayout->addWidget(m_works->makeUnsavedLabel(worksBox));
-    worksLayout->addWidget(m_worksNavigator);
-
-    auto *splitter = new QSplitter(Qt::Vertical, this);
-    splitter->addWidget(paymentsBox);
-    splitter->addWidget(worksBox);
-    splitter->setStretchFactor(1, 2);
+    fillList(worksBox, m_worksGrid, m_works->makeUnsavedLabel(worksBox), m_worksNavigator);
 
     // --- the totals: the shown period beside the closed one
-    auto *totals = new TotalBoxes(QStringLiteral("Works"), QStringLiteral("Descounts"), this,
-                                  QStringLiteral("Shown"), QStringLiteral("Old"));
-    txtTotEditNew = totals->txtTotEditNew;
-    txtTotEditOld = totals->txtTotEditOld;
-    txtTotDep = totals->txtTotDep;
-    txtTotDepOld = totals->txtTotDepOld;
-    txtTotDel = totals->txtTotDel;
-    txtTotDelOld = totals->txtTotDelOld;
-    txtBalance = totals->txtBalance;
-    txtOldBalance = totals->txtOldBalance;
+    setTotals(new TotalBoxes(QStringLiteral("Works"), QStringLiteral("Descounts"), this,
+                             QStringLiteral("Shown"), QStringLiteral("Old")));
 
     // --- the commands
-    CmdNew = button(this, QStringLiteral("Add Labrotary"), "CmdNew");
-    CmdDelete = button(this, QStringLiteral("Delete Labrotary"), "CmdDelete");
-    CmdLabSetup = button(this, QStringLiteral("Labrotary Setup"), "CmdLabSetup");
-    CmdDesign = button(this, QStringLiteral("Report Design"), "CmdDesign");
-    CmdPrint = button(this, QStringLiteral("Report Print"), "CmdPrint");
-    CmdClose = button(this, QStringLiteral("Close"), "CmdClose");
+    CmdNew = addCommand(QStringLiteral("Add Labrotary"), "CmdNew");
+    CmdDelete = addCommand(QStringLiteral("Delete Labrotary"), "CmdDelete");
+    CmdLabSetup = addCommand(QStringLiteral("Labrotary Setup"), "CmdLabSetup");
+    CmdDesign = addCommand(QStringLiteral("Report Design"), "CmdDesign");
+    CmdPrint = addCommand(QStringLiteral("Report Print"), "CmdPrint");
     // Deleting a laboratory has no command in this window, and no right enables it.
     CmdDelete->setEnabled(false);
     connect(CmdNew, &QPushButton::clicked, this, &TfrmLabAcc::CmdNewClick);
     connect(CmdLabSetup, &QPushButton::clicked, this, &TfrmLabAcc::CmdLabSetupClick);
     connect(CmdPrint, &QPushButton::clicked, this, &TfrmLabAcc::CmdPrintClick);
     connect(CmdDesign, &QPushButton::clicked, this, &TfrmLabAcc::CmdDesignClick);
-    connect(CmdClose, &QPushButton::clicked, this, &QWidget::close);
-    auto *commands = new QVBoxLayout;
-    for (QPushButton *command : {CmdNew, CmdDelete, CmdLabSetup, CmdDesign, CmdPrint})
-        commands->addWidget(command);
-    commands->addStretch();
-    commands->addWidget(CmdClose);
 
-    auto *side = new QVBoxLayout;
-    side->addWidget(totals);
-    side->addLayout(commands, 1);
-
-    auto *body = new QHBoxLayout;
-    body->addWidget(splitter, 1);
-    body->addLayout(side);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(viewBox);
-    layout->addLayout(body, 1);
+    layOut({paymentsBox, worksBox}, 1);
 }
 
 db::Dataset *TfrmLabAcc::FDMemTableDep() const
@@ -331,7 +262,7 @@ void TfrmLabAcc::DoSum()
         return;
     }
     const LabAccount account(m_conn, chosen);
-    const DateRange range{CmbFDate->date(), CmbLDate->date()};
+    const DateRange range = pickedRange();
     const PostState period = shownPeriod();
     m_labId = account.labId();
     m_labName = labText(QStringLiteral("LabName"));
@@ -367,10 +298,7 @@ void TfrmLabAcc::showShownView()
     if (m_labId > 0)
         FDQueryLabs.locate(QStringLiteral("ID"), m_labId);
     showLabInCombo();
-    const QSignalBlocker blockFrom(CmbFDate);
-    const QSignalBlocker blockTo(CmbLDate);
-    CmbFDate->setValue(m_shownRange.from);
-    CmbLDate->setValue(m_shownRange.to);
+    setPickedRange(m_shownRange);
     if (m_shownOption)
         m_shownOption->setChecked(true);
 }
@@ -384,14 +312,9 @@ void TfrmLabAcc::refreshTotals()
 
 void TfrmLabAcc::showTotals(const LabAccountTotals &totals)
 {
-    TotalBoxes::showAmount(txtTotEditNew, totals.works);
-    TotalBoxes::showAmount(txtTotDep, totals.payments);
-    TotalBoxes::showAmount(txtTotDel, totals.discount);
-    TotalBoxes::showAmount(txtBalance, totals.balance());
-    TotalBoxes::showAmount(txtTotEditOld, totals.oldWorks);
-    TotalBoxes::showAmount(txtTotDepOld, totals.oldPayments);
-    TotalBoxes::showAmount(txtTotDelOld, totals.oldDiscount);
-    TotalBoxes::showAmount(txtOldBalance, totals.oldBalance());
+    AccountFrame::showTotals({totals.works, totals.payments, totals.discount, totals.balance()},
+                             {totals.oldWorks, totals.oldPayments, totals.oldDiscount,
+                              totals.oldBalance()});
 }
 
 void TfrmLabAcc::fillPaymentDefaults()
@@ -425,13 +348,7 @@ void TfrmLabAcc::fillWorkDefaults(db::Dataset &rows)
 
 void TfrmLabAcc::RadioButton1Click()
 {
-    const DateRange range = LabAccount(m_conn, labId()).fullRange(QDate::currentDate());
-    {
-        const QSignalBlocker blockFrom(CmbFDate);
-        const QSignalBlocker blockTo(CmbLDate);
-        CmbFDate->setValue(range.from);
-        CmbLDate->setValue(range.to);
-    }
+    setPickedRange(LabAccount(m_conn, labId()).fullRange(QDate::currentDate()));
     // The lists follow the widened period at once, so what is shown matches the pickers.
     DoSum();
 }
@@ -467,8 +384,7 @@ void TfrmLabAcc::CmdLabSetupClick()
 
 QString TfrmLabAcc::templatePath()
 {
-    return QDir(LoginContext::instance().ReportRoot)
-        .filePath(QStringLiteral("Rep/%1.fr3").arg(FormID));
+    return reportPath(QStringLiteral("%1.fr3").arg(FormID));
 }
 
 void TfrmLabAcc::prepareReport(reports::Report &report)

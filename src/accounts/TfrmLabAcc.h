@@ -1,18 +1,14 @@
 #pragma once
 
+#include "AccountFrame.h"
 #include "LabAccount.h"
 
 #include "db/Dataset.h"
 
-#include <QWidget>
-
 class CopyGrid;
-class DateEdit;
 class DbGrid;
-class DbNavigator;
 class LedgerGrid;
 class LookupCombo;
-class QLineEdit;
 class QPushButton;
 class QRadioButton;
 
@@ -25,7 +21,7 @@ class Report;
 // their tables as each row is finished; new payments are ledger rows of the laboratory kind.
 //
 //     mainForm.setOpener(Command::Laboratories, [] { return new TfrmLabAcc(nullptr); });
-class TfrmLabAcc : public QWidget
+class TfrmLabAcc : public AccountFrame
 {
     Q_OBJECT
 public:
@@ -62,27 +58,16 @@ public:
     db::Dataset FDQueryLabs2;
 
     LookupCombo *cmbLab = nullptr;
-    DateEdit *CmbFDate = nullptr;
-    DateEdit *CmbLDate = nullptr;
     QRadioButton *Opt0 = nullptr;
     QRadioButton *Opt1 = nullptr;
     QRadioButton *Opt2 = nullptr;
     QRadioButton *Opt3 = nullptr;
     QRadioButton *RadioButton1 = nullptr;
-    QLineEdit *txtTotEditNew = nullptr;
-    QLineEdit *txtTotEditOld = nullptr;
-    QLineEdit *txtTotDep = nullptr;
-    QLineEdit *txtTotDepOld = nullptr;
-    QLineEdit *txtTotDel = nullptr;
-    QLineEdit *txtTotDelOld = nullptr;
-    QLineEdit *txtBalance = nullptr;
-    QLineEdit *txtOldBalance = nullptr;
     QPushButton *CmdNew = nullptr;
     QPushButton *CmdDelete = nullptr;
     QPushButton *CmdLabSetup = nullptr;
     QPushButton *CmdPrint = nullptr;
     QPushButton *CmdDesign = nullptr;
-    QPushButton *CmdClose = nullptr;
 
 Q_SIGNALS:
     // "Labrotary Setup": the program shell opens the laboratories' set-up as its command does.

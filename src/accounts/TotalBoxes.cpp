@@ -92,6 +92,17 @@ TotalBoxes::TotalBoxes(const QString &treatments, const QString &discounts, QWid
     grid->setRowStretch(row, 1);
 }
 
+void TotalBoxes::showFigures(const Figures &shown, const Figures &old)
+{
+    const std::pair<QLineEdit *, Money> boxes[] = {
+        {txtTotEditNew, shown.charges}, {txtTotDep, shown.payments},
+        {txtTotDel, shown.discount},    {txtBalance, shown.balance},
+        {txtTotEditOld, old.charges},   {txtTotDepOld, old.payments},
+        {txtTotDelOld, old.discount},   {txtOldBalance, old.balance}};
+    for (const auto &[box, amount] : boxes)
+        showAmount(box, amount);
+}
+
 void TotalBoxes::showAmount(QLineEdit *box, Money amount)
 {
     box->setText(amount.displayText());

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "db/Money.h"
+
 #include <QGroupBox>
 #include <QString>
 
-class Money;
 class QLineEdit;
 
 // The eight read-only total boxes of the account windows: treatments (works, sales), payments,
@@ -14,10 +15,22 @@ class TotalBoxes : public QGroupBox
 {
     Q_OBJECT
 public:
+    // One period's figures.
+    struct Figures
+    {
+        Money charges; // treatments, works or sales
+        Money payments;
+        Money discount;
+        Money balance;
+    };
+
     // treatments: "Treatments", "Works" or "Total Sales"; the headings go above the two columns
     // and are left out when empty.
     TotalBoxes(const QString &treatments, const QString &discounts, QWidget *parent,
                const QString &shownHeader = {}, const QString &oldHeader = {});
+
+    // The shown period's figures beside the closed period's.
+    void showFigures(const Figures &shown, const Figures &old);
 
     // An amount as every total box shows it: to the cent, grouped as the grids' money columns
     // and footers are, so a box and the grid beside it read alike. The shown text is not read

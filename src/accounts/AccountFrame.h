@@ -1,0 +1,107 @@
+#pragma once
+
+#include "SqlWhere.h"
+#include "TotalBoxes.h"
+
+#include "widgets/DbNavigator.h"
+
+#include <QWidget>
+#include <initializer_list>
+
+class DateEdit;
+class DbGrid;
+class QComboBox;
+class QGroupBox;
+class QHBoxLayout;
+class QLayout;
+class QLineEdit;
+class QPushButton;
+class QVBoxLayout;
+struct StatementTotals;
+
+// The frame the account windows are built on: the view box across the top, below it the lists
+// and, beside them, the eight total boxes over a column of commands with Close at its foot. A
+// window puts its own choices into the view row, fills its lists and commands, and shows its
+// figures through showTotals(). The cash book lays its page out itself and has no total boxes.
+//
+//     viewRow()->addWidget(cmbLab);
+//     addRangeToView();
+//     QWidget *payments = listBox(QStringLiteral("Payments"));
+//     ... fillList(payments, grid, unsavedLabel, navigator);
+//     setTotals(new TotalBoxes(QStringLiteral("Works"), QStringLiteral("Descounts"), this));
+//     CmdPrint = addCommand(QStringLiteral("Report Print"), "CmdPrint");
+//     layOut({payments, works}, 1);
+class AccountFrame : public QWidget
+{
+    Q_OBJECT
+public:
+    using Figures = TotalBoxes::Figures;
+
+    // The period the lists are chosen by.
+    DateEdit *CmbFDate = nullptr;
+    DateEdit *CmbLDate = nullptr;
+    // The shown period's figures beside the closed one's; null in the cash book.
+    QLineEdit *txtTotEditNew = nullptr;
+    QLineEdit *txtTotDep = nullptr;
+    QLineEdit *txtTotDel = nullptr;
+    QLineEdit *txtBalance = nullptr;
+    QLineEdit *txtTotEditOld = nullptr;
+    QLineEdit *txtTotDepOld = nullptr;
+    QLineEdit *txtTotDelOld = nullptr;
+    QLineEdit *txtOldBalance = nullptr;
+    QPushButton *CmdClose = nullptr;
+
+protected:
+    AccountFrame(const QString &objectName, const QString &title, QWidget *parent);
+
+    // The view box across the top and its row, for the window's own choices; the box is made
+    // on the first call.
+    QGroupBox *viewBox();
+    QHBoxLayout *viewRow();
+    // "Treat Dr." and an editable doctor box, into the view row.
+    QComboBox *addDoctorBox();
+    // "From Date" and "To" with the two pickers, into the view row.
+    void addRangeToView();
+    // The two pickers, for a window that places them itself.
+    void makeRangePickers(QWidget *parent);
+    DateRange pickedRange() const;
+    // Puts a range into the pickers without their signals: the caller reloads once.
+    void setPickedRange(const DateRange &range);
+    // Fills the doctor box's list and keeps what is typed in it, without its signals.
+    static void fillDoctors(QComboBox *box, const QStringList &doctors);
+
+    // A navigator with the buttons the account windows' lists use.
+    static DbNavigator *makeNavigator(QWidget *parent,
+                                      DbNavigator::Buttons buttons = editingButtons());
+    static DbNavigator::Buttons editingButtons();
+    // An empty box for one list, with its caption on top when given.
+    QWidget *listBox(const QString &caption = {});
+    // The grid taking the height, then the mark of unsaved rows (when given) and the navigator.
+    static void fillList(QWidget *box, DbGrid *grid, QWidget *unsaved, DbNavigator *navigator);
+
+    void setTotals(TotalBoxes *totals);
+    QPushButton *addCommand(const QString &caption, const char *name);
+    void addCommandSpacing(int size);
+    // The Close button, which closes the window.
+    QPushButton *makeCloseButton(QWidget *parent);
+
+    // Lays the frame out with the lists one above the other; larger takes two parts of the
+    // height, the others one (-1: the splitter shares it as the lists ask).
+    void layOut(std::initializer_list<QWidget *> lists, int larger);
+    // ... or with the lists in a layout of the window's own.
+    void layOut(QLayout *lists);
+
+    void showTotals(const Figures &shown, const Figures &old);
+    void showTotals(const StatementTotals &totals);
+
+    // A template of the report folder: "Rep/<fileName>".
+    static QString reportPath(const QString &fileName);
+
+private:
+    void layOutBody(QHBoxLayout *body);
+
+    QGroupBox *m_viewBox = nullptr;
+    QHBoxLayout *m_viewRow = nullptr;
+    TotalBoxes *m_totals = nullptr;
+    QVBoxLayout *m_commands = nullptr;
+};
