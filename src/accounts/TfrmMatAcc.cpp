@@ -38,13 +38,6 @@
 
 namespace {
 
-QPushButton *button(QWidget *parent, const QString &caption, const char *name)
-{
-    auto *made = new QPushButton(caption, parent);
-    made->setObjectName(QString::fromLatin1(name));
-    return made;
-}
-
 QString today()
 {
     return db::SqlValue::dateText(QDate::currentDate());
@@ -61,7 +54,7 @@ bool entersTotal(const QString &field)
 } // namespace
 
 TfrmMatAcc::TfrmMatAcc(QWidget *parent)
-    : QWidget(parent),
+    : AccountFrame(QStringLiteral("frmMatAcc"), QStringLiteral("Distributer Account"), parent),
       chooseName([](QWidget *parent, const QStringList &names) {
           return ChoiceDialog::choose(parent, QStringLiteral("Search"), names);
       }),
@@ -69,21 +62,13 @@ TfrmMatAcc::TfrmMatAcc(QWidget *parent)
                     QStringLiteral("Select * From Orders Order By ID")),
       m_conn(TfrmGlobals::required().FDMyCN)
 {
-    setObjectName(QStringLiteral("frmMatAcc"));
-    setWindowTitle(QStringLiteral("Distributer Account"));
-    setAttribute(Qt::WA_DeleteOnClose);
     FDQueryOrders.setReadOnly(true);
     FDQueryOrders.open();
     buildWindow();
     showDistributorInCombo();
-    {
-        const QSignalBlocker blockFrom(CmbFDate);
-        const QSignalBlocker blockTo(CmbLDate);
-        const QDate now = QDate::currentDate();
-        const QDate first = DistributorAccount::firstLineDate(m_conn);
-        CmbFDate->setValue(first.isValid() && first < now ? first : now);
-        CmbLDate->setValue(now);
-    }
+    const QDate now = QDate::currentDate();
+    const QDate first = DistributorAccount::firstLineDate(m_conn);
+    setPickedRange({first.isValid() && first < now ? first : now, now});
     DoView();
 }
 
@@ -107,8 +92,8 @@ void TfrmMatAcc::closeEvent(QCloseEvent *event)
 void TfrmMatAcc::buildWindow()
 {
     // --- the distributor, the view and the range
-    auto *viewBox = new QGroupBox(this);
-    auto *viewRow = new QHBoxLayout(viewBox);
+    QGroupBox *viewBox = this->viewBox();
+    QHBoxLayout *viewRow = this->viewRow();
     cmbOrders = new LookupCombo(&FDQueryOrders, QStringLiteral("ID"),
                                 QStringLiteral("OrderName"), viewBox);
     cmbOrders->setObjectName(QStringLiteral("cmbOrders"));
@@ -134,23 +119,14 @@ void TfrmMatAcc::buildWindow()
     Opt0->setChecked(true);
     viewRow->addSpacing(12);
 
-    CmbFDate = new DateEdit(viewBox);
-    CmbLDate = new DateEdit(viewBox);
-    CmbFDate->setObjectName(QStringLiteral("CmbFDate"));
-    CmbLDate->setObjectName(QStringLiteral("CmbLDate"));
+    addRangeToView();
     for (DateEdit *picker : {CmbFDate, CmbLDate})
         connect(picker, &QDateEdit::dateChanged, this,
                 [this] { ErrorReporter::guard(this, [this] { DoView(); }); });
-    viewRow->addWidget(new QLabel(QStringLiteral("From Date"), viewBox));
-    viewRow->addWidget(CmbFDate);
-    viewRow->addWidget(new QLabel(QStringLiteral("To"), viewBox));
-    viewRow->addWidget(CmbLDate);
     viewRow->addStretch();
 
     // --- material lines
-    auto *linesBox = new QWidget(this);
-    auto *linesLayout = new QVBoxLayout(linesBox);
-    linesLayout->setContentsMargins(0, 0, 0, 0);
+    QWidget *linesBox = listBox(QStringLiteral("Materials"));
     m_linesGrid = new DbGrid(linesBox);
     m_linesGrid->setObjectName(QStringLiteral("cxGrid2"));
     m_linesGrid->setColumns({
@@ -183,25 +159,16 @@ void TfrmMatAcc::buildWindow()
     m_linesGrid->setAppendOnLastRow(true, [this] {
         return m_lines->rows() && LedgerGrid::hasDate(*m_lines->rows());
     });
-    m_linesNavigator = new DbNavigator(linesBox);
-    m_linesNavigator->setButtons(DbNavigator::First | DbNavigator::Prior | DbNavigator::Next
-                                 | DbNavigator::Last | DbNavigator::Insert
-                                 | DbNavigator::Delete | DbNavigator::Post
-                                 | DbNavigator::Cancel);
+    m_linesNavigator = makeNavigator(linesBox);
     m_lines->attachNavigator(m_linesNavigator);
     connect(m_lines, &CopyGrid::written, this,
             [this] { ErrorReporter::guard(this, [this] { DoSum(); }); });
     connect(m_linesGrid->view()->selectionModel(), &QItemSelectionModel::currentChanged, this,
             &TfrmMatAcc::onColumnLeft);
-    linesLayout->addWidget(new QLabel(QStringLiteral("Materials"), linesBox));
-    linesLayout->addWidget(m_linesGrid, 1);
-    linesLayout->addWidget(m_lines->makeUnsavedLabel(linesBox));
-    linesLayout->addWidget(m_linesNavigator);
+    fillList(linesBox, m_linesGrid, m_lines->makeUnsavedLabel(linesBox), m_linesNavigator);
 
     // --- payments
-    auto *paymentsBox = new QWidget(this);
-    auto *paymentsLayout = new QVBoxLayout(paymentsBox);
-    paymentsLayout->setContentsMargins(0, 0, 0, 0);
+    QWidget *paymentsBox = listBox(QStringLiteral("Payments"));
     m_paymentsGrid = new DbGrid(paymentsBox);
     m_paymentsGrid->setObjectName(QStringLiteral("cxGrid1"));
     m_paymentsGrid->setColumns({
@@ -223,65 +190,29 @@ void TfrmMatAcc::buildWindow()
         GridColumn::of(QStringLiteral("Date1")).date().hidden(),
     });
     m_payments = new LedgerGrid(m_conn, m_paymentsGrid, this);
-    m_paymentsNavigator = new DbNavigator(paymentsBox);
-    m_paymentsNavigator->setButtons(DbNavigator::First | DbNavigator::Prior | DbNavigator::Next
-                                    | DbNavigator::Last | DbNavigator::Insert
-                                    | DbNavigator::Delete | DbNavigator::Post
-                                    | DbNavigator::Cancel);
+    m_paymentsNavigator = makeNavigator(paymentsBox);
     m_payments->attachNavigator(m_paymentsNavigator);
     m_payments->setDefaults([this](db::Dataset &) { fillPaymentDefaults(); });
     connect(m_payments, &LedgerGrid::written, this,
             [this] { ErrorReporter::guard(this, [this] { DoSum(); }); });
-    paymentsLayout->addWidget(new QLabel(QStringLiteral("Payments"), paymentsBox));
-    paymentsLayout->addWidget(m_paymentsGrid, 1);
-    paymentsLayout->addWidget(m_payments->makeUnsavedLabel(paymentsBox));
-    paymentsLayout->addWidget(m_paymentsNavigator);
-
-    auto *splitter = new QSplitter(Qt::Vertical, this);
-    splitter->addWidget(linesBox);
-    splitter->addWidget(paymentsBox);
-    splitter->setStretchFactor(0, 2);
+    fillList(paymentsBox, m_paymentsGrid, m_payments->makeUnsavedLabel(paymentsBox),
+             m_paymentsNavigator);
 
     // --- the totals: the open period beside the closed one
-    auto *totals = new TotalBoxes(QStringLiteral("Total Sales"), QStringLiteral("Descount"), this,
-                                  QStringLiteral("New"), QStringLiteral("Old"));
-    txtTotEditNew = totals->txtTotEditNew;
-    txtTotEditOld = totals->txtTotEditOld;
-    txtTotDep = totals->txtTotDep;
-    txtTotDepOld = totals->txtTotDepOld;
-    txtTotDel = totals->txtTotDel;
-    txtTotDelOld = totals->txtTotDelOld;
-    txtBalance = totals->txtBalance;
-    txtOldBalance = totals->txtOldBalance;
+    setTotals(new TotalBoxes(QStringLiteral("Total Sales"), QStringLiteral("Descount"), this,
+                             QStringLiteral("New"), QStringLiteral("Old")));
 
     // --- the commands
-    CmdNew = button(this, QStringLiteral("Add Ditributer"), "CmdNew");
-    cmdDelete = button(this, QStringLiteral("Delete Ditributer"), "cmdDelete");
-    CmdDesign = button(this, QStringLiteral("Design"), "CmdDesign");
-    CmdPrint = button(this, QStringLiteral("Print"), "CmdPrint");
-    CmdClose = button(this, QStringLiteral("Close"), "CmdClose");
+    CmdNew = addCommand(QStringLiteral("Add Ditributer"), "CmdNew");
+    cmdDelete = addCommand(QStringLiteral("Delete Ditributer"), "cmdDelete");
+    CmdDesign = addCommand(QStringLiteral("Design"), "CmdDesign");
+    CmdPrint = addCommand(QStringLiteral("Print"), "CmdPrint");
     connect(CmdNew, &QPushButton::clicked, this, &TfrmMatAcc::CmdNewClick);
     connect(cmdDelete, &QPushButton::clicked, this, &TfrmMatAcc::cmdDeleteClick);
     connect(CmdPrint, &QPushButton::clicked, this, &TfrmMatAcc::CmdPrintClick);
     connect(CmdDesign, &QPushButton::clicked, this, &TfrmMatAcc::CmdDesignClick);
-    connect(CmdClose, &QPushButton::clicked, this, &QWidget::close);
-    auto *commands = new QVBoxLayout;
-    for (QPushButton *command : {CmdNew, cmdDelete, CmdDesign, CmdPrint})
-        commands->addWidget(command);
-    commands->addStretch();
-    commands->addWidget(CmdClose);
 
-    auto *side = new QVBoxLayout;
-    side->addWidget(totals);
-    side->addLayout(commands, 1);
-
-    auto *body = new QHBoxLayout;
-    body->addWidget(splitter, 1);
-    body->addLayout(side);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(viewBox);
-    layout->addLayout(body, 1);
+    layOut({linesBox, paymentsBox}, 0);
 }
 
 db::Dataset *TfrmMatAcc::FDMemTableDep() const
@@ -324,7 +255,7 @@ void TfrmMatAcc::DoView()
         return;
     }
     const DistributorAccount account(m_conn, chosen);
-    const DateRange range{CmbFDate->date(), CmbLDate->date()};
+    const DateRange range = pickedRange();
     std::optional<PostState> period;
     if (Opt0->isChecked())
         period = PostState::New;
@@ -374,10 +305,7 @@ void TfrmMatAcc::showShownView()
     if (m_ordId > 0)
         FDQueryOrders.locate(QStringLiteral("ID"), m_ordId);
     showDistributorInCombo();
-    const QSignalBlocker blockFrom(CmbFDate);
-    const QSignalBlocker blockTo(CmbLDate);
-    CmbFDate->setValue(m_shownRange.from);
-    CmbLDate->setValue(m_shownRange.to);
+    setPickedRange(m_shownRange);
     if (m_shownOption)
         m_shownOption->setChecked(true);
 }
@@ -385,14 +313,8 @@ void TfrmMatAcc::showShownView()
 void TfrmMatAcc::DoSum()
 {
     const DistributorTotals totals = DistributorAccount(m_conn, m_ordId).totals(m_shownRange);
-    TotalBoxes::showAmount(txtTotEditNew, totals.materials);
-    TotalBoxes::showAmount(txtTotDep, totals.payments);
-    TotalBoxes::showAmount(txtTotDel, totals.discount);
-    TotalBoxes::showAmount(txtBalance, totals.balance());
-    TotalBoxes::showAmount(txtTotEditOld, totals.oldMaterials);
-    TotalBoxes::showAmount(txtTotDepOld, totals.oldPayments);
-    TotalBoxes::showAmount(txtTotDelOld, totals.oldDiscount);
-    TotalBoxes::showAmount(txtOldBalance, totals.oldBalance());
+    showTotals({totals.materials, totals.payments, totals.discount, totals.balance()},
+               {totals.oldMaterials, totals.oldPayments, totals.oldDiscount, totals.oldBalance()});
 }
 
 void TfrmMatAcc::fillPaymentDefaults()
@@ -607,8 +529,7 @@ void TfrmMatAcc::cmdDeleteClick()
 
 QString TfrmMatAcc::templatePath()
 {
-    return QDir(LoginContext::instance().ReportRoot)
-        .filePath(QStringLiteral("Rep/%1.fr3").arg(FormID));
+    return reportPath(QStringLiteral("%1.fr3").arg(FormID));
 }
 
 void TfrmMatAcc::prepareReport(reports::Report &report)

@@ -1,20 +1,17 @@
 #pragma once
 
+#include "AccountFrame.h"
 #include "DistributorAccount.h"
 
 #include "db/Dataset.h"
 
-#include <QWidget>
 #include <functional>
 #include <optional>
 
 class CopyGrid;
-class DateEdit;
 class DbGrid;
-class DbNavigator;
 class LedgerGrid;
 class LookupCombo;
-class QLineEdit;
 class QModelIndex;
 class QPushButton;
 class QRadioButton;
@@ -29,7 +26,7 @@ class Report;
 // the latest purchase of that material.
 //
 //     mainForm.setOpener(Command::Distributors, [] { return new TfrmMatAcc(nullptr); });
-class TfrmMatAcc : public QWidget
+class TfrmMatAcc : public AccountFrame
 {
     Q_OBJECT
 public:
@@ -70,24 +67,13 @@ public:
     db::Dataset FDQueryOrders;
 
     LookupCombo *cmbOrders = nullptr;
-    DateEdit *CmbFDate = nullptr;
-    DateEdit *CmbLDate = nullptr;
     QRadioButton *Opt0 = nullptr;
     QRadioButton *Opt1 = nullptr;
     QRadioButton *RadioButton1 = nullptr;
-    QLineEdit *txtTotEditNew = nullptr;
-    QLineEdit *txtTotEditOld = nullptr;
-    QLineEdit *txtTotDep = nullptr;
-    QLineEdit *txtTotDepOld = nullptr;
-    QLineEdit *txtTotDel = nullptr;
-    QLineEdit *txtTotDelOld = nullptr;
-    QLineEdit *txtBalance = nullptr;
-    QLineEdit *txtOldBalance = nullptr;
     QPushButton *CmdNew = nullptr;
     QPushButton *cmdDelete = nullptr;
     QPushButton *CmdPrint = nullptr;
     QPushButton *CmdDesign = nullptr;
-    QPushButton *CmdClose = nullptr;
 
 protected:
     // Rows the tables refused stay until the user drops them: No keeps the window open.
