@@ -127,8 +127,16 @@ void AccountFrame::fillList(QWidget *box, DbGrid *grid, QWidget *unsaved, DbNavi
     layout->addWidget(navigator);
 }
 
+QVBoxLayout *AccountFrame::side()
+{
+    if (!m_side)
+        m_side = new QVBoxLayout;
+    return m_side;
+}
+
 void AccountFrame::setTotals(TotalBoxes *totals)
 {
+    side()->addWidget(totals);
     m_totals = totals;
     txtTotEditNew = totals->txtTotEditNew;
     txtTotEditOld = totals->txtTotEditOld;
@@ -142,19 +150,15 @@ void AccountFrame::setTotals(TotalBoxes *totals)
 
 QPushButton *AccountFrame::addCommand(const QString &caption, const char *name)
 {
-    if (!m_commands)
-        m_commands = new QVBoxLayout;
     auto *command = new QPushButton(caption, this);
     command->setObjectName(QString::fromLatin1(name));
-    m_commands->addWidget(command);
+    side()->addWidget(command);
     return command;
 }
 
 void AccountFrame::addCommandSpacing(int size)
 {
-    if (!m_commands)
-        m_commands = new QVBoxLayout;
-    m_commands->addSpacing(size);
+    side()->addSpacing(size);
 }
 
 QPushButton *AccountFrame::makeCloseButton(QWidget *parent)
@@ -165,7 +169,7 @@ QPushButton *AccountFrame::makeCloseButton(QWidget *parent)
     return CmdClose;
 }
 
-void AccountFrame::layOut(std::initializer_list<QWidget *> lists, int larger)
+void AccountFrame::layOut(std::initializer_list<QWidget *> lists, int larger, SpareHeight spare)
 {
     auto *splitter = new QSplitter(Qt::Vertical, this);
     for (QWidget *list : lists)
@@ -174,28 +178,21 @@ void AccountFrame::layOut(std::initializer_list<QWidget *> lists, int larger)
         splitter->setStretchFactor(larger, 2);
     auto *body = new QHBoxLayout;
     body->addWidget(splitter, 1);
-    layOutBody(body);
+    layOutBody(body, spare);
 }
 
-void AccountFrame::layOut(QLayout *lists)
+void AccountFrame::layOut(QLayout *lists, SpareHeight spare)
 {
     auto *body = new QHBoxLayout;
     body->addLayout(lists, 1);
-    layOutBody(body);
+    layOutBody(body, spare);
 }
 
-void AccountFrame::layOutBody(QHBoxLayout *body)
+void AccountFrame::layOutBody(QHBoxLayout *body, SpareHeight spare)
 {
-    if (!m_commands)
-        m_commands = new QVBoxLayout;
-    m_commands->addStretch();
-    m_commands->addWidget(makeCloseButton(this));
-
-    auto *side = new QVBoxLayout;
-    if (m_totals)
-        side->addWidget(m_totals);
-    side->addLayout(m_commands, 1);
-    body->addLayout(side);
+    side()->addStretch(spare == SpareHeight::BelowCommands ? 1 : 0);
+    m_side->addWidget(makeCloseButton(this));
+    body->addLayout(m_side);
 
     auto *layout = new QVBoxLayout(this);
     if (m_viewBox)

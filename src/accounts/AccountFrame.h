@@ -85,11 +85,16 @@ protected:
     // The Close button, which closes the window.
     QPushButton *makeCloseButton(QWidget *parent);
 
+    // Where the side column's spare height goes: below the commands, or shared between that
+    // space and the total boxes.
+    enum class SpareHeight { BelowCommands, SharedWithTotals };
+
     // Lays the frame out with the lists one above the other; larger takes two parts of the
     // height, the others one (-1: the splitter shares it as the lists ask).
-    void layOut(std::initializer_list<QWidget *> lists, int larger);
+    void layOut(std::initializer_list<QWidget *> lists, int larger,
+                SpareHeight spare = SpareHeight::BelowCommands);
     // ... or with the lists in a layout of the window's own.
-    void layOut(QLayout *lists);
+    void layOut(QLayout *lists, SpareHeight spare = SpareHeight::BelowCommands);
 
     void showTotals(const Figures &shown, const Figures &old);
     void showTotals(const StatementTotals &totals);
@@ -98,10 +103,12 @@ protected:
     static QString reportPath(const QString &fileName);
 
 private:
-    void layOutBody(QHBoxLayout *body);
+    QVBoxLayout *side();
+    void layOutBody(QHBoxLayout *body, SpareHeight spare);
 
     QGroupBox *m_viewBox = nullptr;
     QHBoxLayout *m_viewRow = nullptr;
     TotalBoxes *m_totals = nullptr;
-    QVBoxLayout *m_commands = nullptr;
+    // The totals column: the total boxes, then the commands.
+    QVBoxLayout *m_side = nullptr;
 };

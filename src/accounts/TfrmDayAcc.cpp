@@ -54,13 +54,10 @@ const QDate kStoredDate(2014, 10, 19);
 } // namespace
 
 TfrmDayAcc::TfrmDayAcc(QWidget *parent)
-    : QWidget(parent),
+    : AccountFrame(QStringLiteral("frmDayAcc"), QStringLiteral("Daily Account"), parent),
       FDQueryEdit(&TfrmGlobals::required().FDMyCN),
       m_conn(TfrmGlobals::required().FDMyCN)
 {
-    setObjectName(QStringLiteral("frmDayAcc"));
-    setWindowTitle(QStringLiteral("Daily Account"));
-    setAttribute(Qt::WA_DeleteOnClose);
     FDQueryEdit.setUpdateTable(QStringLiteral("Edit"), QStringLiteral("ID"));
     buildWindow();
     {
@@ -101,8 +98,8 @@ void TfrmDayAcc::closeEvent(QCloseEvent *event)
 
 void TfrmDayAcc::buildWindow()
 {
-    auto *viewBox = new QGroupBox(this);
-    auto *viewRow = new QHBoxLayout(viewBox);
+    QGroupBox *viewBox = this->viewBox();
+    QHBoxLayout *viewRow = this->viewRow();
     auto *states = new QButtonGroup(this);
     Opt0 = new QRadioButton(QStringLiteral("Owner"), viewBox);
     Opt1 = new QRadioButton(QStringLiteral("Other"), viewBox);
@@ -123,32 +120,17 @@ void TfrmDayAcc::buildWindow()
     }
     Opt0->setChecked(true);
     viewRow->addSpacing(12);
-    CmbPlan = new QComboBox(viewBox);
-    CmbPlan->setObjectName(QStringLiteral("CmbPlan"));
-    CmbPlan->setEditable(true);
-    CmbPlan->setInsertPolicy(QComboBox::NoInsert);
-    CmbPlan->setMinimumWidth(140);
+    CmbPlan = addDoctorBox();
     connect(CmbPlan, &QComboBox::editTextChanged, this,
             [this] { ErrorReporter::guard(this, [this] { DoSum(); }); });
-    CmbFDate = new DateEdit(viewBox);
-    CmbLDate = new DateEdit(viewBox);
-    CmbFDate->setObjectName(QStringLiteral("CmbFDate"));
-    CmbLDate->setObjectName(QStringLiteral("CmbLDate"));
+    addRangeToView();
     for (DateEdit *picker : {CmbFDate, CmbLDate})
         connect(picker, &QDateEdit::dateChanged, this,
                 [this] { ErrorReporter::guard(this, [this] { DoSum(); }); });
-    viewRow->addWidget(new QLabel(QStringLiteral("Treat Dr."), viewBox));
-    viewRow->addWidget(CmbPlan);
-    viewRow->addWidget(new QLabel(QStringLiteral("From Date"), viewBox));
-    viewRow->addWidget(CmbFDate);
-    viewRow->addWidget(new QLabel(QStringLiteral("To"), viewBox));
-    viewRow->addWidget(CmbLDate);
     viewRow->addStretch();
 
     // --- the ledger rows above the treatment lines
-    auto *paymentsBox = new QWidget(this);
-    auto *paymentsLayout = new QVBoxLayout(paymentsBox);
-    paymentsLayout->setContentsMargins(0, 0, 0, 0);
+    QWidget *paymentsBox = listBox();
     m_paymentsGrid = new DbGrid(paymentsBox);
     m_paymentsGrid->setObjectName(QStringLiteral("cxGrid1"));
     m_paymentsGrid->setColumns({
@@ -182,24 +164,17 @@ void TfrmDayAcc::buildWindow()
         rows.setValue(QStringLiteral("Checked"), 0);
         rows.setValue(QStringLiteral("Posted"), 0);
     });
-    auto *paymentsNavigator = new DbNavigator(paymentsBox);
-    paymentsNavigator->setButtons(DbNavigator::First | DbNavigator::Prior | DbNavigator::Next
-                                  | DbNavigator::Last | DbNavigator::Insert
-                                  | DbNavigator::Delete | DbNavigator::Post
-                                  | DbNavigator::Cancel);
+    DbNavigator *paymentsNavigator = makeNavigator(paymentsBox);
     m_payments->attachNavigator(paymentsNavigator);
     connect(m_payments, &LedgerJournal::written, this, [this] {
         // A listed row may be any patient's.
         TfrmGlobals::required().noteBalanceChanged(0);
         ErrorReporter::guard(this, [this] { showTotals(); });
     });
-    paymentsLayout->addWidget(m_paymentsGrid, 1);
-    paymentsLayout->addWidget(m_payments->ledgerGrid()->makeUnsavedLabel(paymentsBox));
-    paymentsLayout->addWidget(paymentsNavigator);
+    fillList(paymentsBox, m_paymentsGrid,
+             m_payments->ledgerGrid()->makeUnsavedLabel(paymentsBox), paymentsNavigator);
 
-    auto *linesBox = new QWidget(this);
-    auto *linesLayout = new QVBoxLayout(linesBox);
-    linesLayout->setContentsMargins(0, 0, 0, 0);
+    QWidget *linesBox = listBox();
     m_linesGrid = new DbGrid(linesBox);
     m_linesGrid->setObjectName(QStringLiteral("cxGrid2"));
     m_linesGrid->setColumns({
@@ -223,10 +198,8 @@ void TfrmDayAcc::buildWindow()
         GridColumn::of(QStringLiteral("Plan")).hidden(),
     });
     m_linesGrid->setDataset(&FDQueryEdit);
-    auto *linesNavigator = new DbNavigator(linesBox);
-    linesNavigator->setButtons(DbNavigator::First | DbNavigator::Prior | DbNavigator::Next
-                               | DbNavigator::Last | DbNavigator::Insert | DbNavigator::Post
-                               | DbNavigator::Cancel);
+    DbNavigator *linesNavigator =
+        makeNavigator(linesBox, editingButtons() & ~DbNavigator::Buttons(DbNavigator::Delete));
     linesNavigator->setDataset(&FDQueryEdit);
     linesNavigator->setGrid(m_linesGrid);
     connect(m_linesGrid, &DbGrid::rowAppended, this, &TfrmDayAcc::onLineAppended);
@@ -239,45 +212,15 @@ void TfrmDayAcc::buildWindow()
         m_lineEditing = editing;
     });
     connect(linesNavigator, &DbNavigator::rowAppended, this, &TfrmDayAcc::onLineAppended);
-    linesLayout->addWidget(m_linesGrid, 1);
-    linesLayout->addWidget(linesNavigator);
+    fillList(linesBox, m_linesGrid, nullptr, linesNavigator);
 
-    auto *splitter = new QSplitter(Qt::Vertical, this);
-    splitter->addWidget(paymentsBox);
-    splitter->addWidget(linesBox);
-
-    auto *totals = new TotalBoxes(QStringLiteral("Treatments"), QStringLiteral("Descount"), this);
-    txtTotEditNew = totals->txtTotEditNew;
-    txtTotEditOld = totals->txtTotEditOld;
-    txtTotDep = totals->txtTotDep;
-    txtTotDepOld = totals->txtTotDepOld;
-    txtTotDel = totals->txtTotDel;
-    txtTotDelOld = totals->txtTotDelOld;
-    txtBalance = totals->txtBalance;
-    txtOldBalance = totals->txtOldBalance;
-
-    CmdPrint = new QPushButton(QStringLiteral("Print Report"), this);
-    CmdDesign = new QPushButton(QStringLiteral("Repor Design "), this);
-    CmdClose = new QPushButton(QStringLiteral("Close"), this);
-    CmdPrint->setObjectName(QStringLiteral("CmdPrint"));
-    CmdDesign->setObjectName(QStringLiteral("CmdDesign"));
-    CmdClose->setObjectName(QStringLiteral("CmdClose"));
+    setTotals(new TotalBoxes(QStringLiteral("Treatments"), QStringLiteral("Descount"), this));
+    CmdPrint = addCommand(QStringLiteral("Print Report"), "CmdPrint");
+    CmdDesign = addCommand(QStringLiteral("Repor Design "), "CmdDesign");
     connect(CmdPrint, &QPushButton::clicked, this, &TfrmDayAcc::CmdPrintClick);
     connect(CmdDesign, &QPushButton::clicked, this, &TfrmDayAcc::CmdDesignClick);
-    connect(CmdClose, &QPushButton::clicked, this, &QWidget::close);
-    auto *side = new QVBoxLayout;
-    side->addWidget(totals);
-    side->addWidget(CmdPrint);
-    side->addWidget(CmdDesign);
-    side->addStretch();
-    side->addWidget(CmdClose);
 
-    auto *body = new QHBoxLayout;
-    body->addWidget(splitter, 1);
-    body->addLayout(side);
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(viewBox);
-    layout->addLayout(body, 1);
+    layOut({paymentsBox, linesBox}, -1, SpareHeight::SharedWithTotals);
 }
 
 void TfrmDayAcc::onPatientChanged()
@@ -294,17 +237,8 @@ void TfrmDayAcc::DataSourcePatientsDataChange()
     const ClinicSummary clinic(m_conn);
     const DateRange range = DayBookView::openingRange(CmbFDate->date(), clinic.firstDate(),
                                                       QDate::currentDate());
-    {
-        const QSignalBlocker blockFrom(CmbFDate);
-        const QSignalBlocker blockTo(CmbLDate);
-        const QSignalBlocker blockPlan(CmbPlan);
-        CmbFDate->setValue(range.from);
-        CmbLDate->setValue(range.to);
-        const QString typed = CmbPlan->currentText();
-        CmbPlan->clear();
-        CmbPlan->addItems(clinic.doctors());
-        CmbPlan->setEditText(typed);
-    }
+    setPickedRange(range);
+    fillDoctors(CmbPlan, clinic.doctors());
     DoSum();
 }
 
@@ -320,7 +254,7 @@ DayBookView TfrmDayAcc::currentView() const
             view.state = state;
     }
     view.doctor = CmbPlan->currentText();
-    view.range = {CmbFDate->date(), CmbLDate->date()};
+    view.range = pickedRange();
     return view;
 }
 
@@ -362,14 +296,7 @@ void TfrmDayAcc::showTotals()
     m_totalsShown = true;
     m_totalsDoctor = view.doctor;
     m_totalsRange = view.range;
-    TotalBoxes::showAmount(txtTotEditNew, totals.treatments);
-    TotalBoxes::showAmount(txtTotDep, totals.payments);
-    TotalBoxes::showAmount(txtTotDel, totals.discount);
-    TotalBoxes::showAmount(txtBalance, totals.balance());
-    TotalBoxes::showAmount(txtTotEditOld, totals.oldTreatments);
-    TotalBoxes::showAmount(txtTotDepOld, totals.oldPayments);
-    TotalBoxes::showAmount(txtTotDelOld, totals.oldDiscount);
-    TotalBoxes::showAmount(txtOldBalance, totals.oldBalance());
+    AccountFrame::showTotals(totals);
 }
 
 void TfrmDayAcc::onLineAppended(int row)
@@ -389,7 +316,7 @@ void TfrmDayAcc::onLineAppended(int row)
 
 QString TfrmDayAcc::templatePath()
 {
-    return QDir(LoginContext::instance().ReportRoot).filePath(QStringLiteral("Rep/6001.fr3"));
+    return reportPath(QStringLiteral("%1.fr3").arg(FormID));
 }
 
 void TfrmDayAcc::prepareReport(reports::Report &report)

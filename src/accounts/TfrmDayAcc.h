@@ -1,17 +1,14 @@
 #pragma once
 
+#include "AccountFrame.h"
 #include "DayBook.h"
 
 #include "db/Dataset.h"
 
-#include <QWidget>
 
-class DateEdit;
 class DbGrid;
-class DbNavigator;
 class LedgerJournal;
 class QComboBox;
-class QLineEdit;
 class QPushButton;
 class QRadioButton;
 
@@ -23,7 +20,7 @@ class Report;
 // every patient within a range, of a treatment state and a doctor, with the clinic's totals
 // and balances of the open and the closed period. Both lists are edited in place; rows typed
 // here belong to the current patient.
-class TfrmDayAcc : public QWidget
+class TfrmDayAcc : public AccountFrame
 {
     Q_OBJECT
 public:
@@ -56,19 +53,8 @@ public:
     QRadioButton *Opt5 = nullptr;
     QRadioButton *OptAll = nullptr;
     QComboBox *CmbPlan = nullptr;
-    DateEdit *CmbFDate = nullptr;
-    DateEdit *CmbLDate = nullptr;
-    QLineEdit *txtTotEditNew = nullptr;
-    QLineEdit *txtTotDep = nullptr;
-    QLineEdit *txtTotDel = nullptr;
-    QLineEdit *txtBalance = nullptr;
-    QLineEdit *txtTotEditOld = nullptr;
-    QLineEdit *txtTotDepOld = nullptr;
-    QLineEdit *txtTotDelOld = nullptr;
-    QLineEdit *txtOldBalance = nullptr;
     QPushButton *CmdPrint = nullptr;
     QPushButton *CmdDesign = nullptr;
-    QPushButton *CmdClose = nullptr;
 
 protected:
     // Rows the tables refused stay until the user drops them: No keeps the window open.
