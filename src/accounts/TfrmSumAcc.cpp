@@ -29,7 +29,7 @@ const QDate kStoredDate(2014, 10, 19);
 } // namespace
 
 TfrmSumAcc::TfrmSumAcc(QWidget *parent)
-    : QWidget(parent),
+    : AccountFrame(QStringLiteral("frmSumAcc"), QStringLiteral("Summary Account"), parent),
       FDQueryDep(&TfrmGlobals::required().FDMyCN),
       FDQueryEdit(&TfrmGlobals::required().FDMyCN),
       FDQueryLab(&TfrmGlobals::required().FDMyCN),
@@ -39,9 +39,6 @@ TfrmSumAcc::TfrmSumAcc(QWidget *parent)
       m_conn(TfrmGlobals::required().FDMyCN),
       m_template(QStringLiteral("PatAcc.fr3"))
 {
-    setObjectName(QStringLiteral("frmSumAcc"));
-    setWindowTitle(QStringLiteral("Summary Account"));
-    setAttribute(Qt::WA_DeleteOnClose);
     for (SummaryResult which : ClinicSummary::results())
         result(which).setReadOnly(true);
     buildWindow();
@@ -68,8 +65,8 @@ DbGrid *TfrmSumAcc::grid(SummaryResult which) const
 void TfrmSumAcc::buildWindow()
 {
     // --- grouping, doctor and period
-    auto *viewBox = new QGroupBox(this);
-    auto *viewRow = new QHBoxLayout(viewBox);
+    QGroupBox *viewBox = this->viewBox();
+    QHBoxLayout *viewRow = this->viewRow();
     auto *groupings = new QButtonGroup(this);
     OptAll = new QRadioButton(QStringLiteral("All"), viewBox);
     OptYear = new QRadioButton(QStringLiteral("Yearly"), viewBox);
@@ -86,31 +83,18 @@ void TfrmSumAcc::buildWindow()
     OptAll->setChecked(true);
     viewRow->addSpacing(12);
 
-    CmbPlan = new QComboBox(viewBox);
-    CmbPlan->setObjectName(QStringLiteral("CmbPlan"));
-    CmbPlan->setEditable(true);
-    CmbPlan->setInsertPolicy(QComboBox::NoInsert);
-    CmbPlan->setMinimumWidth(140);
+    CmbPlan = addDoctorBox();
     CmbPlan->addItem(QString());
     ErrorReporter::guard(this, [this] { CmbPlan->addItems(ClinicSummary(m_conn).doctors()); });
     CmbPlan->setEditText(QString());
     connect(CmbPlan, &QComboBox::editTextChanged, this,
             [this] { ErrorReporter::guard(this, [this] { DoSum(); }); });
-    CmbFDate = new DateEdit(viewBox);
-    CmbLDate = new DateEdit(viewBox);
-    CmbFDate->setObjectName(QStringLiteral("CmbFDate"));
-    CmbLDate->setObjectName(QStringLiteral("CmbLDate"));
+    addRangeToView();
     CmbFDate->setValue(kStoredDate);
     CmbLDate->setValue(kStoredDate);
     for (DateEdit *picker : {CmbFDate, CmbLDate})
         connect(picker, &QDateEdit::dateChanged, this,
                 [this] { ErrorReporter::guard(this, [this] { DoSum(); }); });
-    viewRow->addWidget(new QLabel(QStringLiteral("Treat Dr."), viewBox));
-    viewRow->addWidget(CmbPlan);
-    viewRow->addWidget(new QLabel(QStringLiteral("From Date"), viewBox));
-    viewRow->addWidget(CmbFDate);
-    viewRow->addWidget(new QLabel(QStringLiteral("To"), viewBox));
-    viewRow->addWidget(CmbLDate);
     viewRow->addStretch();
 
     // --- the six results, two to a row
@@ -136,40 +120,13 @@ void TfrmSumAcc::buildWindow()
     }
 
     // --- the clinic's totals: the open period beside the closed one
-    auto *totals = new TotalBoxes(QStringLiteral("Treatments"), QStringLiteral("Descount"), this);
-    txtTotEditNew = totals->txtTotEditNew;
-    txtTotEditOld = totals->txtTotEditOld;
-    txtTotDep = totals->txtTotDep;
-    txtTotDepOld = totals->txtTotDepOld;
-    txtTotDel = totals->txtTotDel;
-    txtTotDelOld = totals->txtTotDelOld;
-    txtBalance = totals->txtBalance;
-    txtOldBalance = totals->txtOldBalance;
-
-    CmdPrint = new QPushButton(QStringLiteral("Print Report"), this);
-    CmdDesign = new QPushButton(QStringLiteral("Repor Design "), this);
-    CmdClose = new QPushButton(QStringLiteral("Close"), this);
-    CmdPrint->setObjectName(QStringLiteral("CmdPrint"));
-    CmdDesign->setObjectName(QStringLiteral("CmdDesign"));
-    CmdClose->setObjectName(QStringLiteral("CmdClose"));
+    setTotals(new TotalBoxes(QStringLiteral("Treatments"), QStringLiteral("Descount"), this));
+    CmdPrint = addCommand(QStringLiteral("Print Report"), "CmdPrint");
+    CmdDesign = addCommand(QStringLiteral("Repor Design "), "CmdDesign");
     connect(CmdPrint, &QPushButton::clicked, this, &TfrmSumAcc::CmdPrintClick);
     connect(CmdDesign, &QPushButton::clicked, this, &TfrmSumAcc::CmdDesignClick);
-    connect(CmdClose, &QPushButton::clicked, this, &QWidget::close);
 
-    auto *side = new QVBoxLayout;
-    side->addWidget(totals);
-    side->addWidget(CmdPrint);
-    side->addWidget(CmdDesign);
-    side->addStretch();
-    side->addWidget(CmdClose);
-
-    auto *body = new QHBoxLayout;
-    body->addLayout(results, 1);
-    body->addLayout(side);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(viewBox);
-    layout->addLayout(body, 1);
+    layOut(results, SpareHeight::SharedWithTotals);
 }
 
 void TfrmSumAcc::showEvent(QShowEvent *event)
@@ -198,21 +155,12 @@ void TfrmSumAcc::DoSum()
         ClinicSummary::resultQuery(which, by).applyTo(rows);
         rows.open();
     }
-    const StatementTotals totals = ClinicSummary(m_conn).totals(
-        CmbPlan->currentText(), {CmbFDate->date(), CmbLDate->date()});
-    TotalBoxes::showAmount(txtTotEditNew, totals.treatments);
-    TotalBoxes::showAmount(txtTotDep, totals.payments);
-    TotalBoxes::showAmount(txtTotDel, totals.discount);
-    TotalBoxes::showAmount(txtBalance, totals.balance());
-    TotalBoxes::showAmount(txtTotEditOld, totals.oldTreatments);
-    TotalBoxes::showAmount(txtTotDepOld, totals.oldPayments);
-    TotalBoxes::showAmount(txtTotDelOld, totals.oldDiscount);
-    TotalBoxes::showAmount(txtOldBalance, totals.oldBalance());
+    showTotals(ClinicSummary(m_conn).totals(CmbPlan->currentText(), pickedRange()));
 }
 
 QString TfrmSumAcc::templatePath(const QString &fileName)
 {
-    return QDir(LoginContext::instance().ReportRoot).filePath(QStringLiteral("Rep/") + fileName);
+    return reportPath(fileName);
 }
 
 void TfrmSumAcc::prepareReport(reports::Report &report, const QString &fileName)

@@ -1,15 +1,13 @@
 #pragma once
 
+#include "AccountFrame.h"
 #include "ClinicSummary.h"
 
 #include "db/Dataset.h"
 
-#include <QWidget>
 
-class DateEdit;
 class DbGrid;
 class QComboBox;
-class QLineEdit;
 class QPushButton;
 class QRadioButton;
 
@@ -20,7 +18,7 @@ class Report;
 // "Summary Account": the clinic's money over the whole database in six result lists (all
 // time, per year or per month), beside the clinic's totals and balances of a period and a
 // doctor. It reads only.
-class TfrmSumAcc : public QWidget
+class TfrmSumAcc : public AccountFrame
 {
     Q_OBJECT
 public:
@@ -50,19 +48,8 @@ public:
     QRadioButton *OptYear = nullptr;
     QRadioButton *OptMonth = nullptr;
     QComboBox *CmbPlan = nullptr;
-    DateEdit *CmbFDate = nullptr;
-    DateEdit *CmbLDate = nullptr;
-    QLineEdit *txtTotEditNew = nullptr;
-    QLineEdit *txtTotDep = nullptr;
-    QLineEdit *txtTotDel = nullptr;
-    QLineEdit *txtBalance = nullptr;
-    QLineEdit *txtTotEditOld = nullptr;
-    QLineEdit *txtTotDepOld = nullptr;
-    QLineEdit *txtTotDelOld = nullptr;
-    QLineEdit *txtOldBalance = nullptr;
     QPushButton *CmdPrint = nullptr;
     QPushButton *CmdDesign = nullptr;
-    QPushButton *CmdClose = nullptr;
 
 protected:
     void showEvent(QShowEvent *event) override;
