@@ -52,15 +52,12 @@ TfrmPatAcc::TfrmPatAcc(QWidget *parent)
 }
 
 TfrmPatAcc::TfrmPatAcc(const PatientRef &patient, Binding binding, QWidget *parent)
-    : QWidget(parent),
+    : AccountFrame(QStringLiteral("frmPatAcc"), QStringLiteral("Patient Account"), parent),
       FDQueryPatient(&TfrmGlobals::required().FDMyCN,
                      QStringLiteral("Select * From Patients Where PatID=:PatID")),
       m_conn(TfrmGlobals::required().FDMyCN),
       m_binding(binding)
 {
-    setObjectName(QStringLiteral("frmPatAcc"));
-    setWindowTitle(QStringLiteral("Patient Account"));
-    setAttribute(Qt::WA_DeleteOnClose);
     buildWindow();
 
     db::Dataset &patients = TfrmGlobals::required().FDQueryPatients;
@@ -93,8 +90,8 @@ void TfrmPatAcc::closeEvent(QCloseEvent *event)
 void TfrmPatAcc::buildWindow()
 {
     // --- the view: state buttons, doctor, range
-    auto *viewBox = new QGroupBox(this);
-    auto *viewRow = new QHBoxLayout(viewBox);
+    QGroupBox *viewBox = this->viewBox();
+    QHBoxLayout *viewRow = this->viewRow();
     auto *states = new QButtonGroup(this);
     Opt0 = new QRadioButton(QStringLiteral("Owner"), viewBox);
     Opt1 = new QRadioButton(QStringLiteral("Other"), viewBox);
@@ -120,24 +117,11 @@ void TfrmPatAcc::buildWindow()
     OptAll->setChecked(true);
     viewRow->addSpacing(12);
 
-    CmbPlan = new QComboBox(viewBox);
-    CmbPlan->setObjectName(QStringLiteral("CmbPlan"));
-    CmbPlan->setEditable(true);
-    CmbPlan->setInsertPolicy(QComboBox::NoInsert);
-    CmbPlan->setMinimumWidth(140);
-    CmbFDate = new DateEdit(viewBox);
-    CmbLDate = new DateEdit(viewBox);
-    CmbFDate->setObjectName(QStringLiteral("CmbFDate"));
-    CmbLDate->setObjectName(QStringLiteral("CmbLDate"));
+    CmbPlan = addDoctorBox();
+    addRangeToView();
     // A date typed digit by digit reloads once, when it is complete.
     CmbFDate->setKeyboardTracking(false);
     CmbLDate->setKeyboardTracking(false);
-    viewRow->addWidget(new QLabel(QStringLiteral("Treat Dr."), viewBox));
-    viewRow->addWidget(CmbPlan);
-    viewRow->addWidget(new QLabel(QStringLiteral("From Date"), viewBox));
-    viewRow->addWidget(CmbFDate);
-    viewRow->addWidget(new QLabel(QStringLiteral("To"), viewBox));
-    viewRow->addWidget(CmbLDate);
     viewRow->addStretch();
     // The lists always show the dates and the doctor in the boxes: a change reloads them.
     const auto viewChanged = [this] {
@@ -153,9 +137,7 @@ void TfrmPatAcc::buildWindow()
     connect(CmbPlan->lineEdit(), &QLineEdit::editingFinished, this, viewChanged);
 
     // --- the payments and the treatment lines
-    auto *paymentsBox = new QWidget(this);
-    auto *paymentsLayout = new QVBoxLayout(paymentsBox);
-    paymentsLayout->setContentsMargins(0, 0, 0, 0);
+    QWidget *paymentsBox = listBox();
     m_paymentsGrid = new DbGrid(paymentsBox);
     m_paymentsGrid->setObjectName(QStringLiteral("cxGrid1"));
     m_paymentsGrid->setColumns({
@@ -174,11 +156,7 @@ void TfrmPatAcc::buildWindow()
         GridColumn::of(QStringLiteral("Date1"), QStringLiteral("DATE1")).date().hidden(),
     });
     m_payments = new LedgerGrid(m_conn, m_paymentsGrid, this);
-    m_paymentsNavigator = new DbNavigator(paymentsBox);
-    m_paymentsNavigator->setButtons(DbNavigator::First | DbNavigator::Prior | DbNavigator::Next
-                                    | DbNavigator::Last | DbNavigator::Insert
-                                    | DbNavigator::Delete | DbNavigator::Post
-                                    | DbNavigator::Cancel);
+    m_paymentsNavigator = makeNavigator(paymentsBox);
     m_payments->attachNavigator(m_paymentsNavigator);
     lblUnsaved = new QLabel(paymentsBox);
     lblUnsaved->setObjectName(QStringLiteral("lblUnsaved"));
@@ -193,13 +171,9 @@ void TfrmPatAcc::buildWindow()
         lblUnsaved->setText(m_payments->unsavedText());
         lblUnsaved->setVisible(m_payments->hasUnsaved());
     });
-    paymentsLayout->addWidget(m_paymentsGrid, 1);
-    paymentsLayout->addWidget(lblUnsaved);
-    paymentsLayout->addWidget(m_paymentsNavigator);
+    fillList(paymentsBox, m_paymentsGrid, lblUnsaved, m_paymentsNavigator);
 
-    auto *linesBox = new QWidget(this);
-    auto *linesLayout = new QVBoxLayout(linesBox);
-    linesLayout->setContentsMargins(0, 0, 0, 0);
+    QWidget *linesBox = listBox();
     m_linesGrid = new DbGrid(linesBox);
     m_linesGrid->setObjectName(QStringLiteral("cxGrid2"));
     m_linesGrid->setColumns({
@@ -270,71 +244,28 @@ void TfrmPatAcc::buildWindow()
                 if (const GridColumn *column = m_linesGrid->column(cell.column()))
                     ErrorReporter::guard(this, [this, column] { lineCellLeft(column->field); });
             });
-    m_linesNavigator = new DbNavigator(linesBox);
-    m_linesNavigator->setButtons(DbNavigator::First | DbNavigator::Prior | DbNavigator::Next
-                                 | DbNavigator::Last | DbNavigator::Insert
-                                 | DbNavigator::Delete | DbNavigator::Post
-                                 | DbNavigator::Cancel);
+    m_linesNavigator = makeNavigator(linesBox);
     m_lines->attachNavigator(m_linesNavigator);
-    linesLayout->addWidget(m_linesGrid, 1);
-    linesLayout->addWidget(m_lines->makeUnsavedLabel(linesBox));
-    linesLayout->addWidget(m_linesNavigator);
-
-    auto *splitter = new QSplitter(Qt::Vertical, this);
-    splitter->addWidget(paymentsBox);
-    splitter->addWidget(linesBox);
-    splitter->setStretchFactor(1, 2);
+    fillList(linesBox, m_linesGrid, m_lines->makeUnsavedLabel(linesBox), m_linesNavigator);
 
     // --- the totals: the open period beside the closed one
-    auto *totals = new TotalBoxes(QStringLiteral("Treatments"), QStringLiteral("Descount"), this);
-    txtTotEditNew = totals->txtTotEditNew;
-    txtTotEditOld = totals->txtTotEditOld;
-    txtTotDep = totals->txtTotDep;
-    txtTotDepOld = totals->txtTotDepOld;
-    txtTotDel = totals->txtTotDel;
-    txtTotDelOld = totals->txtTotDelOld;
-    txtBalance = totals->txtBalance;
-    txtOldBalance = totals->txtOldBalance;
+    setTotals(new TotalBoxes(QStringLiteral("Treatments"), QStringLiteral("Descount"), this));
 
     // --- the commands
-    cmdPrint = new QPushButton(QStringLiteral("Print Report"), this);
-    CmdDesign = new QPushButton(QStringLiteral("Repor Design "), this);
-    CmdPrintBarCode = new QPushButton(QStringLiteral("Print Barcode"), this);
-    CmdDesignBarCode = new QPushButton(QStringLiteral("Barcode Design "), this);
-    CmdClose = new QPushButton(QStringLiteral("Close"), this);
-    CmdPost = new QPushButton(QStringLiteral("Post "), this);
-    CmdPost->setObjectName(QStringLiteral("CmdPost"));
+    cmdPrint = addCommand(QStringLiteral("Print Report"), "cmdPrint");
+    CmdDesign = addCommand(QStringLiteral("Repor Design "), "CmdDesign");
+    CmdPrintBarCode = addCommand(QStringLiteral("Print Barcode"), "CmdPrintBarCode");
+    CmdDesignBarCode = addCommand(QStringLiteral("Barcode Design "), "CmdDesignBarCode");
+    addCommandSpacing(12);
+    CmdPost = addCommand(QStringLiteral("Post "), "CmdPost");
     connect(CmdPost, &QPushButton::clicked, this,
             [this] { ErrorReporter::guard(this, [this] { CmdPostClick(); }); });
-    cmdPrint->setObjectName(QStringLiteral("cmdPrint"));
-    CmdDesign->setObjectName(QStringLiteral("CmdDesign"));
-    CmdPrintBarCode->setObjectName(QStringLiteral("CmdPrintBarCode"));
-    CmdDesignBarCode->setObjectName(QStringLiteral("CmdDesignBarCode"));
-    CmdClose->setObjectName(QStringLiteral("CmdClose"));
     connect(cmdPrint, &QPushButton::clicked, this, &TfrmPatAcc::CmdPrintClick);
     connect(CmdDesign, &QPushButton::clicked, this, &TfrmPatAcc::CmdDesignClick);
     connect(CmdPrintBarCode, &QPushButton::clicked, this, &TfrmPatAcc::CmdPrintBarCodeClick);
     connect(CmdDesignBarCode, &QPushButton::clicked, this, &TfrmPatAcc::CmdDesignBarCodeClick);
-    connect(CmdClose, &QPushButton::clicked, this, &QWidget::close);
-    auto *commands = new QVBoxLayout;
-    for (QPushButton *button : {cmdPrint, CmdDesign, CmdPrintBarCode, CmdDesignBarCode})
-        commands->addWidget(button);
-    commands->addSpacing(12);
-    commands->addWidget(CmdPost);
-    commands->addStretch();
-    commands->addWidget(CmdClose);
 
-    auto *side = new QVBoxLayout;
-    side->addWidget(totals);
-    side->addLayout(commands, 1);
-
-    auto *body = new QHBoxLayout;
-    body->addWidget(splitter, 1);
-    body->addLayout(side);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(viewBox);
-    layout->addLayout(body, 1);
+    layOut({paymentsBox, linesBox}, 1);
 }
 
 db::Dataset *TfrmPatAcc::FDMemTableAcc() const
@@ -369,7 +300,7 @@ StatementView TfrmPatAcc::currentView() const
 {
     if (OptAll->isChecked())
         return StatementView::all();
-    return {checkedState(), CmbPlan->currentText(), {CmbFDate->date(), CmbLDate->date()}};
+    return {checkedState(), CmbPlan->currentText(), pickedRange()};
 }
 
 void TfrmPatAcc::onPatientMoving()
@@ -491,8 +422,8 @@ bool TfrmPatAcc::showAll(const QString &action, bool anotherPatient)
         const QSignalBlocker block(CmbPlan);
         CmbPlan->setEditText(QString());
     }
-    setRange(shown.fullRange(QDate::currentDate()));
-    fillDoctors(shown.doctors());
+    setPickedRange(shown.fullRange(QDate::currentDate()));
+    fillDoctors(CmbPlan, shown.doctors());
     showViewControls(m_shownView);
     showTotals(shown.fullTotals());
     return true;
@@ -570,7 +501,7 @@ void TfrmPatAcc::showViewControls(const StatementView &view)
         }
         const QSignalBlocker blockPlan(CmbPlan);
         CmbPlan->setEditText(view.doctor);
-        setRange(view.range);
+        setPickedRange(view.range);
     }
     button->setChecked(true);
     // The full view has neither a range nor a doctor: its boxes show the patient's whole span.
@@ -578,39 +509,9 @@ void TfrmPatAcc::showViewControls(const StatementView &view)
         box->setEnabled(!view.isAll());
 }
 
-void TfrmPatAcc::showTotals(const StatementTotals &totals)
-{
-    TotalBoxes::showAmount(txtTotEditNew, totals.treatments);
-    TotalBoxes::showAmount(txtTotDep, totals.payments);
-    TotalBoxes::showAmount(txtTotDel, totals.discount);
-    TotalBoxes::showAmount(txtBalance, totals.balance());
-    TotalBoxes::showAmount(txtTotEditOld, totals.oldTreatments);
-    TotalBoxes::showAmount(txtTotDepOld, totals.oldPayments);
-    TotalBoxes::showAmount(txtTotDelOld, totals.oldDiscount);
-    TotalBoxes::showAmount(txtOldBalance, totals.oldBalance());
-}
-
-void TfrmPatAcc::setRange(const DateRange &range)
-{
-    const QSignalBlocker blockFrom(CmbFDate);
-    const QSignalBlocker blockTo(CmbLDate);
-    CmbFDate->setValue(range.from);
-    CmbLDate->setValue(range.to);
-}
-
-void TfrmPatAcc::fillDoctors(const QStringList &doctors)
-{
-    const QSignalBlocker block(CmbPlan);
-    const QString typed = CmbPlan->currentText();
-    CmbPlan->clear();
-    CmbPlan->addItems(doctors);
-    CmbPlan->setEditText(typed);
-}
-
 QString TfrmPatAcc::templatePath(int templateId)
 {
-    return QDir(LoginContext::instance().ReportRoot)
-        .filePath(QStringLiteral("Rep/%1.fr3").arg(templateId));
+    return reportPath(QStringLiteral("%1.fr3").arg(templateId));
 }
 
 void TfrmPatAcc::prepareReport(reports::Report &report, int templateId)

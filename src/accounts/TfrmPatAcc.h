@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AccountFrame.h"
 #include "LedgerEntry.h"
 #include "PatientStatement.h"
 
@@ -8,17 +9,13 @@
 
 #include "db/Dataset.h"
 
-#include <QWidget>
 #include <memory>
 
 class CopyGrid;
-class DateEdit;
 class DbGrid;
-class DbNavigator;
 class LedgerGrid;
 class QComboBox;
 class QLabel;
-class QLineEdit;
 class QPushButton;
 class QRadioButton;
 
@@ -34,7 +31,7 @@ class Report;
 //
 //     mainForm.setOpener(Command::PatientAcc, [] { return new TfrmPatAcc(nullptr); });
 //     new TfrmPatAcc(chartPatient, TfrmPatAcc::Binding::Fixed);
-class TfrmPatAcc : public QWidget
+class TfrmPatAcc : public AccountFrame
 {
     Q_OBJECT
 public:
@@ -95,22 +92,11 @@ public:
     QRadioButton *Opt5 = nullptr;
     QRadioButton *OptAll = nullptr;
     QComboBox *CmbPlan = nullptr;
-    DateEdit *CmbFDate = nullptr;
-    DateEdit *CmbLDate = nullptr;
-    QLineEdit *txtTotEditNew = nullptr;
-    QLineEdit *txtTotDep = nullptr;
-    QLineEdit *txtTotDel = nullptr;
-    QLineEdit *txtBalance = nullptr;
-    QLineEdit *txtTotEditOld = nullptr;
-    QLineEdit *txtTotDepOld = nullptr;
-    QLineEdit *txtTotDelOld = nullptr;
-    QLineEdit *txtOldBalance = nullptr;
     QLabel *lblUnsaved = nullptr;
     QPushButton *cmdPrint = nullptr;
     QPushButton *CmdDesign = nullptr;
     QPushButton *CmdPrintBarCode = nullptr;
     QPushButton *CmdDesignBarCode = nullptr;
-    QPushButton *CmdClose = nullptr;
     QPushButton *CmdPost = nullptr;
 
 protected:
@@ -125,13 +111,10 @@ private:
     bool showAll(const QString &action, bool anotherPatient = false);
     void onPatientMoving();
     void onPatientChanged();
-    void showTotals(const StatementTotals &totals);
     // The totals of the view shown, after a row was written.
     void refreshTotals();
     // Puts the buttons, the doctor box and the range back to the view shown.
     void showViewControls(const StatementView &view);
-    void setRange(const DateRange &range);
-    void fillDoctors(const QStringList &doctors);
     // Loads both lists for the view; false when the user kept unsaved payments instead.
     bool loadLists(const StatementView &view, const QString &action);
     PatientStatement statement() const;
