@@ -66,15 +66,12 @@ const QString kId = QStringLiteral("ID");
 } // namespace
 
 TfrmClinicAcc::TfrmClinicAcc(QWidget *parent)
-    : QWidget(parent),
+    : AccountFrame(QStringLiteral("frmClinicAcc"), QStringLiteral("Clinic Account"), parent),
       chooseFrom(chooseFromList),
       FDQueryBalance(&TfrmGlobals::required().FDMyCN),
       FDQueryAccounts(&TfrmGlobals::required().FDMyCN),
       m_conn(TfrmGlobals::required().FDMyCN)
 {
-    setObjectName(QStringLiteral("frmClinicAcc"));
-    setWindowTitle(QStringLiteral("Clinic Account"));
-    setAttribute(Qt::WA_DeleteOnClose);
     buildWindow();
 
     ClinicAccountNames::balanceQuery().applyTo(FDQueryBalance);
@@ -91,12 +88,9 @@ TfrmClinicAcc::TfrmClinicAcc(QWidget *parent)
     const QDate today = QDate::currentDate();
     {
         const QSignalBlocker blockCalendar(MonthCalendar1);
-        const QSignalBlocker blockFrom(CmbFDate);
-        const QSignalBlocker blockTo(CmbLDate);
         MonthCalendar1->setSelectedDate(today);
-        CmbFDate->setValue(today);
-        CmbLDate->setValue(today);
     }
+    setPickedRange({today, today});
     DoSum();
     // A missing or damaged layout file leaves the defined layout.
     ErrorReporter::guard(this, [this] { m_layouts->restore(); });
@@ -137,10 +131,7 @@ void TfrmClinicAcc::buildWindow()
     CmbPlan->setObjectName(QStringLiteral("CmbPlan"));
     CmbPlan->setEditable(true);
     CmbPlan->setInsertPolicy(QComboBox::NoInsert);
-    CmbFDate = new DateEdit(this);
-    CmbLDate = new DateEdit(this);
-    CmbFDate->setObjectName(QStringLiteral("CmbFDate"));
-    CmbLDate->setObjectName(QStringLiteral("CmbLDate"));
+    makeRangePickers(this);
     for (DateEdit *picker : {CmbFDate, CmbLDate})
         connect(picker, &QDateEdit::dateChanged, this,
                 [this] { ErrorReporter::guard(this, [this] { DoSum(); }); });
@@ -154,10 +145,7 @@ void TfrmClinicAcc::buildWindow()
         range->addWidget(field);
     }
     range->addStretch();
-    CmdClose = new QPushButton(QStringLiteral("Close"), this);
-    CmdClose->setObjectName(QStringLiteral("CmdClose"));
-    connect(CmdClose, &QPushButton::clicked, this, &QWidget::close);
-    range->addWidget(CmdClose);
+    range->addWidget(makeCloseButton(this));
 
     auto *top = new QHBoxLayout;
     top->addWidget(MonthCalendar1);
@@ -209,11 +197,7 @@ QWidget *TfrmClinicAcc::buildJournalPage()
         GridColumn::of(QStringLiteral("Date1")).date().hidden(),
     });
     m_journal = new LedgerJournal(m_conn, m_journalGrid, this);
-    m_journalNavigator = new DbNavigator(page);
-    m_journalNavigator->setButtons(DbNavigator::First | DbNavigator::Prior | DbNavigator::Next
-                                   | DbNavigator::Last | DbNavigator::Insert
-                                   | DbNavigator::Delete | DbNavigator::Post
-                                   | DbNavigator::Cancel);
+    m_journalNavigator = makeNavigator(page);
     m_journal->attachNavigator(m_journalNavigator);
     m_journal->ledgerGrid()->setDefaults(
         [this](db::Dataset &rows) { onRowAppended(rows.currentRow()); });
@@ -290,10 +274,7 @@ QWidget *TfrmClinicAcc::buildAccountsPage()
         GridColumn::of(QStringLiteral("ID")).hidden().locked(),
     });
     grid->setDataset(&FDQueryAccounts);
-    auto *navigator = new DbNavigator(page);
-    navigator->setButtons(DbNavigator::First | DbNavigator::Prior | DbNavigator::Next
-                          | DbNavigator::Last | DbNavigator::Insert | DbNavigator::Delete
-                          | DbNavigator::Post | DbNavigator::Cancel);
+    DbNavigator *navigator = makeNavigator(page);
     navigator->setDataset(&FDQueryAccounts);
     navigator->setGrid(grid);
     auto *layout = new QVBoxLayout(page);
@@ -314,18 +295,13 @@ void TfrmClinicAcc::showPage(int page)
 
 void TfrmClinicAcc::MonthCalendar1Click(const QDate &day)
 {
-    {
-        const QSignalBlocker blockFrom(CmbFDate);
-        const QSignalBlocker blockTo(CmbLDate);
-        CmbFDate->setValue(day);
-        CmbLDate->setValue(day);
-    }
+    setPickedRange({day, day});
     ErrorReporter::guard(this, [this] { DoSum(); });
 }
 
 void TfrmClinicAcc::DoSum()
 {
-    const DateRange range{CmbFDate->date(), CmbLDate->date()};
+    const DateRange range = pickedRange();
     m_journal->load(Ledger::listQuery({std::nullopt, std::nullopt, range}),
                     LedgerOwner::clinic(), [](LedgerEntry &row) {
                         // A clinic entry carries its account name as its name.

@@ -1,20 +1,18 @@
 #pragma once
 
+#include "AccountFrame.h"
+
 #include "db/Dataset.h"
 
 #include <QStringList>
-#include <QWidget>
 #include <functional>
 #include <optional>
 
-class DateEdit;
 class DbGrid;
-class DbNavigator;
 class LayoutStore;
 class LedgerJournal;
 class QCalendarWidget;
 class QComboBox;
-class QPushButton;
 class QTabWidget;
 
 // "Clinic Account", the clinic cash book: every ledger row of a range of days, whoever owns
@@ -23,7 +21,7 @@ class QTabWidget;
 // on pages of their own; the pages over the whole ledger are read when first shown.
 //
 //     mainForm.setOpener(Command::ClinicAcc, [] { return new TfrmClinicAcc(nullptr); });
-class TfrmClinicAcc : public QWidget
+class TfrmClinicAcc : public AccountFrame
 {
     Q_OBJECT
 public:
@@ -56,10 +54,7 @@ public:
 
     QCalendarWidget *MonthCalendar1 = nullptr;
     QComboBox *CmbPlan = nullptr;
-    DateEdit *CmbFDate = nullptr;
-    DateEdit *CmbLDate = nullptr;
     QTabWidget *pages = nullptr;
-    QPushButton *CmdClose = nullptr;
 
 protected:
     // Rows the tables refused stay until the user drops them: No keeps the window open.
