@@ -170,22 +170,10 @@ void CopyGrid::replace(const SqlQuery &query)
         if (m_navigator)
             m_navigator->setDataset(m_rows.get());
     }
-    std::vector<int> target;
-    for (const QString &field : source.fieldNames())
-        target.push_back(m_rows->fieldIndex(field));
     {
-        // One reset for the whole copy instead of a signal per value.
+        // The views hear of the new rows below, once this grid's own record of them is reset.
         const QSignalBlocker block(m_rows.get());
-        m_rows->close();
-        for (int row = 0; row < source.rowCount(); ++row) {
-            m_rows->append();
-            for (int col = 0; col < int(target.size()); ++col) {
-                if (target[col] >= 0)
-                    m_rows->setValue(target[col], source.valueAt(row, col));
-            }
-            m_rows->post();
-        }
-        m_rows->first();
+        m_rows->copyRowsFrom(source);
     }
     m_nextProvisional = -1;
     m_pristine.clear();

@@ -297,22 +297,7 @@ void TfrmLabEdit::cmbLabClick()
 void TfrmLabEdit::copyRows(Dataset &from, Dataset &to)
 {
     const QScopedValueRollback guard(m_loading, true);
-    if (to.state() != Dataset::State::Browse && to.state() != Dataset::State::Inactive)
-        to.cancel();
-    to.close();
-    const bool readOnly = to.isReadOnly();
-    to.setReadOnly(false);
-    for (int row = 0; row < from.rowCount(); ++row) {
-        to.append();
-        for (int col = 0; col < to.fieldCount(); ++col) {
-            const int source = from.fieldIndex(to.fieldName(col));
-            if (source >= 0)
-                to.setValue(col, from.valueAt(row, source));
-        }
-        to.post();
-    }
-    to.setReadOnly(readOnly);
-    to.first();
+    to.copyRowsFrom(from);
 }
 
 void TfrmLabEdit::CmdNewPriceListClick()

@@ -6,6 +6,8 @@
 #include <sqlite3.h>
 
 #include <QRegularExpression>
+#include <QScopedValueRollback>
+#include <QSignalBlocker>
 #include <algorithm>
 #include <climits>
 #include <unordered_set>
@@ -58,6 +60,32 @@ std::unique_ptr<Dataset> Dataset::makeMemoryTable(const QStringList &fields, QOb
     ds->m_fields = fields;
     ds->m_state = State::Browse;
     return ds;
+}
+
+void Dataset::copyRowsFrom(const Dataset &source)
+{
+    std::vector<int> target;
+    for (const QString &field : source.fieldNames())
+        target.push_back(fieldIndex(field));
+    {
+        const QSignalBlocker block(this);
+        const QScopedValueRollback writable(m_readOnly, false);
+        if (m_state == State::Edit || m_state == State::Insert)
+            cancel();
+        close();
+        for (int row = 0; row < source.rowCount(); ++row) {
+            append();
+            for (int col = 0; col < int(target.size()); ++col) {
+                if (target[col] >= 0)
+                    setValue(target[col], source.valueAt(row, col));
+            }
+            post();
+        }
+        first();
+    }
+    Q_EMIT rowsReset();
+    Q_EMIT stateChanged();
+    Q_EMIT currentChanged();
 }
 
 void Dataset::setSql(const QString &sql)

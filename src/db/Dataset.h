@@ -60,6 +60,10 @@ public:
     // An in-memory table with the given fields and no database behind it.
     static std::unique_ptr<Dataset> makeMemoryTable(const QStringList &fields, QObject *parent = nullptr);
     bool isMemoryTable() const { return m_memory; }
+    // A memory table's rows replaced by copies of source's rows, column by column name (a column
+    // source lacks stays Null), read-only or not; a row being edited is dropped. The first row
+    // becomes current; views hear of it once, as a reset.
+    void copyRowsFrom(const Dataset &source);
 
     Connection *connection() const { return m_conn; }
 

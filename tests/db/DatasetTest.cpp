@@ -297,6 +297,37 @@ TEST(DatasetMemory, MemoryTableHoldsRowsAndSums)
     EXPECT_EQ(table->value(QStringLiteral("Name")).toString(), QStringLiteral("b"));
 }
 
+TEST_F(DatasetTest, CopyIntoMemoryTable_MatchesColumnsByName_DropsAnEdit_AndKeepsReadOnly)
+{
+    Dataset patients(&conn(), QStringLiteral("Select PatID, FirstName From Patients Order By PatID"));
+    patients.open();
+    // "Note" is none of the query's columns; "Date" is left out of the query.
+    auto copy = Dataset::makeMemoryTable(
+        {QStringLiteral("firstname"), QStringLiteral("Note"), QStringLiteral("PatID")});
+    copy->append();
+    copy->setValue(QStringLiteral("Note"), QStringLiteral("typed, never posted"));
+    copy->setReadOnly(true);
+    QSignalSpy inserted(copy.get(), &Dataset::rowInserted);
+    QSignalSpy reset(copy.get(), &Dataset::rowsReset);
+
+    copy->copyRowsFrom(patients);
+
+    ASSERT_EQ(copy->rowCount(), 3);
+    EXPECT_EQ(copy->state(), Dataset::State::Browse);
+    EXPECT_EQ(copy->currentRow(), 0);
+    QStringList names;
+    for (int row = 0; row < copy->rowCount(); ++row) {
+        names << copy->value(row, QStringLiteral("FirstName")).toString();
+        EXPECT_TRUE(copy->value(row, QStringLiteral("Note")).isNull());
+    }
+    EXPECT_EQ(names, QStringList({"Ann", "Bob", "Cy"}));
+    EXPECT_EQ(copy->value(2, QStringLiteral("PatID")).toLongLong(), cy);
+    EXPECT_TRUE(copy->isReadOnly());
+    // Views re-read the copy once, not a row at a time.
+    EXPECT_EQ(inserted.count(), 0);
+    EXPECT_EQ(reset.count(), 1);
+}
+
 TEST(DatasetModelText, NumbersShowWithoutNoise)
 {
     struct Case {
