@@ -88,26 +88,15 @@ LabAccountTotals LabAccount::totals(PostState shown, const DateRange &range) con
 DateRange LabAccount::fullRange(const QDate &today) const
 {
     DateRange range{today, today};
-    const auto widen = [&](const SqlQuery &query) {
-        db::Statement statement(m_conn, query.sql);
-        statement.bind(query.params);
-        if (!statement.next())
-            return;
-        const QDate first = db::SqlValue::toDate(statement.value(0));
-        const QDate last = db::SqlValue::toDate(statement.value(1));
-        if (first.isValid())
-            range.from = std::min(range.from, first);
-        if (last.isValid())
-            range.to = std::max(range.to, last);
-    };
     SqlWhere ledgerRows;
     LedgerFilter::addOwner(ledgerRows, LedgerOwner::laboratory(m_labId));
     ledgerRows.add(QStringLiteral("Date<>''"));
-    widen(ledgerRows.query(QStringLiteral("Select min(Date), max(Date) From Accounts")));
+    range.widen(m_conn,
+                ledgerRows.query(QStringLiteral("Select min(Date), max(Date) From Accounts")));
     SqlWhere workRows;
     workRows.addEquals(QStringLiteral("LabID"), m_labId);
     workRows.add(QStringLiteral("Date<>''"));
-    widen(workRows.query(QStringLiteral("Select min(Date), max(Date) From Works")));
+    range.widen(m_conn, workRows.query(QStringLiteral("Select min(Date), max(Date) From Works")));
     return range;
 }
 

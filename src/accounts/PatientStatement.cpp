@@ -145,32 +145,15 @@ PeriodClosing PatientStatement::closing(const StatementView &view) const
 DateRange PatientStatement::fullRange(const QDate &today) const
 {
     DateRange range{today, today};
-    const auto widen = [&](const QString &sql, const db::Params &params) {
-        db::Statement statement(m_conn, sql);
-        statement.bind(params);
-        if (!statement.next())
-            return;
-        const QDate first = db::SqlValue::toDate(statement.value(0));
-        const QDate last = db::SqlValue::toDate(statement.value(1));
-        if (first.isValid())
-            range.from = std::min(range.from, first);
-        if (last.isValid())
-            range.to = std::max(range.to, last);
-    };
-
     SqlWhere payments;
     LedgerFilter::addOwner(payments, LedgerOwner::patient(m_patId));
     payments.add(QStringLiteral("Date<>''"));
-    const SqlQuery ledgerDates =
-        payments.query(QStringLiteral("Select min(Date), max(Date) From Accounts"));
-    widen(ledgerDates.sql, ledgerDates.params);
-
+    range.widen(m_conn,
+                payments.query(QStringLiteral("Select min(Date), max(Date) From Accounts")));
     SqlWhere lines;
     lines.addEquals(QStringLiteral("PatID"), m_patId);
     lines.add(QStringLiteral("Date<>''"));
-    const SqlQuery lineDates =
-        lines.query(QStringLiteral("Select min(Date), max(Date) From Edit"));
-    widen(lineDates.sql, lineDates.params);
+    range.widen(m_conn, lines.query(QStringLiteral("Select min(Date), max(Date) From Edit")));
     return range;
 }
 

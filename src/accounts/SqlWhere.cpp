@@ -2,6 +2,23 @@
 
 #include "db/Dataset.h"
 #include "db/SqlValue.h"
+#include "db/Statement.h"
+
+#include <algorithm>
+
+void DateRange::widen(db::Connection &conn, const SqlQuery &firstAndLast)
+{
+    db::Statement statement(conn, firstAndLast.sql);
+    statement.bind(firstAndLast.params);
+    if (!statement.next())
+        return;
+    const QDate first = db::SqlValue::toDate(statement.value(0));
+    const QDate last = db::SqlValue::toDate(statement.value(1));
+    if (first.isValid())
+        from = std::min(from, first);
+    if (last.isValid())
+        to = std::max(to, last);
+}
 
 void SqlQuery::applyTo(db::Dataset &dataset) const
 {

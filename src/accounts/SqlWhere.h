@@ -9,14 +9,21 @@
 #include <QVariant>
 
 namespace db {
+class Connection;
 class Dataset;
 }
+
+struct SqlQuery;
 
 // A range of days, both ends included. An invalid end leaves that side open.
 struct DateRange
 {
     QDate from;
     QDate to;
+
+    // Widened to take in the first and the last day the query gives in its two columns; a Null
+    // or unreadable date leaves that end as it is.
+    void widen(db::Connection &conn, const SqlQuery &firstAndLast);
 };
 
 // SQL text with its named parameters, ready for a Statement or a window's Dataset.

@@ -299,7 +299,8 @@ TEST(DatasetMemory, MemoryTableHoldsRowsAndSums)
 
 TEST_F(DatasetTest, CopyIntoMemoryTable_MatchesColumnsByName_DropsAnEdit_AndKeepsReadOnly)
 {
-    Dataset patients(&conn(), QStringLiteral("Select PatID, FirstName From Patients Order By PatID"));
+    Dataset patients(&conn(),
+                     QStringLiteral("Select PatID, FirstName From Patients Order By PatID"));
     patients.open();
     // "Note" is none of the query's columns; "Date" is left out of the query.
     auto copy = Dataset::makeMemoryTable(
