@@ -2,6 +2,7 @@
 
 #include "Ledger.h"
 #include "LedgerFilter.h"
+#include "PatientName.h"
 #include "db/Money.h"
 
 #include "core/ErrorReporter.h"
@@ -28,14 +29,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-// First name, a space and the last name; empty when either is missing.
-QString fullName(const QVariant &first, const QVariant &last)
-{
-    if (db::SqlValue::isNull(first) || db::SqlValue::isNull(last))
-        return {};
-    return first.toString() + QLatin1Char(' ') + last.toString();
-}
 
 QString boxText(const QVariant &value)
 {
@@ -75,7 +68,7 @@ TfrmAddPayment::TfrmAddPayment(QWidget *parent, bool newRecordMode, const Patien
     FDQueryPatient.setParam(QStringLiteral("PatID"), m_patId);
     FDQueryPatient.open();
     const db::Dataset &patients = FDQueryPatient;
-    m_patientName = fullName(patients.value(QStringLiteral("FirstName")),
+    m_patientName = PatientName::ofParts(patients.value(QStringLiteral("FirstName")),
                              patients.value(QStringLiteral("LastName")));
     buildWindow();
     txtPatNo->setText(boxText(patients.value(QStringLiteral("PatNO"))));

@@ -3,6 +3,7 @@
 
 #include "ClinicSummary.h"
 #include "LedgerJournal.h"
+#include "PatientName.h"
 
 #include "core/ErrorReporter.h"
 #include "core/LoginContext.h"
@@ -33,11 +34,7 @@ namespace {
 
 QString currentPatientName()
 {
-    const db::Dataset &patients = TfrmGlobals::required().FDQueryPatients;
-    if (patients.currentRow() < 0)
-        return {};
-    return patients.value(QStringLiteral("FirstName")).toString() + QLatin1Char(' ')
-           + patients.value(QStringLiteral("LastName")).toString();
+    return PatientName::ofCurrent(TfrmGlobals::required().FDQueryPatients);
 }
 
 qlonglong currentPatientId()

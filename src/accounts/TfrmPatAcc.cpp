@@ -3,6 +3,7 @@
 
 #include "CopyGrid.h"
 #include "LedgerGrid.h"
+#include "PatientName.h"
 
 #include "core/ErrorReporter.h"
 #include "core/LoginContext.h"
@@ -35,13 +36,6 @@
 namespace {
 
 const QString kShowView = QStringLiteral("show the view chosen");
-
-QString fullName(const QVariant &first, const QVariant &last)
-{
-    if (db::SqlValue::isNull(first) || db::SqlValue::isNull(last))
-        return {};
-    return first.toString() + QLatin1Char(' ') + last.toString();
-}
 
 } // namespace
 
@@ -318,7 +312,7 @@ void TfrmPatAcc::onPatientChanged()
     const qlonglong patId = db::SqlValue::toInt(patients.value(QStringLiteral("PatID")));
     if (m_loaded && patId == m_patId) {
         // The same patient with other values (a name corrected on the card).
-        m_patientName = fullName(patients.value(QStringLiteral("FirstName")),
+        m_patientName = PatientName::ofParts(patients.value(QStringLiteral("FirstName")),
                                  patients.value(QStringLiteral("LastName")));
         setWindowTitle(QStringLiteral("حساب المريض:") + m_patientName);
         return;
@@ -367,7 +361,7 @@ TreatmentLines::Patient TfrmPatAcc::storedPatient(qlonglong patId) const
         throw db::DbError(QStringLiteral("The patient of this account no longer exists; the "
                                          "row was not saved."));
     return {patId, db::SqlValue::toInt(patient.value(QStringLiteral("PatNo"))),
-            fullName(patient.value(QStringLiteral("FirstName")),
+            PatientName::ofParts(patient.value(QStringLiteral("FirstName")),
                      patient.value(QStringLiteral("LastName")))};
 }
 
@@ -388,7 +382,7 @@ bool TfrmPatAcc::bindTo(qlonglong patId)
     patient.setParam(QStringLiteral("PatID"), patId);
     patient.open();
     m_patId = patient.isEmpty() ? 0 : patId;
-    m_patientName = fullName(patient.value(QStringLiteral("FirstName")),
+    m_patientName = PatientName::ofParts(patient.value(QStringLiteral("FirstName")),
                              patient.value(QStringLiteral("LastName")));
     m_patNo = db::SqlValue::toInt(patient.value(QStringLiteral("PatNo")));
     m_loaded = true;

@@ -1,4 +1,5 @@
 #include "TfrmSumAcc.h"
+#include "PatientName.h"
 #include "TotalBoxes.h"
 
 #include "core/ErrorReporter.h"
@@ -173,12 +174,8 @@ void TfrmSumAcc::prepareReport(reports::Report &report, const QString &fileName)
     report.setDataset(QStringLiteral("frxDBDatasetClinic"), &TfrmGlobals::required().FDQuerySchool);
     // The name goes into the template that prints, so that it shows.
     const db::Dataset &patients = TfrmGlobals::required().FDQueryPatients;
-    if (patients.currentRow() >= 0) {
-        report.setMemoText(QStringLiteral("Memo0"),
-                           patients.value(QStringLiteral("FirstName")).toString()
-                               + QLatin1Char(' ')
-                               + patients.value(QStringLiteral("LastName")).toString());
-    }
+    if (patients.currentRow() >= 0)
+        report.setMemoText(QStringLiteral("Memo0"), PatientName::ofCurrent(patients));
 }
 
 void TfrmSumAcc::CmdPrintClick()
