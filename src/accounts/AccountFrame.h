@@ -67,6 +67,8 @@ protected:
     DateRange pickedRange() const;
     // Puts a range into the pickers without their signals: the caller reloads once.
     void setPickedRange(const DateRange &range);
+    // The day the day book's and the summary's pickers are stored with, before anything loads.
+    static QDate storedPickerDate() { return {2014, 10, 19}; }
     // Fills the doctor box's list and keeps what is typed in it, without its signals.
     static void fillDoctors(QComboBox *box, const QStringList &doctors);
 

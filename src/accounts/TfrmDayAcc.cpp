@@ -6,7 +6,6 @@
 #include "PatientName.h"
 
 #include "core/ErrorReporter.h"
-#include "core/LoginContext.h"
 #include "core/TfrmGlobals.h"
 #include "db/DbError.h"
 #include "db/SqlValue.h"
@@ -18,17 +17,12 @@
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDir>
-#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
-#include <QSplitter>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -45,9 +39,6 @@ qlonglong currentPatientId()
     return db::SqlValue::toInt(patients.value(QStringLiteral("PatID")));
 }
 
-// The date "From Date" is stored with.
-const QDate kStoredDate(2014, 10, 19);
-
 } // namespace
 
 TfrmDayAcc::TfrmDayAcc(QWidget *parent)
@@ -60,7 +51,7 @@ TfrmDayAcc::TfrmDayAcc(QWidget *parent)
     {
         // The loader below lists the rows once, for the whole range.
         const QSignalBlocker blockFrom(CmbFDate);
-        CmbFDate->setValue(kStoredDate);
+        CmbFDate->setValue(storedPickerDate());
     }
 
     db::Dataset &patients = TfrmGlobals::required().FDQueryPatients;

@@ -5,7 +5,6 @@
 #include "LedgerGrid.h"
 
 #include "core/ErrorReporter.h"
-#include "core/LoginContext.h"
 #include "core/TfrmGlobals.h"
 #include "catalogue/RowNumberHeader.h"
 #include "db/DbError.h"
@@ -19,8 +18,6 @@
 
 #include <QButtonGroup>
 #include <QCloseEvent>
-#include <QDir>
-#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -28,9 +25,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
-#include <QSplitter>
 #include <QTableView>
-#include <QVBoxLayout>
 
 namespace {
 

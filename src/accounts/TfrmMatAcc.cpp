@@ -6,7 +6,6 @@
 #include "MaterialLines.h"
 
 #include "core/ErrorReporter.h"
-#include "core/LoginContext.h"
 #include "core/TfrmGlobals.h"
 #include "catalogue/RowNumberHeader.h"
 #include "db/DbError.h"
@@ -21,8 +20,6 @@
 
 #include <QButtonGroup>
 #include <QCloseEvent>
-#include <QDir>
-#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
@@ -32,9 +29,7 @@
 #include <QRadioButton>
 #include <QScopedValueRollback>
 #include <QSignalBlocker>
-#include <QSplitter>
 #include <QTableView>
-#include <QVBoxLayout>
 
 namespace {
 

@@ -6,7 +6,6 @@
 #include "PatientName.h"
 
 #include "core/ErrorReporter.h"
-#include "core/LoginContext.h"
 #include "core/TfrmGlobals.h"
 #include "db/DbError.h"
 #include "db/SqlValue.h"
@@ -19,8 +18,6 @@
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDir>
-#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -29,9 +26,7 @@
 #include <QAbstractItemDelegate>
 #include <QRadioButton>
 #include <QSignalBlocker>
-#include <QSplitter>
 #include <QTableView>
-#include <QVBoxLayout>
 
 namespace {
 

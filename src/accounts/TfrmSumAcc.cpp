@@ -3,7 +3,6 @@
 #include "TotalBoxes.h"
 
 #include "core/ErrorReporter.h"
-#include "core/LoginContext.h"
 #include "core/TfrmGlobals.h"
 #include "db/DbError.h"
 #include "reports/Report.h"
@@ -12,22 +11,12 @@
 
 #include <QButtonGroup>
 #include <QComboBox>
-#include <QDir>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QVBoxLayout>
-
-namespace {
-
-// The date the pickers are stored with.
-const QDate kStoredDate(2014, 10, 19);
-
-} // namespace
 
 TfrmSumAcc::TfrmSumAcc(QWidget *parent)
     : AccountFrame(QStringLiteral("frmSumAcc"), QStringLiteral("Summary Account"), parent),
@@ -91,8 +80,8 @@ void TfrmSumAcc::buildWindow()
     connect(CmbPlan, &QComboBox::editTextChanged, this,
             [this] { ErrorReporter::guard(this, [this] { DoSum(); }); });
     addRangeToView();
-    CmbFDate->setValue(kStoredDate);
-    CmbLDate->setValue(kStoredDate);
+    CmbFDate->setValue(storedPickerDate());
+    CmbLDate->setValue(storedPickerDate());
     for (DateEdit *picker : {CmbFDate, CmbLDate})
         connect(picker, &QDateEdit::dateChanged, this,
                 [this] { ErrorReporter::guard(this, [this] { DoSum(); }); });
