@@ -349,4 +349,23 @@ TEST_F(TfrmMatAccTest, Print_FillsTheAccountTemplate)
     EXPECT_THAT(texts, testing::Contains(QStringLiteral("28")));
 }
 
+TEST_F(TfrmMatAccTest, NoDistributor_AnotherPeriodStillListsTheLinesOfNone)
+{
+    // Lines left without a distributor (number 0) are listed, read-only, when there is none.
+    auto &c = db.conn();
+    c.exec("Delete From Orders");
+    c.exec("Update Mat Set OrdID=0 Where OrdID=7");
+    TfrmMatAcc w;
+    ASSERT_EQ(w.distributorId(), 0);
+    ASSERT_EQ(w.FDMemTableEdit()->rowCount(), 1);
+    ASSERT_TRUE(w.FDMemTableEdit()->isReadOnly());
+
+    w.CmbFDate->setDate(QDate(2024, 2, 6));
+
+    EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join('\n').toStdString();
+    ASSERT_EQ(w.FDMemTableEdit()->rowCount(), 1);
+    EXPECT_EQ(w.FDMemTableEdit()->value("MatNo").toString(), QStringLiteral("CMP-2"));
+    EXPECT_TRUE(w.FDMemTableEdit()->isReadOnly());
+}
+
 } // namespace
