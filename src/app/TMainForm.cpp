@@ -9,6 +9,7 @@
 #include "core/WindowIds.h"
 
 #include "patients/PictureFolder.h"
+#include "patients/TfrmPatientCard.h"
 #include "widgets/Prompts.h"
 #include "widgets/Skins.h"
 #include "widgets/TabHost.h"
@@ -676,7 +677,13 @@ bool TMainForm::closeSeparateWindows()
 
 void TMainForm::closeEvent(QCloseEvent *event)
 {
-    if (!closeSeparateWindows() || !m_tabs->closeWindows()) {
+    // What is typed on the card is kept or dropped as the user says, as before a data-file switch.
+    auto *card = qobject_cast<TfrmPatientCard *>(m_patientCard.data());
+    const auto cardSettled = [card] {
+        return !card
+               || card->settleUnsavedEdits(QStringLiteral("The program is about to end."));
+    };
+    if (!closeSeparateWindows() || !cardSettled() || !m_tabs->closeWindows()) {
         event->ignore();
         return;
     }

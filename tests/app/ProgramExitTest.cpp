@@ -42,8 +42,8 @@ struct RunningProgram
     int quits = 0;
 };
 
-// Something typed in a note or a tooth record and not saved, then the program is ended: the
-// typing used to go silently. It asks as the window does when closed alone.
+// Something typed on the card, in a note or in a tooth record and not saved, then the program is
+// ended: the typing used to go silently. It asks as the window does when closed alone.
 TEST(ProgramExitTest, TypingNotSavedInAWindow_IsSavedDiscardedOrKeepsTheProgramOpen)
 {
     using Choice = Prompts::SaveChoice;
@@ -63,6 +63,13 @@ TEST(ProgramExitTest, TypingNotSavedInAWindow_IsSavedDiscardedOrKeepsTheProgramO
              return note;
          },
          QStringLiteral("Select Count(*) From Notes Where PatID=1 And Notes='typed before exit'")},
+        {"patient card",
+         [](RunningProgram &p) -> QWidget * {
+             p.card()->findChild<QLineEdit *>(QStringLiteral("txtFirstName"))
+                 ->setText(QStringLiteral("Annie"));
+             return p.card();
+         },
+         QStringLiteral("Select Count(*) From Patients Where PatID=1 And FirstName='Annie'")},
         {"tooth record",
          [](RunningProgram &p) -> QWidget * {
              p.card()->CmdTreatmentClick();
@@ -88,7 +95,7 @@ TEST(ProgramExitTest, TypingNotSavedInAWindow_IsSavedDiscardedOrKeepsTheProgramO
             prompts.saveAnswers = {Choice::Cancel};
             EXPECT_FALSE(program.form.close());
             ASSERT_EQ(prompts.questions.size(), 1);
-            EXPECT_TRUE(prompts.questions[0].contains(QStringLiteral("is not saved")));
+            EXPECT_TRUE(prompts.questions[0].contains(QStringLiteral("not saved")));
             EXPECT_EQ(program.quits, 0);
             ASSERT_TRUE(window && window->isVisible());
             EXPECT_EQ(program.rows(w.stored), 0);
