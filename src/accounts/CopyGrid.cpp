@@ -160,6 +160,7 @@ void CopyGrid::replace(const SqlQuery &query)
         replaceByWindow(query);
         return;
     }
+    m_loadedWindow = {};
     Dataset source(&m_conn);
     query.applyTo(source);
     source.open();
@@ -186,6 +187,16 @@ void CopyGrid::replace(const SqlQuery &query)
 
 void CopyGrid::replaceByWindow(const SqlQuery &query)
 {
+    // The same list again while nothing changed since it was read, here or at another desk:
+    // the rows shown are what the query gives, and they stay, with the row the user is on.
+    const auto sameWindow = [](const db::ListWindow &a, const db::ListWindow &b) {
+        return a.totalsFrom == b.totalsFrom && a.keyField == b.keyField && a.order == b.order;
+    };
+    if (m_rows && m_unsaved.isEmpty() && m_pristine.empty() && m_rows->sql() == query.sql
+        && m_rows->params().items() == query.params.items()
+        && sameWindow(m_loadedWindow, query.window) && m_rows->isWindowAsRead())
+        return;
+    m_loadedWindow = query.window;
     if (!m_rows) {
         QStringList fields;
         {

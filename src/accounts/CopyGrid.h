@@ -160,4 +160,5 @@ private:
     std::map<qlonglong, std::vector<QVariant>> m_stored;
     qlonglong m_nextProvisional = -1;
     bool m_writing = false;
+    db::ListWindow m_loadedWindow; // how the rows shown were read, when in blocks
 };

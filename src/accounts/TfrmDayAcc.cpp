@@ -8,6 +8,7 @@
 #include "core/ErrorReporter.h"
 #include "core/TfrmGlobals.h"
 #include "db/DbError.h"
+#include "db/ReadAside.h"
 #include "db/SqlValue.h"
 #include "reports/Report.h"
 #include "widgets/DateEdit.h"
@@ -23,6 +24,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
+
+#include <optional>
 
 namespace {
 
@@ -226,8 +229,14 @@ void TfrmDayAcc::DataSourcePatientsDataChange()
     const DateRange range = DayBookView::openingRange(CmbFDate->date(), clinic.firstDate(),
                                                       QDate::currentDate());
     setPickedRange(range);
-    fillDoctors(CmbPlan, clinic.doctors());
+    // The doctors' names are read beside the lists; the box keeps its text meanwhile.
+    QStringList doctors;
+    db::ReadAside readDoctors(m_conn, [&doctors](db::Connection &aside) {
+        doctors = ClinicSummary(aside).doctors();
+    });
     DoSum();
+    readDoctors.wait();
+    fillDoctors(CmbPlan, doctors);
 }
 
 DayBookView TfrmDayAcc::currentView() const
@@ -254,6 +263,16 @@ void TfrmDayAcc::DoSum()
     const qlonglong patId = currentPatientId();
     const QString name = currentPatientName();
     const QString doctor = view.doctor;
+    // The totals do not depend on the state listed: a state button leaves them as they are.
+    // When due, they are read beside the lists.
+    std::optional<StatementTotals> totals;
+    std::optional<db::ReadAside> readTotals;
+    if (!m_totalsShown || m_totalsDoctor != view.doctor || m_totalsRange.from != view.range.from
+        || m_totalsRange.to != view.range.to) {
+        readTotals.emplace(m_conn, [&totals, view](db::Connection &aside) {
+            totals = ClinicSummary(aside).totals(view.doctor, view.range);
+        });
+    }
     if (!m_payments->load(view.paymentsQuery(), LedgerOwner::patient(patId),
                           [name, doctor](LedgerEntry &row) {
                               if (row.id >= 1)
@@ -271,16 +290,20 @@ void TfrmDayAcc::DoSum()
     m_newRowsDoctor = doctor;
     view.linesQuery().applyTo(FDQueryEdit);
     FDQueryEdit.open();
-    // The totals do not depend on the state listed: a state button leaves them as they are.
-    if (!m_totalsShown || m_totalsDoctor != view.doctor || m_totalsRange.from != view.range.from
-        || m_totalsRange.to != view.range.to)
-        showTotals();
+    if (readTotals) {
+        readTotals->wait();
+        showTotals(view, *totals);
+    }
 }
 
 void TfrmDayAcc::showTotals()
 {
     const DayBookView view = currentView();
-    const StatementTotals totals = ClinicSummary(m_conn).totals(view.doctor, view.range);
+    showTotals(view, ClinicSummary(m_conn).totals(view.doctor, view.range));
+}
+
+void TfrmDayAcc::showTotals(const DayBookView &view, const StatementTotals &totals)
+{
     m_totalsShown = true;
     m_totalsDoctor = view.doctor;
     m_totalsRange = view.range;

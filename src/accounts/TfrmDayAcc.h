@@ -66,6 +66,7 @@ private:
     void onPatientChanged();
     // The clinic's totals of the range and doctor, whichever state is listed.
     void showTotals();
+    void showTotals(const DayBookView &view, const StatementTotals &totals);
 
 
     db::Connection &m_conn;

@@ -1394,4 +1394,16 @@ std::vector<Dataset::WindowChange> Dataset::windowChanges() const
     return changes;
 }
 
+bool Dataset::isWindowAsRead() const
+{
+    if (!isWindowed() || !m_window.conn || m_state != State::Browse
+        || !m_window.removed.empty() || m_rows.size() != m_visible.size())
+        return false;
+    for (const Row &row : m_rows) {
+        if (row.windowIndex < 0 || !row.asRead.isEmpty())
+            return false;
+    }
+    return changeMarks(*m_window.conn) == m_window.openedAt;
+}
+
 } // namespace db

@@ -208,6 +208,9 @@ public:
         QByteArray asRead;
     };
     std::vector<WindowChange> windowChanges() const;
+    // A block-read list whose rows are still those its query gave: nothing changed, added or
+    // removed here, and nothing written to the file since it was read, here or at another desk.
+    bool isWindowAsRead() const;
     // Reads every block not read yet, in one pass: for work over all the rows.
     void fetchAll() const;
 

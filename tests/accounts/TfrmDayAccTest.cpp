@@ -170,3 +170,33 @@ TEST_F(TfrmDayAccTest, ManyRows_FootersAndTotalsAreExactAndFollowATypedPayment)
     EXPECT_EQ(rows->value(rows->rowCount() - 2, "ID").toLongLong(), lastStored);
     EXPECT_EQ(rows->value(rows->rowCount() - 1, "Dep").toDouble(), 0.2);
 }
+
+TEST_F(TfrmDayAccTest, StateButtonsListingTheSameRows_KeepThemUntilTheLedgerChanges)
+{
+    TfrmDayAcc w;
+    w.CmbFDate->setDate(QDate(2024, 3, 1));
+    w.CmbLDate->setDate(QDate(2024, 3, 12));
+    db::Dataset *rows = w.FDQueryDep();
+    ASSERT_GE(rows->rowCount(), 3);
+    ASSERT_TRUE(rows->moveTo(2));
+    const qlonglong onRow = rows->value("ID").toLongLong();
+    // "Other" lists the same open rows: they stay as read, with the row the user is on.
+    w.Opt1->click();
+    EXPECT_EQ(w.FDQueryDep()->currentRow(), 2);
+    EXPECT_EQ(w.FDQueryDep()->value("ID").toLongLong(), onRow);
+
+    // Another desk writes a payment of the range: the next button lists it.
+    const int before = w.FDQueryDep()->rowCount();
+    {
+        db::Connection desk;
+        desk.open(db.path());
+        desk.exec("Insert Into Accounts (Date, Dep, PatID, MainID, AccName, Posted) "
+                  "Values ('2024-03-05', 7, 0, 0, 'Rent', 0)");
+    }
+    w.Opt0->click();
+    EXPECT_EQ(w.FDQueryDep()->rowCount(), before + 1);
+    EXPECT_GE(w.FDQueryDep()->find("AccName", "Rent"), 0);
+    // And "Old" lists other rows: read anew.
+    w.Opt3->click();
+    EXPECT_EQ(w.FDQueryDep()->find("AccName", "Rent"), -1);
+}

@@ -1,0 +1,46 @@
+#include "ReadAside.h"
+
+#include "Connection.h"
+
+namespace db {
+
+ReadAside::ReadAside(Connection &conn, std::function<void(Connection &)> read)
+    : m_conn(conn), m_read(std::move(read))
+{
+    m_inline = !conn.isOpen() || conn.inTransaction();
+    if (m_inline)
+        return;
+    const QString path = conn.path();
+    m_thread = std::thread([this, path] {
+        try {
+            Connection aside;
+            aside.open(path);
+            aside.exec(QStringLiteral("PRAGMA query_only = 1"));
+            m_read(aside);
+        } catch (...) {
+            m_error = std::current_exception();
+        }
+    });
+}
+
+ReadAside::~ReadAside()
+{
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void ReadAside::wait()
+{
+    if (m_done)
+        return;
+    m_done = true;
+    if (m_inline) {
+        m_read(m_conn);
+        return;
+    }
+    m_thread.join();
+    if (m_error)
+        std::rethrow_exception(m_error);
+}
+
+} // namespace db

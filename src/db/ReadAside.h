@@ -1,0 +1,39 @@
+#pragma once
+
+#include <exception>
+#include <functional>
+#include <thread>
+
+namespace db {
+
+class Connection;
+
+// A read that runs beside the caller's own statements: on a connection of its own to the same
+// file, on a thread of its own, so that a window waits for the longer of the two instead of
+// for both. The read sees the file as committed; while the caller's connection has a
+// transaction open (rows it wrote that others cannot see yet), the read runs on that connection
+// instead, when waited for.
+//
+// The read must touch nothing but the connection it is given and what it fills for the
+// caller, who reads that only after wait().
+class ReadAside
+{
+public:
+    ReadAside(Connection &conn, std::function<void(Connection &)> read);
+    ~ReadAside(); // waits
+    ReadAside(const ReadAside &) = delete;
+    ReadAside &operator=(const ReadAside &) = delete;
+
+    // Waits for the read; throws what it threw (DbError when the engine refused it).
+    void wait();
+
+private:
+    Connection &m_conn;
+    std::function<void(Connection &)> m_read;
+    std::thread m_thread;
+    std::exception_ptr m_error;
+    bool m_inline = false;
+    bool m_done = false;
+};
+
+} // namespace db
