@@ -15,15 +15,16 @@ SqlQuery ClinicAccountNames::listQuery()
 
 SqlQuery ClinicAccountNames::balanceQuery()
 {
-    const auto sum = [](const char *column) {
-        return QStringLiteral("%1 * 1.0 / %2")
-            .arg(Ledger::minorSum(QString::fromLatin1(column)))
-            .arg(Money::Scale);
+    const auto sum = [](int place) {
+        return QStringLiteral("(value ->> %1) * 1.0 / %2").arg(place).arg(Money::Scale);
     };
-    return {QStringLiteral("Select AccName As Account_Name, %1 As Deposit, %2 As Withdraw, "
-                           "(%1) - (%2) As Balance From Accounts Group By AccName "
-                           "Order By AccName")
-                .arg(sum("Dep"), sum("Wit")),
+    // The names are added up as the ledger is read, in one pass: grouping through the engine
+    // sorts every row of the ledger first.
+    return {QStringLiteral("Select value ->> 0 As Account_Name, %1 As Deposit, %2 As Withdraw, "
+                           "(%1) - (%2) As Balance From json_each(("
+                           "Select MoneySumsBy(1, AccName, Dep, Wit) From Accounts)) "
+                           "Order By key")
+                .arg(sum(1), sum(2)),
             {}};
 }
 

@@ -60,35 +60,50 @@ QStringList ClinicSummary::moneyColumns(SummaryResult result)
 SqlQuery ClinicSummary::resultQuery(SummaryResult result, SummaryGrouping grouping)
 {
     const ResultText text = textOf(result);
-    QStringList select;
-    for (const auto &[column, name] : text.sums) {
-        // Summed in thousandths, so that many amounts add up without drifting.
-        select << QStringLiteral("%1 * 1.0 / %2 As %3")
-                      .arg(Ledger::minorSum(QString::fromLatin1(column)))
-                      .arg(Money::Scale)
-                      .arg(QString::fromLatin1(name));
-    }
-    QString group;
-    switch (grouping) {
-    case SummaryGrouping::All:
-        select << QStringLiteral("Null As Year") << QStringLiteral("Null As Month");
-        break;
-    case SummaryGrouping::Yearly:
-        select << QStringLiteral("Year(Date) As Year") << QStringLiteral("Null As Month");
-        group = QStringLiteral("Group By Year(Date) Order By Year(Date)");
-        break;
-    case SummaryGrouping::Monthly:
-        select << QStringLiteral("Year(Date) As Year") << QStringLiteral("Month(Date) As Month");
-        group = QStringLiteral("Group By Year(Date), Month(Date) "
-                               "Order By Year(Date), Month(Date)");
-        break;
-    }
     SqlWhere where;
     if (text.condition)
         where.add(QString::fromLatin1(text.condition));
-    return where.query(QStringLiteral("Select ") + select.join(QStringLiteral(", "))
-                           + QStringLiteral(" From ") + QString::fromLatin1(text.table),
-                       group);
+    const QString from = QStringLiteral(" From ") + QString::fromLatin1(text.table);
+    // Summed in thousandths, so that many amounts add up without drifting.
+    const auto inUnits = [](const QString &minor) {
+        return QStringLiteral("%1 * 1.0 / %2").arg(minor).arg(Money::Scale);
+    };
+    QStringList select;
+    if (grouping == SummaryGrouping::All) {
+        for (const auto &[column, name] : text.sums) {
+            select << QStringLiteral("%1 As %2").arg(
+                inUnits(Ledger::minorSum(QString::fromLatin1(column))), QString::fromLatin1(name));
+        }
+        select << QStringLiteral("Null As Year") << QStringLiteral("Null As Month");
+        return where.query(QStringLiteral("Select ") + select.join(QStringLiteral(", ")) + from,
+                           {});
+    }
+    // Per year or month the groups are added up as the rows are read, in one pass: grouping
+    // through the engine sorts the whole table first, which costs several times the scan.
+    QStringList keys{QStringLiteral("Year(Date)")};
+    if (grouping == SummaryGrouping::Monthly)
+        keys << QStringLiteral("Month(Date)");
+    QStringList amounts;
+    int place = int(keys.size());
+    for (const auto &[column, name] : text.sums) {
+        amounts << QString::fromLatin1(column);
+        select << QStringLiteral("%1 As %2").arg(inUnits(QStringLiteral("(value ->> %1)")
+                                                             .arg(place++)),
+                                                 QString::fromLatin1(name));
+    }
+    select << QStringLiteral("value ->> 0 As Year")
+           << (grouping == SummaryGrouping::Monthly ? QStringLiteral("value ->> 1 As Month")
+                                                    : QStringLiteral("Null As Month"));
+    const SqlQuery groups = where.query(QStringLiteral("Select MoneySumsBy(%1, %2, %3)")
+                                                .arg(keys.size())
+                                                .arg(keys.join(QStringLiteral(", ")),
+                                                     amounts.join(QStringLiteral(", ")))
+                                            + from,
+                                        {});
+    return {QStringLiteral("Select ") + select.join(QStringLiteral(", "))
+                + QStringLiteral(" From json_each((") + groups.sql
+                + QStringLiteral(")) Order By key"),
+            groups.params};
 }
 
 namespace {

@@ -9,7 +9,13 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace db {
 
@@ -65,27 +71,268 @@ struct MoneySumState
     qint64 minor = 0;
 };
 
+// An amount in thousandths, rounded as Money rounds a stored amount; Null adds nothing.
+qint64 minorOf(sqlite3_value *amount)
+{
+    switch (sqlite3_value_type(amount)) {
+    case SQLITE_NULL:
+        return 0;
+    case SQLITE_INTEGER:
+        return sqlite3_value_int64(amount) * Money::Scale;
+    default:
+        return std::llround(sqlite3_value_double(amount) * double(Money::Scale));
+    }
+}
+
 void moneySumStep(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
     auto *state = static_cast<MoneySumState *>(
         sqlite3_aggregate_context(ctx, sizeof(MoneySumState)));
-    if (!state)
-        return;
-    switch (sqlite3_value_type(argv[0])) {
-    case SQLITE_NULL:
-        return;
-    case SQLITE_INTEGER:
-        state->minor += sqlite3_value_int64(argv[0]) * Money::Scale;
-        return;
-    default:
-        state->minor += std::llround(sqlite3_value_double(argv[0]) * double(Money::Scale));
-    }
+    if (state)
+        state->minor += minorOf(argv[0]);
 }
 
 void moneySumFinal(sqlite3_context *ctx)
 {
     auto *state = static_cast<MoneySumState *>(sqlite3_aggregate_context(ctx, 0));
     sqlite3_result_int64(ctx, state ? state->minor : 0);
+}
+
+// MoneySumsBy(n, key1..keyN, amount1..amountM): MoneySum of each amount for each distinct
+// combination of the n keys, as a JSON array of [key1..keyN, sum1..sumM] ordered by the keys as
+// the engine orders them (Null first, then numbers, then text by its bytes). "Group By" sorts
+// every row before it adds up, which over a whole ledger costs several times the scan; here the
+// rows are added up as they are read, into the few groups a summary has (years, months,
+// account names). Keys are Null, numbers or text.
+struct GroupKey
+{
+    int rank = 0; // 0 Null, 1 number, 2 text: the engine's order of storage classes
+    bool isInteger = true;
+    qint64 integer = 0;
+    double real = 0;
+    std::string text;
+};
+
+struct SumGroup
+{
+    std::vector<GroupKey> keys;
+    std::vector<qint64> minor;
+};
+
+struct GroupedSums
+{
+    int keyCount = 0;
+    int amountCount = 0;
+    std::string probe; // the current row's keys, encoded
+    std::unordered_map<std::string, size_t> index;
+    std::vector<SumGroup> groups;
+};
+
+// A number that is whole groups with the integer of its value, as 1 and 1.0 group together.
+bool wholeNumber(double value, qint64 *integer)
+{
+    if (!(value >= -9.2e18 && value <= 9.2e18) || value != std::trunc(value))
+        return false;
+    *integer = qint64(value);
+    return true;
+}
+
+bool encodeKey(sqlite3_value *value, std::string &into)
+{
+    switch (sqlite3_value_type(value)) {
+    case SQLITE_NULL:
+        into.push_back('n');
+        return true;
+    case SQLITE_INTEGER: {
+        const qint64 integer = sqlite3_value_int64(value);
+        into.push_back('i');
+        into.append(reinterpret_cast<const char *>(&integer), sizeof integer);
+        return true;
+    }
+    case SQLITE_FLOAT: {
+        const double real = sqlite3_value_double(value);
+        qint64 integer = 0;
+        if (wholeNumber(real, &integer)) {
+            into.push_back('i');
+            into.append(reinterpret_cast<const char *>(&integer), sizeof integer);
+        } else {
+            into.push_back('r');
+            into.append(reinterpret_cast<const char *>(&real), sizeof real);
+        }
+        return true;
+    }
+    case SQLITE_TEXT: {
+        const auto length = quint32(sqlite3_value_bytes(value));
+        into.push_back('t');
+        into.append(reinterpret_cast<const char *>(&length), sizeof length);
+        into.append(reinterpret_cast<const char *>(sqlite3_value_text(value)), length);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+GroupKey decodeKey(sqlite3_value *value)
+{
+    GroupKey key;
+    switch (sqlite3_value_type(value)) {
+    case SQLITE_NULL:
+        break;
+    case SQLITE_INTEGER:
+        key.rank = 1;
+        key.integer = sqlite3_value_int64(value);
+        break;
+    case SQLITE_FLOAT:
+        key.rank = 1;
+        key.real = sqlite3_value_double(value);
+        key.isInteger = wholeNumber(key.real, &key.integer);
+        break;
+    default:
+        key.rank = 2;
+        key.text.assign(reinterpret_cast<const char *>(sqlite3_value_text(value)),
+                        size_t(sqlite3_value_bytes(value)));
+    }
+    return key;
+}
+
+int compareKeys(const GroupKey &a, const GroupKey &b)
+{
+    if (a.rank != b.rank)
+        return a.rank < b.rank ? -1 : 1;
+    if (a.rank == 1) {
+        if (a.isInteger && b.isInteger)
+            return a.integer < b.integer ? -1 : (a.integer > b.integer ? 1 : 0);
+        const double x = a.isInteger ? double(a.integer) : a.real;
+        const double y = b.isInteger ? double(b.integer) : b.real;
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    if (a.rank == 2)
+        return a.text.compare(b.text); // byte order, as the engine compares text
+    return 0;
+}
+
+void appendJsonText(std::string &json, const std::string &text)
+{
+    json.push_back('"');
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            json.push_back('\\');
+            json.push_back(c);
+        } else if (byte < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
+            json.append(escaped);
+        } else {
+            json.push_back(c);
+        }
+    }
+    json.push_back('"');
+}
+
+void appendJsonKey(std::string &json, const GroupKey &key)
+{
+    char number[32];
+    switch (key.rank) {
+    case 0:
+        json.append("null");
+        return;
+    case 1:
+        if (key.isInteger)
+            std::snprintf(number, sizeof number, "%lld", static_cast<long long>(key.integer));
+        else if (std::isfinite(key.real))
+            std::snprintf(number, sizeof number, "%.17g", key.real);
+        else
+            std::snprintf(number, sizeof number, "%s", "null");
+        json.append(number);
+        return;
+    default:
+        appendJsonText(json, key.text);
+    }
+}
+
+void moneySumsByStep(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    auto **slot = static_cast<GroupedSums **>(sqlite3_aggregate_context(ctx, sizeof(void *)));
+    if (!slot)
+        return;
+    if (!*slot) {
+        const qint64 keyCount = sqlite3_value_int64(argv[0]);
+        if (keyCount < 0 || keyCount > argc - 1) {
+            sqlite3_result_error(ctx, "MoneySumsBy: more keys than arguments", -1);
+            return;
+        }
+        *slot = new GroupedSums;
+        (*slot)->keyCount = int(keyCount);
+        (*slot)->amountCount = argc - 1 - int(keyCount);
+    }
+    GroupedSums &sums = **slot;
+    sqlite3_value **keys = argv + 1;
+    sqlite3_value **amounts = keys + sums.keyCount;
+    sums.probe.clear();
+    for (int k = 0; k < sums.keyCount; ++k) {
+        if (!encodeKey(keys[k], sums.probe)) {
+            sqlite3_result_error(ctx, "MoneySumsBy: a key is neither a number nor text", -1);
+            return;
+        }
+    }
+    auto found = sums.index.find(sums.probe);
+    if (found == sums.index.end()) {
+        SumGroup group;
+        for (int k = 0; k < sums.keyCount; ++k)
+            group.keys.push_back(decodeKey(keys[k]));
+        group.minor.assign(size_t(sums.amountCount), 0);
+        sums.groups.push_back(std::move(group));
+        found = sums.index.emplace(sums.probe, sums.groups.size() - 1).first;
+    }
+    std::vector<qint64> &minor = sums.groups[found->second].minor;
+    for (int a = 0; a < sums.amountCount; ++a)
+        minor[size_t(a)] += minorOf(amounts[a]);
+}
+
+void moneySumsByFinal(sqlite3_context *ctx)
+{
+    auto **slot = static_cast<GroupedSums **>(sqlite3_aggregate_context(ctx, 0));
+    std::unique_ptr<GroupedSums> sums(slot ? *slot : nullptr);
+    if (slot)
+        *slot = nullptr;
+    std::string json = "[";
+    if (sums) {
+        std::vector<const SumGroup *> ordered;
+        for (const SumGroup &group : sums->groups)
+            ordered.push_back(&group);
+        std::sort(ordered.begin(), ordered.end(), [](const SumGroup *a, const SumGroup *b) {
+            for (size_t k = 0; k < a->keys.size(); ++k) {
+                if (const int c = compareKeys(a->keys[k], b->keys[k]))
+                    return c < 0;
+            }
+            return false;
+        });
+        char number[32];
+        for (const SumGroup *group : ordered) {
+            if (json.size() > 1)
+                json.push_back(',');
+            json.push_back('[');
+            bool first = true;
+            for (const GroupKey &key : group->keys) {
+                if (!first)
+                    json.push_back(',');
+                first = false;
+                appendJsonKey(json, key);
+            }
+            for (const qint64 minor : group->minor) {
+                if (!first)
+                    json.push_back(',');
+                first = false;
+                std::snprintf(number, sizeof number, "%lld", static_cast<long long>(minor));
+                json.append(number);
+            }
+            json.push_back(']');
+        }
+    }
+    json.push_back(']');
+    sqlite3_result_text64(ctx, json.data(), json.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
 }
 
 qint64 nowMs()
@@ -177,6 +424,8 @@ void Connection::registerFunctions()
     sqlite3_create_function_v2(m_db, "Month", 1, flags, nullptr, &monthFunction, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(m_db, "MoneySum", 1, flags, nullptr, nullptr, &moneySumStep,
                                &moneySumFinal, nullptr);
+    sqlite3_create_function_v2(m_db, "MoneySumsBy", -1, flags, nullptr, nullptr,
+                               &moneySumsByStep, &moneySumsByFinal, nullptr);
 }
 
 int Connection::progressHandler(void *self)

@@ -2,6 +2,7 @@
 // a period, on a ledger where a patient, a laboratory and a distributor share a number.
 #include "support/TestDatabase.h"
 
+#include "accounts/ClinicAccountNames.h"
 #include "accounts/ClinicSummary.h"
 #include "accounts/DayBook.h"
 #include "db/Dataset.h"
@@ -105,6 +106,75 @@ TEST_F(ClinicSummaryTest, TreatmentResult_CountsOwnerAndOldLinesOnly)
     line("2019-02-04", 888, 2);
     EXPECT_EQ(rows(SummaryResult::Treatments, SummaryGrouping::Monthly),
               QStringList({"2019/1:570.00"}));
+}
+
+// Every column of every row, as text, so that two lists compare exactly.
+QStringList allRows(db::Connection &conn, const SqlQuery &query)
+{
+    db::Dataset set(&conn);
+    query.applyTo(set);
+    set.open();
+    QStringList out;
+    for (int r = 0; r < set.rowCount(); ++r) {
+        QStringList values;
+        for (int c = 0; c < set.fieldCount(); ++c) {
+            const QVariant value = set.valueAt(r, c);
+            values << (value.isNull() ? QStringLiteral("<null>")
+                                      : QString::number(value.typeId()) + u'=' + value.toString());
+        }
+        out << values.join(u'|');
+    }
+    return out;
+}
+
+TEST_F(ClinicSummaryTest, YearlyAndMonthly_GroupOddDatesAsTheEnginesGroupByDoes)
+{
+    // Dates that are no date, or not written as the program writes them, fall into the group
+    // Year() and Month() give them: the same rows, order and sums as grouping in the engine.
+    for (const QVariant &date : {QVariant(QString()), QVariant(), QVariant("not a date"),
+                                 QVariant("2019-02-30"), QVariant("2019-3-5"),
+                                 QVariant("2019-01-20T10:00:00"), QVariant("2017-12-31 23:59"),
+                                 QVariant("31/12/2016"), QVariant(20190105)}) {
+        db.conn().exec("Insert Into Accounts (Date, Dep, Wit, Del, PatID) "
+                       "Values (:Date, 0.0015, 2.675, 1e-4, 8)",
+                       {{"Date", date}});
+    }
+    const QString sums = QStringLiteral(
+        "Select MoneySum(Dep) * 1.0 / 1000 As Deposit, MoneySum(Wit) * 1.0 / 1000 As Withdraw, "
+        "MoneySum(Del) * 1.0 / 1000 As Descount, ");
+    const QString yearly = sums + QStringLiteral(
+        "Year(Date) As Year, Null As Month From Accounts Where Not Flg "
+        "Group By Year(Date) Order By Year(Date)");
+    const QString monthly = sums + QStringLiteral(
+        "Year(Date) As Year, Month(Date) As Month From Accounts Where Not Flg "
+        "Group By Year(Date), Month(Date) Order By Year(Date), Month(Date)");
+    EXPECT_EQ(allRows(db.conn(), ClinicSummary::resultQuery(SummaryResult::Ledger,
+                                                            SummaryGrouping::Yearly)),
+              allRows(db.conn(), {yearly, {}}));
+    EXPECT_EQ(allRows(db.conn(), ClinicSummary::resultQuery(SummaryResult::Ledger,
+                                                            SummaryGrouping::Monthly)),
+              allRows(db.conn(), {monthly, {}}));
+}
+
+TEST_F(ClinicSummaryTest, AccountBalances_SameNamesOrderAndSumsAsTheEnginesGroupBy)
+{
+    // Names that differ in case or only in accents, quotes, a line break, none at all.
+    for (const QVariant &name :
+         {QVariant("b"), QVariant("B"), QVariant("a"), QVariant(QString::fromUtf8("\xc3\xa4")),
+          QVariant(QString::fromUtf8("\xd8\xb9\xd9\x8a\xd8\xa7\xd8\xaf\xd8\xa9")),
+          QVariant("say \"rent\"\\back\nslash\t"), QVariant(QString()), QVariant(),
+          QVariant("b"), QVariant(12)}) {
+        db.conn().exec("Insert Into Accounts (Date, Dep, Wit, AccName) "
+                       "Values ('2020-01-01', 10.0005, 0.1, :Name)",
+                       {{"Name", name}});
+    }
+    const QString grouped = QStringLiteral(
+        "Select AccName As Account_Name, MoneySum(Dep) * 1.0 / 1000 As Deposit, "
+        "MoneySum(Wit) * 1.0 / 1000 As Withdraw, "
+        "(MoneySum(Dep) * 1.0 / 1000) - (MoneySum(Wit) * 1.0 / 1000) As Balance "
+        "From Accounts Group By AccName Order By AccName");
+    EXPECT_EQ(allRows(db.conn(), ClinicAccountNames::balanceQuery()),
+              allRows(db.conn(), {grouped, {}}));
 }
 
 TEST_F(ClinicSummaryTest, Totals_OpenAgainstOwnerLinesAndPostedAgainstOldLines)

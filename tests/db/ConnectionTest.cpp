@@ -106,6 +106,26 @@ TEST(Connection, YearAndMonthFunctionsReadStoredDates)
     }
 }
 
+TEST(Connection, MoneySumsByGroupsAndOrdersKeysAsTheEngineDoes)
+{
+    TestDatabase tdb;
+    Connection &conn = tdb.conn();
+    // Whole reals group with integers; Null, then numbers, then text by bytes; sums exact in
+    // thousandths.
+    const QString rows = QStringLiteral(
+        "Select * From (Values (1, 0.1), (1.0, 0.2), (1.5, 0.3), (Null, 2.675), ('b', 1), "
+        "('B', 1), (-2, 1e-4), ('b', 0.0015), (Null, Null))");
+    EXPECT_EQ(conn.scalar(QStringLiteral("Select MoneySumsBy(1, column1, column2) From (%1)")
+                              .arg(rows))
+                  .toString(),
+              QStringLiteral("[[null,2675],[-2,0],[1,300],[1.5,300],[\"B\",1000],"
+                             "[\"b\",1002]]"));
+    EXPECT_EQ(conn.scalar(QStringLiteral("Select MoneySumsBy(0, 5) Where 0")).toString(),
+              QStringLiteral("[]"));
+    // A key that cannot be ordered with the others fails the statement instead of guessing.
+    EXPECT_THROW(conn.scalar(QStringLiteral("Select MoneySumsBy(1, x'00', 1)")), DbError);
+}
+
 TEST(Connection, TransactionRollsBackUnlessCommitted)
 {
     TestDatabase tdb;
