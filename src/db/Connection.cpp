@@ -10,6 +10,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -124,6 +125,8 @@ struct GroupedSums
     int keyCount = 0;
     int amountCount = 0;
     std::string probe; // the current row's keys, encoded
+    std::string lastProbe; // a ledger's rows come in runs of the same day or owner
+    size_t lastGroup = 0;
     std::unordered_map<std::string, size_t> index;
     std::vector<SumGroup> groups;
 };
@@ -231,6 +234,13 @@ void appendJsonText(std::string &json, const std::string &text)
     json.push_back('"');
 }
 
+void appendJsonInteger(std::string &json, qint64 value)
+{
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    json.append(digits, end);
+}
+
 void appendJsonKey(std::string &json, const GroupKey &key)
 {
     char number[32];
@@ -239,9 +249,11 @@ void appendJsonKey(std::string &json, const GroupKey &key)
         json.append("null");
         return;
     case 1:
-        if (key.isInteger)
-            std::snprintf(number, sizeof number, "%lld", static_cast<long long>(key.integer));
-        else if (std::isfinite(key.real))
+        if (key.isInteger) {
+            appendJsonInteger(json, key.integer);
+            return;
+        }
+        if (std::isfinite(key.real))
             std::snprintf(number, sizeof number, "%.17g", key.real);
         else
             std::snprintf(number, sizeof number, "%s", "null");
@@ -277,16 +289,20 @@ void moneySumsByStep(sqlite3_context *ctx, int argc, sqlite3_value **argv)
             return;
         }
     }
-    auto found = sums.index.find(sums.probe);
-    if (found == sums.index.end()) {
-        SumGroup group;
-        for (int k = 0; k < sums.keyCount; ++k)
-            group.keys.push_back(decodeKey(keys[k]));
-        group.minor.assign(size_t(sums.amountCount), 0);
-        sums.groups.push_back(std::move(group));
-        found = sums.index.emplace(sums.probe, sums.groups.size() - 1).first;
+    if (sums.groups.empty() || sums.probe != sums.lastProbe) {
+        auto found = sums.index.find(sums.probe);
+        if (found == sums.index.end()) {
+            SumGroup group;
+            for (int k = 0; k < sums.keyCount; ++k)
+                group.keys.push_back(decodeKey(keys[k]));
+            group.minor.assign(size_t(sums.amountCount), 0);
+            sums.groups.push_back(std::move(group));
+            found = sums.index.emplace(sums.probe, sums.groups.size() - 1).first;
+        }
+        sums.lastGroup = found->second;
+        sums.lastProbe = sums.probe;
     }
-    std::vector<qint64> &minor = sums.groups[found->second].minor;
+    std::vector<qint64> &minor = sums.groups[sums.lastGroup].minor;
     for (int a = 0; a < sums.amountCount; ++a)
         minor[size_t(a)] += minorOf(amounts[a]);
 }
@@ -309,7 +325,6 @@ void moneySumsByFinal(sqlite3_context *ctx)
             }
             return false;
         });
-        char number[32];
         for (const SumGroup *group : ordered) {
             if (json.size() > 1)
                 json.push_back(',');
@@ -325,8 +340,7 @@ void moneySumsByFinal(sqlite3_context *ctx)
                 if (!first)
                     json.push_back(',');
                 first = false;
-                std::snprintf(number, sizeof number, "%lld", static_cast<long long>(minor));
-                json.append(number);
+                appendJsonInteger(json, minor);
             }
             json.push_back(']');
         }
