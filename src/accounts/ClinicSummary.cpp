@@ -195,8 +195,11 @@ QDate ClinicSummary::firstDate() const
 
 QStringList ClinicSummary::doctors() const
 {
+    // The few names are set apart as the lines are read and then ordered: grouping the lines
+    // would sort every line first.
     db::Statement statement(m_conn, QStringLiteral(
-        "Select Plan From Edit Where coalesce(Plan,'')<>'' Group By Plan"));
+        "Select Plan From (Select Distinct Plan From Edit Where coalesce(Plan,'')<>'') "
+        "Order By Plan"));
     QStringList result;
     while (statement.next())
         result.append(statement.value(0).toString());

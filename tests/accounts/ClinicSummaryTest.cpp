@@ -206,6 +206,14 @@ TEST_F(ClinicSummaryTest, Totals_EmptyDoctorTakesRowsWithoutDoctorAndTypedTextIs
     EXPECT_EQ(clinic.totals(QStringLiteral("5_%"), june).payments, Money());
 }
 
+TEST_F(ClinicSummaryTest, Doctors_EachNameOnceInByteOrderWithoutEmptyOnes)
+{
+    for (const QVariant &doctor : {QVariant("b"), QVariant("B"), QVariant("a"), QVariant(""),
+                                   QVariant(), QVariant("b")})
+        line("2020-01-01", 1, 0, doctor);
+    EXPECT_EQ(ClinicSummary(db.conn()).doctors(), QStringList({"B", "a", "b"}));
+}
+
 TEST_F(ClinicSummaryTest, DayBookRange_StartsAtTheOldestRowAndEndsTomorrow)
 {
     const QDate today(2025, 2, 10);
