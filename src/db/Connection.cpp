@@ -20,6 +20,11 @@
 
 namespace db {
 
+qint64 moneySumPart(bool whole, qint64 integer, double real)
+{
+    return whole ? integer * Money::Scale : std::llround(real * double(Money::Scale));
+}
+
 namespace {
 
 // Year(date) and Month(date) over the stored ISO texts; Null for anything that is not a date.
@@ -79,9 +84,9 @@ qint64 minorOf(sqlite3_value *amount)
     case SQLITE_NULL:
         return 0;
     case SQLITE_INTEGER:
-        return sqlite3_value_int64(amount) * Money::Scale;
+        return moneySumPart(true, sqlite3_value_int64(amount), 0);
     default:
-        return std::llround(sqlite3_value_double(amount) * double(Money::Scale));
+        return moneySumPart(false, 0, sqlite3_value_double(amount));
     }
 }
 
@@ -349,6 +354,85 @@ void moneySumsByFinal(sqlite3_context *ctx)
     sqlite3_result_text64(ctx, json.data(), json.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
 }
 
+// Calls a program function: its arguments as cells, its result back to the engine.
+void programFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    const auto &function =
+        **static_cast<const std::shared_ptr<Connection::Function> *>(sqlite3_user_data(ctx));
+    constexpr int kInPlace = 16;
+    PackedRow::Cell inPlace[kInPlace];
+    std::vector<PackedRow::Cell> many;
+    PackedRow::Cell *cells = inPlace;
+    if (argc > kInPlace) {
+        many.resize(size_t(argc));
+        cells = many.data();
+    }
+    using Type = PackedRow::Cell::Type;
+    for (int i = 0; i < argc; ++i) {
+        PackedRow::Cell &cell = cells[i];
+        switch (sqlite3_value_type(argv[i])) {
+        case SQLITE_INTEGER:
+            cell.type = Type::Integer;
+            cell.integer = sqlite3_value_int64(argv[i]);
+            break;
+        case SQLITE_FLOAT:
+            cell.type = Type::Real;
+            cell.real = sqlite3_value_double(argv[i]);
+            break;
+        case SQLITE_TEXT: {
+            cell.type = Type::Text;
+            const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(argv[i]));
+            cell.bytes = QByteArrayView(text, sqlite3_value_bytes(argv[i]));
+            break;
+        }
+        case SQLITE_BLOB: {
+            cell.type = Type::Blob;
+            const auto *blob = static_cast<const char *>(sqlite3_value_blob(argv[i]));
+            cell.bytes = QByteArrayView(blob, sqlite3_value_bytes(argv[i]));
+            break;
+        }
+        default:
+            cell.type = Type::Null;
+            break;
+        }
+    }
+    QVariant result;
+    try {
+        result = function(std::span<const PackedRow::Cell>(cells, size_t(argc)));
+    } catch (const std::exception &e) {
+        sqlite3_result_error(ctx, e.what(), -1);
+        return;
+    }
+    switch (result.typeId()) {
+    case QMetaType::UnknownType:
+        sqlite3_result_null(ctx);
+        break;
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+        sqlite3_result_int64(ctx, result.toLongLong());
+        break;
+    case QMetaType::Double:
+        sqlite3_result_double(ctx, result.toDouble());
+        break;
+    case QMetaType::QByteArray: {
+        const QByteArray bytes = result.toByteArray();
+        sqlite3_result_text(ctx, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    default: {
+        const QByteArray bytes = result.toString().toUtf8();
+        sqlite3_result_text(ctx, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    }
+}
+
+void releaseFunction(void *function)
+{
+    delete static_cast<std::shared_ptr<Connection::Function> *>(function);
+}
+
 qint64 nowMs()
 {
     static QElapsedTimer timer;
@@ -440,6 +524,38 @@ void Connection::registerFunctions()
                                &moneySumFinal, nullptr);
     sqlite3_create_function_v2(m_db, "MoneySumsBy", -1, flags, nullptr, nullptr,
                                &moneySumsByStep, &moneySumsByFinal, nullptr);
+    for (const auto &[name, function] : m_functions)
+        registerFunction(name, function);
+}
+
+void Connection::registerFunction(const QString &name, const std::shared_ptr<Function> &function)
+{
+    // The engine holds its own reference, let go when the name is registered again, removed
+    // or the file closed: a statement still running it keeps it alive.
+    auto *held = new std::shared_ptr<Function>(function);
+    const QByteArray utf8 = name.toUtf8();
+    const int rc = sqlite3_create_function_v2(m_db, utf8.constData(), -1, SQLITE_UTF8, held,
+                                              &programFunction, nullptr, nullptr,
+                                              &releaseFunction);
+    if (rc != SQLITE_OK)
+        raise(rc); // the engine has let go of held already
+}
+
+void Connection::addFunction(const QString &name, Function function)
+{
+    auto shared = std::make_shared<Function>(std::move(function));
+    m_functions[name] = shared;
+    if (m_db)
+        registerFunction(name, shared);
+}
+
+void Connection::removeFunction(const QString &name)
+{
+    if (m_functions.erase(name) == 0 || !m_db)
+        return;
+    const QByteArray utf8 = name.toUtf8();
+    sqlite3_create_function_v2(m_db, utf8.constData(), -1, SQLITE_UTF8, nullptr, nullptr,
+                               nullptr, nullptr, nullptr);
 }
 
 int Connection::progressHandler(void *self)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DbError.h"
+#include "PackedRow.h"
 #include "Params.h"
 
 #include <QObject>
@@ -8,6 +9,9 @@
 #include <QStringList>
 #include <QVariant>
 #include <functional>
+#include <map>
+#include <memory>
+#include <span>
 
 struct sqlite3;
 
@@ -92,6 +96,13 @@ public:
 
     static QString busyText() { return QString::fromLatin1(busyMessage()); }
 
+    // A function the program's own SQL calls, over the arguments' cells as the engine gives
+    // them (a text's bytes are valid for the call only). A QByteArray result is UTF-8 text.
+    // Kept while the connection is reopened, until removed.
+    using Function = std::function<QVariant(std::span<const PackedRow::Cell>)>;
+    void addFunction(const QString &name, Function function);
+    void removeFunction(const QString &name);
+
 Q_SIGNALS:
     void aboutToClose();
     void opened();
@@ -101,6 +112,7 @@ Q_SIGNALS:
 private:
     static int progressHandler(void *self);
     void registerFunctions();
+    void registerFunction(const QString &name, const std::shared_ptr<Function> &function);
     void enterBusy();
     void leaveBusy();
 
@@ -112,6 +124,7 @@ private:
     int m_pumpDepth = 0;
     int m_busyDepth = 0;
     bool m_pumped = false;
+    std::map<QString, std::shared_ptr<Function>> m_functions;
     friend class Statement;
 };
 

@@ -128,6 +128,7 @@ void Dataset::fetch()
         fetchWindow(*m_conn);
         return;
     }
+    m_window.viewShown = false;
     Statement statement(*m_conn, m_sql);
     statement.bind(m_params);
     std::vector<Row> rows;
@@ -1027,11 +1028,120 @@ void Dataset::setWindowSums(const std::vector<WindowSum> &sums)
     m_window.wantedSums = sums;
 }
 
+std::pair<QString, QString> Dataset::splitOrder() const
+{
+    // The last "Order By" outside brackets and quotes, with nothing after it but its terms.
+    int depth = 0;
+    QChar quote;
+    int at = -1;
+    for (int i = 0; i < m_sql.size(); ++i) {
+        const QChar c = m_sql[i];
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+            continue;
+        }
+        if (c == u'\'' || c == u'"' || c == u'`') {
+            quote = c;
+        } else if (c == u'[') {
+            quote = u']';
+        } else if (c == u'(') {
+            ++depth;
+        } else if (c == u')') {
+            --depth;
+            if (depth < 0)
+                return {};
+        } else if (depth == 0 && (i == 0 || !m_sql[i - 1].isLetterOrNumber())) {
+            static const QRegularExpression orderBy(QStringLiteral("^order\\s+by\\s"),
+                                                    QRegularExpression::CaseInsensitiveOption);
+            if (orderBy.match(m_sql.mid(i, 16)).hasMatch())
+                at = i;
+        }
+    }
+    if (at < 0 || depth != 0)
+        return {};
+    static const QRegularExpression tail(QStringLiteral("\\b(limit|offset)\\b|;"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    const QString terms = m_sql.mid(at).section(QRegularExpression(QStringLiteral("\\s+")), 2)
+                              .trimmed();
+    if (terms.isEmpty() || tail.match(terms).hasMatch())
+        return {};
+    return {m_sql.left(at).trimmed(), terms};
+}
+
+bool Dataset::canShowView() const
+{
+    return isWindowed() && !m_memory && !splitOrder().second.isEmpty();
+}
+
+QString Dataset::windowSql() const
+{
+    return m_window.viewShown ? m_window.viewSql : m_sql;
+}
+
+std::vector<std::vector<QVariant>> Dataset::viewGroups(const QStringList &terms,
+                                                       const std::vector<WindowSum> &sums) const
+{
+    std::vector<std::vector<QVariant>> groups;
+    if (!m_window.viewShown || !m_window.conn || terms.isEmpty())
+        return groups;
+    QStringList select = terms;
+    select << QStringLiteral("count(*)");
+    for (const WindowSum &sum : sums)
+        select << (sum.counted ? QStringLiteral("count(\"%1\")").arg(sum.field)
+                               : sumExpression(sum));
+    QStringList places;
+    for (int i = 1; i <= terms.size(); ++i)
+        places << QString::number(i);
+    const QString byTerms = places.join(QStringLiteral(", "));
+    Statement statement(*m_window.conn,
+                        QStringLiteral("Select ") + select.join(QStringLiteral(", "))
+                            + QLatin1Char(' ') + m_window.viewFrom + QStringLiteral(" Group By ")
+                            + byTerms + QStringLiteral(" Order By ") + byTerms);
+    statement.bind(m_params);
+    while (statement.next()) {
+        std::vector<QVariant> group;
+        group.reserve(size_t(select.size()));
+        for (int col = 0; col < int(terms.size()); ++col)
+            group.push_back(statement.value(col));
+        int col = int(terms.size());
+        group.push_back(statement.value(col++).toLongLong());
+        for (const WindowSum &sum : sums) {
+            const QVariant value = statement.value(col++);
+            if (sum.counted || sum.kind != SumKind::Real)
+                group.push_back(value.toLongLong());
+            else
+                group.push_back(value.toDouble());
+        }
+        groups.push_back(std::move(group));
+    }
+    return groups;
+}
+
 void Dataset::fetchWindow(Connection &conn)
 {
+    m_window.viewShown = false;
+    m_window.viewSql.clear();
+    m_window.viewFrom.clear();
+    if (!m_memory && !m_view.isEmpty()) {
+        const auto [base, order] = splitOrder();
+        if (!order.isEmpty()) {
+            const QString where = m_view.where.isEmpty() ? QString()
+                                                         : QStringLiteral(" Where ") + m_view.where;
+            m_window.viewFrom = QStringLiteral("From (") + base + QLatin1Char(')') + where;
+            QStringList terms = m_view.order;
+            terms << order;
+            // The key ends the order even where the list's own order leaves ties.
+            if (!m_window.setup.keyField.isEmpty())
+                terms << QLatin1Char('"') + m_window.setup.keyField + QLatin1Char('"');
+            m_window.viewSql = QStringLiteral("Select * ") + m_window.viewFrom
+                               + QStringLiteral(" Order By ") + terms.join(QStringLiteral(", "));
+            m_window.viewShown = true;
+        }
+    }
     QStringList fields;
     {
-        Statement statement(conn, m_sql);
+        Statement statement(conn, windowSql());
         for (int i = 0; i < statement.columnCount(); ++i)
             fields.append(statement.columnName(i));
     }
@@ -1053,7 +1163,8 @@ void Dataset::fetchWindow(Connection &conn)
                                   : sumExpression(wanted));
     }
     Statement totals(conn, QStringLiteral("Select ") + select.join(QStringLiteral(", "))
-                               + QLatin1Char(' ') + setup.totalsFrom);
+                               + QLatin1Char(' ')
+                               + (m_window.viewShown ? m_window.viewFrom : setup.totalsFrom));
     totals.bind(m_params);
     qint64 count = 0;
     if (totals.next()) {
@@ -1211,8 +1322,8 @@ void Dataset::keyUnreadPlaces() const
     // read; rows written since the list was opened do not join it.
     const QString select = QStringLiteral("Select \"%1\" ").arg(setup.keyField);
     Statement statement(*window.conn,
-                        setup.order.isEmpty()
-                            ? select + QStringLiteral("From (") + m_sql + QLatin1Char(')')
+                        setup.order.isEmpty() || window.viewShown
+                            ? select + QStringLiteral("From (") + windowSql() + QLatin1Char(')')
                             : select + setup.totalsFrom + QLatin1Char(' ') + setup.order);
     statement.bind(m_params);
     const qint64 maxKey = window.maxKey.isNull() ? LLONG_MAX : window.maxKey.toLongLong();
@@ -1244,7 +1355,7 @@ void Dataset::readKeyedRows(int first, int count) const
     const std::vector<qint64> &keys = window.keys;
     const int end = count >= 0 ? std::min<int>(first + count, int(keys.size()))
                                : int(keys.size());
-    QString sql = QStringLiteral("Select * From (") + m_sql + QLatin1Char(')');
+    QString sql = QStringLiteral("Select * From (") + windowSql() + QLatin1Char(')');
     Params params = m_params;
     std::unordered_map<qint64, int> blockPlaces;
     if (count >= 0) {
@@ -1295,8 +1406,10 @@ void Dataset::readKeyedRows(int first, int count) const
         if (w < first || w >= end)
             continue;
         const int index = storeIndexOfPlace(w);
-        if (index >= 0 && self->m_rows[index].pending())
+        if (index >= 0 && self->m_rows[index].pending()) {
             self->m_rows[index].packed = PackedRow::pack(statement.handle(), columns, scratch);
+            ++window.rowsRead;
+        }
     }
     // Rows the engine no longer gives (deleted, or left the list's conditions at another desk)
     // read as empty, once.
@@ -1324,7 +1437,7 @@ void Dataset::readWindowRows(int first, int count) const
         return int(std::lower_bound(removed.begin(), removed.end(), windowIndex)
                    - removed.begin());
     };
-    QString sql = QStringLiteral("Select * From (") + m_sql + QLatin1Char(')');
+    QString sql = QStringLiteral("Select * From (") + windowSql() + QLatin1Char(')');
     Params params = m_params;
     if (!m_window.maxKey.isNull()) {
         sql += QStringLiteral(" Where \"%1\" <= :%2").arg(m_window.setup.keyField, kWindowKey);
@@ -1351,8 +1464,10 @@ void Dataset::readWindowRows(int first, int count) const
         if (index >= int(rows.size()) || rows[index].windowIndex != windowIndex)
             break;
         Row &row = rows[index];
-        if (row.pending())
+        if (row.pending()) {
             row.packed = PackedRow::pack(statement.handle(), columns, scratch);
+            ++self->m_window.rowsRead;
+        }
         ++windowIndex;
         ++index;
     }

@@ -213,6 +213,33 @@ public:
     bool isWindowAsRead() const;
     // Reads every block not read yet, in one pass: for work over all the rows.
     void fetchAll() const;
+    // Rows read from the database into a windowed list since it was made.
+    qint64 windowRowsRead() const { return m_window.rowsRead; }
+
+    // --- the rows a grid shows of a windowed list, worked out by the engine ---
+    // Only the rows where the condition holds, ordered by the terms first and then by the
+    // list's own order. Both are over the list's columns, and may call functions the program
+    // added to the connection. Kept when the SQL or the window changes; used from the next open
+    // or refresh, by a windowed list read from the database whose query ends in its Order By.
+    struct View
+    {
+        QString where;
+        QStringList order;
+        bool isEmpty() const { return where.isEmpty() && order.isEmpty(); }
+        bool operator==(const View &) const = default;
+    };
+    void setView(const View &view) { m_view = view; }
+    const View &view() const { return m_view; }
+    // Whether the rows held are those of the view, as read at the last open or refresh.
+    bool showsView() const { return m_window.viewShown; }
+    // Whether a view would be used with this query and window.
+    bool canShowView() const;
+    // The rows of the view in groups, the engine's count and sums for each: per group, the
+    // values of the terms, then its row count, then each sum as setWindowSums() works it out
+    // (a count as qint64, a money or whole sum as qint64, any other as double). In the order of
+    // the terms, which lead the view's order.
+    std::vector<std::vector<QVariant>> viewGroups(const QStringList &terms,
+                                                  const std::vector<WindowSum> &sums) const;
 
 Q_SIGNALS:
     void currentChanged();         // moved to another row, or the current row's values changed
@@ -241,6 +268,11 @@ private:
 
     void fetch();
     void fetchWindow(Connection &conn);
+    // The query whose rows a windowed list reads: the view's when it is shown.
+    QString windowSql() const;
+    // The list's query without its closing Order By, and that order's terms; empty when the
+    // query does not end in one.
+    std::pair<QString, QString> splitOrder() const;
     // The row at a store index, read from its block first when it was not yet.
     const Row &rowAt(int storeIndex) const;
     void fetchBlock(int windowIndex) const;
@@ -314,8 +346,13 @@ private:
         int sequentialBlocks = 0;
         std::vector<int> missed; // rows asked for while reads were refused
         QMetaObject::Connection missedConnection;
+        bool viewShown = false;
+        QString viewSql;    // the view's query, when shown
+        QString viewFrom;   // "From (...) Where ..." over the view's rows, when shown
+        qint64 rowsRead = 0;
     };
     Window m_window;
+    View m_view;
 };
 
 } // namespace db

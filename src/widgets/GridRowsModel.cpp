@@ -33,14 +33,29 @@ bool GridRowsModel::Key::operator<(const Key &other) const
     return text < other.text;
 }
 
-GridRowsModel::GridRowsModel(QObject *parent) : QAbstractProxyModel(parent) {}
+GridRowsModel::GridRowsModel(QObject *parent) : QAbstractProxyModel(parent)
+{
+    static int made = 0;
+    m_functionName = QStringLiteral("GridRows%1").arg(++made);
+}
+
+GridRowsModel::~GridRowsModel()
+{
+    removeFunctions();
+}
 
 void GridRowsModel::setSourceModel(QAbstractItemModel *source)
 {
     if (m_source) {
         disconnect(m_source, nullptr, this, nullptr);
         disconnect(m_stateConnection);
+        // The view calls this model's functions: the list reads plain without it.
+        if (db::Dataset *rows = dataset(); rows && !rows->view().isEmpty())
+            rows->setView({});
     }
+    removeFunctions();
+    m_viewCriteria = {};
+    m_viewStale = false;
     beginResetModel();
     m_source = qobject_cast<db::DatasetModel *>(source);
     QAbstractProxyModel::setSourceModel(m_source);
@@ -84,6 +99,16 @@ void GridRowsModel::setCriteria(const db::ViewCriteria &criteria)
         return;
     const db::ViewCriteria before = m_criteria;
     m_criteria = criteria;
+    if (db::Dataset *rows = dataset(); rows && !rows->isMemoryTable() && !rows->cachedUpdates()
+                                       && rows->canShowView()) {
+        // The row being edited stays where it is until it is written; the view follows then.
+        if (pushedDown() && editingRow() >= 0)
+            m_viewStale = true;
+        else
+            applyView();
+        Q_EMIT criteriaChanged();
+        return;
+    }
     if (criteria.sort != before.sort || criteria.groupFields != before.groupFields)
         m_orderValid = false;
     // Typing on at the end of a find text or a filter only drops rows: test the ones shown.
@@ -148,10 +173,14 @@ QString GridRowsModel::cellText(int sourceRow, int column) const
     const int field = fieldOf(column);
     if (!rows || field < 0)
         return {};
-    const GridColumn &definition = m_columns[column];
-    const QVariant value = rows->valueAt(sourceRow, field);
+    return shownText(column, rows->valueAt(sourceRow, field));
+}
+
+QString GridRowsModel::shownText(int column, const QVariant &value) const
+{
     if (isNull(value))
         return {};
+    const GridColumn &definition = m_columns[column];
     // Formatting a date or finding a look-up's text costs far more than a hash look-up, and
     // a list holds the same few days and keys many times over.
     if (definition.editor == Editor::Date || definition.editor == Editor::Lookup) {
@@ -257,16 +286,52 @@ bool bytesContain(QByteArrayView text, const QByteArray &needle)
 
 } // namespace
 
+QVariant GridRowsModel::CellValue::get() const
+{
+    using Type = db::PackedRow::Cell::Type;
+    if (!hasCell)
+        return value;
+    switch (cell.type) {
+    case Type::Integer:
+        return QVariant(qlonglong(cell.integer));
+    case Type::Real:
+        return QVariant(cell.real);
+    case Type::Text:
+        return QVariant(QString::fromUtf8(cell.bytes));
+    case Type::Blob:
+        return QVariant(cell.bytes.toByteArray());
+    case Type::Null:
+        break;
+    }
+    return {};
+}
+
+GridRowsModel::CellValue GridRowsModel::cellAt(int row, int field) const
+{
+    CellValue at;
+    if (const QByteArray *packed = dataset()->packedRow(row)) {
+        at.cell = db::PackedRow::cell(*packed, field);
+        at.hasCell = true;
+    } else {
+        at.value = dataset()->valueAt(row, field);
+    }
+    return at;
+}
+
 GridRowsModel::Key GridRowsModel::sortKey(int column, int row) const
 {
-    Key key;
-    const db::Dataset *rows = dataset();
     const int field = fieldOf(column);
-    if (!rows || field < 0)
-        return key;
+    if (!dataset() || field < 0)
+        return {};
+    return sortKeyOf(column, cellAt(row, field));
+}
+
+GridRowsModel::Key GridRowsModel::sortKeyOf(int column, const CellValue &at) const
+{
+    Key key;
     const GridColumn &definition = m_columns[column];
     if (definition.editor == Editor::Lookup) {
-        const QString shown = cellText(row, column);
+        const QString shown = shownText(column, at.get());
         if (!shown.isEmpty()) {
             key.kind = 2;
             key.text = shown.toCaseFolded().toUtf8();
@@ -274,9 +339,9 @@ GridRowsModel::Key GridRowsModel::sortKey(int column, int row) const
         return key;
     }
     // A row as it was read is keyed from its stored bytes.
-    if (const QByteArray *packed = rows->packedRow(row)) {
+    if (at.hasCell) {
         using Type = db::PackedRow::Cell::Type;
-        const db::PackedRow::Cell cell = db::PackedRow::cell(*packed, field);
+        const db::PackedRow::Cell &cell = at.cell;
         switch (cell.type) {
         case Type::Null:
             return key;
@@ -306,7 +371,7 @@ GridRowsModel::Key GridRowsModel::sortKey(int column, int row) const
             return key;
         }
     }
-    const QVariant value = rows->valueAt(row, field);
+    const QVariant value = at.get();
     if (isNull(value))
         return key;
     bool ok = false;
@@ -334,27 +399,30 @@ GridRowsModel::Key GridRowsModel::sortKey(int column, int row) const
 
 GridRowsModel::Key GridRowsModel::groupKey(int column, int row) const
 {
+    const int field = fieldOf(column);
+    if (!dataset() || field < 0)
+        return {};
+    return groupKeyOf(column, cellAt(row, field));
+}
+
+GridRowsModel::Key GridRowsModel::groupKeyOf(int column, const CellValue &at) const
+{
     if (m_columns[column].editor != Editor::Date)
-        return sortKey(column, row);
+        return sortKeyOf(column, at);
     // A day's rows make one group, whatever their times.
     Key key;
-    const int field = fieldOf(column);
-    if (field < 0)
-        return key;
     int day = 0;
-    if (const QByteArray *packed = dataset()->packedRow(row)) {
-        const db::PackedRow::Cell cell = db::PackedRow::cell(*packed, field);
-        if (cell.type == db::PackedRow::Cell::Type::Text)
-            day = isoDay(cell.bytes);
-    }
+    if (at.hasCell && at.cell.type == db::PackedRow::Cell::Type::Text)
+        day = isoDay(at.cell.bytes);
+    const QVariant value = day == 0 ? at.get() : QVariant();
     if (day == 0) {
-        const QDate date = db::SqlValue::toDate(dataset()->valueAt(row, field));
+        const QDate date = db::SqlValue::toDate(value);
         day = date.isValid() ? date.year() * 10000 + date.month() * 100 + date.day() : 0;
     }
     if (day != 0) {
         key.kind = 1;
         key.number = double(day);
-    } else if (const QString text = cellText(row, column); !text.isEmpty()) {
+    } else if (const QString text = shownText(column, value); !text.isEmpty()) {
         key.kind = 2;
         key.text = text.toCaseFolded().toUtf8();
     }
@@ -382,13 +450,12 @@ QString GridRowsModel::dayText(int yyyymmdd) const
     return text;
 }
 
-bool GridRowsModel::cellContains(const QByteArray *packed, int column, int field, int row,
-                                 const Needle &needle) const
+bool GridRowsModel::cellContains(const CellValue &at, int column, const Needle &needle) const
 {
     const GridColumn &definition = m_columns[column];
-    if (packed) {
+    if (at.hasCell) {
         using Type = db::PackedRow::Cell::Type;
-        const db::PackedRow::Cell cell = db::PackedRow::cell(*packed, field);
+        const db::PackedRow::Cell &cell = at.cell;
         if (cell.type == Type::Null)
             return false;
         const bool plainText = definition.editor == Editor::Text
@@ -422,7 +489,8 @@ bool GridRowsModel::cellContains(const QByteArray *packed, int column, int field
         }
     }
     // Money, look-ups and anything stored unlike its column: as the cell shows it.
-    const QString shown = cellText(row, column);
+    const QVariant value = at.get();
+    const QString shown = shownText(column, value);
     if (shown.isEmpty())
         return false;
     if (shown.toCaseFolded().contains(needle.folded))
@@ -430,39 +498,36 @@ bool GridRowsModel::cellContains(const QByteArray *packed, int column, int field
     // An amount is found as typed too, without the thousands separators.
     if (definition.editor == Editor::Money) {
         bool ok = false;
-        const Money money = Money::fromStored(dataset()->valueAt(row, field), &ok);
+        const Money money = Money::fromStored(value, &ok);
         return ok && money.toString().contains(needle.folded);
     }
     return false;
 }
 
-bool GridRowsModel::matchesFind(int row) const
+bool GridRowsModel::matchesFind(const Matching &matching, const CellOf &cellOf) const
 {
-    if (m_findNeedle.utf8.isEmpty())
+    if (matching.find.utf8.isEmpty())
         return true;
-    const QByteArray *packed = dataset()->packedRow(row);
-    for (const auto &[column, field] : m_findColumns) {
-        if (cellContains(packed, column, field, row, m_findNeedle))
+    for (const auto &[column, field] : matching.findColumns) {
+        if (cellContains(cellOf(field), column, matching.find))
             return true;
     }
     return false;
 }
 
-bool GridRowsModel::matchesFilters(int row) const
+bool GridRowsModel::matchesFilters(const Matching &matching, const CellOf &cellOf) const
 {
-    const db::Dataset *rows = dataset();
-    for (size_t i = 0; i < m_criteria.filters.size(); ++i) {
-        const db::ViewCriteria::Filter &filter = m_criteria.filters[i];
-        const int column = columnOfField(filter.field);
-        const int field = fieldOf(column);
-        if (!rows || field < 0)
+    for (size_t i = 0; i < matching.filters.size(); ++i) {
+        const db::ViewCriteria::Filter &filter = matching.filters[i];
+        const auto [column, field] = matching.filterColumns[i];
+        if (field < 0)
             return false;
         if (filter.match == db::ViewCriteria::Match::Contains) {
-            if (!cellContains(rows->packedRow(row), column, field, row, m_filterNeedles[i]))
+            if (!cellContains(cellOf(field), column, matching.filterNeedles[i]))
                 return false;
             continue;
         }
-        const QVariant value = rows->valueAt(row, field);
+        const QVariant value = cellOf(field).get();
         switch (filter.match) {
         case db::ViewCriteria::Match::Contains:
             break;
@@ -488,6 +553,23 @@ bool GridRowsModel::matchesFilters(int row) const
     return true;
 }
 
+bool GridRowsModel::matches(int row) const
+{
+    const db::Dataset *rows = dataset();
+    const QByteArray *packed = rows->packedRow(row);
+    const CellOf cellOf = [&](int field) {
+        CellValue at;
+        if (packed) {
+            at.cell = db::PackedRow::cell(*packed, field);
+            at.hasCell = true;
+        } else {
+            at.value = rows->valueAt(row, field);
+        }
+        return at;
+    };
+    return matchesFind(m_matching, cellOf) && matchesFilters(m_matching, cellOf);
+}
+
 bool GridRowsModel::passes(int row) const
 {
     if (m_pass.empty() || row == editingRow())
@@ -495,32 +577,340 @@ bool GridRowsModel::passes(int row) const
     return row >= 0 && row < int(m_pass.size()) && m_pass[row];
 }
 
+GridRowsModel::Matching GridRowsModel::matchingOf(const db::ViewCriteria &criteria) const
+{
+    Matching matching;
+    matching.find = needleOf(criteria.findText);
+    for (const QString &name : criteria.findFields) {
+        const int column = columnOfField(name);
+        const int field = fieldOf(column);
+        if (field >= 0 && m_columns[column].editor != Editor::Check)
+            matching.findColumns.emplace_back(column, field);
+    }
+    matching.filters = criteria.filters;
+    for (const db::ViewCriteria::Filter &filter : criteria.filters) {
+        matching.filterNeedles.push_back(needleOf(filter.text));
+        const int column = columnOfField(filter.field);
+        matching.filterColumns.emplace_back(column, fieldOf(column));
+    }
+    return matching;
+}
+
 void GridRowsModel::computePass(bool onlyNarrowing)
 {
     const db::Dataset *rows = dataset();
     const int count = rows ? rows->rowCount() : 0;
-    if (!m_criteria.narrows()) {
+    if (!m_criteria.narrows() || pushedDown()) {
         m_pass.clear();
         return;
     }
-    m_findNeedle = needleOf(m_criteria.findText);
-    m_findColumns.clear();
-    for (const QString &name : m_criteria.findFields) {
-        const int column = columnOfField(name);
-        const int field = fieldOf(column);
-        if (field >= 0 && m_columns[column].editor != Editor::Check)
-            m_findColumns.emplace_back(column, field);
-    }
-    m_filterNeedles.clear();
-    for (const db::ViewCriteria::Filter &filter : m_criteria.filters)
-        m_filterNeedles.push_back(needleOf(filter.text));
+    m_matching = matchingOf(m_criteria);
     const bool fromShown = onlyNarrowing && int(m_pass.size()) == count;
     if (!fromShown)
         m_pass.assign(count, 1);
     for (int row = 0; row < count; ++row) {
         if (m_pass[row])
-            m_pass[row] = matchesFind(row) && matchesFilters(row);
+            m_pass[row] = matches(row);
     }
+}
+
+// ---------------------------------------------------------------- the engine's view
+
+namespace {
+
+QVariant keyValue(quint8 kind, double number, const QByteArray &text)
+{
+    // The engine orders Null, then numbers, then texts by their bytes: as Key orders them.
+    switch (kind) {
+    case 1:
+        return QVariant(number);
+    case 2:
+        return QVariant(text);
+    default:
+        return {};
+    }
+}
+
+QString quotedName(const QString &name)
+{
+    QString quoted = name;
+    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+} // namespace
+
+bool GridRowsModel::pushedDown() const
+{
+    const db::Dataset *rows = dataset();
+    return rows && rows->showsView();
+}
+
+QString GridRowsModel::keyTerm(int level, int column) const
+{
+    const db::Dataset *rows = dataset();
+    return QStringLiteral("%1Key(%2, %3)")
+        .arg(m_functionName)
+        .arg(level)
+        .arg(quotedName(rows->fieldName(fieldOf(column))));
+}
+
+db::Dataset::View GridRowsModel::viewOf(const db::ViewCriteria &criteria) const
+{
+    const db::Dataset *rows = dataset();
+    db::Dataset::View view;
+    if (criteria.narrows()) {
+        // The fields the find text and the filters read, each passed once.
+        QStringList fields;
+        const Matching matching = matchingOf(criteria);
+        const auto pass = [&](int field) {
+            const QString name = quotedName(rows->fieldName(field));
+            if (field >= 0 && !fields.contains(name))
+                fields << name;
+        };
+        for (const auto &found : matching.findColumns)
+            pass(found.second);
+        for (const auto &filtered : matching.filterColumns)
+            pass(filtered.second);
+        view.where = QStringLiteral("%1Pass(%2)").arg(m_functionName,
+                                                      fields.join(QStringLiteral(", ")));
+    }
+    int level = 0;
+    for (const QString &field : criteria.groupFields) {
+        const int column = columnOfField(field);
+        if (column >= 0 && fieldOf(column) >= 0)
+            view.order << keyTerm(level++, column);
+    }
+    if (!criteria.sort.empty()) {
+        const int column = columnOfField(criteria.sort.front().field);
+        if (column >= 0 && fieldOf(column) >= 0)
+            view.order << keyTerm(-1, column)
+                              + (criteria.sort.front().descending ? QStringLiteral(" Desc")
+                                                                  : QString());
+    }
+    return view;
+}
+
+void GridRowsModel::addFunctions()
+{
+    db::Dataset *rows = dataset();
+    db::Connection *conn = rows ? rows->connection() : nullptr;
+    if (!conn)
+        return;
+    if (m_functionsOn && m_functionsOn != conn)
+        removeFunctions();
+    m_functionsOn = conn;
+    // What the view was made of, kept as it was: blocks of the view read later match as the
+    // first read did, whatever the criteria are by then.
+    struct Made
+    {
+        Matching matching;
+        std::vector<int> argOfField; // by dataset field, -1 when not passed
+        std::vector<int> groupColumns;
+        int sortColumn = -1;
+    };
+    auto made = std::make_shared<Made>();
+    made->matching = matchingOf(m_criteria);
+    made->argOfField.assign(size_t(std::max(rows->fieldCount(), 0)), -1);
+    int arg = 0;
+    const auto pass = [&](int field) {
+        if (field >= 0 && field < int(made->argOfField.size()) && made->argOfField[field] < 0)
+            made->argOfField[field] = arg++;
+    };
+    for (const auto &found : made->matching.findColumns)
+        pass(found.second);
+    for (const auto &filtered : made->matching.filterColumns)
+        pass(filtered.second);
+    for (const QString &field : m_criteria.groupFields) {
+        const int column = columnOfField(field);
+        if (column >= 0 && fieldOf(column) >= 0)
+            made->groupColumns.push_back(column);
+    }
+    if (!m_criteria.sort.empty())
+        made->sortColumn = columnOfField(m_criteria.sort.front().field);
+
+    conn->addFunction(m_functionName + QStringLiteral("Pass"),
+                      [this, made](std::span<const db::PackedRow::Cell> args) {
+                          const CellOf cellOf = [&](int field) {
+                              CellValue at;
+                              const int i = field >= 0 && field < int(made->argOfField.size())
+                                                ? made->argOfField[field]
+                                                : -1;
+                              if (i >= 0 && i < int(args.size())) {
+                                  at.cell = args[size_t(i)];
+                                  at.hasCell = true;
+                              }
+                              return at;
+                          };
+                          return QVariant(matchesFind(made->matching, cellOf)
+                                          && matchesFilters(made->matching, cellOf));
+                      });
+    conn->addFunction(m_functionName + QStringLiteral("Key"),
+                      [this, made](std::span<const db::PackedRow::Cell> args) {
+                          if (args.size() != 2)
+                              return QVariant();
+                          const int level = int(args[0].integer);
+                          CellValue at;
+                          at.cell = args[1];
+                          at.hasCell = true;
+                          Key key;
+                          if (level < 0 && made->sortColumn >= 0)
+                              key = sortKeyOf(made->sortColumn, at);
+                          else if (level >= 0 && level < int(made->groupColumns.size()))
+                              key = groupKeyOf(made->groupColumns[size_t(level)], at);
+                          return keyValue(key.kind, key.number, key.text);
+                      });
+}
+
+void GridRowsModel::removeFunctions()
+{
+    if (!m_functionsOn)
+        return;
+    m_functionsOn->removeFunction(m_functionName + QStringLiteral("Pass"));
+    m_functionsOn->removeFunction(m_functionName + QStringLiteral("Key"));
+    m_functionsOn = nullptr;
+}
+
+void GridRowsModel::applyView()
+{
+    m_viewStale = false;
+    m_viewReadScheduled = false;
+    db::Dataset *rows = dataset();
+    if (!rows)
+        return;
+    // Until the list has been read once its fields are not known: the view waits for them.
+    if (rows->fieldCount() == 0) {
+        m_viewStale = true;
+        rows->setView({});
+        return;
+    }
+    m_viewCriteria = m_criteria;
+    const db::Dataset::View view = viewOf(m_criteria);
+    if (!view.isEmpty())
+        addFunctions();
+    rows->setView(view);
+    m_pass.clear();
+    m_orderValid = false;
+    // Read again: the rows come as the view gives them, and the model is laid out anew.
+    if (rows->isActive())
+        rows->refresh();
+    else
+        onSourceReset();
+}
+
+void GridRowsModel::scheduleViewRead()
+{
+    if (m_viewReadScheduled)
+        return;
+    m_viewReadScheduled = true;
+    // After the handler that wrote the row, as the rows held are laid out again after it.
+    QTimer::singleShot(0, this, [this] {
+        if (!m_viewReadScheduled || !m_viewStale)
+            return;
+        m_viewReadScheduled = false;
+        if (editingRow() >= 0 || !dataset() || !dataset()->canShowView())
+            return;
+        applyView();
+    });
+}
+
+void GridRowsModel::buildPushedEntries()
+{
+    const db::Dataset *rows = dataset();
+    const int count = rows->rowCount();
+    const int inserting = insertingRow();
+    const int engineRows = inserting >= 0 ? count - 1 : count;
+    m_groupColumns.clear();
+    QStringList terms;
+    for (const QString &field : m_viewCriteria.groupFields) {
+        const int column = columnOfField(field);
+        if (column >= 0 && fieldOf(column) >= 0) {
+            terms << keyTerm(int(m_groupColumns.size()), column);
+            m_groupColumns.push_back(column);
+        }
+    }
+    const int levels = int(m_groupColumns.size());
+    std::vector<db::Dataset::WindowSum> sums;
+    for (size_t i = 0; i < m_sumColumns.size(); ++i) {
+        const GridColumn &column = m_columns[m_sumColumns[i]];
+        sums.push_back({column.field, sumKind(i), 0, 0, 0,
+                        column.footer == GridColumn::Footer::Count});
+    }
+    const std::vector<std::vector<QVariant>> leaves =
+        levels > 0 ? rows->viewGroups(terms, sums) : std::vector<std::vector<QVariant>>();
+    const auto keyOf = [](const QVariant &value) {
+        Key key;
+        if (isNull(value))
+            return key;
+        if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::LongLong) {
+            key.kind = 1;
+            key.number = value.toDouble();
+        } else {
+            key.kind = 2;
+            key.text = value.toString().toUtf8();
+        }
+        return key;
+    };
+    const bool footers = !m_sumColumns.empty();
+    std::vector<int> open;
+    const auto closeTo = [&](int level) {
+        while (int(open.size()) > level) {
+            if (footers)
+                m_entries.push_back({Kind::GroupFooter, int(open.size()) - 1, open.back()});
+            open.pop_back();
+        }
+    };
+    const auto addRows = [&](int first, int end, int level) {
+        for (int row = first; row < end; ++row) {
+            m_proxyOf[row] = int(m_entries.size());
+            m_entries.push_back({Kind::Data, level, row});
+            m_positionOf[row] = int(m_shown.size());
+            m_shown.push_back(row);
+        }
+    };
+    m_entries.reserve(size_t(count) + leaves.size() * 2 * size_t(levels) + 2);
+    m_shown.reserve(size_t(count));
+    int row = 0;
+    for (const std::vector<QVariant> &leaf : leaves) {
+        int same = 0;
+        while (same < int(open.size()) && m_groups[open[same]].key == keyOf(leaf[same]))
+            ++same;
+        closeTo(same);
+        for (int level = same; level < levels; ++level) {
+            Group group;
+            group.level = level;
+            group.key = keyOf(leaf[level]);
+            group.firstRow = row;
+            group.sums.assign(m_sumColumns.size(), Sum());
+            m_groups.push_back(std::move(group));
+            open.push_back(int(m_groups.size()) - 1);
+            m_entries.push_back({Kind::GroupCaption, level, open.back()});
+        }
+        // Rows written at another desk since the list was read are not among those held.
+        const int size = int(std::clamp<qint64>(leaf[levels].toLongLong(), 0, engineRows - row));
+        for (const int group : open) {
+            Group &into = m_groups[group];
+            into.rows += size;
+            for (size_t i = 0; i < sums.size(); ++i) {
+                const QVariant &value = leaf[size_t(levels) + 1 + i];
+                Sum &sum = into.sums[i];
+                if (sums[i].counted)
+                    sum.count += int(value.toLongLong());
+                else if (sums[i].kind == db::Dataset::SumKind::Real)
+                    sum.approx += value.toDouble();
+                else
+                    sum.exact += value.toLongLong();
+            }
+        }
+        addRows(row, row + size, levels);
+        row += size;
+    }
+    // Rows held beyond the groups (none, unless the table changed since it was read).
+    addRows(row, engineRows, levels);
+    closeTo(0);
+    if (inserting >= 0)
+        addRows(inserting, inserting + 1, 0);
+    m_shownInserting = inserting;
 }
 
 // ---------------------------------------------------------------- order and groups
@@ -586,7 +976,23 @@ void GridRowsModel::buildEntries()
     m_positionOf.assign(count, -1);
     if (count == 0)
         return;
-    // A windowed list is sorted, narrowed and grouped over all its rows: read them at once.
+    if (pushedDown()) {
+        buildPushedEntries();
+        return;
+    }
+    if (m_viewStale) {
+        // The engine is about to give the rows of the criteria: until then they show as read.
+        for (int row = 0; row < count; ++row) {
+            m_proxyOf[row] = int(m_entries.size());
+            m_entries.push_back({Kind::Data, 0, row});
+            m_positionOf[row] = int(m_shown.size());
+            m_shown.push_back(row);
+        }
+        m_shownInserting = insertingRow();
+        return;
+    }
+    // A list read whole, or one whose criteria the engine cannot work out (a copy in memory,
+    // or edits held for a later write): sorted, narrowed and grouped over all its rows.
     if (!m_criteria.sort.empty() || !m_criteria.groupFields.isEmpty() || m_criteria.narrows())
         rows->fetchAll();
     if (!m_orderValid)
@@ -649,11 +1055,15 @@ void GridRowsModel::ensureSums() const
     const db::Dataset *rows = dataset();
     const size_t columns = m_sumColumns.size();
     m_totals.assign(columns, Sum());
-    for (Group &group : m_groups)
-        group.sums.assign(columns, Sum());
+    // The engine gave each group's sums with the groups.
+    const bool pushed = pushedDown();
+    if (!pushed) {
+        for (Group &group : m_groups)
+            group.sums.assign(columns, Sum());
+    }
     if (!rows || columns == 0)
         return;
-    if (windowTotals())
+    if (windowTotals() || pushed)
         return;
     std::vector<int> fields(columns);
     for (size_t i = 0; i < columns; ++i)
@@ -733,7 +1143,7 @@ void GridRowsModel::askWindowSums()
 bool GridRowsModel::windowTotals() const
 {
     const db::Dataset *rows = dataset();
-    if (!rows->isWindowed() || !m_groups.empty() || !m_pass.empty())
+    if (!rows->isWindowed() || (!pushedDown() && (!m_groups.empty() || !m_pass.empty())))
         return false;
     // The engine's sums over the rows as read, then the rows changed here since: exact as the
     // rows themselves would add.
@@ -869,6 +1279,14 @@ void GridRowsModel::scheduleRelayout()
 
 void GridRowsModel::onSourceReset()
 {
+    // A list opened after the criteria were set reads their view once it knows its fields.
+    const db::Dataset *rows = dataset();
+    if (rows && rows->isActive() && !pushedDown() && rows->view().isEmpty()
+        && !rows->isMemoryTable() && !rows->cachedUpdates() && rows->canShowView()
+        && rows->fieldCount() > 0 && !viewOf(m_criteria).isEmpty()) {
+        m_viewStale = true;
+        scheduleViewRead();
+    }
     beginResetModel();
     resetCaches();
     buildEntries();
@@ -880,9 +1298,15 @@ void GridRowsModel::recheckRow(int row)
     const db::Dataset *rows = dataset();
     if (!rows || row < 0 || row >= rows->rowCount())
         return;
+    if (pushedDown()) {
+        // A row written may move, join or leave a group: the engine says where.
+        m_viewStale = true;
+        scheduleViewRead();
+        return;
+    }
     bool moves = false;
     if (!m_pass.empty() && row < int(m_pass.size())) {
-        const char now = matchesFind(row) && matchesFilters(row);
+        const char now = matches(row);
         moves = now != m_pass[row];
         m_pass[row] = now;
     }
@@ -936,7 +1360,9 @@ void GridRowsModel::onDatasetStateChanged()
         return;
     for (const int row : std::exchange(m_pendingRows, {}))
         recheckRow(row);
-    if (m_shownInserting >= 0)
+    if (m_viewStale)
+        scheduleViewRead();
+    else if (m_shownInserting >= 0)
         scheduleRelayout();
 }
 

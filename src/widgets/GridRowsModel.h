@@ -7,11 +7,14 @@
 #include <QAbstractProxyModel>
 #include <QHash>
 #include <QPointer>
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include "db/Dataset.h"
 
 namespace db {
+class Connection;
 class DatasetModel;
 }
 
@@ -22,6 +25,12 @@ class DatasetModel;
 //
 // The row being edited stays where it is, whatever it holds, until it is posted; a new row
 // stays last until then. Money adds as Money, whole numbers as integers.
+//
+// Over a list read in blocks (Dataset::setWindow) the engine does the same work: the criteria
+// become a view of the list (Dataset::setView) through functions this model adds to the
+// connection, which key and match a cell exactly as the rows held here are keyed and matched.
+// The rows then come in the order shown, read as they are shown; the row count, footers and
+// group sizes and sums are the engine's. After a row is written the view is read again.
 class GridRowsModel : public QAbstractProxyModel
 {
     Q_OBJECT
@@ -30,6 +39,7 @@ public:
     enum Role { KindRole = Qt::UserRole + 100, LevelRole };
 
     explicit GridRowsModel(QObject *parent = nullptr);
+    ~GridRowsModel() override;
 
     void setSourceModel(QAbstractItemModel *source) override;
     // The grid's columns, one per column of the source model.
@@ -111,8 +121,23 @@ private:
     int editingRow() const;
     int insertingRow() const;
 
+    // A cell to key or match: in place, as a row was read or the engine passes it, or as a
+    // value when the row was changed here.
+    struct CellValue
+    {
+        bool hasCell = false;
+        db::PackedRow::Cell cell;
+        QVariant value;
+        QVariant get() const;
+    };
+    using CellOf = std::function<CellValue(int field)>;
+    CellValue cellAt(int row, int field) const;
+    QString shownText(int column, const QVariant &value) const;
+
     Key sortKey(int column, int row) const;
     Key groupKey(int column, int row) const;
+    Key sortKeyOf(int column, const CellValue &cell) const;
+    Key groupKeyOf(int column, const CellValue &cell) const;
     // A typed text to look for, folded once.
     struct Needle
     {
@@ -121,15 +146,37 @@ private:
         bool ascii = true;
     };
     static Needle needleOf(const QString &text);
+    // What the find text and the filters look for, in which columns and fields.
+    struct Matching
+    {
+        std::vector<std::pair<int, int>> findColumns; // column, field
+        Needle find;
+        std::vector<db::ViewCriteria::Filter> filters;
+        std::vector<Needle> filterNeedles;
+        std::vector<std::pair<int, int>> filterColumns; // column, field, by filter
+    };
+    Matching matchingOf(const db::ViewCriteria &criteria) const;
     // Whether a cell, as shown, contains the needle; reads the stored bytes where it can, so a
     // keystroke over a hundred thousand rows makes no string of each cell.
-    bool cellContains(const QByteArray *packed, int column, int field, int row,
-                      const Needle &needle) const;
+    bool cellContains(const CellValue &cell, int column, const Needle &needle) const;
     QString dayText(int yyyymmdd) const;
 
     bool passes(int row) const;
-    bool matchesFilters(int row) const;
-    bool matchesFind(int row) const;
+    bool matches(int row) const;
+    bool matchesFilters(const Matching &matching, const CellOf &cellOf) const;
+    bool matchesFind(const Matching &matching, const CellOf &cellOf) const;
+
+    // --- the criteria worked out by the engine ---
+    // Whether the rows held are those of the view made from the criteria.
+    bool pushedDown() const;
+    // Makes the view of the current criteria, with the functions it calls, and reads it.
+    void applyView();
+    void addFunctions();
+    void removeFunctions();
+    db::Dataset::View viewOf(const db::ViewCriteria &criteria) const;
+    QString keyTerm(int level, int column) const;
+    void buildPushedEntries();
+    void scheduleViewRead();
 
     void resetCaches();
     void computeOrder();
@@ -158,10 +205,17 @@ private:
     std::vector<int> m_sumColumns; // columns with a footer
     db::ViewCriteria m_criteria;
 
-    // What computePass() looks for: the find columns and needle, and each filter's needle.
-    std::vector<std::pair<int, int>> m_findColumns; // column, field
-    Needle m_findNeedle;
-    std::vector<Needle> m_filterNeedles;
+    // What computePass() looks for.
+    Matching m_matching;
+
+    // The functions the view calls, on the connection they were added to; the criteria the
+    // view shown was made of, and whether it is to be read again (a row was written, or the
+    // criteria changed while a row was being edited).
+    QPointer<db::Connection> m_functionsOn;
+    QString m_functionName;
+    db::ViewCriteria m_viewCriteria;
+    bool m_viewStale = false;
+    bool m_viewReadScheduled = false;
 
     // By dataset row.
     std::vector<char> m_pass; // empty when nothing narrows

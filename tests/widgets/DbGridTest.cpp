@@ -546,117 +546,251 @@ TEST_F(DbGridTest, ColumnChooserHidesAndOrdersColumns)
 
 namespace {
 
-// The same ledger rows in a grid over the whole read and in one over a list read in blocks.
+// The same ledger rows, each copy in a file of its own, in a grid over the whole read and in one
+// over a list read in blocks, whose sort, find text, filters and groups the engine works out.
 class WindowedGridTest : public ::testing::Test
 {
 protected:
+    struct Side
+    {
+        TestDatabase tdb;
+        Dataset rows{&tdb.conn()};
+        std::unique_ptr<Dataset> names = Dataset::makeMemoryTable(
+            {QStringLiteral("ID"), QStringLiteral("Name")});
+        DbGrid grid;
+    };
+
+    static constexpr int Rows = 2000;
+
     void SetUp() override
     {
-        db::Transaction tx(tdb.conn());
-        for (int i = 0; i < 2000; ++i) {
-            const QVariant dep =
-                i % 9 == 0 ? QVariant() : QVariant(double(i % 41) + 0.1 * (i % 10));
-            tdb.conn().exec(QStringLiteral("Insert Into Accounts (Date, Dep, Wit, AccName) "
-                                           "Values (:d, :dep, :wit, :n)"),
-                            {{QStringLiteral("d"),
-                              QDate(2020, 1, 1).addDays(i % 300).toString(Qt::ISODate)},
-                             {QStringLiteral("dep"), dep},
-                             {QStringLiteral("wit"), 0.01 * (i % 7)},
-                             {QStringLiteral("n"), QStringLiteral("name %1").arg(i % 6)}});
-        }
-        tx.commit();
-        const QString sql = QStringLiteral("Select * From Accounts Order By Date, ID");
-        whole.setSql(sql);
-        window.setSql(sql);
-        window.setWindow({QStringLiteral("From Accounts"), QStringLiteral("ID")});
-        for (Dataset *rows : {&whole, &window}) {
-            rows->setCachedUpdates(true);
-            auto grid = std::make_unique<DbGrid>();
-            grid->setColumns({
+        const QString accounts[] = {QStringLiteral("name 3"), QStringLiteral("Name 3"),
+                                    QStringLiteral("NAME 1"), QStringLiteral("حساب"),
+                                    QStringLiteral("حساب نقدي"), QStringLiteral("Ärzte"),
+                                    QStringLiteral("ärzte"), QStringLiteral("rent")};
+        const QString patients[] = {QStringLiteral("Zed"), QStringLiteral("alpha"),
+                                    QStringLiteral("Бета")};
+        for (const bool windowed : {false, true}) {
+            auto side = std::make_unique<Side>();
+            db::Connection &conn = side->tdb.conn();
+            db::Transaction tx(conn);
+            for (int i = 0; i < Rows; ++i) {
+                QVariant dep;
+                if (i % 9 != 0)
+                    dep = double(i % 41) + 0.1 * (i % 10) + (i % 5 == 0 ? 1234.4 : 0.0);
+                QString date = QDate(2020, 1, 1).addDays(i % 300).toString(Qt::ISODate);
+                if (i % 13 == 0)
+                    date += QStringLiteral(" 10:15:00");
+                conn.exec(QStringLiteral("Insert Into Accounts (Date, Dep, Wit, AccName, PatID, "
+                                         "PatNo, Date1) Values (:d, :dep, :wit, :n, :p, :no, :d1)"),
+                          {{QStringLiteral("d"), i % 97 == 0 ? QVariant() : QVariant(date)},
+                           {QStringLiteral("dep"), dep},
+                           {QStringLiteral("wit"), 0.01 * (i % 7)},
+                           {QStringLiteral("n"), i % 11 == 0 ? QVariant()
+                                                             : QVariant(accounts[i % 8])},
+                           {QStringLiteral("p"), i % 4}, // 3: no such patient
+                           {QStringLiteral("no"), 100 + i % 37},
+                           {QStringLiteral("d1"), i % 3 == 0 ? QVariant(date) : QVariant()}});
+            }
+            tx.commit();
+            for (int id = 0; id < 3; ++id) {
+                side->names->append();
+                side->names->setValue(QStringLiteral("ID"), id);
+                side->names->setValue(QStringLiteral("Name"), patients[id]);
+                side->names->post();
+            }
+            Dataset &rows = side->rows;
+            rows.setSql(QStringLiteral("Select * From Accounts Order By Date, ID"));
+            if (windowed)
+                rows.setWindow({QStringLiteral("From Accounts"), QStringLiteral("ID")});
+            DbGrid &grid = side->grid;
+            grid.setColumns({
                 GridColumn::of(QStringLiteral("ID")).hidden(),
                 GridColumn::of(QStringLiteral("Date")).date(),
                 GridColumn::of(QStringLiteral("AccName"), QStringLiteral("Account")),
+                GridColumn::of(QStringLiteral("PatID"), QStringLiteral("Patient"))
+                    .lookupIn(side->names.get(), QStringLiteral("ID"), QStringLiteral("Name")),
+                GridColumn::of(QStringLiteral("PatNo")).integer().sum(),
                 GridColumn::of(QStringLiteral("Dep")).money().sum(),
                 GridColumn::of(QStringLiteral("Wit")).money().sum(),
+                GridColumn::of(QStringLiteral("Date1")).counted(),
             });
-            grid->setGroupingEnabled(true);
-            grid->setFilterRowVisible(true);
-            grid->setDataset(rows);
-            rows->open();
-            grids.push_back(std::move(grid));
+            grid.setGroupingEnabled(true);
+            grid.setFilterRowVisible(true);
+            grid.setDataset(&rows);
+            rows.open();
+            sides.push_back(std::move(side));
         }
     }
 
-    // What a grid shows: each line's key or group caption and group footer, then the footer.
-    static QStringList shown(const DbGrid &grid)
+    DbGrid &whole() { return sides[0]->grid; }
+    DbGrid &window() { return sides[1]->grid; }
+
+    // A line as a grid shows it: a row's key, a group's caption or its footer's sums.
+    static QString line(const DbGrid &grid, int row)
     {
         const GridRowsModel *rows = grid.rows();
-        const int dep = grid.columnOf(QStringLiteral("Dep"));
-        const int wit = grid.columnOf(QStringLiteral("Wit"));
-        QStringList lines;
-        for (int row = 0; row < rows->rowCount(); ++row) {
-            switch (rows->kind(row)) {
-            case GridRowsModel::Kind::GroupCaption:
-                lines << rows->captionText(row);
-                break;
-            case GridRowsModel::Kind::GroupFooter:
-                lines << rows->footerText(row, dep) + u'/' + rows->footerText(row, wit);
-                break;
-            case GridRowsModel::Kind::Data:
-                lines << rows->index(row, 0).data(Qt::EditRole).toString();
-                break;
-            }
+        switch (rows->kind(row)) {
+        case GridRowsModel::Kind::GroupCaption:
+            return rows->captionText(row);
+        case GridRowsModel::Kind::GroupFooter: {
+            QStringList footer;
+            for (const QString &field : sumFields())
+                footer << rows->footerText(row, grid.columnOf(field));
+            return footer.join(u'/');
         }
-        lines << grid.footerText(QStringLiteral("Dep")) + u'/'
-                     + grid.footerText(QStringLiteral("Wit"));
+        case GridRowsModel::Kind::Data:
+            break;
+        }
+        return rows->index(row, 0).data(Qt::EditRole).toString();
+    }
+
+    static QStringList sumFields()
+    {
+        return {QStringLiteral("PatNo"), QStringLiteral("Dep"), QStringLiteral("Wit"),
+                QStringLiteral("Date1")};
+    }
+
+    // Every line a grid shows, then the footer.
+    static QStringList shown(const DbGrid &grid)
+    {
+        QStringList lines;
+        for (int row = 0; row < grid.rows()->rowCount(); ++row)
+            lines << line(grid, row);
+        QStringList footer;
+        for (const QString &field : sumFields())
+            footer << grid.footerText(field);
+        lines << footer.join(u'/');
         return lines;
     }
 
-    TestDatabase tdb;
-    Dataset whole{&tdb.conn()};
-    Dataset window{&tdb.conn()};
-    std::vector<std::unique_ptr<DbGrid>> grids;
+    std::vector<std::unique_ptr<Side>> sides;
 };
 
 } // namespace
 
 TEST_F(WindowedGridTest, SortFindFilterAndGroupShowWhatTheWholeReadShows)
 {
+    const QString shownDay = DateEdit::toText(QDate(2020, 3, 5));
     const struct
     {
         const char *name;
         std::function<void(DbGrid &)> apply;
     } views[] = {
         {"as read", [](DbGrid &) {}},
-        {"sorted", [](DbGrid &g) { g.sortBy(QStringLiteral("Dep"), Qt::DescendingOrder); }},
-        {"found", [](DbGrid &g) { g.setFindText(QStringLiteral("name 3")); }},
-        {"filtered",
+        {"sorted by money, descending",
+         [](DbGrid &g) { g.sortBy(QStringLiteral("Dep"), Qt::DescendingOrder); }},
+        {"sorted by text, case folded, with Nulls",
+         [](DbGrid &g) { g.sortBy(QStringLiteral("AccName")); }},
+        {"sorted by a date with times",
+         [](DbGrid &g) { g.sortBy(QStringLiteral("Date"), Qt::DescendingOrder); }},
+        {"sorted by a look-up's shown name",
+         [](DbGrid &g) { g.sortBy(QStringLiteral("PatID"), Qt::DescendingOrder); }},
+        {"found whatever the case", [](DbGrid &g) { g.setFindText(QStringLiteral("NaMe 3")); }},
+        {"found in Arabic", [](DbGrid &g) { g.setFindText(QStringLiteral("نقد")); }},
+        {"found folded beyond ASCII", [](DbGrid &g) { g.setFindText(QStringLiteral("ÄRZ")); }},
+        {"found money as shown", [](DbGrid &g) { g.setFindText(QStringLiteral("1,236.5")); }},
+        {"found money as typed", [](DbGrid &g) { g.setFindText(QStringLiteral("1236.5")); }},
+        {"found a date as shown", [&](DbGrid &g) { g.setFindText(shownDay); }},
+        {"found a look-up by its name", [](DbGrid &g) { g.setFindText(QStringLiteral("бет")); }},
+        {"found digits of a whole number",
+         [](DbGrid &g) { g.setFindText(QStringLiteral("13")); }},
+        {"filtered on text",
+         [](DbGrid &g) { g.setFilterText(QStringLiteral("AccName"), QStringLiteral("ame")); }},
+        {"filtered on an amount",
          [](DbGrid &g) { g.setFilterText(QStringLiteral("Dep"), QStringLiteral("12.3")); }},
+        {"filtered on a day, times included",
+         [&](DbGrid &g) { g.setFilterText(QStringLiteral("Date"), shownDay); }},
+        {"found and filtered, sorted", [](DbGrid &g) {
+             g.sortBy(QStringLiteral("Wit"));
+             g.setFindText(QStringLiteral("3"));
+             g.setFilterText(QStringLiteral("PatNo"), QStringLiteral("103"));
+         }},
         {"grouped", [](DbGrid &g) { g.setGroupFields({QStringLiteral("AccName")}); }},
+        {"grouped by day and look-up, sorted, found", [](DbGrid &g) {
+             g.sortBy(QStringLiteral("Dep"), Qt::DescendingOrder);
+             g.setGroupFields({QStringLiteral("PatID"), QStringLiteral("Date")});
+             g.setFindText(QStringLiteral("a"));
+         }},
         {"edited", [](DbGrid &g) {
+             g.sortBy(QStringLiteral("Dep"), Qt::DescendingOrder);
+             g.setGroupFields({QStringLiteral("AccName")});
              Dataset *rows = g.dataset();
-             rows->moveTo(1500);
+             ASSERT_TRUE(rows->locate(QStringLiteral("ID"), 1500));
              rows->setValue(QStringLiteral("Dep"), 1000.005);
+             rows->setValue(QStringLiteral("AccName"), QStringLiteral("RENT"));
              rows->post();
-             rows->moveTo(3);
+             ASSERT_TRUE(rows->locate(QStringLiteral("ID"), 4));
              rows->remove();
              rows->append();
+             // Placed by its amount: among equal ones a new row held whole stays last.
+             rows->setValue(QStringLiteral("Dep"), 777.77);
              rows->setValue(QStringLiteral("Wit"), 0.7);
+             rows->setValue(QStringLiteral("AccName"), QStringLiteral("name 3"));
              rows->post();
          }},
     };
-    const QStringList asRead = shown(*grids[0]);
+    const QStringList asRead = shown(whole());
     for (const auto &view : views) {
         SCOPED_TRACE(view.name);
-        for (const auto &grid : grids)
-            view.apply(*grid);
-        const QStringList expected = shown(*grids[0]);
-        EXPECT_EQ(shown(*grids[1]), expected);
+        for (const auto &side : sides)
+            view.apply(side->grid);
+        // The grids lay out again once the handler that wrote a row is over.
+        QCoreApplication::processEvents();
+        const QStringList expected = shown(whole());
+        const QStringList actual = shown(window());
+        EXPECT_EQ(actual.join(u'\n').toStdString(), expected.join(u'\n').toStdString());
         if (view.name != std::string("as read"))
             EXPECT_NE(expected, asRead);
-        for (const auto &grid : grids) {
-            grid->clearFilters();
-            grid->setGroupFields({});
+        for (const auto &side : sides) {
+            side->grid.clearFilters();
+            side->grid.setGroupFields({});
+            side->grid.sortBy(QString());
+        }
+    }
+}
+
+// Sorting, finding, filtering and grouping a list read in blocks reads the rows shown, not the
+// whole list, and the first screen and the footer are still what the whole read shows.
+TEST_F(WindowedGridTest, SortFindFilterAndGroupReadOnlyTheRowsShown)
+{
+    const struct
+    {
+        const char *name;
+        std::function<void(DbGrid &)> apply;
+    } views[] = {
+        {"sorted", [](DbGrid &g) { g.sortBy(QStringLiteral("AccName"), Qt::DescendingOrder); }},
+        {"found", [](DbGrid &g) { g.setFindText(QStringLiteral("rent")); }},
+        {"filtered",
+         [](DbGrid &g) { g.setFilterText(QStringLiteral("PatNo"), QStringLiteral("110")); }},
+        {"grouped", [](DbGrid &g) {
+             g.sortBy(QStringLiteral("Dep"));
+             g.setGroupFields({QStringLiteral("AccName"), QStringLiteral("PatID")});
+         }},
+    };
+    const Dataset &read = sides[1]->rows;
+    for (const auto &view : views) {
+        SCOPED_TRACE(view.name);
+        const qint64 before = read.windowRowsRead();
+        for (const auto &side : sides)
+            view.apply(side->grid);
+        const QStringList expected = shown(whole());
+        const GridRowsModel *rows = window().rows();
+        ASSERT_EQ(rows->rowCount(), expected.size() - 1);
+        // The first screen, as the grid paints it.
+        constexpr int Screen = 60;
+        QStringList first;
+        for (int row = 0; row < std::min(Screen, rows->rowCount()); ++row)
+            first << line(window(), row);
+        EXPECT_EQ(first.join(u'\n').toStdString(),
+                  expected.mid(0, first.size()).join(u'\n').toStdString());
+        for (const QString &field : sumFields())
+            EXPECT_EQ(window().footerText(field), whole().footerText(field));
+        EXPECT_LE(read.windowRowsRead() - before, 2 * 256);
+        for (const auto &side : sides) {
+            side->grid.clearFilters();
+            side->grid.setGroupFields({});
+            side->grid.sortBy(QString());
         }
     }
 }
