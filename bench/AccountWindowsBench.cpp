@@ -20,6 +20,7 @@
 #include "core/TfrmGlobals.h"
 #include "db/Connection.h"
 #include "db/Dataset.h"
+#include "widgets/DbGrid.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -221,6 +222,36 @@ void DayBookView(benchmark::State &state)
     measure(state, [&] { other->click(); }, [&] { button->click(); });
 }
 BENCHMARK(DayBookView)->Arg(0)->Arg(1)->Arg(3)->Arg(6)->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+// The day book's payments over the whole ledger ("View All") sorted, found or grouped as the
+// user does from the grid: 0 sorted by amount, descending; 1 a find text; 2 grouped by account.
+void DayBookSortFindGroup(benchmark::State &state)
+{
+    clinic();
+    TfrmDayAcc window;
+    window.setAttribute(Qt::WA_DeleteOnClose, false);
+    window.resize(1200, 800);
+    window.show();
+    window.OptAll->click();
+    QCoreApplication::processEvents();
+    DbGrid *grid = window.paymentsGrid();
+    fprintf(stderr, "DEBUG windowed=%d can=%d cached=%d rows=%d sql=%s\n", grid->dataset()->isWindowed(), grid->dataset()->canShowView(), grid->dataset()->cachedUpdates(), grid->dataset()->rowCount(), qPrintable(grid->dataset()->sql()));
+    const std::function<void()> views[] = {
+        [grid] { grid->sortBy(QStringLiteral("Dep"), Qt::DescendingOrder); },
+        [grid] { grid->setFindText(QStringLiteral("15")); },
+        [grid] { grid->setGroupFields({QStringLiteral("AccName")}); },
+    };
+    measure(state,
+            [grid] {
+                grid->clearFilters();
+                grid->setGroupFields({});
+                grid->sortBy(QString());
+                QCoreApplication::processEvents();
+            },
+            views[state.range(0)]);
+}
+BENCHMARK(DayBookSortFindGroup)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 
 void OpenClinicCashBook(benchmark::State &state) { openWindow<TfrmClinicAcc>(state); }

@@ -1071,7 +1071,155 @@ std::pair<QString, QString> Dataset::splitOrder() const
 
 bool Dataset::canShowView() const
 {
-    return isWindowed() && !m_memory && !splitOrder().second.isEmpty();
+    return isWindowed() && (!m_memory || m_window.conn) && !splitOrder().second.isEmpty();
+}
+
+void Dataset::rereadWindow()
+{
+    if (!isWindowed())
+        return;
+    if (!m_memory) {
+        refresh();
+        return;
+    }
+    if (!m_window.conn)
+        return;
+    if (m_state == State::Edit || m_state == State::Insert)
+        cancel();
+    Connection &conn = *m_window.conn;
+    const int keyCol = fieldIndex(m_window.setup.keyField);
+    const int columns = int(m_fields.size());
+    // The rows changed or added in the copy, as they are now.
+    std::vector<std::vector<QVariant>> held;
+    for (const Row &row : m_rows) {
+        if (row.windowIndex < 0 || (!row.pending() && row.packed.isEmpty()))
+            held.push_back(row.values);
+    }
+    const auto [base, order] = splitOrder();
+    fetchWindow(conn);
+    std::vector<std::vector<QVariant>> carried;
+    QStringList keys;
+    std::unordered_map<qint64, size_t> heldOfKey;
+    for (size_t i = 0; i < held.size(); ++i) {
+        bool whole = false;
+        const qint64 key = keyCol >= 0 && keyCol < int(held[i].size())
+                               ? SqlValue::toInt(held[i][size_t(keyCol)], &whole)
+                               : 0;
+        if (!whole || key < 1 || heldOfKey.count(key)) {
+            carried.push_back(std::move(held[i]));
+            continue;
+        }
+        heldOfKey.emplace(key, i);
+        keys << QString::number(key);
+    }
+    if (!keys.isEmpty()) {
+        const QString quotedKey = QLatin1Char('"') + m_window.setup.keyField + QLatin1Char('"');
+        const QString inKeys = quotedKey + QStringLiteral(" In (") + keys.join(QLatin1Char(','))
+                               + QLatin1Char(')');
+        // Rows the list holds as the copy shows them were stored: they follow the view.
+        std::unordered_set<qint64> stored;
+        {
+            Statement statement(conn, QStringLiteral("Select * From (") + base
+                                          + QStringLiteral(") Where ") + inKeys);
+            statement.bind(m_params);
+            while (statement.next()) {
+                const qint64 key = statement.value(keyCol).toLongLong();
+                const auto found = heldOfKey.find(key);
+                if (found == heldOfKey.end())
+                    continue;
+                const std::vector<QVariant> &values = held[found->second];
+                bool same = int(values.size()) == columns;
+                for (int col = 0; same && col < columns; ++col) {
+                    const QVariant now = statement.value(col);
+                    same = SqlValue::isNull(now) == SqlValue::isNull(values[size_t(col)])
+                           && valuesEqual(now, values[size_t(col)], false);
+                }
+                if (same)
+                    stored.insert(key);
+            }
+        }
+        std::unordered_set<qint64> inView;
+        {
+            const QString where = m_window.viewShown && !m_view.where.isEmpty()
+                                      ? QLatin1Char('(') + m_view.where + QStringLiteral(") And ")
+                                      : QString();
+            Statement statement(conn, QStringLiteral("Select ") + quotedKey
+                                          + QStringLiteral(" From (") + base
+                                          + QStringLiteral(") Where ") + where + inKeys);
+            statement.bind(m_params);
+            while (statement.next())
+                inView.insert(statement.value(0).toLongLong());
+        }
+        for (const auto &[key, index] : heldOfKey) {
+            if (stored.count(key))
+                continue;
+            if (inView.count(key))
+                m_window.kept.emplace(key, std::move(held[index]));
+            else
+                carried.push_back(std::move(held[index]));
+        }
+    }
+    for (std::vector<QVariant> &values : carried) {
+        Row row;
+        row.values = std::move(values);
+        row.values.resize(size_t(columns));
+        row.status = RowStatus::Modified;
+        m_rows.push_back(std::move(row));
+    }
+    m_editRow = -1;
+    rebuildVisible();
+    Q_EMIT rowsReset();
+    m_current = -2;
+    setCurrent(m_visible.empty() ? -1 : 0, true);
+}
+
+int Dataset::rowOfKey(const QVariant &key) const
+{
+    if (!isWindowed() || !m_window.conn || SqlValue::isNull(key))
+        return find(m_window.setup.keyField, key);
+    const int keyCol = fieldIndex(m_window.setup.keyField);
+    if (keyCol < 0)
+        return -1;
+    // Among the rows read, or made here, first.
+    for (int row = 0; row < int(m_visible.size()); ++row) {
+        const Row &stored = m_rows[m_visible[row]];
+        if (!stored.pending() && valuesEqual(stored.get(keyCol), key, false))
+            return row;
+    }
+    if (!m_window.removed.empty())
+        return find(m_window.setup.keyField, key);
+    Statement statement(*m_window.conn,
+                        QStringLiteral("Select \"%1\" From (%2)")
+                            .arg(m_window.setup.keyField, windowSql()));
+    statement.bind(m_params);
+    const qint64 wanted = key.toLongLong();
+    for (int place = 0; statement.next(); ++place) {
+        if (sqlite3_column_int64(statement.handle(), 0) != wanted)
+            continue;
+        const int index = storeIndexOfPlace(place);
+        for (int row = 0; index >= 0 && row < int(m_visible.size()); ++row) {
+            if (m_visible[row] == index)
+                return row;
+        }
+        return -1;
+    }
+    return -1;
+}
+
+void Dataset::takeKeptValues(Row &row) const
+{
+    auto &kept = const_cast<Dataset *>(this)->m_window.kept;
+    if (kept.empty())
+        return;
+    const PackedRow::Cell key = PackedRow::cell(row.packed, fieldIndex(m_window.setup.keyField));
+    const auto found = kept.find(key.integer);
+    if (key.type != PackedRow::Cell::Type::Integer || found == kept.end())
+        return;
+    row.asRead = std::move(row.packed);
+    row.packed.clear();
+    row.values = std::move(found->second);
+    row.status = RowStatus::Modified;
+    kept.erase(found);
 }
 
 QString Dataset::windowSql() const
@@ -1123,7 +1271,8 @@ void Dataset::fetchWindow(Connection &conn)
     m_window.viewShown = false;
     m_window.viewSql.clear();
     m_window.viewFrom.clear();
-    if (!m_memory && !m_view.isEmpty()) {
+    m_window.kept.clear();
+    if (!m_view.isEmpty()) {
         const auto [base, order] = splitOrder();
         if (!order.isEmpty()) {
             const QString where = m_view.where.isEmpty() ? QString()
@@ -1409,6 +1558,7 @@ void Dataset::readKeyedRows(int first, int count) const
         if (index >= 0 && self->m_rows[index].pending()) {
             self->m_rows[index].packed = PackedRow::pack(statement.handle(), columns, scratch);
             ++window.rowsRead;
+            takeKeptValues(self->m_rows[index]);
         }
     }
     // Rows the engine no longer gives (deleted, or left the list's conditions at another desk)
@@ -1467,6 +1617,7 @@ void Dataset::readWindowRows(int first, int count) const
         if (row.pending()) {
             row.packed = PackedRow::pack(statement.handle(), columns, scratch);
             ++self->m_window.rowsRead;
+            takeKeptValues(row);
         }
         ++windowIndex;
         ++index;

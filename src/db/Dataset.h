@@ -177,6 +177,9 @@ public:
     // at open (see ListWindow). The query must order its rows completely (the key last).
     void setWindow(const ListWindow &window);
     bool isWindowed() const { return !m_window.setup.isEmpty(); }
+    QString windowKeyField() const { return m_window.setup.keyField; }
+    // The connection a windowed list reads from: a copy in memory's too.
+    Connection *windowConnection() const { return m_window.conn ? m_window.conn : m_conn; }
     // A memory table holding the rows of a query read in blocks, as setWindow() reads them;
     // its edits stay in memory as for any memory table.
     void loadWindow(Connection *conn, const QString &sql, const Params &params,
@@ -234,6 +237,15 @@ public:
     bool showsView() const { return m_window.viewShown; }
     // Whether a view would be used with this query and window.
     bool canShowView() const;
+    // Reads a windowed list again, as its view now says. A list read from the database is
+    // refreshed. A copy in memory (loadWindow) keeps what was changed in it and not stored as
+    // it is: such a row keeps its values where the view still holds it, and stays at the end
+    // where the view no longer does, as rows added to the copy do; a row stored as the copy
+    // shows it follows the view.
+    void rereadWindow();
+    // The row of the list whose key field is key, asking the engine rather than reading the
+    // rows before it; -1 when none.
+    int rowOfKey(const QVariant &key) const;
     // The rows of the view in groups, the engine's count and sums for each: per group, the
     // values of the terms, then its row count, then each sum as setWindowSums() works it out
     // (a count as qint64, a money or whole sum as qint64, any other as double). In the order of
@@ -284,6 +296,8 @@ private:
     // The store index of the row read at a place in the window, -1 when it was removed here.
     int storeIndexOfPlace(int windowIndex) const;
     void noteRemoved(const Row &row);
+    // A row just read takes the values the copy kept for its key, if any.
+    void takeKeptValues(Row &row) const;
     // Shows the rows that were asked for while the connection refused reads.
     void showMissedRows();
     void rebuildVisible();
@@ -347,6 +361,8 @@ private:
         std::vector<int> missed; // rows asked for while reads were refused
         QMetaObject::Connection missedConnection;
         bool viewShown = false;
+        // Values a copy keeps for rows of these keys, put in place when their block is read.
+        std::unordered_map<qint64, std::vector<QVariant>> kept;
         QString viewSql;    // the view's query, when shown
         QString viewFrom;   // "From (...) Where ..." over the view's rows, when shown
         qint64 rowsRead = 0;

@@ -99,8 +99,7 @@ void GridRowsModel::setCriteria(const db::ViewCriteria &criteria)
         return;
     const db::ViewCriteria before = m_criteria;
     m_criteria = criteria;
-    if (db::Dataset *rows = dataset(); rows && !rows->isMemoryTable() && !rows->cachedUpdates()
-                                       && rows->canShowView()) {
+    if (db::Dataset *rows = dataset(); rows && !rows->cachedUpdates() && rows->canShowView()) {
         // The row being edited stays where it is until it is written; the view follows then.
         if (pushedDown() && editingRow() >= 0)
             m_viewStale = true;
@@ -694,7 +693,7 @@ db::Dataset::View GridRowsModel::viewOf(const db::ViewCriteria &criteria) const
 void GridRowsModel::addFunctions()
 {
     db::Dataset *rows = dataset();
-    db::Connection *conn = rows ? rows->connection() : nullptr;
+    db::Connection *conn = rows ? rows->windowConnection() : nullptr;
     if (!conn)
         return;
     if (m_functionsOn && m_functionsOn != conn)
@@ -791,11 +790,22 @@ void GridRowsModel::applyView()
     rows->setView(view);
     m_pass.clear();
     m_orderValid = false;
-    // Read again: the rows come as the view gives them, and the model is laid out anew.
-    if (rows->isActive())
-        rows->refresh();
-    else
+    if (!rows->isActive()) {
         onSourceReset();
+        return;
+    }
+    // Read again: the rows come as the view gives them, and the model is laid out anew. The
+    // current record stays current where the view still holds it, as over rows held whole;
+    // a list still on its first row stays there.
+    const QString keyField = rows->windowKeyField();
+    const QVariant key = rows->currentRow() > 0 && !keyField.isEmpty() ? rows->value(keyField)
+                                                                       : QVariant();
+    rows->rereadWindow();
+    if (!isNull(key)) {
+        const int row = rows->rowOfKey(key);
+        if (row >= 0)
+            rows->moveTo(row);
+    }
 }
 
 void GridRowsModel::scheduleViewRead()
@@ -1282,7 +1292,7 @@ void GridRowsModel::onSourceReset()
     // A list opened after the criteria were set reads their view once it knows its fields.
     const db::Dataset *rows = dataset();
     if (rows && rows->isActive() && !pushedDown() && rows->view().isEmpty()
-        && !rows->isMemoryTable() && !rows->cachedUpdates() && rows->canShowView()
+        && !rows->cachedUpdates() && rows->canShowView()
         && rows->fieldCount() > 0 && !viewOf(m_criteria).isEmpty()) {
         m_viewStale = true;
         scheduleViewRead();
