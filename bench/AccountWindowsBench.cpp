@@ -236,7 +236,6 @@ void DayBookSortFindGroup(benchmark::State &state)
     window.OptAll->click();
     QCoreApplication::processEvents();
     DbGrid *grid = window.paymentsGrid();
-    fprintf(stderr, "DEBUG windowed=%d can=%d cached=%d rows=%d sql=%s\n", grid->dataset()->isWindowed(), grid->dataset()->canShowView(), grid->dataset()->cachedUpdates(), grid->dataset()->rowCount(), qPrintable(grid->dataset()->sql()));
     const std::function<void()> views[] = {
         [grid] { grid->sortBy(QStringLiteral("Dep"), Qt::DescendingOrder); },
         [grid] { grid->setFindText(QStringLiteral("15")); },

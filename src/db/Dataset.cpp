@@ -10,6 +10,7 @@
 #include <QSignalBlocker>
 #include <algorithm>
 #include <climits>
+#include <map>
 #include <unordered_set>
 #include <cmath>
 
@@ -1100,6 +1101,7 @@ void Dataset::rereadWindow()
     std::vector<std::vector<QVariant>> carried;
     QStringList keys;
     std::unordered_map<qint64, size_t> heldOfKey;
+    std::map<size_t, qint64> keyOfHeld; // the rows kept at the end stay in the copy's order
     for (size_t i = 0; i < held.size(); ++i) {
         bool whole = false;
         const qint64 key = keyCol >= 0 && keyCol < int(held[i].size())
@@ -1150,7 +1152,9 @@ void Dataset::rereadWindow()
             while (statement.next())
                 inView.insert(statement.value(0).toLongLong());
         }
-        for (const auto &[key, index] : heldOfKey) {
+        for (const auto &[key, index] : heldOfKey)
+            keyOfHeld.emplace(index, key);
+        for (const auto &[index, key] : keyOfHeld) {
             if (stored.count(key))
                 continue;
             if (inView.count(key))

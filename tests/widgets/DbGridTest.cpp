@@ -712,6 +712,17 @@ TEST_F(WindowedGridTest, SortFindFilterAndGroupShowWhatTheWholeReadShows)
              g.setGroupFields({QStringLiteral("PatID"), QStringLiteral("Date")});
              g.setFindText(QStringLiteral("a"));
          }},
+        {"criteria changed while a row is typed", [](DbGrid &g) {
+             g.sortBy(QStringLiteral("Dep"));
+             Dataset *rows = g.dataset();
+             ASSERT_TRUE(rows->locate(QStringLiteral("ID"), 30));
+             rows->setValue(QStringLiteral("AccName"), QStringLiteral("rent, typed"));
+             g.setFindText(QStringLiteral("rent"));
+             // The row being typed stays as typed until it is written.
+             EXPECT_EQ(rows->state(), Dataset::State::Edit);
+             EXPECT_EQ(rows->value(QStringLiteral("AccName")).toString(), "rent, typed");
+             rows->post();
+         }},
         {"edited", [](DbGrid &g) {
              g.sortBy(QStringLiteral("Dep"), Qt::DescendingOrder);
              g.setGroupFields({QStringLiteral("AccName")});
@@ -793,4 +804,86 @@ TEST_F(WindowedGridTest, SortFindFilterAndGroupReadOnlyTheRowsShown)
             side->grid.sortBy(QString());
         }
     }
+}
+
+// A copy in memory read in blocks, whose written rows its window stores (or fails to): when the
+// criteria change, the engine reads the copy again, and a row changed in the copy and not stored
+// keeps its values (in its place where the stored row is among the rows found, else at the end),
+// as a row added to the copy does; a row stored as shown follows the criteria.
+TEST(WindowedCopyGridTest, CriteriaChangedKeepRowsNotStoredAsTyped)
+{
+    TestDatabase tdb;
+    {
+        db::Transaction tx(tdb.conn());
+        for (int i = 1; i <= 600; ++i)
+            tdb.conn().exec(QStringLiteral("Insert Into Accounts (ID, Date, Dep, AccName) "
+                                           "Values (:id, '2024-01-01', :id, :n)"),
+                            {{QStringLiteral("id"), i},
+                             {QStringLiteral("n"), i % 2 ? QStringLiteral("rent")
+                                                         : QStringLiteral("lab")}});
+        tx.commit();
+    }
+    auto copy = Dataset::makeMemoryTable({});
+    DbGrid grid;
+    grid.setColumns({GridColumn::of(QStringLiteral("ID")),
+                     GridColumn::of(QStringLiteral("AccName")),
+                     GridColumn::of(QStringLiteral("Dep")).money().sum()});
+    copy->loadWindow(&tdb.conn(), QStringLiteral("Select * From Accounts Order By Date, ID"), {},
+                     {QStringLiteral("From Accounts"), QStringLiteral("ID")});
+    grid.setDataset(copy.get());
+    const auto change = [&](int id, const char *field, const QVariant &value, bool store) {
+        ASSERT_TRUE(copy->locate(QStringLiteral("ID"), id));
+        copy->setValue(QString::fromLatin1(field), value);
+        copy->post();
+        if (store)
+            tdb.conn().exec(QStringLiteral("Update Accounts Set %1=:v Where ID=:id")
+                                .arg(QString::fromLatin1(field)),
+                            {{QStringLiteral("v"), value}, {QStringLiteral("id"), id}});
+    };
+    // Not stored, the stored row still found: kept in its place.
+    change(11, "Dep", 9999, false);
+    change(13, "AccName", "typed", false);
+    // Not stored, the stored row not found: kept at the end.
+    change(14, "AccName", "rent, typed", false);
+    // Stored as shown: found or not as stored.
+    change(15, "Dep", 5555, true);
+    change(17, "AccName", "lab", true);
+    copy->append();
+    copy->setValue(QStringLiteral("ID"), -1);
+    copy->setValue(QStringLiteral("AccName"), QStringLiteral("added"));
+    copy->post();
+
+    grid.setFindText(QStringLiteral("rent"));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(copy->showsView());
+    std::map<qlonglong, QStringList> shown;
+    QList<qlonglong> order;
+    for (const int row : grid.rows()->shownRows()) {
+        const qlonglong id = copy->value(row, QStringLiteral("ID")).toLongLong();
+        order << id;
+        shown[id] = {copy->value(row, QStringLiteral("AccName")).toString(),
+                     copy->value(row, QStringLiteral("Dep")).toString()};
+    }
+    EXPECT_EQ(order.size(), 300 - 1 + 2);
+    EXPECT_EQ(order.mid(0, 9), QList<qlonglong>({1, 3, 5, 7, 9, 11, 13, 15, 19}));
+    EXPECT_EQ(order.mid(order.size() - 2), QList<qlonglong>({-1, 14}));
+    EXPECT_EQ(shown[11], QStringList({"rent", "9999"}));
+    EXPECT_EQ(shown[13], QStringList({"typed", "13"}));
+    EXPECT_EQ(shown[14], QStringList({"rent, typed", "14"}));
+    EXPECT_EQ(shown[15], QStringList({"rent", "5555"}));
+    EXPECT_EQ(shown[-1], QStringList({"added", ""}));
+    EXPECT_FALSE(shown.count(17));
+
+    grid.clearFilters();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(copy->rowCount(), 601);
+    ASSERT_TRUE(copy->locate(QStringLiteral("ID"), 13));
+    EXPECT_EQ(copy->value(QStringLiteral("AccName")).toString(), "typed");
+    EXPECT_EQ(copy->currentRow(), 12);
+    ASSERT_TRUE(copy->locate(QStringLiteral("ID"), 14));
+    EXPECT_EQ(copy->value(QStringLiteral("AccName")).toString(), "rent, typed");
+    EXPECT_EQ(copy->currentRow(), 13);
+    ASSERT_TRUE(copy->locate(QStringLiteral("ID"), 11));
+    EXPECT_EQ(copy->value(QStringLiteral("Dep")).toInt(), 9999);
+    EXPECT_EQ(copy->value(600, QStringLiteral("ID")).toInt(), -1);
 }
