@@ -1273,22 +1273,30 @@ std::vector<std::vector<QVariant>> Dataset::viewGroups(const QStringList &terms,
 void Dataset::fetchWindow(Connection &conn)
 {
     m_window.viewShown = false;
+    m_window.viewNarrows = false;
     m_window.viewSql.clear();
     m_window.viewFrom.clear();
     m_window.kept.clear();
     if (!m_view.isEmpty()) {
-        const auto [base, order] = splitOrder();
+        const auto [listBase, order] = splitOrder();
         if (!order.isEmpty()) {
             const QString where = m_view.where.isEmpty() ? QString()
                                                          : QStringLiteral(" Where ") + m_view.where;
+            // The list's rows as its totals read them, where it says so: the view orders and
+            // narrows them itself, so the scan its totals choose serves it too.
+            const QString base = m_window.setup.order.isEmpty()
+                                     ? listBase
+                                     : QStringLiteral("Select * ") + m_window.setup.totalsFrom;
             m_window.viewFrom = QStringLiteral("From (") + base + QLatin1Char(')') + where;
+            m_window.viewNarrows = !where.isEmpty();
             QStringList terms = m_view.order;
             terms << order;
             // The key ends the order even where the list's own order leaves ties.
             if (!m_window.setup.keyField.isEmpty())
                 terms << QLatin1Char('"') + m_window.setup.keyField + QLatin1Char('"');
+            m_window.viewOrder = QStringLiteral(" Order By ") + terms.join(QStringLiteral(", "));
             m_window.viewSql = QStringLiteral("Select * ") + m_window.viewFrom
-                               + QStringLiteral(" Order By ") + terms.join(QStringLiteral(", "));
+                               + m_window.viewOrder;
             m_window.viewShown = true;
         }
     }
@@ -1334,6 +1342,23 @@ void Dataset::fetchWindow(Connection &conn)
             else
                 sum.exact = value.toLongLong();
         }
+    }
+    if (m_window.viewShown && keyed) {
+        // The view's keys in its order, in one pass that sorts only them: each block is then
+        // read by its keys instead of ordering the whole view again for its place.
+        Statement keysOf(conn, QStringLiteral("Select \"%1\" ").arg(setup.keyField)
+                                   + m_window.viewFrom + m_window.viewOrder);
+        keysOf.bind(m_params);
+        std::vector<qint64> keys;
+        keys.reserve(size_t(std::max<qint64>(count, 0)));
+        qint64 maxKey = LLONG_MIN;
+        while (keysOf.next()) {
+            keys.push_back(sqlite3_column_int64(keysOf.handle(), 0));
+            maxKey = std::max(maxKey, keys.back());
+        }
+        count = qint64(keys.size());
+        m_window.maxKey = keys.empty() ? QVariant() : QVariant(maxKey);
+        m_window.keys = std::move(keys);
     }
     m_window.openedAt = changeMarks(conn);
     m_window.keyed = keyed;
@@ -1508,7 +1533,10 @@ void Dataset::readKeyedRows(int first, int count) const
     const std::vector<qint64> &keys = window.keys;
     const int end = count >= 0 ? std::min<int>(first + count, int(keys.size()))
                                : int(keys.size());
-    QString sql = QStringLiteral("Select * From (") + windowSql() + QLatin1Char(')');
+    // A block's rows are found by their keys: the view's order is not needed for them.
+    QString sql = count >= 0 && window.viewShown
+                      ? QStringLiteral("Select * ") + window.viewFrom
+                      : QStringLiteral("Select * From (") + windowSql() + QLatin1Char(')');
     Params params = m_params;
     std::unordered_map<qint64, int> blockPlaces;
     if (count >= 0) {
@@ -1525,7 +1553,9 @@ void Dataset::readKeyedRows(int first, int count) const
         }
         if (blockPlaces.empty())
             return;
-        sql += QStringLiteral(" Where \"%1\" In (%2)").arg(window.setup.keyField, list);
+        sql += (count >= 0 && window.viewShown && window.viewNarrows ? QStringLiteral(" And ")
+                                                                     : QStringLiteral(" Where "))
+               + QStringLiteral("\"%1\" In (%2)").arg(window.setup.keyField, list);
     } else if (!window.maxKey.isNull()) {
         // Rows written since the list was read are not among its keys.
         sql += QStringLiteral(" Where \"%1\" <= :%2").arg(window.setup.keyField, kWindowKey);

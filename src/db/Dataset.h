@@ -365,6 +365,8 @@ private:
         std::unordered_map<qint64, std::vector<QVariant>> kept;
         QString viewSql;    // the view's query, when shown
         QString viewFrom;   // "From (...) Where ..." over the view's rows, when shown
+        QString viewOrder;  // " Order By ..." of the view, when shown
+        bool viewNarrows = false; // viewFrom has a Where
         qint64 rowsRead = 0;
     };
     Window m_window;
