@@ -19,6 +19,10 @@ namespace db {
 
 class Statement;
 
+// What MoneySum adds for one amount stored as a whole number or a real: Money's thousandths,
+// rounded as Money rounds a stored amount.
+qint64 moneySumPart(bool whole, qint64 integer, double real);
+
 // The program's one connection to its SQLite file.
 //
 // Statements run on the calling (main) thread. Once the connection has been busy for the pump's
@@ -126,6 +130,10 @@ private:
     bool m_pumped = false;
     std::map<QString, std::shared_ptr<Function>> m_functions;
     friend class Statement;
+
+// What MoneySum adds for one amount stored as a whole number or a real: Money's thousandths,
+// rounded as Money rounds a stored amount.
+qint64 moneySumPart(bool whole, qint64 integer, double real);
 };
 
 } // namespace db

@@ -1237,6 +1237,20 @@ std::vector<std::vector<QVariant>> Dataset::viewGroups(const QStringList &terms,
     std::vector<std::vector<QVariant>> groups;
     if (!m_window.viewShown || !m_window.conn || terms.isEmpty())
         return groups;
+    const auto sameSums = [&sums](const std::vector<WindowSum> &read) {
+        if (read.size() != sums.size())
+            return false;
+        for (size_t i = 0; i < sums.size(); ++i) {
+            if (read[i].field.compare(sums[i].field, Qt::CaseInsensitive) != 0
+                || read[i].kind != sums[i].kind || read[i].counted != sums[i].counted)
+                return false;
+        }
+        return true;
+    };
+    // Counted with the keys when the list was read, unless rows were written since.
+    if (m_window.groupsRead && terms == m_window.viewGroupTerms && sameSums(m_window.sums)
+        && m_window.removed.empty() && changeMarks(*m_window.conn) == m_window.openedAt)
+        return m_window.groupRows;
     QStringList select = terms;
     select << QStringLiteral("count(*)");
     for (const WindowSum &sum : sums)
@@ -1276,6 +1290,7 @@ void Dataset::fetchWindow(Connection &conn)
     m_window.viewNarrows = false;
     m_window.viewSql.clear();
     m_window.viewFrom.clear();
+    m_window.viewGroupTerms.clear();
     m_window.kept.clear();
     if (!m_view.isEmpty()) {
         const auto [listBase, order] = splitOrder();
@@ -1289,6 +1304,7 @@ void Dataset::fetchWindow(Connection &conn)
                                      : QStringLiteral("Select * ") + m_window.setup.totalsFrom;
             m_window.viewFrom = QStringLiteral("From (") + base + QLatin1Char(')') + where;
             m_window.viewNarrows = !where.isEmpty();
+            m_window.viewGroupTerms = m_view.order.mid(0, m_view.groups);
             QStringList terms = m_view.order;
             terms << order;
             // The key ends the order even where the list's own order leaves ties.
@@ -1323,42 +1339,146 @@ void Dataset::fetchWindow(Connection &conn)
         select << (wanted.counted ? QStringLiteral("count(\"%1\")").arg(wanted.field)
                                   : sumExpression(wanted));
     }
-    Statement totals(conn, QStringLiteral("Select ") + select.join(QStringLiteral(", "))
-                               + QLatin1Char(' ')
-                               + (m_window.viewShown ? m_window.viewFrom : setup.totalsFrom));
-    totals.bind(m_params);
     qint64 count = 0;
-    if (totals.next()) {
-        count = totals.value(0).toLongLong();
-        int col = keyed ? 2 : 1;
-        if (keyed)
-            m_window.maxKey = totals.value(1);
-        for (WindowSum &sum : sums) {
-            const QVariant value = totals.value(col++);
-            if (sum.counted)
-                sum.count = value.toLongLong();
-            else if (sum.kind == SumKind::Real)
-                sum.approx = value.toDouble();
-            else
-                sum.exact = value.toLongLong();
-        }
-    }
+    bool summed = false;
+    m_window.groupRows.clear();
+    m_window.groupsRead = false;
     if (m_window.viewShown && keyed) {
         // The view's keys in its order, in one pass that sorts only them: each block is then
-        // read by its keys instead of ordering the whole view again for its place.
-        Statement keysOf(conn, QStringLiteral("Select \"%1\" ").arg(setup.keyField)
-                                   + m_window.viewFrom + m_window.viewOrder);
+        // read by its keys instead of ordering the whole view again for its place. The same
+        // pass counts and sums the rows, and each group's, as the engine's aggregates do.
+        const QStringList &groupTerms = m_window.viewGroupTerms;
+        QStringList keysSelect{QStringLiteral("\"%1\"").arg(setup.keyField)};
+        keysSelect << groupTerms;
+        for (const WindowSum &sum : sums)
+            keysSelect << QStringLiteral("\"%1\"").arg(sum.field);
+        Statement keysOf(conn, QStringLiteral("Select ") + keysSelect.join(QStringLiteral(", "))
+                                   + QLatin1Char(' ') + m_window.viewFrom + m_window.viewOrder);
         keysOf.bind(m_params);
+        sqlite3_stmt *handle = keysOf.handle();
+        const int groups = int(groupTerms.size());
+        std::vector<WindowSum> totals = sums;
+        std::vector<std::vector<QVariant>> groupRows;
+        std::vector<std::pair<int, QByteArray>> lastGroup(static_cast<size_t>(groups));
+        std::vector<WindowSum> groupTotals;
+        bool exact = true;
         std::vector<qint64> keys;
-        keys.reserve(size_t(std::max<qint64>(count, 0)));
         qint64 maxKey = LLONG_MIN;
+        const auto add = [&](WindowSum &sum, int col) {
+            const int type = sqlite3_column_type(handle, col);
+            if (type == SQLITE_NULL)
+                return;
+            ++sum.count;
+            if (sum.counted)
+                return;
+            if (type != SQLITE_INTEGER && type != SQLITE_FLOAT) {
+                exact = false; // a text is the engine's to read as a number
+                return;
+            }
+            const qint64 whole = sqlite3_column_int64(handle, col);
+            const double real = sqlite3_column_double(handle, col);
+            switch (sum.kind) {
+            case SumKind::Minor:
+                sum.exact += moneySumPart(type == SQLITE_INTEGER, whole, real);
+                break;
+            case SumKind::Whole:
+                if (type == SQLITE_FLOAT && std::abs(real) >= 9.2e18)
+                    exact = false;
+                sum.exact += type == SQLITE_INTEGER ? whole : qint64(real);
+                break;
+            case SumKind::Real:
+                sum.approx += real;
+                break;
+            }
+        };
         while (keysOf.next()) {
-            keys.push_back(sqlite3_column_int64(keysOf.handle(), 0));
+            keys.push_back(sqlite3_column_int64(handle, 0));
             maxKey = std::max(maxKey, keys.back());
+            bool same = !groupRows.empty();
+            for (int g = 0; g < groups; ++g) {
+                const int type = sqlite3_column_type(handle, 1 + g);
+                QByteArrayView value;
+                qint64 whole = 0;
+                double real = 0;
+                if (type == SQLITE_INTEGER) {
+                    whole = sqlite3_column_int64(handle, 1 + g);
+                    value = QByteArrayView(reinterpret_cast<const char *>(&whole), sizeof whole);
+                } else if (type == SQLITE_FLOAT) {
+                    real = sqlite3_column_double(handle, 1 + g);
+                    value = QByteArrayView(reinterpret_cast<const char *>(&real), sizeof real);
+                } else if (type != SQLITE_NULL) {
+                    value = QByteArrayView(
+                        static_cast<const char *>(sqlite3_column_blob(handle, 1 + g)),
+                        sqlite3_column_bytes(handle, 1 + g));
+                }
+                if (same && (lastGroup[size_t(g)].first != type
+                             || lastGroup[size_t(g)].second != value))
+                    same = false;
+                if (!same)
+                    lastGroup[size_t(g)] = {type, value.toByteArray()};
+            }
+            if (groups > 0 && !same) {
+                std::vector<QVariant> row;
+                for (int g = 0; g < groups; ++g)
+                    row.push_back(keysOf.value(1 + g));
+                row.push_back(qint64(0));
+                for (size_t i = 0; i < sums.size(); ++i)
+                    row.push_back(QVariant());
+                groupRows.push_back(std::move(row));
+                groupTotals.assign(sums.size(), WindowSum());
+                for (size_t i = 0; i < sums.size(); ++i) {
+                    groupTotals[i].kind = sums[i].kind;
+                    groupTotals[i].counted = sums[i].counted;
+                }
+            }
+            for (size_t i = 0; i < sums.size(); ++i) {
+                add(totals[i], 1 + groups + int(i));
+                if (groups > 0)
+                    add(groupTotals[i], 1 + groups + int(i));
+            }
+            if (groups > 0) {
+                std::vector<QVariant> &row = groupRows.back();
+                row[size_t(groups)] = row[size_t(groups)].toLongLong() + 1;
+                for (size_t i = 0; i < sums.size(); ++i) {
+                    const WindowSum &sum = groupTotals[i];
+                    row[size_t(groups) + 1 + i] =
+                        sum.counted ? QVariant(sum.count)
+                                    : sum.kind == SumKind::Real ? QVariant(sum.approx)
+                                                                : QVariant(sum.exact);
+                }
+            }
         }
         count = qint64(keys.size());
         m_window.maxKey = keys.empty() ? QVariant() : QVariant(maxKey);
         m_window.keys = std::move(keys);
+        if (exact) {
+            summed = true;
+            sums = std::move(totals);
+            m_window.groupRows = std::move(groupRows);
+            m_window.groupsRead = groups > 0;
+        }
+    }
+    if (!summed) {
+        Statement totals(conn, QStringLiteral("Select ") + select.join(QStringLiteral(", "))
+                                   + QLatin1Char(' ')
+                                   + (m_window.viewShown ? m_window.viewFrom : setup.totalsFrom));
+        totals.bind(m_params);
+        if (totals.next()) {
+            if (!m_window.viewShown || !keyed)
+                count = totals.value(0).toLongLong();
+            int col = keyed ? 2 : 1;
+            if (keyed && !m_window.viewShown)
+                m_window.maxKey = totals.value(1);
+            for (WindowSum &sum : sums) {
+                const QVariant value = totals.value(col++);
+                if (sum.counted)
+                    sum.count = value.toLongLong();
+                else if (sum.kind == SumKind::Real)
+                    sum.approx = value.toDouble();
+                else
+                    sum.exact = value.toLongLong();
+            }
+        }
     }
     m_window.openedAt = changeMarks(conn);
     m_window.keyed = keyed;

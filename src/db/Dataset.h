@@ -228,6 +228,7 @@ public:
     {
         QString where;
         QStringList order;
+        int groups = 0; // the leading terms of order that group the rows
         bool isEmpty() const { return where.isEmpty() && order.isEmpty(); }
         bool operator==(const View &) const = default;
     };
@@ -367,6 +368,9 @@ private:
         QString viewFrom;   // "From (...) Where ..." over the view's rows, when shown
         QString viewOrder;  // " Order By ..." of the view, when shown
         bool viewNarrows = false; // viewFrom has a Where
+        QStringList viewGroupTerms;  // the view's leading order terms that group its rows
+        std::vector<std::vector<QVariant>> groupRows; // as viewGroups() gives them
+        bool groupsRead = false;
         qint64 rowsRead = 0;
     };
     Window m_window;

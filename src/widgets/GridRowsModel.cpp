@@ -487,7 +487,30 @@ bool GridRowsModel::cellContains(const CellValue &at, int column, const Needle &
             }
         }
     }
-    // Money, look-ups and anything stored unlike its column: as the cell shows it.
+    // An amount as shown and as typed: a list holds the same amounts many times over.
+    using Type = db::PackedRow::Cell::Type;
+    if (definition.editor == Editor::Money && at.hasCell
+        && (at.cell.type == Type::Integer || at.cell.type == Type::Real)) {
+        bool ok = false;
+        const Money money = Money::fromStored(at.cell.type == Type::Integer
+                                                  ? QVariant(qlonglong(at.cell.integer))
+                                                  : QVariant(at.cell.real),
+                                              &ok);
+        if (ok) {
+            if (m_moneyMatchNeedle != needle.folded) {
+                m_moneyMatches.clear();
+                m_moneyMatchNeedle = needle.folded;
+            }
+            const auto known = m_moneyMatches.constFind(money.minor());
+            if (known != m_moneyMatches.constEnd())
+                return *known;
+            const bool found = money.displayText().toCaseFolded().contains(needle.folded)
+                               || money.toString().contains(needle.folded);
+            m_moneyMatches.insert(money.minor(), found);
+            return found;
+        }
+    }
+    // Look-ups and anything stored unlike its column: as the cell shows it.
     const QVariant value = at.get();
     const QString shown = shownText(column, value);
     if (shown.isEmpty())
@@ -680,6 +703,7 @@ db::Dataset::View GridRowsModel::viewOf(const db::ViewCriteria &criteria) const
         if (column >= 0 && fieldOf(column) >= 0)
             view.order << keyTerm(level++, column);
     }
+    view.groups = level;
     if (!criteria.sort.empty()) {
         const int column = columnOfField(criteria.sort.front().field);
         if (column >= 0 && fieldOf(column) >= 0)

@@ -243,4 +243,6 @@ private:
     mutable QHash<int, QString> m_dayTexts;
     mutable QHash<int, bool> m_dayMatches; // of the days, for m_dayMatchNeedle
     mutable QString m_dayMatchNeedle;
+    mutable QHash<qint64, bool> m_moneyMatches; // of the amounts, for m_moneyMatchNeedle
+    mutable QString m_moneyMatchNeedle;
 };
