@@ -211,3 +211,22 @@ TEST(Connection, BackupWhileAnotherConnectionWritesIsConsistent)
     EXPECT_EQ(check.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
     EXPECT_TRUE(copied == now || copied == now - 1) << copied << " of " << now;
 }
+
+TEST(Connection, ProgramFunctionsOutliveAReopenUntilRemoved)
+{
+    TestDatabase tdb;
+    Connection &conn = tdb.conn();
+    conn.addFunction(QStringLiteral("Twice"), [](std::span<const db::PackedRow::Cell> args) {
+        return args.size() == 1 && args[0].type == db::PackedRow::Cell::Type::Integer
+                   ? QVariant(args[0].integer * 2)
+                   : QVariant(QByteArray("not a whole number"));
+    });
+    EXPECT_EQ(conn.scalar(QStringLiteral("Select Twice(21)")).toLongLong(), 42);
+    EXPECT_EQ(conn.scalar(QStringLiteral("Select Twice('x')")).toString(), "not a whole number");
+    const QString path = tdb.path();
+    conn.close();
+    conn.open(path);
+    EXPECT_EQ(conn.scalar(QStringLiteral("Select Twice(4)")).toLongLong(), 8);
+    conn.removeFunction(QStringLiteral("Twice"));
+    EXPECT_THROW(conn.scalar(QStringLiteral("Select Twice(4)")), DbError);
+}

@@ -574,3 +574,45 @@ TEST_F(WindowedDatasetTest, RowsAskedForDuringALongStatementAreShownAfterIt)
     EXPECT_TRUE(shown.contains(QVariantList{2000}));
     EXPECT_EQ(window.valueAt(2000, 0), whole.valueAt(2000, 0));
 }
+
+// A view narrows and orders a windowed list in the engine; the list's own order ends it. It is
+// used only where that order is known: the query's closing Order By, outside brackets and texts.
+TEST_F(WindowedDatasetTest, ViewGivesTheRowsAndSumsOfTheSameQueryReadWhole)
+{
+    const struct
+    {
+        const char *sql;
+        bool viewed;
+    } lists[] = {
+        {"Select * From Accounts Where AccName <> 'Order By x' Order By Date, ID", true},
+        {"Select * From Accounts", false},
+        {"Select * From (Select * From Accounts Order By Date, ID)", false},
+        {"Select * From Accounts Order By Date, ID Limit 100", false},
+    };
+    for (const auto &list : lists) {
+        SCOPED_TRACE(list.sql);
+        Dataset window(&conn(), QString::fromLatin1(list.sql));
+        window.setWindow({QStringLiteral("From Accounts"), QStringLiteral("ID")});
+        window.setWindowSums({{QStringLiteral("Dep"), Dataset::SumKind::Minor},
+                              {QStringLiteral("Dep"), Dataset::SumKind::Minor, 0, 0, 0, true}});
+        window.setView({QStringLiteral("Dep > 20 And Posted = 0"), {QStringLiteral("Dep Desc")}});
+        window.open();
+        ASSERT_EQ(window.showsView(), list.viewed);
+        if (!list.viewed)
+            continue;
+        Dataset whole(&conn(), QStringLiteral("Select * From Accounts Where AccName <> 'Order By "
+                                              "x' And Dep > 20 And Posted = 0 "
+                                              "Order By Dep Desc, Date, ID"));
+        whole.open();
+        std::vector<int> order;
+        for (int row = whole.rowCount() - 1; row >= 0; --row)
+            order.push_back(row);
+        expectSameRows(whole, window, order);
+        qint64 exact = 0;
+        for (int row = 0; row < whole.rowCount(); ++row)
+            exact += Money::fromStored(whole.value(row, QStringLiteral("Dep"))).minor();
+        ASSERT_EQ(window.windowSums().size(), 2u);
+        EXPECT_EQ(window.windowSums()[0].exact, exact);
+        EXPECT_EQ(window.windowSums()[1].count, whole.rowCount());
+    }
+}
