@@ -41,6 +41,9 @@ GridRowsModel::GridRowsModel(QObject *parent) : QAbstractProxyModel(parent)
 
 GridRowsModel::~GridRowsModel()
 {
+    // The view calls this model's functions: the list, which may outlive the grid, reads plain.
+    if (db::Dataset *rows = dataset(); rows && !rows->view().isEmpty())
+        rows->setView({});
     removeFunctions();
 }
 
