@@ -577,42 +577,66 @@ TEST_F(WindowedDatasetTest, RowsAskedForDuringALongStatementAreShownAfterIt)
 
 // A view narrows and orders a windowed list in the engine; the list's own order ends it. It is
 // used only where that order is known: the query's closing Order By, outside brackets and texts.
-TEST_F(WindowedDatasetTest, ViewGivesTheRowsAndSumsOfTheSameQueryReadWhole)
+// Its count, sums and groups are exact, amounts stored as text included.
+TEST_F(WindowedDatasetTest, ViewGivesTheRowsGroupsAndSumsOfTheSameQueryReadWhole)
 {
     const struct
     {
         const char *sql;
         bool viewed;
+        bool textAmount;
     } lists[] = {
-        {"Select * From Accounts Where AccName <> 'Order By x' Order By Date, ID", true},
-        {"Select * From Accounts", false},
-        {"Select * From (Select * From Accounts Order By Date, ID)", false},
-        {"Select * From Accounts Order By Date, ID Limit 100", false},
+        {"Select * From Accounts Where AccName <> 'Order By x' Order By Date, ID", true, false},
+        {"Select * From Accounts Where AccName <> 'Order By x' Order By Date, ID", true, true},
+        {"Select * From Accounts", false, false},
+        {"Select * From (Select * From Accounts Order By Date, ID)", false, false},
+        {"Select * From Accounts Order By Date, ID Limit 100", false, false},
     };
+    const std::vector<Dataset::WindowSum> sums{
+        {QStringLiteral("Dep"), Dataset::SumKind::Minor},
+        {QStringLiteral("Dep"), Dataset::SumKind::Minor, 0, 0, 0, true}};
     for (const auto &list : lists) {
-        SCOPED_TRACE(list.sql);
+        SCOPED_TRACE(std::string(list.sql) + (list.textAmount ? " text amount" : ""));
+        db::Transaction tx(conn()); // undone at the end of the case
+        if (list.textAmount)
+            conn().exec(QStringLiteral("Insert Into Accounts (Date, Dep, AccName, Posted) "
+                                       "Values ('2015-02-01', '25.5', 'name 3', 0)"));
         Dataset window(&conn(), QString::fromLatin1(list.sql));
         window.setWindow({QStringLiteral("From Accounts"), QStringLiteral("ID")});
-        window.setWindowSums({{QStringLiteral("Dep"), Dataset::SumKind::Minor},
-                              {QStringLiteral("Dep"), Dataset::SumKind::Minor, 0, 0, 0, true}});
-        window.setView({QStringLiteral("Dep > 20 And Posted = 0"), {QStringLiteral("Dep Desc")}});
+        window.setWindowSums(sums);
+        window.setView({QStringLiteral("Dep > 20 And Posted = 0"),
+                        {QStringLiteral("AccName"), QStringLiteral("Dep Desc")}, 1});
         window.open();
         ASSERT_EQ(window.showsView(), list.viewed);
         if (!list.viewed)
             continue;
         Dataset whole(&conn(), QStringLiteral("Select * From Accounts Where AccName <> 'Order By "
                                               "x' And Dep > 20 And Posted = 0 "
-                                              "Order By Dep Desc, Date, ID"));
+                                              "Order By AccName, Dep Desc, Date, ID"));
         whole.open();
+        std::map<QString, std::pair<qint64, qint64>> groups; // rows, thousandths
+        qint64 exact = 0;
+        for (int row = 0; row < whole.rowCount(); ++row) {
+            const qint64 minor = Money::fromStored(whole.value(row, QStringLiteral("Dep"))).minor();
+            exact += minor;
+            auto &group = groups[whole.value(row, QStringLiteral("AccName")).toString()];
+            ++group.first;
+            group.second += minor;
+        }
+        ASSERT_EQ(window.windowSums().size(), 2u);
+        EXPECT_EQ(window.windowSums()[0].exact, exact);
+        EXPECT_EQ(window.windowSums()[1].count, whole.rowCount());
+        const auto read = window.viewGroups({QStringLiteral("AccName")}, sums);
+        ASSERT_EQ(read.size(), groups.size());
+        for (const auto &group : read) {
+            const auto &expected = groups[group[0].toString()];
+            EXPECT_EQ(group[1].toLongLong(), expected.first) << group[0].toString().toStdString();
+            EXPECT_EQ(group[2].toLongLong(), expected.second);
+            EXPECT_EQ(group[3].toLongLong(), expected.first);
+        }
         std::vector<int> order;
         for (int row = whole.rowCount() - 1; row >= 0; --row)
             order.push_back(row);
         expectSameRows(whole, window, order);
-        qint64 exact = 0;
-        for (int row = 0; row < whole.rowCount(); ++row)
-            exact += Money::fromStored(whole.value(row, QStringLiteral("Dep"))).minor();
-        ASSERT_EQ(window.windowSums().size(), 2u);
-        EXPECT_EQ(window.windowSums()[0].exact, exact);
-        EXPECT_EQ(window.windowSums()[1].count, whole.rowCount());
     }
 }
