@@ -103,8 +103,9 @@ void GridRowsModel::setCriteria(const db::ViewCriteria &criteria)
     const db::ViewCriteria before = m_criteria;
     m_criteria = criteria;
     if (db::Dataset *rows = dataset(); rows && !rows->cachedUpdates() && rows->canShowView()) {
-        // The row being edited stays where it is until it is written; the view follows then.
-        if (pushedDown() && editingRow() >= 0)
+        // The row being edited stays where it is, as typed, until it is written; reading the
+        // view now would drop the typing. The view follows once the row is written.
+        if (editingRow() >= 0)
             m_viewStale = true;
         else
             applyView();

@@ -712,6 +712,15 @@ TEST_F(WindowedGridTest, SortFindFilterAndGroupShowWhatTheWholeReadShows)
              g.setGroupFields({QStringLiteral("PatID"), QStringLiteral("Date")});
              g.setFindText(QStringLiteral("a"));
          }},
+        {"sorted while a row is typed", [](DbGrid &g) {
+             Dataset *rows = g.dataset();
+             ASSERT_TRUE(rows->locate(QStringLiteral("ID"), 40));
+             rows->setValue(QStringLiteral("Dep"), 4321.5);
+             g.sortBy(QStringLiteral("Dep"), Qt::DescendingOrder);
+             EXPECT_EQ(rows->state(), Dataset::State::Edit);
+             EXPECT_EQ(rows->value(QStringLiteral("Dep")).toDouble(), 4321.5);
+             rows->post();
+         }},
         {"criteria changed while a row is typed", [](DbGrid &g) {
              g.sortBy(QStringLiteral("Dep"));
              Dataset *rows = g.dataset();
