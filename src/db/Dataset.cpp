@@ -1797,6 +1797,12 @@ void Dataset::noteRemoved(const Row &row)
                                   row.asRead.isEmpty() ? row.packed : row.asRead);
 }
 
+const QByteArray *Dataset::rowAsRead(int row) const
+{
+    const int index = storeIndex(row);
+    return index >= 0 && !m_rows[index].asRead.isEmpty() ? &m_rows[index].asRead : nullptr;
+}
+
 std::vector<Dataset::WindowChange> Dataset::windowChanges() const
 {
     std::vector<WindowChange> changes;

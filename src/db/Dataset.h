@@ -211,6 +211,8 @@ public:
         QByteArray asRead;
     };
     std::vector<WindowChange> windowChanges() const;
+    // A windowed row's values as read, once it was changed here; null otherwise.
+    const QByteArray *rowAsRead(int row) const;
     // A block-read list whose rows are still those its query gave: nothing changed, added or
     // removed here, and nothing written to the file since it was read, here or at another desk.
     bool isWindowAsRead() const;

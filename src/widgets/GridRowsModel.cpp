@@ -836,6 +836,49 @@ void GridRowsModel::applyView()
     }
 }
 
+bool GridRowsModel::viewMoves(int row) const
+{
+    const db::Dataset *rows = dataset();
+    const QByteArray *asRead = rows->rowAsRead(row);
+    if (!asRead)
+        return true; // a row added here, or one whose values as read are gone
+    const auto before = [asRead](int field) {
+        CellValue at;
+        at.cell = db::PackedRow::cell(*asRead, field);
+        at.hasCell = true;
+        return at;
+    };
+    const auto now = [this, row](int field) { return cellAt(row, field); };
+    const db::ViewCriteria &criteria = m_viewCriteria;
+    if (criteria.narrows()) {
+        const Matching matching = matchingOf(criteria);
+        if ((matchesFind(matching, before) && matchesFilters(matching, before))
+            != (matchesFind(matching, now) && matchesFilters(matching, now)))
+            return true;
+    }
+    for (const QString &name : criteria.groupFields) {
+        const int column = columnOfField(name);
+        const int field = fieldOf(column);
+        if (field >= 0 && !(groupKeyOf(column, before(field)) == groupKeyOf(column, now(field))))
+            return true;
+    }
+    if (!criteria.sort.empty()) {
+        const int column = columnOfField(criteria.sort.front().field);
+        const int field = fieldOf(column);
+        if (field >= 0 && !(sortKeyOf(column, before(field)) == sortKeyOf(column, now(field))))
+            return true;
+    }
+    // A group's sums are the engine's: a summed value changed in a group is read again.
+    if (!criteria.groupFields.isEmpty()) {
+        for (const int column : m_sumColumns) {
+            const int field = fieldOf(column);
+            if (field >= 0 && before(field).get() != now(field).get())
+                return true;
+        }
+    }
+    return false;
+}
+
 void GridRowsModel::scheduleViewRead()
 {
     if (m_viewReadScheduled)
@@ -1337,9 +1380,12 @@ void GridRowsModel::recheckRow(int row)
     if (!rows || row < 0 || row >= rows->rowCount())
         return;
     if (pushedDown()) {
-        // A row written may move, join or leave a group: the engine says where.
-        m_viewStale = true;
-        scheduleViewRead();
+        // A row written that moves, joins or leaves a group, or changes a group's sums: the
+        // engine says where it goes.
+        if (viewMoves(row)) {
+            m_viewStale = true;
+            scheduleViewRead();
+        }
         return;
     }
     bool moves = false;

@@ -177,6 +177,8 @@ private:
     QString keyTerm(int level, int column) const;
     void buildPushedEntries();
     void scheduleViewRead();
+    // Whether a row written here now stands elsewhere in the view, or changes a group's sums.
+    bool viewMoves(int row) const;
 
     void resetCaches();
     void computeOrder();
