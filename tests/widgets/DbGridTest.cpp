@@ -815,6 +815,32 @@ TEST_F(WindowedGridTest, SortFindFilterAndGroupReadOnlyTheRowsShown)
     }
 }
 
+// A row written in a sorted list read in blocks is placed by the engine only when its place
+// changes: a write that keeps its place costs no new read of the list.
+TEST_F(WindowedGridTest, WritesAreReadAgainOnlyWhenTheRowMoves)
+{
+    Dataset &rows = sides[1]->rows;
+    window().sortBy(QStringLiteral("Dep"));
+    QSignalSpy reads(&rows, &Dataset::rowsReset);
+    const struct
+    {
+        const char *field;
+        QVariant value;
+        int reads;
+    } writes[] = {{"Wit", 0.55, 0}, {"AccName", "moved nowhere", 0}, {"Dep", 99999.5, 1}};
+    for (const auto &write : writes) {
+        SCOPED_TRACE(write.field);
+        ASSERT_TRUE(rows.locate(QStringLiteral("ID"), 50));
+        rows.setValue(QString::fromLatin1(write.field), write.value);
+        rows.post();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(reads.count(), write.reads);
+        reads.clear();
+    }
+    const GridRowsModel *shown = window().rows();
+    EXPECT_EQ(rows.value(shown->shownRows().back(), QStringLiteral("ID")).toInt(), 50);
+}
+
 // A copy in memory read in blocks, whose written rows its window stores (or fails to): when the
 // criteria change, the engine reads the copy again, and a row changed in the copy and not stored
 // keeps its values (in its place where the stored row is among the rows found, else at the end),
