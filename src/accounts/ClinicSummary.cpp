@@ -131,24 +131,43 @@ QStringList treatmentTotals()
                       QStringLiteral("ClrNDX=%1").arg(int(TreatState::Old)))};
 }
 
+// Over a range of years a table is read in one pass for both periods, instead of through the
+// date index.
+QString scanOf(const DateRange &range)
+{
+    return SqlWhere::coversYears(range) ? QStringLiteral(" Not Indexed") : QString();
+}
+
+QVariantList valuesOf(db::Connection &conn, const SqlQuery &query, int count)
+{
+    db::Statement statement(conn, query.sql);
+    statement.bind(query.params);
+    QVariantList result;
+    if (statement.next()) {
+        for (int i = 0; i < count; ++i)
+            result.append(statement.value(i));
+    }
+    return result;
+}
+
+Money moneyOf(const QVariantList &sums, int i)
+{
+    return Money::fromMinor(sums.value(i).toLongLong());
+}
+
 } // namespace
 
 StatementTotals ClinicSummary::totals(const QString &doctor, const DateRange &range) const
 {
-    // Over a range of years each table is read in one pass for both periods, instead of
-    // through the date index.
-    const QString scan = SqlWhere::coversYears(range) ? QStringLiteral(" Not Indexed") : QString();
-    const auto values = [this](const SqlQuery &query, int count) {
-        db::Statement statement(m_conn, query.sql);
-        statement.bind(query.params);
-        QVariantList result;
-        if (statement.next()) {
-            for (int i = 0; i < count; ++i)
-                result.append(statement.value(i));
-        }
-        return result;
-    };
-    StatementTotals totals;
+    StatementTotals totals = paidTotals(doctor, range);
+    const StatementTotals charged = chargedTotals(doctor, range);
+    totals.treatments = charged.treatments;
+    totals.oldTreatments = charged.oldTreatments;
+    return totals;
+}
+
+StatementTotals ClinicSummary::paidTotals(const QString &doctor, const DateRange &range) const
+{
     // Against the patients' treatments, only what patients paid: clinic income and the rows
     // of laboratories and distributors are no patient's payments.
     SqlWhere payments;
@@ -159,29 +178,35 @@ StatementTotals ClinicSummary::totals(const QString &doctor, const DateRange &ra
     payments.addDateRange(QStringLiteral("Date"), range);
     payments.addContains(QStringLiteral("DrNo"), doctor);
     const QStringList paid = paymentTotals();
-    const QVariantList paidSums =
-        values(payments.query(QStringLiteral("Select ") + paid.join(QStringLiteral(", "))
-                              + QStringLiteral(" From Accounts") + scan),
-               int(paid.size()));
-    const auto money = [](const QVariantList &sums, int i) {
-        return Money::fromMinor(sums.value(i).toLongLong());
-    };
-    totals.payments = money(paidSums, 0);
-    totals.discount = money(paidSums, 1);
-    totals.oldPayments = money(paidSums, 2);
-    totals.oldDiscount = money(paidSums, 3);
+    const QVariantList sums =
+        valuesOf(m_conn,
+                 payments.query(QStringLiteral("Select ") + paid.join(QStringLiteral(", "))
+                                + QStringLiteral(" From Accounts") + scanOf(range)),
+                 int(paid.size()));
+    StatementTotals totals;
+    totals.payments = moneyOf(sums, 0);
+    totals.discount = moneyOf(sums, 1);
+    totals.oldPayments = moneyOf(sums, 2);
+    totals.oldDiscount = moneyOf(sums, 3);
+    return totals;
+}
+
+StatementTotals ClinicSummary::chargedTotals(const QString &doctor, const DateRange &range) const
+{
     SqlWhere lines;
     lines.add(QStringLiteral("ClrNDX In (%1,%2)")
                   .arg(lines.bind(int(TreatState::Owner)), lines.bind(int(TreatState::Old))));
     lines.addDateRange(QStringLiteral("Date"), range);
     lines.addContains(QStringLiteral("Plan"), doctor);
     const QStringList charged = treatmentTotals();
-    const QVariantList chargedSums =
-        values(lines.query(QStringLiteral("Select ") + charged.join(QStringLiteral(", "))
-                           + QStringLiteral(" From Edit") + scan),
-               int(charged.size()));
-    totals.treatments = money(chargedSums, 0);
-    totals.oldTreatments = money(chargedSums, 1);
+    const QVariantList sums =
+        valuesOf(m_conn,
+                 lines.query(QStringLiteral("Select ") + charged.join(QStringLiteral(", "))
+                             + QStringLiteral(" From Edit") + scanOf(range)),
+                 int(charged.size()));
+    StatementTotals totals;
+    totals.treatments = moneyOf(sums, 0);
+    totals.oldTreatments = moneyOf(sums, 1);
     return totals;
 }
 

@@ -46,6 +46,10 @@ public:
     // (empty: every doctor): open payments against lines of state Owner, posted payments
     // against lines of state Old, as the patient statement counts one patient.
     StatementTotals totals(const QString &doctor, const DateRange &range) const;
+    // Its two halves, one pass over one table each, for reading them side by side: the
+    // payments and discounts, and the treatments.
+    StatementTotals paidTotals(const QString &doctor, const DateRange &range) const;
+    StatementTotals chargedTotals(const QString &doctor, const DateRange &range) const;
 
     // The oldest date of a ledger row or a treatment line; invalid when there is none.
     QDate firstDate() const;

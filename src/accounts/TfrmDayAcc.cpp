@@ -265,12 +265,17 @@ void TfrmDayAcc::DoSum()
     const QString doctor = view.doctor;
     // The totals do not depend on the state listed: a state button leaves them as they are.
     // When due, they are read beside the lists.
-    std::optional<StatementTotals> totals;
-    std::optional<db::ReadAside> readTotals;
+    StatementTotals paid;
+    StatementTotals charged;
+    std::optional<db::ReadAside> readPaid;
+    std::optional<db::ReadAside> readCharged;
     if (!m_totalsShown || m_totalsDoctor != view.doctor || m_totalsRange.from != view.range.from
         || m_totalsRange.to != view.range.to) {
-        readTotals.emplace(m_conn, [&totals, view](db::Connection &aside) {
-            totals = ClinicSummary(aside).totals(view.doctor, view.range);
+        readPaid.emplace(m_conn, [&paid, view](db::Connection &aside) {
+            paid = ClinicSummary(aside).paidTotals(view.doctor, view.range);
+        });
+        readCharged.emplace(m_conn, [&charged, view](db::Connection &aside) {
+            charged = ClinicSummary(aside).chargedTotals(view.doctor, view.range);
         });
     }
     if (!m_payments->load(view.paymentsQuery(), LedgerOwner::patient(patId),
@@ -290,9 +295,12 @@ void TfrmDayAcc::DoSum()
     m_newRowsDoctor = doctor;
     view.linesQuery().applyTo(FDQueryEdit);
     FDQueryEdit.open();
-    if (readTotals) {
-        readTotals->wait();
-        showTotals(view, *totals);
+    if (readPaid) {
+        readPaid->wait();
+        readCharged->wait();
+        paid.treatments = charged.treatments;
+        paid.oldTreatments = charged.oldTreatments;
+        showTotals(view, paid);
     }
 }
 
