@@ -103,7 +103,7 @@ SqlQuery ClinicSummary::resultQuery(SummaryResult result, SummaryGrouping groupi
     return {QStringLiteral("Select ") + select.join(QStringLiteral(", "))
                 + QStringLiteral(" From json_each((") + groups.sql
                 + QStringLiteral(")) Order By key"),
-            groups.params};
+            groups.params, {}};
 }
 
 namespace {
@@ -138,13 +138,17 @@ QString scanOf(const DateRange &range)
     return SqlWhere::coversYears(range) ? QStringLiteral(" Not Indexed") : QString();
 }
 
-QVariantList valuesOf(db::Connection &conn, const SqlQuery &query, int count)
+// The sums, one pass over the table's rows that the conditions keep.
+QVariantList sumsOf(db::Connection &conn, const QString &table, const QStringList &sums,
+                    const SqlWhere &where, const DateRange &range)
 {
+    const SqlQuery query = where.query(QStringLiteral("Select ") + sums.join(QStringLiteral(", "))
+                                       + QStringLiteral(" From ") + table + scanOf(range));
     db::Statement statement(conn, query.sql);
     statement.bind(query.params);
     QVariantList result;
     if (statement.next()) {
-        for (int i = 0; i < count; ++i)
+        for (int i = 0; i < sums.size(); ++i)
             result.append(statement.value(i));
     }
     return result;
@@ -177,12 +181,8 @@ StatementTotals ClinicSummary::paidTotals(const QString &doctor, const DateRange
                           payments.bind(int(LedgerKind::Distributor))));
     payments.addDateRange(QStringLiteral("Date"), range);
     payments.addContains(QStringLiteral("DrNo"), doctor);
-    const QStringList paid = paymentTotals();
     const QVariantList sums =
-        valuesOf(m_conn,
-                 payments.query(QStringLiteral("Select ") + paid.join(QStringLiteral(", "))
-                                + QStringLiteral(" From Accounts") + scanOf(range)),
-                 int(paid.size()));
+        sumsOf(m_conn, QStringLiteral("Accounts"), paymentTotals(), payments, range);
     StatementTotals totals;
     totals.payments = moneyOf(sums, 0);
     totals.discount = moneyOf(sums, 1);
@@ -198,12 +198,8 @@ StatementTotals ClinicSummary::chargedTotals(const QString &doctor, const DateRa
                   .arg(lines.bind(int(TreatState::Owner)), lines.bind(int(TreatState::Old))));
     lines.addDateRange(QStringLiteral("Date"), range);
     lines.addContains(QStringLiteral("Plan"), doctor);
-    const QStringList charged = treatmentTotals();
     const QVariantList sums =
-        valuesOf(m_conn,
-                 lines.query(QStringLiteral("Select ") + charged.join(QStringLiteral(", "))
-                             + QStringLiteral(" From Edit") + scanOf(range)),
-                 int(charged.size()));
+        sumsOf(m_conn, QStringLiteral("Edit"), treatmentTotals(), lines, range);
     StatementTotals totals;
     totals.treatments = moneyOf(sums, 0);
     totals.oldTreatments = moneyOf(sums, 1);

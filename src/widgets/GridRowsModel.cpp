@@ -932,15 +932,8 @@ void GridRowsModel::buildPushedEntries()
         }
         return key;
     };
-    const bool footers = !m_sumColumns.empty();
     std::vector<int> open;
-    const auto closeTo = [&](int level) {
-        while (int(open.size()) > level) {
-            if (footers)
-                m_entries.push_back({Kind::GroupFooter, int(open.size()) - 1, open.back()});
-            open.pop_back();
-        }
-    };
+    const auto closeTo = [&](int level) { closeGroups(open, level); };
     const auto addRows = [&](int first, int end, int level) {
         for (int row = first; row < end; ++row) {
             m_proxyOf[row] = int(m_entries.size());
@@ -1045,6 +1038,15 @@ void GridRowsModel::computeOrder()
     });
 }
 
+void GridRowsModel::closeGroups(std::vector<int> &open, int level)
+{
+    while (int(open.size()) > level) {
+        if (!m_sumColumns.empty())
+            m_entries.push_back({Kind::GroupFooter, int(open.size()) - 1, open.back()});
+        open.pop_back();
+    }
+}
+
 void GridRowsModel::buildEntries()
 {
     m_entries.clear();
@@ -1083,15 +1085,8 @@ void GridRowsModel::buildEntries()
 
     const int inserting = insertingRow();
     const int levels = int(m_groupKeys.size());
-    const bool footers = !m_sumColumns.empty();
     std::vector<int> open;
-    const auto closeTo = [&](int level) {
-        while (int(open.size()) > level) {
-            if (footers)
-                m_entries.push_back({Kind::GroupFooter, int(open.size()) - 1, open.back()});
-            open.pop_back();
-        }
-    };
+    const auto closeTo = [&](int level) { closeGroups(open, level); };
     m_entries.reserve(count + 16);
     m_shown.reserve(count);
     for (int i = 0; i < count; ++i) {

@@ -184,6 +184,8 @@ private:
     void computeOrder();
     void computePass(bool onlyNarrowing);
     void buildEntries();
+    // Ends the groups open past level, each with its footer row when the grid sums columns.
+    void closeGroups(std::vector<int> &open, int level);
     void ensureSums() const;
     Sum sumOf(size_t sumIndex, const QVariant &value) const;
     db::Dataset::SumKind sumKind(size_t sumIndex) const;

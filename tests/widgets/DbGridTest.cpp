@@ -463,8 +463,9 @@ TEST(DbGridMoney, TypedTotalsKeptToTheCentPricesAndQuantitiesAsTyped)
         QTest::keyClick(editor, Qt::Key_Return);
         const QVariant kept = rows->value(0, QString::fromLatin1(c.field));
         EXPECT_EQ(kept.isNull(), c.kept.isNull());
-        if (!c.kept.isNull())
+        if (!c.kept.isNull()) {
             EXPECT_DOUBLE_EQ(kept.toDouble(), c.kept.toDouble());
+        }
     }
     QLocale::setDefault(QLocale::c());
 }
@@ -602,7 +603,7 @@ protected:
             Dataset &rows = side->rows;
             rows.setSql(QStringLiteral("Select * From Accounts Order By Date, ID"));
             if (windowed)
-                rows.setWindow({QStringLiteral("From Accounts"), QStringLiteral("ID")});
+                rows.setWindow({QStringLiteral("From Accounts"), QStringLiteral("ID"), {}});
             DbGrid &grid = side->grid;
             grid.setColumns({
                 GridColumn::of(QStringLiteral("ID")).hidden(),
@@ -760,8 +761,9 @@ TEST_F(WindowedGridTest, SortFindFilterAndGroupShowWhatTheWholeReadShows)
         const QStringList expected = shown(whole());
         const QStringList actual = shown(window());
         EXPECT_EQ(actual.join(u'\n').toStdString(), expected.join(u'\n').toStdString());
-        if (view.name != std::string("as read"))
+        if (view.name != std::string("as read")) {
             EXPECT_NE(expected, asRead);
+        }
         for (const auto &side : sides) {
             side->grid.clearFilters();
             side->grid.setGroupFields({});
@@ -864,7 +866,7 @@ TEST(WindowedCopyGridTest, CriteriaChangedKeepRowsNotStoredAsTyped)
                      GridColumn::of(QStringLiteral("AccName")),
                      GridColumn::of(QStringLiteral("Dep")).money().sum()});
     copy->loadWindow(&tdb.conn(), QStringLiteral("Select * From Accounts Order By Date, ID"), {},
-                     {QStringLiteral("From Accounts"), QStringLiteral("ID")});
+                     {QStringLiteral("From Accounts"), QStringLiteral("ID"), {}});
     grid.setDataset(copy.get());
     const auto change = [&](int id, const char *field, const QVariant &value, bool store) {
         ASSERT_TRUE(copy->locate(QStringLiteral("ID"), id));
