@@ -1,12 +1,18 @@
 #include "PatientBalanceSummary.h"
 
-SqlQuery PatientBalanceSummary::viewQuery()
-{
-    return {QStringLiteral("SELECT * From PatSumBal"), {}};
-}
+#include "db/ReadAside.h"
 
-SqlQuery PatientBalanceSummary::groupedQuery()
+#include <list>
+
+namespace {
+
+// The list, of the patients whose PatID is after :from and up to :to when within is set.
+SqlQuery listOf(bool within)
 {
+    const QString rows = within ? QStringLiteral(" AND PatID > :from AND PatID <= :to")
+                                : QString();
+    const QString patients = within ? QStringLiteral(" WHERE p.PatID > :from AND p.PatID <= :to")
+                                    : QString();
     // The rules of the view: treatments are lines of state 0 (open) and 3 (closed); payments
     // are deposits plus discounts of the patient's own rows (not laboratories' or
     // distributors'), open when neither posted nor coloured, closed when posted.
@@ -24,16 +30,60 @@ SqlQuery PatientBalanceSummary::groupedQuery()
                 "LEFT JOIN (SELECT PatID, "
                 "total(CASE WHEN ClrNDX = 0 THEN TotalPrice END) AS editnew, "
                 "total(CASE WHEN ClrNDX = 3 THEN TotalPrice END) AS editold "
-                "FROM Edit WHERE ClrNDX IN (0, 3) GROUP BY PatID) e ON e.PatID = p.PatID "
+                "FROM Edit WHERE ClrNDX IN (0, 3)%1 GROUP BY PatID) e ON e.PatID = p.PatID "
                 "LEFT JOIN (SELECT PatID, "
                 "total(CASE WHEN Posted = 0 AND ClrIndx = 0 "
                 "THEN coalesce(Dep, 0) + coalesce(Del, 0) END) AS netnew, "
                 "total(CASE WHEN Posted = 1 THEN coalesce(Dep, 0) + coalesce(Del, 0) END) "
                 "AS netold "
-                "FROM Accounts WHERE coalesce(MainID, 0) NOT IN (10, 20) GROUP BY PatID) a "
-                "ON a.PatID = p.PatID) "
-                "ORDER BY PatID"),
+                "FROM Accounts WHERE coalesce(MainID, 0) NOT IN (10, 20)%1 GROUP BY PatID) a "
+                "ON a.PatID = p.PatID%2) "
+                "ORDER BY PatID")
+                .arg(rows, patients),
             {}};
+}
+
+} // namespace
+
+SqlQuery PatientBalanceSummary::viewQuery()
+{
+    return {QStringLiteral("SELECT * From PatSumBal"), {}};
+}
+
+SqlQuery PatientBalanceSummary::groupedQuery()
+{
+    return listOf(false);
+}
+
+db::Dataset::ReadRows PatientBalanceSummary::readSideBySide(db::Connection &conn, int parts)
+{
+    const qint64 first = conn.scalar(QStringLiteral("Select min(PatID) From Patients")).toLongLong();
+    const qint64 last = conn.scalar(QStringLiteral("Select max(PatID) From Patients")).toLongLong();
+    const SqlQuery part = listOf(true);
+    // Each part its own stretch of PatIDs, the first one open downwards and the last one
+    // upwards, so that every patient falls in exactly one.
+    const qint64 span = std::max<qint64>(1, (last - first + parts) / std::max(parts, 1));
+    std::vector<db::Dataset::ReadRows> read(size_t(std::max(parts, 1)));
+    std::list<db::ReadAside> readers;
+    for (size_t i = 0; i < read.size(); ++i) {
+        db::Params params = part.params;
+        params.set(QStringLiteral("from"), i == 0 ? std::numeric_limits<qint64>::min()
+                                                  : first - 1 + qint64(i) * span);
+        params.set(QStringLiteral("to"), i + 1 == read.size()
+                                             ? std::numeric_limits<qint64>::max()
+                                             : first - 1 + qint64(i + 1) * span);
+        readers.emplace_back(conn, [&read, i, sql = part.sql, params](db::Connection &aside) {
+            read[i] = db::Dataset::readRows(aside, sql, params);
+        });
+    }
+    for (db::ReadAside &reader : readers)
+        reader.wait();
+    db::Dataset::ReadRows whole = std::move(read.front());
+    for (size_t i = 1; i < read.size(); ++i) {
+        for (QByteArray &row : read[i].rows)
+            whole.rows.push_back(std::move(row));
+    }
+    return whole;
 }
 
 QStringList PatientBalanceSummary::moneyColumns()

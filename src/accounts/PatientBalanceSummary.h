@@ -2,6 +2,8 @@
 
 #include "SqlWhere.h"
 
+#include "db/Dataset.h"
+
 #include <QStringList>
 
 // Every patient's treatments, payments and balances of the open period, the closed period and
@@ -18,6 +20,9 @@ public:
     // The same rows and columns in one pass over the ledger and the treatment lines, ordered
     // by PatID.
     static SqlQuery groupedQuery();
+    // Those rows read in parts of the patients side by side, each on a connection of its own:
+    // the same rows in the same order as groupedQuery() read whole.
+    static db::Dataset::ReadRows readSideBySide(db::Connection &conn, int parts);
     // The nine money columns, in the order the list shows them.
     static QStringList moneyColumns();
 };

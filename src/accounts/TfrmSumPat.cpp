@@ -72,8 +72,10 @@ TfrmSumPat::TfrmSumPat(QWidget *parent)
 
     // Read once: the list is what the balances were when the window opened. The whole list
     // is read in one pass over the tables instead of the view's per-patient sub-selects.
+    // The list is read in four parts side by side; a refresh reads it whole.
     PatientBalanceSummary::groupedQuery().applyTo(FDQueryBal);
-    FDQueryBal.open();
+    FDQueryBal.showRows(
+        PatientBalanceSummary::readSideBySide(TfrmGlobals::required().FDMyCN, 4));
 }
 
 QString TfrmSumPat::templatePath()

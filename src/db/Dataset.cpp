@@ -130,31 +130,45 @@ void Dataset::fetch()
         return;
     }
     m_window.viewShown = false;
-    Statement statement(*m_conn, m_sql);
-    statement.bind(m_params);
-    std::vector<Row> rows;
-    QStringList fields;
-    bool first = true;
-    int columns = 0;
+    takeRows(readRows(*m_conn, m_sql, m_params));
+}
+
+Dataset::ReadRows Dataset::readRows(Connection &conn, const QString &sql, const Params &params)
+{
+    Statement statement(conn, sql);
+    statement.bind(params);
+    ReadRows read;
+    const int columns = statement.columnCount();
+    for (int i = 0; i < columns; ++i)
+        read.fields.append(statement.columnName(i));
     std::string scratch;
-    while (statement.next()) {
-        if (first) {
-            columns = statement.columnCount();
-            for (int i = 0; i < columns; ++i)
-                fields.append(statement.columnName(i));
-            first = false;
-        }
-        Row row;
-        row.packed = PackedRow::pack(statement.handle(), columns, scratch);
-        rows.push_back(std::move(row));
-    }
-    if (first) {
-        columns = statement.columnCount();
-        for (int i = 0; i < columns; ++i)
-            fields.append(statement.columnName(i));
-    }
-    m_fields = fields;
+    while (statement.next())
+        read.rows.push_back(PackedRow::pack(statement.handle(), columns, scratch));
+    return read;
+}
+
+void Dataset::takeRows(ReadRows read)
+{
+    std::vector<Row> rows(read.rows.size());
+    for (size_t i = 0; i < rows.size(); ++i)
+        rows[i].packed = std::move(read.rows[i]);
+    m_fields = std::move(read.fields);
     m_rows = std::move(rows);
+}
+
+void Dataset::showRows(ReadRows read)
+{
+    if (m_memory || isWindowed())
+        throw DbError(QStringLiteral("Only a list read whole is shown from rows read elsewhere."));
+    m_window.viewShown = false;
+    takeRows(std::move(read));
+    m_state = State::Browse;
+    m_editRow = -1;
+    m_deleted.clear();
+    rebuildVisible();
+    Q_EMIT rowsReset();
+    Q_EMIT stateChanged();
+    setCurrent(m_visible.empty() ? -1 : 0, true);
 }
 
 void Dataset::close()

@@ -75,6 +75,18 @@ public:
     const Params &params() const { return m_params; }
 
     void open();    // runs the query; the first row becomes current
+
+    // A query's rows as a list reads them whole: its columns' names and each row packed.
+    struct ReadRows
+    {
+        QStringList fields;
+        std::vector<QByteArray> rows;
+    };
+    // Reads them on any connection, on the thread that owns it; no dataset is needed.
+    static ReadRows readRows(Connection &conn, const QString &sql, const Params &params = {});
+    // Shows rows read by readRows(), in the order given, as open() shows its own: for a list
+    // read in parts side by side. The query set stays this dataset's, for a refresh().
+    void showRows(ReadRows read);
     void close();   // drops the rows; pending cached updates are lost
     bool isActive() const { return m_state != State::Inactive; }
     // Re-runs the query and keeps the current row by its key (or position when there is none).
@@ -282,6 +294,7 @@ private:
     };
 
     void fetch();
+    void takeRows(ReadRows read);
     void fetchWindow(Connection &conn);
     // The query whose rows a windowed list reads: the view's when it is shown.
     QString windowSql() const;

@@ -46,4 +46,31 @@ TEST_F(PatientBalanceSummaryTest, GroupedQuery_GivesTheViewsRowsAndFigures)
     }
 }
 
+TEST_F(PatientBalanceSummaryTest, ReadInPartsSideBySide_GivesTheWholeReadsRowsInItsOrder)
+{
+    auto &c = db.conn();
+    // Patients far apart, so that parts fall empty, split runs of neighbours or meet at a
+    // patient's own PatID; each with lines and payments of both periods.
+    for (const int patId : {11, 12, 13, 40, 41, 500, 501, 5000}) {
+        c.exec(QStringLiteral("Insert Into Patients (PatID, FirstName, PatNo) Values (%1, 'P%1', %1)")
+                   .arg(patId));
+        c.exec(QStringLiteral("Insert Into Accounts (Date, Dep, Del, PatID, MainID, Posted) "
+                              "Values ('2024-02-02', %1.25, 1, %1, 0, %2)")
+                   .arg(patId)
+                   .arg(patId % 2));
+        c.exec(QStringLiteral("Insert Into Edit (PatID, Date, TotalPrice, ClrNDX) "
+                              "Values (%1, '2024-02-02', %1.5, %2)")
+                   .arg(patId)
+                   .arg(patId % 2 ? 3 : 0));
+    }
+    const SqlQuery whole = PatientBalanceSummary::groupedQuery();
+    const db::Dataset::ReadRows expected = db::Dataset::readRows(c, whole.sql, whole.params);
+    ASSERT_GE(expected.rows.size(), 8u);
+    for (const int parts : {1, 2, 4, 7, 50}) {
+        const db::Dataset::ReadRows read = PatientBalanceSummary::readSideBySide(c, parts);
+        EXPECT_EQ(read.fields, expected.fields);
+        EXPECT_EQ(read.rows, expected.rows) << parts << " parts";
+    }
+}
+
 } // namespace
