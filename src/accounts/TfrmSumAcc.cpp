@@ -5,6 +5,7 @@
 #include "core/ErrorReporter.h"
 #include "core/TfrmGlobals.h"
 #include "db/DbError.h"
+#include "db/ReadAside.h"
 #include "reports/Report.h"
 #include "widgets/DateEdit.h"
 #include "widgets/DbGrid.h"
@@ -17,6 +18,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+
+#include <list>
+#include <vector>
 
 TfrmSumAcc::TfrmSumAcc(QWidget *parent)
     : AccountFrame(QStringLiteral("frmSumAcc"), QStringLiteral("Summary Account"), parent),
@@ -139,12 +143,24 @@ void TfrmSumAcc::DoSum()
     for (QLineEdit *box : {txtTotEditNew, txtTotDep, txtTotDel, txtTotEditOld, txtTotDepOld,
                            txtTotDelOld})
         box->setText(QStringLiteral("0"));
+    // The six results are read side by side, each on a connection of its own.
     const SummaryGrouping by = grouping();
-    for (SummaryResult which : ClinicSummary::results()) {
-        db::Dataset &rows = result(which);
-        ClinicSummary::resultQuery(which, by).applyTo(rows);
-        rows.open();
+    const auto results = ClinicSummary::results();
+    std::vector<db::Dataset::ReadRows> read(results.size());
+    {
+        std::list<db::ReadAside> readers;
+        for (size_t i = 0; i < results.size(); ++i) {
+            const SqlQuery query = ClinicSummary::resultQuery(results[i], by);
+            query.applyTo(result(results[i]));
+            readers.emplace_back(m_conn, [&read, i, query](db::Connection &aside) {
+                read[i] = db::Dataset::readRows(aside, query.sql, query.params);
+            });
+        }
+        for (db::ReadAside &reader : readers)
+            reader.wait();
     }
+    for (size_t i = 0; i < results.size(); ++i)
+        result(results[i]).showRows(std::move(read[i]));
     showTotals(ClinicSummary(m_conn).totals(CmbPlan->currentText(), pickedRange()));
 }
 
