@@ -6,8 +6,9 @@
 // Each window's time is reported beside the engine's own time, in the same run, for
 //  - one bare ordered read of the whole ledger ("Select * From Accounts Order By Date", every
 //    row stepped and every column read), and
-//  - the window's own SQL: the statements the window ran, recorded from the connection and run
-//    again bare, each stepped to its end.
+//  - the window's own SQL: the statements the window ran, recorded from the connection and from
+//    those it read aside on (side by side), and run again bare one after the other, each
+//    stepped to its end.
 // The counters ledger_ratio and own_sql_ratio are the window's time divided by each of them.
 #include "BenchSupport.h"
 
@@ -20,6 +21,7 @@
 #include "core/TfrmGlobals.h"
 #include "db/Connection.h"
 #include "db/Dataset.h"
+#include "db/ReadAside.h"
 #include "widgets/DbGrid.h"
 
 #include <benchmark/benchmark.h>
@@ -34,7 +36,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -81,15 +85,23 @@ double bestOf(int times, const std::function<void()> &work)
     return best;
 }
 
-// The statements a piece of work runs on a connection, with their parameters filled in.
+// The statements a piece of work runs on a connection, with their parameters filled in, and
+// those it reads aside on connections of their own (db::ReadAside) meanwhile.
 class StatementLog
 {
 public:
     explicit StatementLog(sqlite3 *handle) : m_handle(handle)
     {
         sqlite3_trace_v2(m_handle, SQLITE_TRACE_STMT, &StatementLog::trace, this);
+        db::ReadAside::setWatcher([this](db::Connection &aside) {
+            sqlite3_trace_v2(aside.handle(), SQLITE_TRACE_STMT, &StatementLog::trace, this);
+        });
     }
-    ~StatementLog() { sqlite3_trace_v2(m_handle, 0, nullptr, nullptr); }
+    ~StatementLog()
+    {
+        db::ReadAside::setWatcher({});
+        sqlite3_trace_v2(m_handle, 0, nullptr, nullptr);
+    }
 
     // Only reads: the bare re-run must not change the file.
     const std::vector<std::string> &reads() const { return m_reads; }
@@ -105,14 +117,19 @@ private:
         if (expanded) {
             const std::string text(expanded);
             sqlite3_free(expanded);
+            const std::lock_guard<std::mutex> hold(log->m_lock);
             // A statement re-stepped after a reset is traced again; it ran once.
-            if (log->m_reads.empty() || log->m_reads.back() != text)
+            std::string &last = log->m_last[sqlite3_db_handle(statement)];
+            if (last != text)
                 log->m_reads.push_back(text);
+            last = text;
         }
         return 0;
     }
 
     sqlite3 *m_handle;
+    std::mutex m_lock;
+    std::map<sqlite3 *, std::string> m_last;
     std::vector<std::string> m_reads;
 };
 

@@ -2,7 +2,22 @@
 
 #include "Connection.h"
 
+#include <mutex>
+
 namespace db {
+
+namespace {
+
+std::mutex watcherLock;
+std::function<void(Connection &)> watcher;
+
+} // namespace
+
+void ReadAside::setWatcher(std::function<void(Connection &)> watch)
+{
+    const std::lock_guard<std::mutex> hold(watcherLock);
+    watcher = std::move(watch);
+}
 
 ReadAside::ReadAside(Connection &conn, std::function<void(Connection &)> read)
     : m_conn(conn), m_read(std::move(read))
@@ -16,6 +31,13 @@ ReadAside::ReadAside(Connection &conn, std::function<void(Connection &)> read)
             Connection aside;
             aside.open(path);
             aside.exec(QStringLiteral("PRAGMA query_only = 1"));
+            std::function<void(Connection &)> watch;
+            {
+                const std::lock_guard<std::mutex> hold(watcherLock);
+                watch = watcher;
+            }
+            if (watch)
+                watch(aside);
             m_read(aside);
         } catch (...) {
             m_error = std::current_exception();

@@ -27,6 +27,10 @@ public:
     // Waits for the read; throws what it threw (DbError when the engine refused it).
     void wait();
 
+    // Called with each connection a read aside opens, on that read's thread, before the read:
+    // for watching what runs aside (the benchmarks time those statements too). Empty: none.
+    static void setWatcher(std::function<void(Connection &)> watcher);
+
 private:
     Connection &m_conn;
     std::function<void(Connection &)> m_read;
