@@ -114,6 +114,11 @@ void Dataset::open()
     if (m_master)
         bindMasterParams();
     fetch();
+    showFetched();
+}
+
+void Dataset::showFetched()
+{
     m_state = State::Browse;
     m_editRow = -1;
     m_deleted.clear();
@@ -162,13 +167,7 @@ void Dataset::showRows(ReadRows read)
         throw DbError(QStringLiteral("Only a list read whole is shown from rows read elsewhere."));
     m_window.viewShown = false;
     takeRows(std::move(read));
-    m_state = State::Browse;
-    m_editRow = -1;
-    m_deleted.clear();
-    rebuildVisible();
-    Q_EMIT rowsReset();
-    Q_EMIT stateChanged();
-    setCurrent(m_visible.empty() ? -1 : 0, true);
+    showFetched();
 }
 
 void Dataset::close()

@@ -295,6 +295,8 @@ private:
 
     void fetch();
     void takeRows(ReadRows read);
+    // Browses the rows just fetched, from the first, and tells the views.
+    void showFetched();
     void fetchWindow(Connection &conn);
     // The query whose rows a windowed list reads: the view's when it is shown.
     QString windowSql() const;
