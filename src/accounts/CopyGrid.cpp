@@ -154,28 +154,20 @@ db::Dataset *CopyGrid::printedRows(QObject *owner) const
     return stored.release();
 }
 
-void CopyGrid::replace(const SqlQuery &query)
+void CopyGrid::makeRows(const QStringList &fields)
 {
-    if (query.isWindowed()) {
-        replaceByWindow(query);
+    if (m_rows)
         return;
-    }
-    m_loadedWindow = {};
-    Dataset source(&m_conn);
-    query.applyTo(source);
-    source.open();
-    if (!m_rows) {
-        m_rows = Dataset::makeMemoryTable(source.fieldNames());
-        connect(m_rows.get(), &Dataset::stateChanged, this, &CopyGrid::onStateChanged);
-        m_grid->setDataset(m_rows.get());
-        if (m_navigator)
-            m_navigator->setDataset(m_rows.get());
-    }
-    {
-        // The views hear of the new rows below, once this grid's own record of them is reset.
-        const QSignalBlocker block(m_rows.get());
-        m_rows->copyRowsFrom(source);
-    }
+    m_rows = Dataset::makeMemoryTable(fields);
+    connect(m_rows.get(), &Dataset::stateChanged, this, &CopyGrid::onStateChanged);
+    m_grid->setDataset(m_rows.get());
+    if (m_navigator)
+        m_navigator->setDataset(m_rows.get());
+}
+
+void CopyGrid::rowsReplaced()
+{
+    // The views hear of the new rows once this grid's own record of them is reset.
     m_nextProvisional = -1;
     m_pristine.clear();
     m_stored.clear();
@@ -185,18 +177,32 @@ void CopyGrid::replace(const SqlQuery &query)
     Q_EMIT m_rows->currentChanged();
 }
 
+void CopyGrid::replace(const SqlQuery &query)
+{
+    if (query.isWindowed()) {
+        replaceByWindow(query);
+        return;
+    }
+    Dataset source(&m_conn);
+    query.applyTo(source);
+    source.open();
+    makeRows(source.fieldNames());
+    {
+        // The views hear of the new rows below, once this grid's own record of them is reset.
+        const QSignalBlocker block(m_rows.get());
+        m_rows->copyRowsFrom(source);
+    }
+    rowsReplaced();
+}
+
 void CopyGrid::replaceByWindow(const SqlQuery &query)
 {
     // The same list again while nothing changed since it was read, here or at another desk:
     // the rows shown are what the query gives, and they stay, with the row the user is on.
-    const auto sameWindow = [](const db::ListWindow &a, const db::ListWindow &b) {
-        return a.totalsFrom == b.totalsFrom && a.keyField == b.keyField && a.order == b.order;
-    };
     if (m_rows && m_unsaved.isEmpty() && m_pristine.empty() && m_rows->sql() == query.sql
         && m_rows->params().items() == query.params.items()
-        && sameWindow(m_loadedWindow, query.window) && m_rows->isWindowAsRead())
+        && m_rows->window() == query.window && m_rows->isWindowAsRead())
         return;
-    m_loadedWindow = query.window;
     if (!m_rows) {
         QStringList fields;
         {
@@ -204,24 +210,14 @@ void CopyGrid::replaceByWindow(const SqlQuery &query)
             for (int i = 0; i < statement.columnCount(); ++i)
                 fields.append(statement.columnName(i));
         }
-        m_rows = Dataset::makeMemoryTable(fields);
-        connect(m_rows.get(), &Dataset::stateChanged, this, &CopyGrid::onStateChanged);
-        m_grid->setDataset(m_rows.get());
-        if (m_navigator)
-            m_navigator->setDataset(m_rows.get());
+        makeRows(fields);
     }
     {
         const QSignalBlocker block(m_rows.get());
         m_rows->close();
         m_rows->loadWindow(&m_conn, query.sql, query.params, query.window);
     }
-    m_nextProvisional = -1;
-    m_pristine.clear();
-    m_stored.clear();
-    discardUnsaved();
-    Q_EMIT m_rows->rowsReset();
-    Q_EMIT m_rows->stateChanged();
-    Q_EMIT m_rows->currentChanged();
+    rowsReplaced();
 }
 
 // ---------------------------------------------------------------- writing

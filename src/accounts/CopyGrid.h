@@ -129,6 +129,10 @@ protected:
 
 private:
     void replaceByWindow(const SqlQuery &query);
+    // The memory table of the copy, made with these fields the first time.
+    void makeRows(const QStringList &fields);
+    // Forgets what the copy kept of the rows replaced and tells the views of the new ones.
+    void rowsReplaced();
 
 private:
     void onRowAppended(int row);
@@ -160,5 +164,4 @@ private:
     std::map<qlonglong, std::vector<QVariant>> m_stored;
     qlonglong m_nextProvisional = -1;
     bool m_writing = false;
-    db::ListWindow m_loadedWindow; // how the rows shown were read, when in blocks
 };

@@ -1,8 +1,6 @@
 #include "PatientBalanceSummary.h"
 
-#include "db/ReadAside.h"
-
-#include <list>
+#include <limits>
 
 namespace {
 
@@ -63,21 +61,17 @@ db::Dataset::ReadRows PatientBalanceSummary::readSideBySide(db::Connection &conn
     // Each part its own stretch of PatIDs, the first one open downwards and the last one
     // upwards, so that every patient falls in exactly one.
     const qint64 span = std::max<qint64>(1, (last - first + parts) / std::max(parts, 1));
-    std::vector<db::Dataset::ReadRows> read(size_t(std::max(parts, 1)));
-    std::list<db::ReadAside> readers;
-    for (size_t i = 0; i < read.size(); ++i) {
+    const size_t count = size_t(std::max(parts, 1));
+    std::vector<std::pair<QString, db::Params>> queries;
+    for (size_t i = 0; i < count; ++i) {
         db::Params params = part.params;
         params.set(QStringLiteral("from"), i == 0 ? std::numeric_limits<qint64>::min()
                                                   : first - 1 + qint64(i) * span);
-        params.set(QStringLiteral("to"), i + 1 == read.size()
-                                             ? std::numeric_limits<qint64>::max()
-                                             : first - 1 + qint64(i + 1) * span);
-        readers.emplace_back(conn, [&read, i, sql = part.sql, params](db::Connection &aside) {
-            read[i] = db::Dataset::readRows(aside, sql, params);
-        });
+        params.set(QStringLiteral("to"), i + 1 == count ? std::numeric_limits<qint64>::max()
+                                                        : first - 1 + qint64(i + 1) * span);
+        queries.emplace_back(part.sql, params);
     }
-    for (db::ReadAside &reader : readers)
-        reader.wait();
+    std::vector<db::Dataset::ReadRows> read = db::Dataset::readRowsSideBySide(conn, queries);
     db::Dataset::ReadRows whole = std::move(read.front());
     for (size_t i = 1; i < read.size(); ++i) {
         for (QByteArray &row : read[i].rows)

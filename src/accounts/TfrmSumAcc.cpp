@@ -5,7 +5,6 @@
 #include "core/ErrorReporter.h"
 #include "core/TfrmGlobals.h"
 #include "db/DbError.h"
-#include "db/ReadAside.h"
 #include "reports/Report.h"
 #include "widgets/DateEdit.h"
 #include "widgets/DbGrid.h"
@@ -19,7 +18,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include <list>
 #include <vector>
 
 TfrmSumAcc::TfrmSumAcc(QWidget *parent)
@@ -146,19 +144,14 @@ void TfrmSumAcc::DoSum()
     // The six results are read side by side, each on a connection of its own.
     const SummaryGrouping by = grouping();
     const auto results = ClinicSummary::results();
-    std::vector<db::Dataset::ReadRows> read(results.size());
-    {
-        std::list<db::ReadAside> readers;
-        for (size_t i = 0; i < results.size(); ++i) {
-            const SqlQuery query = ClinicSummary::resultQuery(results[i], by);
-            query.applyTo(result(results[i]));
-            readers.emplace_back(m_conn, [&read, i, query](db::Connection &aside) {
-                read[i] = db::Dataset::readRows(aside, query.sql, query.params);
-            });
-        }
-        for (db::ReadAside &reader : readers)
-            reader.wait();
+    std::vector<std::pair<QString, db::Params>> queries;
+    for (const SummaryResult which : results) {
+        const SqlQuery query = ClinicSummary::resultQuery(which, by);
+        query.applyTo(result(which));
+        queries.emplace_back(query.sql, query.params);
     }
+    std::vector<db::Dataset::ReadRows> read =
+        db::Dataset::readRowsSideBySide(m_conn, queries);
     for (size_t i = 0; i < results.size(); ++i)
         result(results[i]).showRows(std::move(read[i]));
     showTotals(ClinicSummary(m_conn).totals(CmbPlan->currentText(), pickedRange()));

@@ -1,5 +1,6 @@
 #include "Dataset.h"
 #include "PackedRow.h"
+#include "ReadAside.h"
 #include "SqlValue.h"
 #include "Statement.h"
 
@@ -9,6 +10,7 @@
 #include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <algorithm>
+#include <list>
 #include <climits>
 #include <map>
 #include <unordered_set>
@@ -149,6 +151,22 @@ Dataset::ReadRows Dataset::readRows(Connection &conn, const QString &sql, const 
     std::string scratch;
     while (statement.next())
         read.rows.push_back(PackedRow::pack(statement.handle(), columns, scratch));
+    return read;
+}
+
+std::vector<Dataset::ReadRows>
+Dataset::readRowsSideBySide(Connection &conn,
+                            const std::vector<std::pair<QString, Params>> &queries)
+{
+    std::vector<ReadRows> read(queries.size());
+    std::list<ReadAside> readers;
+    for (size_t i = 0; i < queries.size(); ++i) {
+        readers.emplace_back(conn, [&read, &queries, i](Connection &aside) {
+            read[i] = readRows(aside, queries[i].first, queries[i].second);
+        });
+    }
+    for (ReadAside &reader : readers)
+        reader.wait();
     return read;
 }
 

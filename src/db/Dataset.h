@@ -84,6 +84,10 @@ public:
     };
     // Reads them on any connection, on the thread that owns it; no dataset is needed.
     static ReadRows readRows(Connection &conn, const QString &sql, const Params &params = {});
+    // Reads several queries side by side, each on a connection of its own (ReadAside), and
+    // gives their rows in the order of the queries.
+    static std::vector<ReadRows>
+    readRowsSideBySide(Connection &conn, const std::vector<std::pair<QString, Params>> &queries);
     // Shows rows read by readRows(), in the order given, as open() shows its own: for a list
     // read in parts side by side. The query set stays this dataset's, for a refresh().
     void showRows(ReadRows read);
@@ -189,6 +193,8 @@ public:
     // at open (see ListWindow). The query must order its rows completely (the key last).
     void setWindow(const ListWindow &window);
     bool isWindowed() const { return !m_window.setup.isEmpty(); }
+    // How the rows are read in blocks; empty when read whole.
+    const ListWindow &window() const { return m_window.setup; }
     QString windowKeyField() const { return m_window.setup.keyField; }
     // The connection a windowed list reads from: a copy in memory's too.
     Connection *windowConnection() const { return m_window.conn ? m_window.conn : m_conn; }

@@ -24,6 +24,7 @@ struct ListWindow
     QString order;
 
     bool isEmpty() const { return totalsFrom.isEmpty(); }
+    bool operator==(const ListWindow &) const = default;
 };
 
 } // namespace db
