@@ -185,6 +185,22 @@ TEST_F(TfrmDayAccTest, StateButtonsListingTheSameRows_KeepThemUntilTheLedgerChan
     EXPECT_EQ(w.FDQueryDep()->currentRow(), 2);
     EXPECT_EQ(w.FDQueryDep()->value("ID").toLongLong(), onRow);
 
+    // The shared patient moves on and back (the range goes to its opening the first time):
+    // the second time the list stays as read, and a row typed then is the patient's of now.
+    selectPatient(8);
+    ASSERT_TRUE(w.FDQueryDep()->moveTo(1));
+    const qlonglong kept = w.FDQueryDep()->value("ID").toLongLong();
+    selectPatient(Owner);
+    EXPECT_EQ(w.FDQueryDep()->value("ID").toLongLong(), kept);
+    selectPatient(8);
+    EXPECT_EQ(w.FDQueryDep()->value("ID").toLongLong(), kept);
+    ASSERT_TRUE(w.paymentsGrid()->appendRow());
+    w.FDQueryDep()->setValue("Dep", 12);
+    ASSERT_TRUE(w.paymentsGrid()->post());
+    const qlonglong typed = db.conn().scalar("Select max(ID) From Accounts").toLongLong();
+    EXPECT_EQ(column("PatID", typed).toInt(), 8);
+    EXPECT_EQ(column("PatName", typed).toString(), QStringLiteral("Bob Jones"));
+
     // Another desk writes a payment of the range: the next button lists it.
     const int before = w.FDQueryDep()->rowCount();
     {
