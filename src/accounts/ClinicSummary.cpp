@@ -163,11 +163,14 @@ Money moneyOf(const QVariantList &sums, int i)
 
 StatementTotals ClinicSummary::totals(const QString &doctor, const DateRange &range) const
 {
-    StatementTotals totals = paidTotals(doctor, range);
-    const StatementTotals charged = chargedTotals(doctor, range);
-    totals.treatments = charged.treatments;
-    totals.oldTreatments = charged.oldTreatments;
-    return totals;
+    return joined(paidTotals(doctor, range), chargedTotals(doctor, range));
+}
+
+StatementTotals ClinicSummary::joined(StatementTotals paid, const StatementTotals &charged)
+{
+    paid.treatments = charged.treatments;
+    paid.oldTreatments = charged.oldTreatments;
+    return paid;
 }
 
 StatementTotals ClinicSummary::paidTotals(const QString &doctor, const DateRange &range) const

@@ -50,6 +50,8 @@ public:
     // payments and discounts, and the treatments.
     StatementTotals paidTotals(const QString &doctor, const DateRange &range) const;
     StatementTotals chargedTotals(const QString &doctor, const DateRange &range) const;
+    // The totals of the two halves together.
+    static StatementTotals joined(StatementTotals paid, const StatementTotals &charged);
 
     // The oldest date of a ledger row or a treatment line; invalid when there is none.
     QDate firstDate() const;

@@ -298,9 +298,7 @@ void TfrmDayAcc::DoSum()
     if (readPaid) {
         readPaid->wait();
         readCharged->wait();
-        paid.treatments = charged.treatments;
-        paid.oldTreatments = charged.oldTreatments;
-        showTotals(view, paid);
+        showTotals(view, ClinicSummary::joined(paid, charged));
     }
 }
 
