@@ -208,6 +208,14 @@ void measure(benchmark::State &state, const std::function<void()> &prepare,
     state.counters["own_sql_ratio"] = ownMs > 0 ? windowMs / ownMs : 0;
 }
 
+// A window as the user sees it, kept when closed so that the benchmark owns it.
+void showWindow(QWidget &window)
+{
+    window.setAttribute(Qt::WA_DeleteOnClose, false);
+    window.resize(1200, 800);
+    window.show();
+}
+
 template <typename Window>
 void openWindow(benchmark::State &state)
 {
@@ -215,9 +223,7 @@ void openWindow(benchmark::State &state)
     measure(state, [&] { window.reset(); },
             [&] {
                 window = std::make_unique<Window>();
-                window->setAttribute(Qt::WA_DeleteOnClose, false);
-                window->resize(1200, 800);
-                window->show();
+                showWindow(*window);
             });
 }
 
@@ -229,9 +235,7 @@ void DayBookView(benchmark::State &state)
 {
     clinic();
     TfrmDayAcc window;
-    window.setAttribute(Qt::WA_DeleteOnClose, false);
-    window.resize(1200, 800);
-    window.show();
+    showWindow(window);
     QRadioButton *const buttons[] = {window.Opt0, window.Opt1, window.Opt2, window.Opt3,
                                      window.Opt4, window.Opt5, window.OptAll};
     QRadioButton *button = buttons[state.range(0)];
@@ -247,9 +251,7 @@ void DayBookSortFindGroup(benchmark::State &state)
 {
     clinic();
     TfrmDayAcc window;
-    window.setAttribute(Qt::WA_DeleteOnClose, false);
-    window.resize(1200, 800);
-    window.show();
+    showWindow(window);
     window.OptAll->click();
     QCoreApplication::processEvents();
     DbGrid *grid = window.paymentsGrid();
@@ -281,9 +283,7 @@ void ClinicCashBookPage(benchmark::State &state)
     measure(state,
             [&] {
                 window = std::make_unique<TfrmClinicAcc>();
-                window->setAttribute(Qt::WA_DeleteOnClose, false);
-                window->resize(1200, 800);
-                window->show();
+                showWindow(*window);
                 QCoreApplication::processEvents();
             },
             [&] { window->pages->setCurrentIndex(int(state.range(0))); });
@@ -296,9 +296,7 @@ void ClinicCashBookDay(benchmark::State &state)
 {
     clinic();
     TfrmClinicAcc window;
-    window.setAttribute(Qt::WA_DeleteOnClose, false);
-    window.resize(1200, 800);
-    window.show();
+    showWindow(window);
     int step = 0;
     measure(state, [] {},
             [&] { window.MonthCalendar1Click(QDate(2024, 3, 1).addDays(step++)); });
@@ -313,9 +311,7 @@ void SummaryAccountsView(benchmark::State &state)
 {
     clinic();
     TfrmSumAcc window;
-    window.setAttribute(Qt::WA_DeleteOnClose, false);
-    window.resize(1200, 800);
-    window.show();
+    showWindow(window);
     QRadioButton *const buttons[] = {window.OptAll, window.OptYear, window.OptMonth};
     QRadioButton *button = buttons[state.range(0)];
     QRadioButton *other = button == window.OptAll ? window.OptYear : window.OptAll;
