@@ -3,8 +3,11 @@
 #include "PatientStatement.h"
 #include "SqlWhere.h"
 
+#include "db/Dataset.h"
+
 #include <QStringList>
 #include <array>
+#include <vector>
 
 namespace db {
 class Connection;
@@ -41,6 +44,10 @@ public:
     static QStringList moneyColumns(SummaryResult result);
     // The result's rows: sums in the money unit, ordered by year and month.
     static SqlQuery resultQuery(SummaryResult result, SummaryGrouping grouping);
+    // The rows of every result, in the order of results(), as their queries give them: those
+    // over a long table read in parts side by side, the others side by side whole.
+    static std::vector<db::Dataset::ReadRows> readResults(db::Connection &conn,
+                                                          SummaryGrouping grouping);
 
     // Every patient's ledger rows and treatment lines within the range and of the doctor
     // (empty: every doctor): open payments against lines of state Owner, posted payments

@@ -1,6 +1,6 @@
 #include "PatientBalanceSummary.h"
 
-#include <limits>
+#include "db/KeyParts.h"
 
 namespace {
 
@@ -58,17 +58,14 @@ db::Dataset::ReadRows PatientBalanceSummary::readSideBySide(db::Connection &conn
     const qint64 first = conn.scalar(QStringLiteral("Select min(PatID) From Patients")).toLongLong();
     const qint64 last = conn.scalar(QStringLiteral("Select max(PatID) From Patients")).toLongLong();
     const SqlQuery part = listOf(true);
-    // Each part its own stretch of PatIDs, the first one open downwards and the last one
-    // upwards, so that every patient falls in exactly one.
-    const qint64 span = std::max<qint64>(1, (last - first + parts) / std::max(parts, 1));
-    const size_t count = size_t(std::max(parts, 1));
+    // Each part its own stretch of PatIDs, so that every patient falls in exactly one.
+    const db::KeyParts stretches = db::KeyParts::evenly(first, last, parts);
     std::vector<std::pair<QString, db::Params>> queries;
-    for (size_t i = 0; i < count; ++i) {
+    for (int i = 0; i < stretches.count(); ++i) {
+        const auto [from, to] = stretches.stretch(i);
         db::Params params = part.params;
-        params.set(QStringLiteral("from"), i == 0 ? std::numeric_limits<qint64>::min()
-                                                  : first - 1 + qint64(i) * span);
-        params.set(QStringLiteral("to"), i + 1 == count ? std::numeric_limits<qint64>::max()
-                                                        : first - 1 + qint64(i + 1) * span);
+        params.set(QStringLiteral("from"), from);
+        params.set(QStringLiteral("to"), to);
         queries.emplace_back(part.sql, params);
     }
     std::vector<db::Dataset::ReadRows> read = db::Dataset::readRowsSideBySide(conn, queries);

@@ -99,6 +99,7 @@ SqlQuery SqlWhere::windowQuery(const QString &table, const QString &order, const
                                + (scan ? QStringLiteral(" Not Indexed") : QString()) + clause();
     result.window.keyField = key;
     result.window.order = order;
+    result.window.table = table;
     return result;
 }
 

@@ -144,14 +144,9 @@ void TfrmSumAcc::DoSum()
     // The six results are read side by side, each on a connection of its own.
     const SummaryGrouping by = grouping();
     const auto results = ClinicSummary::results();
-    std::vector<std::pair<QString, db::Params>> queries;
-    for (const SummaryResult which : results) {
-        const SqlQuery query = ClinicSummary::resultQuery(which, by);
-        query.applyTo(result(which));
-        queries.emplace_back(query.sql, query.params);
-    }
-    std::vector<db::Dataset::ReadRows> read =
-        db::Dataset::readRowsSideBySide(m_conn, queries);
+    for (const SummaryResult which : results)
+        ClinicSummary::resultQuery(which, by).applyTo(result(which));
+    std::vector<db::Dataset::ReadRows> read = ClinicSummary::readResults(m_conn, by);
     for (size_t i = 0; i < results.size(); ++i)
         result(results[i]).showRows(std::move(read[i]));
     showTotals(ClinicSummary(m_conn).totals(CmbPlan->currentText(), pickedRange()));

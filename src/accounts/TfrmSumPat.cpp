@@ -6,6 +6,7 @@
 #include "core/LoginContext.h"
 #include "core/TfrmGlobals.h"
 #include "db/DbError.h"
+#include "db/KeyParts.h"
 #include "reports/Report.h"
 #include "widgets/DbGrid.h"
 #include "widgets/Prompts.h"
@@ -72,10 +73,10 @@ TfrmSumPat::TfrmSumPat(QWidget *parent)
 
     // Read once: the list is what the balances were when the window opened. The whole list
     // is read in one pass over the tables instead of the view's per-patient sub-selects.
-    // The list is read in four parts side by side; a refresh reads it whole.
+    // The list is read in parts side by side; a refresh reads it whole.
     PatientBalanceSummary::groupedQuery().applyTo(FDQueryBal);
-    FDQueryBal.showRows(
-        PatientBalanceSummary::readSideBySide(TfrmGlobals::required().FDMyCN, 4));
+    FDQueryBal.showRows(PatientBalanceSummary::readSideBySide(TfrmGlobals::required().FDMyCN,
+                                                              db::KeyParts::sideBySide()));
 }
 
 QString TfrmSumPat::templatePath()

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -110,6 +111,8 @@ void moneySumFinal(sqlite3_context *ctx)
 // every row before it adds up, which over a whole ledger costs several times the scan; here the
 // rows are added up as they are read, into the few groups a summary has (years, months,
 // account names). Keys are Null, numbers or text.
+// MinorSumsBy(n, key1..keyN, minor1..minorM) is the same over amounts already in thousandths,
+// added as they are: it joins the groups of several MoneySumsBy results into one, exactly.
 struct GroupKey
 {
     int rank = 0; // 0 Null, 1 number, 2 text: the engine's order of storage classes
@@ -129,6 +132,7 @@ struct GroupedSums
 {
     int keyCount = 0;
     int amountCount = 0;
+    bool inMinor = false; // MinorSumsBy: the amounts are thousandths already
     std::string probe; // the current row's keys, encoded
     std::string lastProbe; // a ledger's rows come in runs of the same day or owner
     size_t lastGroup = 0;
@@ -283,6 +287,7 @@ void moneySumsByStep(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         *slot = new GroupedSums;
         (*slot)->keyCount = int(keyCount);
         (*slot)->amountCount = argc - 1 - int(keyCount);
+        (*slot)->inMinor = sqlite3_user_data(ctx) != nullptr;
     }
     GroupedSums &sums = **slot;
     sqlite3_value **keys = argv + 1;
@@ -309,7 +314,7 @@ void moneySumsByStep(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     }
     std::vector<qint64> &minor = sums.groups[sums.lastGroup].minor;
     for (int a = 0; a < sums.amountCount; ++a)
-        minor[size_t(a)] += minorOf(amounts[a]);
+        minor[size_t(a)] += sums.inMinor ? sqlite3_value_int64(amounts[a]) : minorOf(amounts[a]);
 }
 
 void moneySumsByFinal(sqlite3_context *ctx)
@@ -441,6 +446,15 @@ qint64 nowMs()
     return timer.elapsed();
 }
 
+// Reads side by side on several connections would otherwise queue on the engine's one lock
+// around its count of memory in use, taken at every allocation; nothing here reads that count.
+// Set once, before the engine starts.
+void configureEngine()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
+}
+
 } // namespace
 
 Connection::Connection(QObject *parent) : QObject(parent) {}
@@ -464,6 +478,7 @@ void Connection::open(const QString &path)
     if (!info.isFile())
         throw DbError(QStringLiteral("%1 is not a file.").arg(path), SQLITE_CANTOPEN);
 
+    configureEngine();
     sqlite3 *handle = nullptr;
     const QByteArray utf8 = path.toUtf8();
     int rc = sqlite3_open_v2(utf8.constData(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX,
@@ -524,6 +539,10 @@ void Connection::registerFunctions()
                                &moneySumFinal, nullptr);
     sqlite3_create_function_v2(m_db, "MoneySumsBy", -1, flags, nullptr, nullptr,
                                &moneySumsByStep, &moneySumsByFinal, nullptr);
+    static const bool inMinor = true;
+    sqlite3_create_function_v2(m_db, "MinorSumsBy", -1, flags,
+                               const_cast<bool *>(&inMinor), nullptr, &moneySumsByStep,
+                               &moneySumsByFinal, nullptr);
     for (const auto &[name, function] : m_functions)
         registerFunction(name, function);
 }

@@ -1,4 +1,5 @@
 #include "Dataset.h"
+#include "KeyParts.h"
 #include "PackedRow.h"
 #include "ReadAside.h"
 #include "SqlValue.h"
@@ -1367,6 +1368,9 @@ void Dataset::fetchWindow(Connection &conn)
         if (!fields.contains(wanted.field, Qt::CaseInsensitive))
             continue;
         sums.push_back(wanted);
+        sums.back().exact = 0;
+        sums.back().approx = 0;
+        sums.back().count = 0;
         select << (wanted.counted ? QStringLiteral("count(\"%1\")").arg(wanted.field)
                                   : sumExpression(wanted));
     }
@@ -1490,26 +1494,45 @@ void Dataset::fetchWindow(Connection &conn)
         }
     }
     if (!summed) {
-        Statement totals(conn, QStringLiteral("Select ") + select.join(QStringLiteral(", "))
-                                   + QLatin1Char(' ')
-                                   + (m_window.viewShown ? m_window.viewFrom : setup.totalsFrom));
-        totals.bind(m_params);
-        if (totals.next()) {
+        const QString from = m_window.viewShown ? m_window.viewFrom : setup.totalsFrom;
+        const QString head = QStringLiteral("Select ") + select.join(QStringLiteral(", "))
+                             + QLatin1Char(' ');
+        // Over a long table the count and sums are read in stretches of its key side by side
+        // and added up: the same numbers as one pass, exactly for the money and whole sums.
+        const KeyParts parts = !m_window.viewShown && keyed && !setup.table.isEmpty()
+                                   ? KeyParts::of(conn, setup.table, setup.keyField)
+                                   : KeyParts::evenly(0, 0, 1);
+        const std::vector<QVariantList> read =
+            parts.readEach(conn,
+                           [&](const QString &condition) {
+                               return condition.isEmpty()
+                                          ? head + from
+                                          : head + QStringLiteral("From (Select * ") + from
+                                                + QStringLiteral(") Where ") + condition;
+                           },
+                           m_params);
+        QVariant maxKey;
+        for (const QVariantList &row : read) {
+            if (row.isEmpty())
+                continue;
             if (!m_window.viewShown || !keyed)
-                count = totals.value(0).toLongLong();
+                count += row.value(0).toLongLong();
             int col = keyed ? 2 : 1;
-            if (keyed && !m_window.viewShown)
-                m_window.maxKey = totals.value(1);
+            if (keyed && !m_window.viewShown && !row.value(1).isNull()
+                && (maxKey.isNull() || row.value(1).toLongLong() > maxKey.toLongLong()))
+                maxKey = row.value(1);
             for (WindowSum &sum : sums) {
-                const QVariant value = totals.value(col++);
+                const QVariant value = row.value(col++);
                 if (sum.counted)
-                    sum.count = value.toLongLong();
+                    sum.count += value.toLongLong();
                 else if (sum.kind == SumKind::Real)
-                    sum.approx = value.toDouble();
+                    sum.approx += value.toDouble();
                 else
-                    sum.exact = value.toLongLong();
+                    sum.exact += value.toLongLong();
             }
         }
+        if (keyed && !m_window.viewShown)
+            m_window.maxKey = maxKey;
     }
     m_window.openedAt = changeMarks(conn);
     m_window.keyed = keyed;
