@@ -4,6 +4,7 @@
 #include "ListWindow.h"
 #include "PackedRow.h"
 #include "Params.h"
+#include "RowCells.h"
 
 #include <QObject>
 #include <QPointer>
@@ -286,10 +287,10 @@ Q_SIGNALS:
 
 private:
     struct Row {
-        QByteArray packed;              // the values as fetched, until the row is first changed
-        std::vector<QVariant> values;   // the values once changed, or of a row made here
-        std::vector<QVariant> original; // values as read from the database, kept until written
-        std::vector<QVariant> snapshot; // values before the current edit, for cancel()
+        QByteArray packed;  // the values as fetched, until the row is first changed
+        RowCells values;    // the values once changed, or of a row made here
+        RowCells original;  // values as read from the database, kept until written
+        RowCells snapshot;  // values before the current edit, for cancel()
         RowStatus status = RowStatus::Unchanged;
         int windowIndex = -1; // place in a windowed list as read, -1 for a row made here
         QByteArray asRead;    // a windowed row's values as read, once it was changed
