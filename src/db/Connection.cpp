@@ -711,6 +711,12 @@ bool Connection::inTransaction() const
     return m_db && sqlite3_get_autocommit(m_db) == 0;
 }
 
+qint64 Connection::commitsByOthers()
+{
+    const QVariant version = scalar(QStringLiteral("PRAGMA data_version"));
+    return version.isNull() ? -1 : version.toLongLong();
+}
+
 bool Connection::hasTable(const QString &name)
 {
     return scalar(QStringLiteral("Select count(*) From sqlite_master Where type in ('table','view') "

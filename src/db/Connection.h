@@ -58,6 +58,9 @@ public:
     qlonglong lastInsertId() const;
     int changes() const;
     bool inTransaction() const;
+    // A number that differs from the one given before whenever another connection, here or at
+    // another desk, committed to the file in between (the engine's data version).
+    qint64 commitsByOthers();
 
     bool hasTable(const QString &name);
     QStringList columnsOf(const QString &table);

@@ -11,7 +11,6 @@
 #include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <algorithm>
-#include <list>
 #include <climits>
 #include <map>
 #include <unordered_set>
@@ -160,14 +159,13 @@ Dataset::readRowsSideBySide(Connection &conn,
                             const std::vector<std::pair<QString, Params>> &queries)
 {
     std::vector<ReadRows> read(queries.size());
-    std::list<ReadAside> readers;
+    std::vector<std::function<void(Connection &)>> reads;
     for (size_t i = 0; i < queries.size(); ++i) {
-        readers.emplace_back(conn, [&read, &queries, i](Connection &aside) {
+        reads.push_back([&read, &queries, i](Connection &aside) {
             read[i] = readRows(aside, queries[i].first, queries[i].second);
         });
     }
-    for (ReadAside &reader : readers)
-        reader.wait();
+    ReadAside::sideBySide(conn, reads);
     return read;
 }
 
@@ -1014,9 +1012,7 @@ const QString kWindowOffset = QStringLiteral("dataset_window_offset");
 // and of rows changed through this one.
 std::pair<qint64, qint64> changeMarks(Connection &conn)
 {
-    Statement version(conn, QStringLiteral("PRAGMA data_version"));
-    const qint64 others = version.next() ? version.value(0).toLongLong() : -1;
-    return {others, qint64(sqlite3_total_changes64(conn.handle()))};
+    return {conn.commitsByOthers(), qint64(sqlite3_total_changes64(conn.handle()))};
 }
 
 QString sumExpression(const Dataset::WindowSum &sum)

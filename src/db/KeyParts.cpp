@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <list>
 #include <thread>
 
 namespace db {
@@ -93,15 +92,15 @@ std::vector<QVariantList> KeyParts::readEach(
         rows.front() = firstRow(conn, sqlOf(QString()));
         return rows;
     }
-    std::list<ReadAside> readers;
+    std::vector<std::function<void(Connection &)>> reads;
     for (int part = 0; part < count(); ++part) {
         const QString sql = sqlOf(condition(part));
-        readers.emplace_back(conn, [&rows, &firstRow, sql, part](Connection &aside) {
+        reads.push_back([&rows, &firstRow, sql, part](Connection &aside) {
             rows[size_t(part)] = firstRow(aside, sql);
         });
     }
-    for (ReadAside &reader : readers)
-        reader.wait();
+    // The parts add up to one pass only when they read the same moment of the file.
+    ReadAside::sideBySide(conn, reads);
     return rows;
 }
 

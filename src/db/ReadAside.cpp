@@ -2,6 +2,7 @@
 
 #include "Connection.h"
 
+#include <list>
 #include <mutex>
 
 namespace db {
@@ -63,6 +64,40 @@ void ReadAside::wait()
     m_thread.join();
     if (m_error)
         std::rethrow_exception(m_error);
+}
+
+void ReadAside::sideBySide(Connection &conn,
+                           const std::vector<std::function<void(Connection &)>> &reads)
+{
+    const auto runAll = [&reads](Connection &on) {
+        std::list<ReadAside> readers;
+        for (const auto &read : reads)
+            readers.emplace_back(on, read);
+        for (ReadAside &reader : readers)
+            reader.wait();
+    };
+    // Within the caller's transaction everything reads on its connection, as of one moment.
+    if (!conn.isOpen() || conn.inTransaction()) {
+        runAll(conn);
+        return;
+    }
+    constexpr int kTries = 3;
+    for (int tries = 0; tries < kTries; ++tries) {
+        const qint64 before = conn.commitsByOthers();
+        runAll(conn);
+        if (conn.commitsByOthers() == before)
+            return;
+    }
+    // Other desks keep committing: one read transaction holds the file still meanwhile.
+    conn.exec(QStringLiteral("Begin"));
+    try {
+        for (const auto &read : reads)
+            read(conn);
+    } catch (...) {
+        conn.exec(QStringLiteral("Rollback"));
+        throw;
+    }
+    conn.exec(QStringLiteral("Commit"));
 }
 
 } // namespace db

@@ -3,6 +3,7 @@
 #include <exception>
 #include <functional>
 #include <thread>
+#include <vector>
 
 namespace db {
 
@@ -26,6 +27,13 @@ public:
 
     // Waits for the read; throws what it threw (DbError when the engine refused it).
     void wait();
+
+    // Runs the reads side by side, each aside, and waits for them all. They see the file as of
+    // one moment: when another connection committed while they ran they run again, and after a
+    // few tries one after another on conn within one read transaction. Each read must leave
+    // what it fills as it found it when run again (assign, not add).
+    static void sideBySide(Connection &conn,
+                           const std::vector<std::function<void(Connection &)>> &reads);
 
     // Called with each connection a read aside opens, on that read's thread, before the read:
     // for watching what runs aside (the benchmarks time those statements too). Empty: none.

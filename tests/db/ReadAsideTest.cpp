@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 namespace {
 
 qlonglong countRows(db::Connection &conn)
@@ -50,6 +52,35 @@ TEST(ReadAside, AReadRefusedByTheEngineReachesTheCaller)
         conn.exec(QStringLiteral("Delete From Accounts"));
     });
     EXPECT_THROW(write.wait(), db::DbError);
+}
+
+// Reads that together make one figure (parts of one sum) must see the same rows: a desk that
+// commits while they run has them read again; one that keeps committing has them read within
+// one read transaction on the caller's connection.
+TEST(ReadAside, ReadsSideBySide_SeeOneMomentOfTheFileWhileAnotherDeskCommits)
+{
+    for (const int commitsAside : {1, 10}) {
+        SCOPED_TRACE(commitsAside);
+        TestDatabase db;
+        std::atomic<int> commits{0};
+        qlonglong first = -1;
+        qlonglong second = -1;
+        db::ReadAside::sideBySide(
+            db.conn(),
+            {[&first](db::Connection &conn) { first = countRows(conn); },
+             [&](db::Connection &conn) {
+                 second = countRows(conn);
+                 // Another desk commits after this read counted, while it reads aside.
+                 if (&conn != &db.conn() && commits < commitsAside) {
+                     ++commits;
+                     db::Connection desk;
+                     desk.open(db.path());
+                     desk.exec("Insert Into Accounts (Date, Dep) Values ('2024-01-01', 1)");
+                 }
+             }});
+        EXPECT_EQ(first, second);
+        EXPECT_EQ(first, countRows(db.conn()));
+    }
 }
 
 } // namespace
