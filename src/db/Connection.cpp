@@ -481,7 +481,10 @@ void Connection::open(const QString &path)
     configureEngine();
     sqlite3 *handle = nullptr;
     const QByteArray utf8 = path.toUtf8();
-    int rc = sqlite3_open_v2(utf8.constData(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX,
+    // A connection serves one thread at a time (a read aside opens a connection of its own), so
+    // the engine need not lock the connection around each call, which a pass over a long list
+    // makes millions of.
+    int rc = sqlite3_open_v2(utf8.constData(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
                              nullptr);
     if (rc != SQLITE_OK) {
         const QString message = handle ? QString::fromUtf8(sqlite3_errmsg(handle))
