@@ -12,12 +12,16 @@ namespace db {
 
 KeyParts KeyParts::of(Connection &conn, const QString &table, const QString &key, int most)
 {
+    // Only the table's own row key narrows a pass to a stretch without reading the rest; over
+    // any other column each part would read the whole table.
+    if (conn.primaryKeyOf(table).compare(key, Qt::CaseInsensitive) != 0)
+        return evenly(0, 0, 1, key);
     // min() and max() of a table's row key are read from the ends of its tree.
     const QString quotedKey = QLatin1Char('"') + key + QLatin1Char('"');
     const QVariant first = conn.scalar(QStringLiteral("Select min(%1) From \"%2\"").arg(quotedKey, table));
     const QVariant last = conn.scalar(QStringLiteral("Select max(%1) From \"%2\"").arg(quotedKey, table));
-    if (first.isNull() || last.isNull())
-        return evenly(0, 0, 1, key);
+    if (first.typeId() != QMetaType::LongLong || last.typeId() != QMetaType::LongLong)
+        return evenly(0, 0, 1, key); // empty, or keys that are not whole numbers
     const qint64 low = first.toLongLong();
     const qint64 high = last.toLongLong();
     // A span wider than qint64 holds is no table this program writes: read it whole.
