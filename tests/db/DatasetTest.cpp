@@ -1,6 +1,7 @@
 #include "db/Dataset.h"
 #include "db/DbError.h"
 #include "db/DatasetModel.h"
+#include "db/KeyParts.h"
 #include "db/Money.h"
 #include "db/SqlValue.h"
 #include "db/Statement.h"
@@ -634,6 +635,89 @@ TEST_F(WindowedDatasetTest, ViewGivesTheRowsGroupsAndSumsOfTheSameQueryReadWhole
             EXPECT_EQ(group[2].toLongLong(), expected.second);
             EXPECT_EQ(group[3].toLongLong(), expected.first);
         }
+        std::vector<int> order;
+        for (int row = whole.rowCount() - 1; row >= 0; --row)
+            order.push_back(row);
+        expectSameRows(whole, window, order);
+    }
+}
+
+// A list over a long table counts and sums its rows in stretches of the key side by side: the
+// same count, sums and rows as one pass over the table, rows not committed yet included.
+TEST_F(WindowedDatasetTest, LongTableInKeyStretches_GivesTheCountSumsAndRowsOfOnePass)
+{
+    conn().exec(QStringLiteral("Update Accounts Set ID = -ID"));
+    conn().exec(QStringLiteral("Update Accounts Set ID = -ID * 100, "
+                               "PatID = Case When ID % 11 = 0 Then Null Else -ID % 17 - 5 End"));
+    ASSERT_GT(db::KeyParts::of(conn(), QStringLiteral("Accounts"), QStringLiteral("ID")).count(),
+              1);
+    const struct
+    {
+        const char *where;
+        bool scan;
+        bool uncommitted; // rows written, changed and deleted in an open transaction
+    } cases[] = {
+        {"", false, false},
+        {"", true, false},
+        {" Where coalesce(Posted,0)=0 And Date>=:From And Date<'2016-09-01'", true, false},
+        {" Where AccName Like '%3%'", false, false},
+        {" Where AccName = 'nobody'", true, false},
+        {"", true, true},
+        {" Where coalesce(Posted,0)=0 And Date>=:From And Date<'2016-09-01'", false, true},
+    };
+    const std::vector<Dataset::WindowSum> wanted{
+        {QStringLiteral("Dep"), Dataset::SumKind::Minor},
+        {QStringLiteral("Wit"), Dataset::SumKind::Minor},
+        {QStringLiteral("PatID"), Dataset::SumKind::Whole},
+        {QStringLiteral("Dep"), Dataset::SumKind::Real},
+        {QStringLiteral("Dep"), Dataset::SumKind::Minor, 0, 0, 0, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.where) + (c.scan ? " scanned" : "")
+                     + (c.uncommitted ? " uncommitted" : ""));
+        db::Transaction tx(conn()); // undone at the end of the case
+        if (c.uncommitted) {
+            conn().exec(QStringLiteral(
+                "Insert Into Accounts (ID, Date, Dep, Wit, PatID, AccName, Posted) Values "
+                "(50, '2015-04-01', 12.345, 1, 3, 'name 3', 0), "
+                "(9000000, '2015-04-02', 7, 0.001, -4, 'name 3', 0)"));
+            conn().exec(QStringLiteral("Update Accounts Set Dep = 1000.5 Where ID = 150000"));
+            conn().exec(QStringLiteral("Delete From Accounts Where ID In (100, 300000)"));
+        } else {
+            tx.commit();
+        }
+        const QString where = QString::fromLatin1(c.where);
+        const db::Params params{{QStringLiteral("From"), QStringLiteral("2015-03-01")}};
+        const QString sql = QStringLiteral("Select * From Accounts") + where
+                            + QStringLiteral(" Order By Date, ID");
+        Dataset whole(&conn(), sql);
+        whole.setParam(QStringLiteral("From"), QStringLiteral("2015-03-01"));
+        whole.open();
+        Dataset window(&conn(), sql);
+        window.setParam(QStringLiteral("From"), QStringLiteral("2015-03-01"));
+        db::ListWindow setup;
+        setup.totalsFrom = QStringLiteral("From Accounts")
+                           + (c.scan ? QStringLiteral(" Not Indexed") : QString()) + where;
+        setup.keyField = QStringLiteral("ID");
+        setup.order = QStringLiteral("Order By Date, ID");
+        setup.table = QStringLiteral("Accounts");
+        window.setWindow(setup);
+        window.setWindowSums(wanted);
+        window.open();
+
+        db::Statement onePass(conn(), QStringLiteral(
+            "Select count(*), MoneySum(Dep), MoneySum(Wit), coalesce(sum(PatID), 0), total(Dep), "
+            "count(Dep) From Accounts") + where);
+        onePass.bind(params);
+        ASSERT_TRUE(onePass.next());
+        EXPECT_EQ(window.rowCount(), onePass.value(0).toInt());
+        ASSERT_EQ(window.windowSums().size(), wanted.size());
+        EXPECT_EQ(window.windowSums()[0].exact, onePass.value(1).toLongLong());
+        EXPECT_EQ(window.windowSums()[1].exact, onePass.value(2).toLongLong());
+        EXPECT_EQ(window.windowSums()[2].exact, onePass.value(3).toLongLong());
+        EXPECT_NEAR(window.windowSums()[3].approx, onePass.value(4).toDouble(),
+                    1e-9 * std::max(1.0, std::abs(onePass.value(4).toDouble())));
+        EXPECT_EQ(window.windowSums()[4].count, onePass.value(5).toLongLong());
+
         std::vector<int> order;
         for (int row = whole.rowCount() - 1; row >= 0; --row)
             order.push_back(row);
