@@ -6,6 +6,8 @@
 #include "accounts/ClinicSummary.h"
 #include "accounts/DayBook.h"
 #include "db/Dataset.h"
+#include "db/KeyParts.h"
+#include "db/Statement.h"
 
 #include <gtest/gtest.h>
 
@@ -49,6 +51,50 @@ protected:
         db.conn().exec("Insert Into Edit (PatID, Date, TotalPrice, ClrNDX, Plan) "
                        "Values (7, :Date, :Total, :State, :Plan)",
                        {{"Date", date}, {"Total", total}, {"State", state}, {"Plan", doctor}});
+    }
+
+    // Ledger rows and treatment lines with keys far apart, so that a pass over either table is
+    // read in stretches of its key: dates over many years, odd, empty and Null ones; amounts
+    // stored as whole numbers and as reals with thousandths; rows of several doctors, owners
+    // and states. Past a gap in the keys, only rows that no summary result counts.
+    void spreadRows()
+    {
+        const QVariant dates[] = {QVariant(), QString(), QStringLiteral("not a date"),
+                                  QStringLiteral("2019-02-30"), QStringLiteral("2019-3-5"),
+                                  QStringLiteral("2017-12-31 23:59"), QVariant(20190105)};
+        const QVariant amounts[] = {QVariant(qint64(12)), QVariant(12.345), QVariant(0.0005),
+                                    QVariant(-3.2), QVariant(2.675), QVariant(qint64(-40)),
+                                    QVariant(1234.001)};
+        const QVariant doctors[] = {QStringLiteral("Dr Adel"), QStringLiteral("Dr Sami"),
+                                    QVariant()};
+        db::Transaction tx(db.conn());
+        for (int i = 0; i < 700; ++i) {
+            const QVariant date = i % 10 < 7 ? dates[i % 7]
+                                             : QVariant(QDate(2010, 1, 1).addDays(i * 37 % 5400)
+                                                            .toString(Qt::ISODate));
+            db.conn().exec("Insert Into Accounts (ID, Date, Dep, Wit, Del, PatID, MainID, "
+                           "Posted, Flg, DrNo) Values (:ID, :Date, :Dep, :Wit, :Del, :PatID, "
+                           ":MainID, :Posted, :Flg, :DrNo)",
+                           {{"ID", 1000 + i * 500}, {"Date", date}, {"Dep", amounts[i % 7]},
+                            {"Wit", amounts[(i + 3) % 7]}, {"Del", amounts[(i + 5) % 7]},
+                            {"PatID", i % 11 == 0 ? QVariant() : QVariant(7)},
+                            {"MainID", i % 13 == 0 ? 10 : i % 17 == 0 ? 20 : 0},
+                            {"Posted", i % 3 == 0 ? 1 : 0}, {"Flg", i % 9 == 0 ? 1 : 0},
+                            {"DrNo", doctors[i % 3]}});
+            db.conn().exec("Insert Into Edit (ID, PatID, Date, TotalPrice, ClrNDX, Plan) "
+                           "Values (:ID, 7, :Date, :Total, :State, :Plan)",
+                           {{"ID", 2000 + i * 700}, {"Date", date}, {"Total", amounts[i % 7]},
+                            {"State", i % 4}, {"Plan", doctors[(i + 1) % 3]}});
+        }
+        for (int i = 0; i < 5; ++i) {
+            db.conn().exec("Insert Into Accounts (ID, Date, Dep, PatID, Flg) "
+                           "Values (:ID, '2015-05-05', 99, 7, 1)",
+                           {{"ID", 600000 + i}});
+            db.conn().exec("Insert Into Edit (ID, PatID, Date, TotalPrice, ClrNDX) "
+                           "Values (:ID, 7, '2015-05-05', 99, 1)",
+                           {{"ID", 600000 + i}});
+        }
+        tx.commit();
     }
 
     // The result's rows as "year/month:value,value".
@@ -109,11 +155,8 @@ TEST_F(ClinicSummaryTest, TreatmentResult_CountsOwnerAndOldLinesOnly)
 }
 
 // Every column of every row, as text, so that two lists compare exactly.
-QStringList allRows(db::Connection &conn, const SqlQuery &query)
+QStringList textOf(const db::Dataset &set)
 {
-    db::Dataset set(&conn);
-    query.applyTo(set);
-    set.open();
     QStringList out;
     for (int r = 0; r < set.rowCount(); ++r) {
         QStringList values;
@@ -125,6 +168,14 @@ QStringList allRows(db::Connection &conn, const SqlQuery &query)
         out << values.join(u'|');
     }
     return out;
+}
+
+QStringList allRows(db::Connection &conn, const SqlQuery &query)
+{
+    db::Dataset set(&conn);
+    query.applyTo(set);
+    set.open();
+    return textOf(set);
 }
 
 TEST_F(ClinicSummaryTest, YearlyAndMonthly_GroupOddDatesAsTheEnginesGroupByDoes)
@@ -154,6 +205,49 @@ TEST_F(ClinicSummaryTest, YearlyAndMonthly_GroupOddDatesAsTheEnginesGroupByDoes)
     EXPECT_EQ(allRows(db.conn(), ClinicSummary::resultQuery(SummaryResult::Ledger,
                                                             SummaryGrouping::Monthly)),
               allRows(db.conn(), {monthly, {}}));
+}
+
+TEST_F(ClinicSummaryTest, ReadResults_GiveEachResultsRowsAsItsQueryReadWhole)
+{
+    spreadRows();
+    for (const char *table : {"Accounts", "Edit"})
+        ASSERT_GT(db::KeyParts::of(db.conn(), table, "ID").count(), 1) << table;
+    for (const bool uncommitted : {false, true}) {
+        db::Transaction tx(db.conn()); // undone at the end of the case
+        if (uncommitted) {
+            // Rows of this connection not committed yet, past both ends of the keys and inside.
+            db.conn().exec("Insert Into Accounts (ID, Date, Dep, Wit, Del, PatID) Values "
+                           "(9000000, '2031-02-03', 5.555, 1, 0.5, 7), "
+                           "(999, '2011-01-01', 7, 0, 0, 7)");
+            db.conn().exec("Insert Into Edit (ID, Date, TotalPrice, ClrNDX) Values "
+                           "(9000000, '2031-02-03', 0.001, 0), (150001, '2015-07-01', 8, 3)");
+            db.conn().exec("Delete From Accounts Where ID=1500");
+            db.conn().exec("Update Edit Set TotalPrice=10000 Where ID=2000");
+        }
+        for (const SummaryGrouping grouping :
+             {SummaryGrouping::All, SummaryGrouping::Yearly, SummaryGrouping::Monthly}) {
+            const std::vector<db::Dataset::ReadRows> read =
+                ClinicSummary::readResults(db.conn(), grouping);
+            const auto results = ClinicSummary::results();
+            ASSERT_EQ(read.size(), results.size());
+            for (size_t i = 0; i < results.size(); ++i) {
+                SCOPED_TRACE(testing::Message() << "result " << i << ", grouping "
+                                                << int(grouping)
+                                                << (uncommitted ? ", uncommitted" : ""));
+                const SqlQuery query = ClinicSummary::resultQuery(results[i], grouping);
+                const db::Dataset::ReadRows whole =
+                    db::Dataset::readRows(db.conn(), query.sql, query.params);
+                db::Dataset shown(&db.conn());
+                query.applyTo(shown);
+                shown.showRows(read[i]);
+                EXPECT_EQ(textOf(shown), allRows(db.conn(), query));
+                EXPECT_EQ(read[i].fields, whole.fields);
+                EXPECT_EQ(read[i].rows, whole.rows);
+            }
+            if (grouping == SummaryGrouping::Monthly)
+                EXPECT_GT(read.front().rows.size(), 100u);
+        }
+    }
 }
 
 TEST_F(ClinicSummaryTest, AccountBalances_SameNamesOrderAndSumsAsTheEnginesGroupBy)
@@ -204,6 +298,55 @@ TEST_F(ClinicSummaryTest, Totals_EmptyDoctorTakesRowsWithoutDoctorAndTypedTextIs
     EXPECT_EQ(clinic.totals({}, june).payments, Money::fromUnits(230));
     EXPECT_EQ(clinic.totals(QStringLiteral("50%"), june).payments, Money::fromUnits(30));
     EXPECT_EQ(clinic.totals(QStringLiteral("5_%"), june).payments, Money());
+}
+
+TEST_F(ClinicSummaryTest, TotalsOverYears_EqualEachYearsTotalsAddedUp)
+{
+    spreadRows();
+    const auto add = [](StatementTotals sum, const StatementTotals &more) {
+        sum.treatments += more.treatments;
+        sum.payments += more.payments;
+        sum.discount += more.discount;
+        sum.oldTreatments += more.oldTreatments;
+        sum.oldPayments += more.oldPayments;
+        sum.oldDiscount += more.oldDiscount;
+        return sum;
+    };
+    const auto same = [](const StatementTotals &a, const StatementTotals &b) {
+        EXPECT_EQ(a.treatments, b.treatments);
+        EXPECT_EQ(a.payments, b.payments);
+        EXPECT_EQ(a.discount, b.discount);
+        EXPECT_EQ(a.oldTreatments, b.oldTreatments);
+        EXPECT_EQ(a.oldPayments, b.oldPayments);
+        EXPECT_EQ(a.oldDiscount, b.oldDiscount);
+    };
+    const ClinicSummary clinic(db.conn());
+    for (const bool uncommitted : {false, true}) {
+        db::Transaction tx(db.conn()); // undone at the end of the case
+        if (uncommitted) {
+            db.conn().exec("Insert Into Accounts (ID, Date, Dep, Del, PatID, DrNo) Values "
+                           "(9000000, '2024-12-31', 5.555, 0.5, 7, 'Dr Sami')");
+            db.conn().exec("Insert Into Edit (ID, PatID, Date, TotalPrice, ClrNDX, Plan) "
+                           "Values (150001, 7, '2010-01-01', 8.008, 3, 'Dr Sami')");
+            db.conn().exec("Delete From Accounts Where ID=4000");
+        }
+        for (const QString doctor : {QString(), QStringLiteral("Sami")}) {
+            SCOPED_TRACE(doctor.toStdString() + (uncommitted ? " uncommitted" : ""));
+            // A year at a time is read in one pass through the date index.
+            StatementTotals years;
+            for (int year = 2010; year <= 2024; ++year) {
+                years = add(years, clinic.totals(doctor, {QDate(year, 1, 1),
+                                                          QDate(year, 12, 31)}));
+            }
+            ASSERT_NE(years.payments, Money());
+            ASSERT_NE(years.oldTreatments, Money());
+            const DateRange all{QDate(2010, 1, 1), QDate(2024, 12, 31)};
+            same(clinic.totals(doctor, all), years);
+            same(ClinicSummary::joined(clinic.paidTotals(doctor, all),
+                                       clinic.chargedTotals(doctor, all)),
+                 years);
+        }
+    }
 }
 
 TEST_F(ClinicSummaryTest, Doctors_EachNameOnceInByteOrderWithoutEmptyOnes)
