@@ -94,6 +94,19 @@ protected:
                            "Values (:ID, 7, '2015-05-05', 99, 1)",
                            {{"ID", 600000 + i}});
         }
+        // Rows on both sides of each bound between the stretches.
+        const std::pair<const char *, const char *> bounded[] = {
+            {"Accounts", "Insert Or Ignore Into Accounts (ID, Date, Dep, PatID, DrNo) "
+                         "Values (:ID, '2016-06-01', 100.125, 7, 'Dr Sami')"},
+            {"Edit", "Insert Or Ignore Into Edit (ID, Date, TotalPrice, PatID, Plan) "
+                     "Values (:ID, '2016-06-01', 100.125, 7, 'Dr Sami')"}};
+        for (const auto &[table, insert] : bounded) {
+            const db::KeyParts parts = db::KeyParts::of(db.conn(), table, "ID");
+            for (int i = 0; i + 1 < parts.count(); ++i) {
+                for (const qint64 id : {parts.stretch(i).second, parts.stretch(i).second + 1})
+                    db.conn().exec(insert, {{"ID", id}});
+            }
+        }
         tx.commit();
     }
 

@@ -649,8 +649,18 @@ TEST_F(WindowedDatasetTest, LongTableInKeyStretches_GivesTheCountSumsAndRowsOfOn
     conn().exec(QStringLiteral("Update Accounts Set ID = -ID"));
     conn().exec(QStringLiteral("Update Accounts Set ID = -ID * 100, "
                                "PatID = Case When ID % 11 = 0 Then Null Else -ID % 17 - 5 End"));
-    ASSERT_GT(db::KeyParts::of(conn(), QStringLiteral("Accounts"), QStringLiteral("ID")).count(),
-              1);
+    // Rows on both sides of each bound between the stretches.
+    const db::KeyParts parts =
+        db::KeyParts::of(conn(), QStringLiteral("Accounts"), QStringLiteral("ID"));
+    ASSERT_GT(parts.count(), 1);
+    for (int i = 0; i + 1 < parts.count(); ++i) {
+        for (const qint64 id : {parts.stretch(i).second, parts.stretch(i).second + 1}) {
+            conn().exec(QStringLiteral("Insert Or Ignore Into Accounts (ID, Date, Dep, Wit, "
+                                       "PatID, AccName, Posted) Values (:ID, '2015-06-01', "
+                                       "100.125, 2.5, 1, 'name 3', 0)"),
+                        {{QStringLiteral("ID"), id}});
+        }
+    }
     const struct
     {
         const char *where;
