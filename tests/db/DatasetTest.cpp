@@ -2,6 +2,7 @@
 #include "db/DbError.h"
 #include "db/DatasetModel.h"
 #include "db/KeyParts.h"
+#include "db/ReadAside.h"
 #include "db/Money.h"
 #include "db/SqlValue.h"
 #include "db/Statement.h"
@@ -10,7 +11,10 @@
 #include <QCoreApplication>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
+
+#include <condition_variable>
 #include <map>
+#include <mutex>
 
 using db::Dataset;
 
@@ -733,4 +737,74 @@ TEST_F(WindowedDatasetTest, LongTableInKeyStretches_GivesTheCountSumsAndRowsOfOn
             order.push_back(row);
         expectSameRows(whole, window, order);
     }
+}
+
+// Another desk commits while a long list is counted and summed in stretches side by side: the
+// sums are those of one state of the file, before or after that commit, as one pass gives.
+TEST_F(WindowedDatasetTest, DISABLED_LongTableInKeyStretches_SumsOneStateWhileAnotherDeskCommits)
+{
+    conn().exec(QStringLiteral("Update Accounts Set ID = -ID"));
+    conn().exec(QStringLiteral("Update Accounts Set ID = -ID * 100"));
+    const db::KeyParts parts =
+        db::KeyParts::of(conn(), QStringLiteral("Accounts"), QStringLiteral("ID"));
+    ASSERT_GT(parts.count(), 1);
+    // The other desk moves money between rows of different stretches: the total stays.
+    std::vector<qint64> moved;
+    for (int i = 0; i < parts.count(); ++i) {
+        moved.push_back(conn().scalar(QStringLiteral("Select min(ID) From Accounts Where ")
+                                      + parts.condition(i)).toLongLong());
+    }
+    const auto total = [this] {
+        return conn().scalar(QStringLiteral("Select MoneySum(Dep) From Accounts")).toLongLong();
+    };
+    const qint64 before = total();
+
+    // The first stretch's read starts before the commit, the others after it.
+    std::mutex lock;
+    std::condition_variable changed;
+    int arrived = 0;
+    bool over = false; // the commit is done, or failed
+    db::ReadAside::setWatcher([&](db::Connection &aside) {
+        std::unique_lock<std::mutex> hold(lock);
+        const int place = ++arrived;
+        if (place == 1) {
+            aside.exec(QStringLiteral("Begin"));
+            aside.scalar(QStringLiteral("Select count(*) From Accounts"));
+        } else if (place == 2) {
+            hold.unlock();
+            try {
+                db::Connection desk;
+                desk.open(tdb.path());
+                db::Transaction tx(desk);
+                for (size_t i = 0; i < moved.size(); ++i) {
+                    desk.exec(QStringLiteral("Update Accounts Set Dep = coalesce(Dep, 0) + :Add "
+                                             "Where ID = :ID"),
+                              {{QStringLiteral("Add"), i == 0 ? int(moved.size()) - 1 : -1},
+                               {QStringLiteral("ID"), moved[i]}});
+                }
+                tx.commit();
+            } catch (...) {
+            }
+            hold.lock();
+            over = true;
+            changed.notify_all();
+        } else {
+            changed.wait_for(hold, std::chrono::seconds(10), [&] { return over; });
+        }
+    });
+    const QString sql = QStringLiteral("Select * From Accounts Order By Date, ID");
+    Dataset window(&conn(), sql);
+    db::ListWindow setup;
+    setup.totalsFrom = QStringLiteral("From Accounts");
+    setup.keyField = QStringLiteral("ID");
+    setup.order = QStringLiteral("Order By Date, ID");
+    setup.table = QStringLiteral("Accounts");
+    window.setWindow(setup);
+    window.setWindowSums({{QStringLiteral("Dep"), Dataset::SumKind::Minor}});
+    window.open();
+    db::ReadAside::setWatcher({});
+
+    ASSERT_EQ(total(), before);
+    ASSERT_EQ(window.windowSums().size(), 1u);
+    EXPECT_EQ(window.windowSums()[0].exact, before);
 }
