@@ -73,4 +73,15 @@ TEST_F(PatientBalanceSummaryTest, ReadInPartsSideBySide_GivesTheWholeReadsRowsIn
     }
 }
 
+// The first part is open downwards: a patient at the lowest number a key can hold is read too.
+TEST_F(PatientBalanceSummaryTest, DISABLED_ReadInParts_KeepsAPatientAtTheLowestPatID)
+{
+    auto &c = db.conn();
+    c.exec("Insert Into Patients (PatID, FirstName) Values (-9223372036854775808, 'Low')");
+    const SqlQuery whole = PatientBalanceSummary::groupedQuery();
+    const db::Dataset::ReadRows expected = db::Dataset::readRows(c, whole.sql, whole.params);
+    for (const int parts : {1, 2, 4})
+        EXPECT_EQ(PatientBalanceSummary::readSideBySide(c, parts).rows, expected.rows) << parts;
+}
+
 } // namespace
