@@ -1,5 +1,6 @@
 // The clinic's summaries: the six result lists under each grouping and the clinic's totals of
 // a period, on a ledger where a patient, a laboratory and a distributor share a number.
+#include "support/CommitMeanwhile.h"
 #include "support/TestDatabase.h"
 
 #include "accounts/ClinicAccountNames.h"
@@ -360,6 +361,35 @@ TEST_F(ClinicSummaryTest, TotalsOverYears_EqualEachYearsTotalsAddedUp)
                  years);
         }
     }
+}
+
+// Another desk posts the open payments while the day book reads its totals in stretches of the
+// ledger: the totals are those of the ledger before or after, as one pass gives them.
+TEST_F(ClinicSummaryTest, DISABLED_TotalsOverYears_OneStateWhileAnotherDeskPosts)
+{
+    spreadRows();
+    const ClinicSummary clinic(db.conn());
+    const DateRange all{QDate(2010, 1, 1), QDate(2024, 12, 31)};
+    const StatementTotals before = clinic.paidTotals({}, all);
+    StatementTotals read;
+    {
+        CommitMeanwhile desk(db.path(), [](db::Connection &c) {
+            c.exec("Update Accounts Set Posted=1 Where Posted=0");
+        });
+        read = clinic.paidTotals({}, all);
+    }
+    const StatementTotals after = clinic.paidTotals({}, all);
+    const auto same = [&read](const StatementTotals &state) {
+        return read.payments == state.payments && read.discount == state.discount
+               && read.oldPayments == state.oldPayments && read.oldDiscount == state.oldDiscount;
+    };
+    EXPECT_TRUE(same(before) || same(after))
+        << "open " << read.payments.toString().toStdString() << ", posted "
+        << read.oldPayments.toString().toStdString() << "; before: open "
+        << before.payments.toString().toStdString() << ", posted "
+        << before.oldPayments.toString().toStdString() << "; after: open "
+        << after.payments.toString().toStdString() << ", posted "
+        << after.oldPayments.toString().toStdString();
 }
 
 TEST_F(ClinicSummaryTest, Doctors_EachNameOnceInByteOrderWithoutEmptyOnes)

@@ -2,19 +2,16 @@
 #include "db/DbError.h"
 #include "db/DatasetModel.h"
 #include "db/KeyParts.h"
-#include "db/ReadAside.h"
 #include "db/Money.h"
 #include "db/SqlValue.h"
 #include "db/Statement.h"
+#include "support/CommitMeanwhile.h"
 #include "support/TestDatabase.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
-
-#include <condition_variable>
 #include <map>
-#include <mutex>
 
 using db::Dataset;
 
@@ -759,37 +756,13 @@ TEST_F(WindowedDatasetTest, DISABLED_LongTableInKeyStretches_SumsOneStateWhileAn
     };
     const qint64 before = total();
 
-    // The first stretch's read starts before the commit, the others after it.
-    std::mutex lock;
-    std::condition_variable changed;
-    int arrived = 0;
-    bool over = false; // the commit is done, or failed
-    db::ReadAside::setWatcher([&](db::Connection &aside) {
-        std::unique_lock<std::mutex> hold(lock);
-        const int place = ++arrived;
-        if (place == 1) {
-            aside.exec(QStringLiteral("Begin"));
-            aside.scalar(QStringLiteral("Select count(*) From Accounts"));
-        } else if (place == 2) {
-            hold.unlock();
-            try {
-                db::Connection desk;
-                desk.open(tdb.path());
-                db::Transaction tx(desk);
-                for (size_t i = 0; i < moved.size(); ++i) {
-                    desk.exec(QStringLiteral("Update Accounts Set Dep = coalesce(Dep, 0) + :Add "
-                                             "Where ID = :ID"),
-                              {{QStringLiteral("Add"), i == 0 ? int(moved.size()) - 1 : -1},
-                               {QStringLiteral("ID"), moved[i]}});
-                }
-                tx.commit();
-            } catch (...) {
-            }
-            hold.lock();
-            over = true;
-            changed.notify_all();
-        } else {
-            changed.wait_for(hold, std::chrono::seconds(10), [&] { return over; });
+    // One stretch's read starts before the commit, the others after it.
+    CommitMeanwhile desk(tdb.path(), [&moved](db::Connection &c) {
+        for (size_t i = 0; i < moved.size(); ++i) {
+            c.exec(QStringLiteral("Update Accounts Set Dep = coalesce(Dep, 0) + :Add "
+                                  "Where ID = :ID"),
+                   {{QStringLiteral("Add"), i == 0 ? int(moved.size()) - 1 : -1},
+                    {QStringLiteral("ID"), moved[i]}});
         }
     });
     const QString sql = QStringLiteral("Select * From Accounts Order By Date, ID");
@@ -802,7 +775,6 @@ TEST_F(WindowedDatasetTest, DISABLED_LongTableInKeyStretches_SumsOneStateWhileAn
     window.setWindow(setup);
     window.setWindowSums({{QStringLiteral("Dep"), Dataset::SumKind::Minor}});
     window.open();
-    db::ReadAside::setWatcher({});
 
     ASSERT_EQ(total(), before);
     ASSERT_EQ(window.windowSums().size(), 1u);
