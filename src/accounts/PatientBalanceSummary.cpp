@@ -4,13 +4,13 @@
 
 namespace {
 
-// The list, of the patients whose PatID is after :from and up to :to when within is set.
-SqlQuery listOf(bool within)
+// The list, of the patients whose PatID the conditions keep: rows over the tables' PatID,
+// patients over p.PatID (both empty for every patient).
+SqlQuery listOf(const QString &rowsKept = {}, const QString &patientsKept = {})
 {
-    const QString rows = within ? QStringLiteral(" AND PatID > :from AND PatID <= :to")
-                                : QString();
-    const QString patients = within ? QStringLiteral(" WHERE p.PatID > :from AND p.PatID <= :to")
-                                    : QString();
+    const QString rows = rowsKept.isEmpty() ? QString() : QStringLiteral(" AND ") + rowsKept;
+    const QString patients = patientsKept.isEmpty() ? QString()
+                                                    : QStringLiteral(" WHERE ") + patientsKept;
     // The rules of the view: treatments are lines of state 0 (open) and 3 (closed); payments
     // are deposits plus discounts of the patient's own rows (not laboratories' or
     // distributors'), open when neither posted nor coloured, closed when posted.
@@ -50,23 +50,20 @@ SqlQuery PatientBalanceSummary::viewQuery()
 
 SqlQuery PatientBalanceSummary::groupedQuery()
 {
-    return listOf(false);
+    return listOf();
 }
 
 db::Dataset::ReadRows PatientBalanceSummary::readSideBySide(db::Connection &conn, int parts)
 {
     const qint64 first = conn.scalar(QStringLiteral("Select min(PatID) From Patients")).toLongLong();
     const qint64 last = conn.scalar(QStringLiteral("Select max(PatID) From Patients")).toLongLong();
-    const SqlQuery part = listOf(true);
     // Each part its own stretch of PatIDs, so that every patient falls in exactly one.
     const db::KeyParts stretches = db::KeyParts::evenly(first, last, parts);
     std::vector<std::pair<QString, db::Params>> queries;
     for (int i = 0; i < stretches.count(); ++i) {
-        const auto [from, to] = stretches.stretch(i);
-        db::Params params = part.params;
-        params.set(QStringLiteral("from"), from);
-        params.set(QStringLiteral("to"), to);
-        queries.emplace_back(part.sql, params);
+        const SqlQuery part = listOf(stretches.condition(i, QStringLiteral("PatID")),
+                                     stretches.condition(i, QStringLiteral("p.PatID")));
+        queries.emplace_back(part.sql, part.params);
     }
     std::vector<db::Dataset::ReadRows> read = db::Dataset::readRowsSideBySide(conn, queries);
     db::Dataset::ReadRows whole = std::move(read.front());

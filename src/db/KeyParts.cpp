@@ -18,8 +18,9 @@ KeyParts KeyParts::of(Connection &conn, const QString &table, const QString &key
         return evenly(0, 0, 1, key);
     // min() and max() of a table's row key are read from the ends of its tree.
     const QString quotedKey = QLatin1Char('"') + key + QLatin1Char('"');
-    const QVariant first = conn.scalar(QStringLiteral("Select min(%1) From \"%2\"").arg(quotedKey, table));
-    const QVariant last = conn.scalar(QStringLiteral("Select max(%1) From \"%2\"").arg(quotedKey, table));
+    const QString from = QStringLiteral(" From \"%1\"").arg(table);
+    const QVariant first = conn.scalar(QStringLiteral("Select min(%1)").arg(quotedKey) + from);
+    const QVariant last = conn.scalar(QStringLiteral("Select max(%1)").arg(quotedKey) + from);
     if (first.typeId() != QMetaType::LongLong || last.typeId() != QMetaType::LongLong)
         return evenly(0, 0, 1, key); // empty, or keys that are not whole numbers
     const qint64 low = first.toLongLong();
@@ -64,12 +65,13 @@ std::pair<qint64, qint64> KeyParts::stretch(int part) const
     return {from, to};
 }
 
-QString KeyParts::condition(int part) const
+QString KeyParts::condition(int part, const QString &column) const
 {
     if (count() == 1)
         return {};
     const auto [from, to] = stretch(part);
-    const QString quoted = QLatin1Char('"') + m_key + QLatin1Char('"');
+    const QString quoted = column.isEmpty() ? QLatin1Char('"') + m_key + QLatin1Char('"')
+                                            : column;
     if (part == 0)
         return QStringLiteral("%1 <= %2").arg(quoted).arg(to);
     if (part + 1 == count())

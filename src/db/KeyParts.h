@@ -36,8 +36,9 @@ public:
     int count() const { return int(m_bounds.size()) + 1; }
     // Part i's stretch: key > first and key <= second, the open ends as the extremes of qint64.
     std::pair<qint64, qint64> stretch(int part) const;
-    // Part i's condition on the key, written with its numbers; empty for a single part.
-    QString condition(int part) const;
+    // Part i's condition on the key, written with its numbers; empty for a single part. Over
+    // column when given (a qualified name where several tables have the key's name).
+    QString condition(int part, const QString &column = {}) const;
 
     // The first row of sqlOf(condition) for each part, the parts read side by side (ReadAside)
     // and in their order; a single part is read on conn itself. Empty for a part without rows.

@@ -365,7 +365,7 @@ TEST_F(ClinicSummaryTest, TotalsOverYears_EqualEachYearsTotalsAddedUp)
 
 // Another desk posts the open payments while the day book reads its totals in stretches of the
 // ledger: the totals are those of the ledger before or after, as one pass gives them.
-TEST_F(ClinicSummaryTest, DISABLED_TotalsOverYears_OneStateWhileAnotherDeskPosts)
+TEST_F(ClinicSummaryTest, TotalsOverYears_OneStateWhileAnotherDeskPosts)
 {
     spreadRows();
     const ClinicSummary clinic(db.conn());

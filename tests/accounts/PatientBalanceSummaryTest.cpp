@@ -74,7 +74,7 @@ TEST_F(PatientBalanceSummaryTest, ReadInPartsSideBySide_GivesTheWholeReadsRowsIn
 }
 
 // The first part is open downwards: a patient at the lowest number a key can hold is read too.
-TEST_F(PatientBalanceSummaryTest, DISABLED_ReadInParts_KeepsAPatientAtTheLowestPatID)
+TEST_F(PatientBalanceSummaryTest, ReadInParts_KeepsAPatientAtTheLowestPatID)
 {
     auto &c = db.conn();
     c.exec("Insert Into Patients (PatID, FirstName) Values (-9223372036854775808, 'Low')");

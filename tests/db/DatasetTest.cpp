@@ -738,7 +738,7 @@ TEST_F(WindowedDatasetTest, LongTableInKeyStretches_GivesTheCountSumsAndRowsOfOn
 
 // Another desk commits while a long list is counted and summed in stretches side by side: the
 // sums are those of one state of the file, before or after that commit, as one pass gives.
-TEST_F(WindowedDatasetTest, DISABLED_LongTableInKeyStretches_SumsOneStateWhileAnotherDeskCommits)
+TEST_F(WindowedDatasetTest, LongTableInKeyStretches_SumsOneStateWhileAnotherDeskCommits)
 {
     conn().exec(QStringLiteral("Update Accounts Set ID = -ID"));
     conn().exec(QStringLiteral("Update Accounts Set ID = -ID * 100"));
