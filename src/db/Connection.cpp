@@ -503,6 +503,9 @@ void Connection::open(const QString &path)
         exec(QStringLiteral("PRAGMA foreign_keys = OFF"));
         // Reading through a memory map spares a copy of every page the big lists scan.
         exec(QStringLiteral("PRAGMA mmap_size = 268435456"));
+        // A sort too big for the cache (a long list ordered by a column the user picked) is
+        // put in order in pieces on helper threads of the engine's own.
+        exec(QStringLiteral("PRAGMA threads = 4"));
     } catch (const DbError &e) {
         sqlite3_close(m_db);
         m_db = nullptr;
