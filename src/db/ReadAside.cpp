@@ -2,6 +2,7 @@
 
 #include "Connection.h"
 
+#include <chrono>
 #include <list>
 #include <mutex>
 
@@ -43,6 +44,9 @@ ReadAside::ReadAside(Connection &conn, std::function<void(Connection &)> read)
         } catch (...) {
             m_error = std::current_exception();
         }
+        const std::lock_guard<std::mutex> hold(m_finishLock);
+        m_finished = true;
+        m_finishedSignal.notify_all();
     });
 }
 
@@ -60,6 +64,18 @@ void ReadAside::wait()
     if (m_inline) {
         m_read(m_conn);
         return;
+    }
+    {
+        const Connection::Busy busy(m_conn);
+        std::unique_lock<std::mutex> hold(m_finishLock);
+        while (!m_finished) {
+            m_finishedSignal.wait_for(hold, std::chrono::milliseconds(10));
+            if (m_finished)
+                break;
+            hold.unlock();
+            m_conn.serve();
+            hold.lock();
+        }
     }
     m_thread.join();
     if (m_error)

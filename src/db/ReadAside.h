@@ -1,7 +1,9 @@
 #pragma once
 
+#include <condition_variable>
 #include <exception>
 #include <functional>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -25,7 +27,9 @@ public:
     ReadAside(const ReadAside &) = delete;
     ReadAside &operator=(const ReadAside &) = delete;
 
-    // Waits for the read; throws what it threw (DbError when the engine refused it).
+    // Waits for the read; throws what it threw (DbError when the engine refused it). The wait
+    // serves the caller's connection as a long statement does (Connection::serve): the windows
+    // keep painting, and a statement started meanwhile is refused with the busy message.
     void wait();
 
     // Runs the reads side by side, each aside, and waits for them all. They see the file as of
@@ -43,6 +47,9 @@ private:
     Connection &m_conn;
     std::function<void(Connection &)> m_read;
     std::thread m_thread;
+    std::mutex m_finishLock;
+    std::condition_variable m_finishedSignal;
+    bool m_finished = false; // the read on its thread is over
     std::exception_ptr m_error;
     bool m_inline = false;
     bool m_done = false;
