@@ -1395,31 +1395,62 @@ void Dataset::fetchWindow(Connection &conn)
         bool exact = true;
         std::vector<qint64> keys;
         qint64 maxKey = LLONG_MIN;
-        const auto add = [&](WindowSum &sum, int col) {
-            const int type = sqlite3_column_type(handle, col);
-            if (type == SQLITE_NULL)
+        // A cell's amount, read once for the sums it goes into.
+        struct Amount
+        {
+            int type = SQLITE_NULL;
+            qint64 whole = 0;
+            double real = 0;
+        };
+        const auto amountAt = [handle](int col) {
+            Amount amount;
+            amount.type = sqlite3_column_type(handle, col);
+            if (amount.type == SQLITE_INTEGER) {
+                amount.whole = sqlite3_column_int64(handle, col);
+                amount.real = double(amount.whole);
+            } else if (amount.type == SQLITE_FLOAT) {
+                amount.real = sqlite3_column_double(handle, col);
+            }
+            return amount;
+        };
+        const auto add = [&](WindowSum &sum, const Amount &amount) {
+            if (amount.type == SQLITE_NULL)
                 return;
             ++sum.count;
             if (sum.counted)
                 return;
-            if (type != SQLITE_INTEGER && type != SQLITE_FLOAT) {
+            if (amount.type != SQLITE_INTEGER && amount.type != SQLITE_FLOAT) {
                 exact = false; // a text is the engine's to read as a number
                 return;
             }
-            const qint64 whole = sqlite3_column_int64(handle, col);
-            const double real = sqlite3_column_double(handle, col);
+            const bool integer = amount.type == SQLITE_INTEGER;
             switch (sum.kind) {
             case SumKind::Minor:
-                sum.exact += moneySumPart(type == SQLITE_INTEGER, whole, real);
+                sum.exact += moneySumPart(integer, amount.whole, amount.real);
                 break;
             case SumKind::Whole:
-                if (type == SQLITE_FLOAT && std::abs(real) >= 9.2e18)
+                if (!integer && std::abs(amount.real) >= 9.2e18)
                     exact = false;
-                sum.exact += type == SQLITE_INTEGER ? whole : qint64(real);
+                sum.exact += integer ? amount.whole : qint64(amount.real);
                 break;
             case SumKind::Real:
-                sum.approx += real;
+                sum.approx += amount.real;
                 break;
+            }
+        };
+        // The group's row takes its count and sums once the group's rows are all read.
+        qint64 groupCount = 0;
+        const auto closeGroup = [&] {
+            if (groupRows.empty())
+                return;
+            std::vector<QVariant> &row = groupRows.back();
+            row[size_t(groups)] = groupCount;
+            for (size_t i = 0; i < sums.size(); ++i) {
+                const WindowSum &sum = groupTotals[i];
+                row[size_t(groups) + 1 + i] =
+                    sum.counted ? QVariant(sum.count)
+                                : sum.kind == SumKind::Real ? QVariant(sum.approx)
+                                                            : QVariant(sum.exact);
             }
         };
         while (keysOf.next()) {
@@ -1449,6 +1480,8 @@ void Dataset::fetchWindow(Connection &conn)
                     lastGroup[size_t(g)] = {type, value.toByteArray()};
             }
             if (groups > 0 && !same) {
+                closeGroup();
+                groupCount = 0;
                 std::vector<QVariant> row;
                 for (int g = 0; g < groups; ++g)
                     row.push_back(keysOf.value(1 + g));
@@ -1463,22 +1496,15 @@ void Dataset::fetchWindow(Connection &conn)
                 }
             }
             for (size_t i = 0; i < sums.size(); ++i) {
-                add(totals[i], 1 + groups + int(i));
+                const Amount amount = amountAt(1 + groups + int(i));
+                add(totals[i], amount);
                 if (groups > 0)
-                    add(groupTotals[i], 1 + groups + int(i));
+                    add(groupTotals[i], amount);
             }
-            if (groups > 0) {
-                std::vector<QVariant> &row = groupRows.back();
-                row[size_t(groups)] = row[size_t(groups)].toLongLong() + 1;
-                for (size_t i = 0; i < sums.size(); ++i) {
-                    const WindowSum &sum = groupTotals[i];
-                    row[size_t(groups) + 1 + i] =
-                        sum.counted ? QVariant(sum.count)
-                                    : sum.kind == SumKind::Real ? QVariant(sum.approx)
-                                                                : QVariant(sum.exact);
-                }
-            }
+            ++groupCount;
         }
+        if (groups > 0)
+            closeGroup();
         count = qint64(keys.size());
         m_window.maxKey = keys.empty() ? QVariant() : QVariant(maxKey);
         m_window.keys = std::move(keys);
