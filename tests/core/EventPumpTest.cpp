@@ -64,14 +64,21 @@ struct Meanwhile
     QStringList refusals;
 };
 
-// While one long statement runs on the shared connection the timers keep firing.
-TEST(EventPump, LongStatementKeepsTheEventLoopRunningAndRefusesASecondStatement)
+// The shared connection on a clinic, served by the program's event pump.
+class EventPump : public ::testing::Test
 {
+protected:
+    EventPump() { globals.connectTo(db.path()); }
+
     TestDatabase db;
     TfrmGlobals globals;
-    globals.connectTo(db.path());
     db::Connection &conn = globals.FDMyCN;
-    Meanwhile user(conn);
+    Meanwhile user{conn};
+};
+
+// While one long statement runs on the shared connection the timers keep firing.
+TEST_F(EventPump, LongStatementKeepsTheEventLoopRunningAndRefusesASecondStatement)
+{
 
     bool windowAliveAtTheEnd = false;
     QElapsedTimer clock;
@@ -89,13 +96,8 @@ TEST(EventPump, LongStatementKeepsTheEventLoopRunningAndRefusesASecondStatement)
 
 // Waiting for reads that run aside on connections of their own serves the shared connection
 // as a long statement does.
-TEST(EventPump, WaitingForReadsAsideKeepsTheEventLoopRunningAndRefusesAStatement)
+TEST_F(EventPump, WaitingForReadsAsideKeepsTheEventLoopRunningAndRefusesAStatement)
 {
-    TestDatabase db;
-    TfrmGlobals globals;
-    globals.connectTo(db.path());
-    db::Connection &conn = globals.FDMyCN;
-    Meanwhile user(conn);
 
     qlonglong notes = -1;
     db::ReadAside read(conn, [&notes](db::Connection &aside) {
