@@ -381,6 +381,15 @@ protected:
     }
     db::Connection &conn() { return tdb.conn(); }
 
+    // Rows read from the last to the first, each block read from its end.
+    static void expectSameRowsReadBackwards(const Dataset &whole, const Dataset &window)
+    {
+        std::vector<int> order;
+        for (int row = whole.rowCount() - 1; row >= 0; --row)
+            order.push_back(row);
+        expectSameRows(whole, window, order);
+    }
+
     static void expectSameRows(const Dataset &whole, const Dataset &window,
                                const std::vector<int> &readOrder)
     {
@@ -636,10 +645,7 @@ TEST_F(WindowedDatasetTest, ViewGivesTheRowsGroupsAndSumsOfTheSameQueryReadWhole
             EXPECT_EQ(group[2].toLongLong(), expected.second);
             EXPECT_EQ(group[3].toLongLong(), expected.first);
         }
-        std::vector<int> order;
-        for (int row = whole.rowCount() - 1; row >= 0; --row)
-            order.push_back(row);
-        expectSameRows(whole, window, order);
+        expectSameRowsReadBackwards(whole, window);
     }
 }
 
@@ -729,10 +735,7 @@ TEST_F(WindowedDatasetTest, LongTableInKeyStretches_GivesTheCountSumsAndRowsOfOn
                     1e-9 * std::max(1.0, std::abs(onePass.value(4).toDouble())));
         EXPECT_EQ(window.windowSums()[4].count, onePass.value(5).toLongLong());
 
-        std::vector<int> order;
-        for (int row = whole.rowCount() - 1; row >= 0; --row)
-            order.push_back(row);
-        expectSameRows(whole, window, order);
+        expectSameRowsReadBackwards(whole, window);
     }
 }
 
