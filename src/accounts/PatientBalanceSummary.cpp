@@ -55,10 +55,9 @@ SqlQuery PatientBalanceSummary::groupedQuery()
 
 db::Dataset::ReadRows PatientBalanceSummary::readSideBySide(db::Connection &conn, int parts)
 {
-    const qint64 first = conn.scalar(QStringLiteral("Select min(PatID) From Patients")).toLongLong();
-    const qint64 last = conn.scalar(QStringLiteral("Select max(PatID) From Patients")).toLongLong();
     // Each part its own stretch of PatIDs, so that every patient falls in exactly one.
-    const db::KeyParts stretches = db::KeyParts::evenly(first, last, parts);
+    const db::KeyParts stretches =
+        db::KeyParts::over(conn, QStringLiteral("Patients"), QStringLiteral("PatID"), parts);
     std::vector<std::pair<QString, db::Params>> queries;
     for (int i = 0; i < stretches.count(); ++i) {
         const SqlQuery part = listOf(stretches.condition(i, QStringLiteral("PatID")),

@@ -16,21 +16,34 @@ KeyParts KeyParts::of(Connection &conn, const QString &table, const QString &key
     // any other column each part would read the whole table.
     if (conn.primaryKeyOf(table).compare(key, Qt::CaseInsensitive) != 0)
         return evenly(0, 0, 1, key);
+    const auto span = spanOf(conn, table, key);
+    qint64 width = 0;
+    // A span wider than qint64 holds is no table this program writes: read it whole.
+    if (!span || __builtin_sub_overflow(span->second, span->first, &width))
+        return evenly(0, 0, 1, key);
+    const qint64 wanted = width / rowsPerPart;
+    return evenly(span->first, span->second,
+                  int(std::clamp<qint64>(wanted, 1, std::max(most, 1))), key);
+}
+
+KeyParts KeyParts::over(Connection &conn, const QString &table, const QString &key, int parts)
+{
+    const auto span = spanOf(conn, table, key);
+    return span ? evenly(span->first, span->second, parts, key) : evenly(0, 0, 1, key);
+}
+
+std::optional<std::pair<qint64, qint64>> KeyParts::spanOf(Connection &conn, const QString &table,
+                                                          const QString &key)
+{
     // min() and max() of a table's row key are read from the ends of its tree.
     const QString quotedKey = QLatin1Char('"') + key + QLatin1Char('"');
     const QString from = QStringLiteral(" From \"%1\"").arg(table);
     const QVariant first = conn.scalar(QStringLiteral("Select min(%1)").arg(quotedKey) + from);
     const QVariant last = conn.scalar(QStringLiteral("Select max(%1)").arg(quotedKey) + from);
-    if (first.typeId() != QMetaType::LongLong || last.typeId() != QMetaType::LongLong)
-        return evenly(0, 0, 1, key); // empty, or keys that are not whole numbers
-    const qint64 low = first.toLongLong();
-    const qint64 high = last.toLongLong();
-    // A span wider than qint64 holds is no table this program writes: read it whole.
-    qint64 span = 0;
-    if (high < low || __builtin_sub_overflow(high, low, &span))
-        return evenly(0, 0, 1, key);
-    const qint64 wanted = span / rowsPerPart;
-    return evenly(low, high, int(std::clamp<qint64>(wanted, 1, std::max(most, 1))), key);
+    if (first.typeId() != QMetaType::LongLong || last.typeId() != QMetaType::LongLong
+        || last.toLongLong() < first.toLongLong())
+        return std::nullopt; // empty, or keys that are not whole numbers
+    return std::pair{first.toLongLong(), last.toLongLong()};
 }
 
 KeyParts KeyParts::evenly(qint64 first, qint64 last, int parts, const QString &key)

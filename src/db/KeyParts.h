@@ -7,6 +7,7 @@
 #include <QtGlobal>
 
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -26,6 +27,9 @@ public:
     // the engine reads a stretch of without passing the rest.
     static KeyParts of(Connection &conn, const QString &table, const QString &key,
                        int most = sideBySide());
+    // parts stretches of about the same width over the table's keys as they are now; one for
+    // an empty table or keys that are not whole numbers.
+    static KeyParts over(Connection &conn, const QString &table, const QString &key, int parts);
     // parts stretches of about the same width over first..last of key.
     static KeyParts evenly(qint64 first, qint64 last, int parts, const QString &key = {});
 
@@ -47,6 +51,10 @@ public:
                                        const Params &params = {}) const;
 
 private:
+    // The table's lowest and highest key, when it has whole-number keys.
+    static std::optional<std::pair<qint64, qint64>> spanOf(Connection &conn, const QString &table,
+                                                           const QString &key);
+
     QString m_key;
     std::vector<qint64> m_bounds; // the upper bound of each stretch but the last
 };
