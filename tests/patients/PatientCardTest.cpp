@@ -221,6 +221,65 @@ TEST_F(PatientCardTest, NewPatientLeftUnsaved_LeavesNoEmptyPatientInTheList)
     EXPECT_EQ(cell(QStringLiteral("Select count(*) From Patients")).toInt(), 3);
 }
 
+// A new patient typed on the card, then the navigator: Save inserts that patient and the card
+// goes on to the patient moved to; Stay brings the list back to the new patient's row.
+TEST_F(PatientCardTest, NewPatientTypedThenMovingOn_SaveInsertsIt_StayKeepsItsRow)
+{
+    const auto typeNewPatientAndLeave = [&](const QString &name, Prompts::SaveChoice answer) {
+        card().CmdNewClick();
+        QTest::keyClicks(box("txtFirstName"), name);
+        m_prompts.saveAnswers = {answer};
+        QTest::mouseClick(card().navigator()->button(DbNavigator::First), Qt::LeftButton);
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+    };
+    typeNewPatientAndLeave(QStringLiteral("Dana"), Prompts::SaveChoice::Cancel);
+    EXPECT_EQ(box("txtFirstName")->text(), QStringLiteral("Dana"));
+    EXPECT_EQ(box("txtPatID")->text(), QString());
+    ASSERT_GE(patients().currentRow(), 0);
+    EXPECT_EQ(patients().rowStatus(patients().currentRow()), db::Dataset::RowStatus::Inserted);
+    EXPECT_EQ(patients().rowCount(), 4);
+    m_prompts.confirmAnswers = {true};
+    card().button(QStringLiteral("CmdSave"))->click();
+    EXPECT_EQ(cell(QStringLiteral("Select count(*) From Patients Where FirstName='Dana'")).toInt(),
+              1);
+    EXPECT_EQ(patients().rowCount(), 4);
+    EXPECT_FALSE(patients().hasPendingUpdates());
+
+    // Dana, just saved, heads the list: "First" goes to her.
+    const QString dana
+        = cell(QStringLiteral("Select PatID From Patients Where FirstName='Dana'")).toString();
+    typeNewPatientAndLeave(QStringLiteral("Eve"), Prompts::SaveChoice::Save);
+    EXPECT_EQ(cell(QStringLiteral("Select count(*) From Patients Where FirstName='Eve'")).toInt(),
+              1);
+    EXPECT_EQ(box("txtPatID")->text(), dana);
+    EXPECT_EQ(box("txtFirstName")->text(), QStringLiteral("Dana"));
+    EXPECT_EQ(patients().value(QStringLiteral("PatID")).toString(), dana);
+    EXPECT_EQ(patients().rowCount(), 5);
+    EXPECT_FALSE(patients().hasPendingUpdates());
+    EXPECT_EQ(m_prompts.questions.size(), 3);
+    EXPECT_TRUE(m_prompts.messages.isEmpty()) << m_prompts.messages.join(u'\n').toStdString();
+}
+
+// A save that fails while moving on says why and keeps the card, the typing and the list on the
+// patient they belong to.
+TEST_F(PatientCardTest, MovingOnWithTypingThatCannotBeSaved_StaysWithThePatient)
+{
+    select(2);
+    QTest::keyClicks(box("txtWork"), QStringLiteral("typed work"));
+    box("TxtPatNo")->setText(QStringLiteral("11b"));
+    m_prompts.saveAnswers = {Prompts::SaveChoice::Save};
+    QTest::mouseClick(card().navigator()->button(DbNavigator::Next), Qt::LeftButton);
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(m_prompts.messages.size(), 1);
+    EXPECT_EQ(patients().value(QStringLiteral("PatID")).toLongLong(), 2);
+    EXPECT_EQ(box("txtPatID")->text(), QStringLiteral("2"));
+    EXPECT_EQ(box("txtWork")->text(), QStringLiteral("typed work"));
+    EXPECT_EQ(cell(QStringLiteral("Select count(*) From Patients Where Work Is Not Null")).toInt(),
+              0);
+}
+
 TEST_F(PatientCardTest, SaveAsksFirstAndRefusesAPatientNumberThatIsNotWhole)
 {
     select(2);
