@@ -671,7 +671,8 @@ struct CardInTheProgram
     QModelIndex listCell(qlonglong patId, const char *field)
     {
         DbGrid *list = card()->listGrid();
-        const int viewRow = list->shownRows().indexOf(patients().find(QStringLiteral("PatID"), patId));
+        const int viewRow
+            = list->shownRows().indexOf(patients().find(QStringLiteral("PatID"), patId));
         return list->view()->model()->index(viewRow, list->columnOf(QLatin1String(field)));
     }
     // The patient the list grid marks as current.
@@ -777,12 +778,13 @@ TEST(PatientCardMovingOn, TypingIsSavedForItsPatient_DroppedOrKept_AsTheUserAnsw
             for (int i = 0; i < 3; ++i)
                 QCoreApplication::processEvents();
 
-            ASSERT_EQ(p.prompts.questions.size(), 1) << p.prompts.questions.join(u'\n').toStdString();
+            ASSERT_EQ(p.prompts.questions.size(), 1)
+                << p.prompts.questions.join(u'\n').toStdString();
             EXPECT_TRUE(p.prompts.questions[0].contains(QStringLiteral("Ann Lee")));
             EXPECT_TRUE(p.prompts.messages.isEmpty())
                 << p.prompts.messages.join(u'\n').toStdString();
-            EXPECT_EQ(p.cell(QStringLiteral("Select coalesce(Work, '') From Patients Where PatID=1"))
-                          .toString(),
+            EXPECT_EQ(p.cell(QStringLiteral("Select coalesce(Work, '') From Patients "
+                                            "Where PatID=1")).toString(),
                       a.saved ? QStringLiteral("typed work") : QString());
             EXPECT_EQ(p.cell(QStringLiteral("Select count(*) From Patients Where Work Is Not Null "
                                             "And PatID<>1")).toInt(), 0);
