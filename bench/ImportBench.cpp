@@ -246,7 +246,7 @@ void ImportPatientsLinesAndLedger(benchmark::State &state)
         const long anonBefore = statusKb("RssAnon:");
         int calls = 0;
         import.onProgress = [&](int, int) {
-            if (++calls % 20 == 0) {
+            if (++calls % 5 == 0) {
                 const long anon = statusKb("RssAnon:");
                 anonPeak = std::max(anonPeak, anon);
                 anonAbove = std::max(anonAbove, anon - anonBefore);
