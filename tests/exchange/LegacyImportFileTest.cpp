@@ -11,6 +11,7 @@
 #include "patients/TfrmMed.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestDatabase.h"
+#include "widgets/DateEdit.h"
 #include "widgets/LookupCombo.h"
 
 #include <QCheckBox>
@@ -224,6 +225,7 @@ TEST_F(LegacyImportFileTest, PrescriptionsGetTheirHeadersAndTheWindowListsThem)
     for (int row = 0; row < med.FDQueryMed.rowCount(); ++row)
         lines.append(med.FDQueryMed.value(row, "MedName").toString());
     EXPECT_EQ(lines, (QStringList{"Amoxil", "Brufen"}));
+    EXPECT_EQ(med.CmbDate->value().toDate(), QDate(2020, 5, 6));
     if (!qEnvironmentVariableIsEmpty("CLINIC_SHOT_DIR")) {
         med.resize(1100, 640);
         med.show();
