@@ -21,8 +21,8 @@ public:
 
     // The database password of the previous version's files, which the import opens them with.
     static QString password();
-    // The password kept in the header of an Access file (empty when it has none), or a null
-    // text when the header cannot be read.
+    // The password kept in the header of an Access file; empty when it has none or the header
+    // is not an Access file's.
     static QString passwordOf(const QByteArray &header);
 
     void connect() override;
