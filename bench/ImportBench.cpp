@@ -202,7 +202,8 @@ double exportSeconds(const QString &tool, const QString &file, const char *table
 
 // Each iteration exports the three tables with mdb-export, then imports them into a new
 // clinic database; the time reported is the import's, the counters its ratio to the export,
-// table by table and whole, and its memory.
+// table by table and whole, and its memory: resident memory not backed by files (anon), at
+// its peak and above what the process held before the import.
 void ImportPatientsLinesAndLedger(benchmark::State &state)
 {
     const double scale = state.range(0) / 100.0;
@@ -219,7 +220,7 @@ void ImportPatientsLinesAndLedger(benchmark::State &state)
     options.groups.payments = true;
     const char *const tables[] = {"Patients", "Edit", "Accounts"};
     double exported[3] = {0, 0, 0}, imported[3] = {0, 0, 0}, whole = 0;
-    long anonPeak = 0, anonAbove = 0, hwmAbove = 0;
+    long anonPeak = 0, anonAbove = 0, hwmAbove = 0, filePeak = 0;
     int run = 0;
     for (auto _ : state) {
         for (int t = 0; t < 3; ++t)
@@ -249,6 +250,7 @@ void ImportPatientsLinesAndLedger(benchmark::State &state)
             if (++calls % 5 == 0) {
                 const long anon = statusKb("RssAnon:");
                 anonPeak = std::max(anonPeak, anon);
+                filePeak = std::max(filePeak, statusKb("RssFile:") + statusKb("RssShmem:"));
                 anonAbove = std::max(anonAbove, anon - anonBefore);
             }
         };
@@ -277,6 +279,9 @@ void ImportPatientsLinesAndLedger(benchmark::State &state)
     state.counters["anon_MB_peak"] = double(anonPeak) / 1024.0;
     state.counters["anon_MB_above_start"] = double(anonAbove) / 1024.0;
     state.counters["rss_peak_MB_above_start"] = double(hwmAbove) / 1024.0;
+    // Pages of files the process maps (the clinic database among them), which the system can
+    // drop and read again.
+    state.counters["file_backed_MB_peak"] = double(filePeak) / 1024.0;
 }
 BENCHMARK(ImportPatientsLinesAndLedger)
     ->Arg(100)
