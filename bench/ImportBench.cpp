@@ -11,8 +11,6 @@
 #include "core/LoginContext.h"
 #include "db/Connection.h"
 #include "db/Statement.h"
-#include "exchange/ImportError.h"
-#include "exchange/ImportSource.h"
 #include "exchange/LegacyImport.h"
 #include "exchange/MdbImportSource.h"
 
