@@ -112,10 +112,9 @@ ChartController::ChartController(db::Connection &connection, QObject *parent)
         StoredPatient::require(m_conn, m_patient.PatID, ChartPatName());
     };
     FDQueryPatPlans.setPostCheck(requirePatient);
-    // A line edited in the grid is written as the statement writes its lines: the list holds
-    // its posts and never applies them, and the post writes the line through TreatmentLines.
-    FDQueryEdit.setCachedUpdates(true);
-    FDQueryEdit.setPostCheck([this] { writeEditedLine(); });
+    // A line edited in the grid is written as the statement writes its lines, through
+    // TreatmentLines, over the line as the grid read it.
+    FDQueryEdit.setRowWriter([this](const db::Dataset::AsRead &asRead) { writeEditedLine(asRead); });
     connect(&FDQueryEdit, &db::Dataset::stateChanged, this, [this] {
         if (FDQueryEdit.state() != db::Dataset::State::Browse
             || !std::exchange(m_lineWritten, false))
@@ -770,10 +769,10 @@ TreatmentLines ChartController::lines() const
     return TreatmentLines(m_conn, {m_patient.PatID, m_patient.PatNo, ChartPatName()});
 }
 
-void ChartController::writeEditedLine()
+void ChartController::writeEditedLine(const db::Dataset::AsRead &asRead)
 {
     const TreatmentLines::Written written =
-        lines().write([this](const QString &column) { return FDQueryEdit.value(column); });
+        lines().write([this](const QString &column) { return FDQueryEdit.value(column); }, asRead);
     // The row shows what the table holds now: its key, and what the rules filled in.
     db::Statement stored(m_conn, QStringLiteral("Select * From Edit Where ID=:ID"));
     stored.bind({{QStringLiteral("ID"), written.id}});
@@ -942,7 +941,8 @@ bool ChartController::CmdSaveClick(const LineBoxes &boxes)
     };
     const qint32 brush = qint32(db::SqlValue::toInt(row(QStringLiteral("Hach"))));
     try {
-        lines().write(row);
+        // Over the line as the list read it: a change made since elsewhere is not written over.
+        lines().write(row, [this](const QString &column) { return FDQueryEdit.value(column); });
     } catch (const db::DbError &e) {
         say(QStringLiteral("The treatment was not saved.\n%1").arg(e.displayText()));
         return false;

@@ -268,8 +268,8 @@ private:
     void loadLineBoxes();
     // The lines of the chart's patient, by the rules every window writes them with.
     TreatmentLines lines() const;
-    // Writes the grid's edited line (the list's post): the list itself never writes.
-    void writeEditedLine();
+    // Writes the grid's edited line (the list's post), over the line as the list read it.
+    void writeEditedLine(const db::Dataset::AsRead &asRead);
     // The order's view of the current row of a dataset of lines.
     WorkOrders::Line orderLine(const db::Dataset &lines, const QDate &date) const;
 

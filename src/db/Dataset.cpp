@@ -708,7 +708,21 @@ void Dataset::post()
         Q_EMIT stateChanged();
         return;
     }
-    if (m_memory || m_cached) {
+    if (m_rowWriter && !m_memory && !m_cached) {
+        if (m_postCheck)
+            m_postCheck();
+        AsRead asRead;
+        if (!inserting) {
+            const RowCells read = row.original.empty() ? row.values : row.original;
+            asRead = [this, read](const QString &field) {
+                const int col = fieldIndex(field);
+                return col >= 0 && col < int(read.size()) ? read[size_t(col)] : QVariant();
+            };
+        }
+        m_rowWriter(asRead); // throws: the row stays in its edit state
+        row.status = RowStatus::Unchanged;
+        row.original.clear();
+    } else if (m_memory || m_cached) {
         if (m_postCheck)
             m_postCheck();
         if (inserting)
