@@ -708,7 +708,7 @@ void Dataset::post()
         Q_EMIT stateChanged();
         return;
     }
-    if (m_rowWriter && !m_memory && !m_cached) {
+    if (m_rowWriter && !m_cached) {
         if (m_postCheck)
             m_postCheck();
         AsRead asRead;

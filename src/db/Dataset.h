@@ -161,7 +161,8 @@ public:
     // caller and the row stays in edit.
     void setPostCheck(std::function<void()> check) { m_postCheck = std::move(check); }
     // A table with rules of its own writes its rows itself: post() calls the writer, with the
-    // row current, in place of its own write. asRead gives the row's values as read, by field
+    // row current, in place of its own write (a memory table holding a copy of stored rows
+    // writes them through it too). asRead gives the row's values as read, by field
     // name; it is empty for a new row. The writer may set values of the row (its new key, what
     // its rules filled in); once it returns, those values are what the row was read as, for the
     // next change. Throwing refuses the post: the error reaches post()'s caller and the row
