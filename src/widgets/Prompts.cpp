@@ -1,5 +1,6 @@
 #include "Prompts.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -40,6 +41,8 @@ Prompts::SaveChoice DialogPrompts::askSave(QWidget *parent, const QString &text,
     box.setText(text);
     box.setIcon(QMessageBox::Warning);
     box.setStandardButtons(QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+    // Cancel keeps the window where it is, with the typing: say so.
+    box.button(QMessageBox::Cancel)->setText(QStringLiteral("Stay"));
     box.setDefaultButton(QMessageBox::Save);
     box.setEscapeButton(QMessageBox::Cancel);
     switch (box.exec()) {
