@@ -117,6 +117,11 @@ void DbNavigator::setGrid(DbGrid *grid)
         setDataset(grid->dataset());
 }
 
+DbGrid *DbNavigator::grid() const
+{
+    return m_grid;
+}
+
 bool DbNavigator::followsGrid() const
 {
     return m_grid && m_grid->dataset() == m_dataset;

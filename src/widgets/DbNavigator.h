@@ -42,6 +42,7 @@ public:
     void setDataset(db::Dataset *dataset);
     db::Dataset *dataset() const { return m_dataset; }
     void setGrid(DbGrid *grid);
+    DbGrid *grid() const;
     // Which buttons are shown.
     void setButtons(Buttons buttons);
     QToolButton *button(Button which) const;
