@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -91,6 +92,14 @@ void find(DbGrid *grid, const QString &text)
     QTest::keyClick(grid->view(), Qt::Key_F, Qt::ControlModifier);
     ASSERT_EQ(QApplication::focusWidget(), grid->findBox());
     type(text);
+}
+
+// With CLINIC_SCREENSHOT_DIR set, the window's picture is written there for a look.
+void screenshot(QWidget &window, const QString &name)
+{
+    const QString folder = qEnvironmentVariable("CLINIC_SCREENSHOT_DIR");
+    if (!folder.isEmpty())
+        window.grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
 }
 
 DbNavigator *navigatorOf(QWidget &window, DbGrid *grid)
@@ -253,6 +262,7 @@ TEST_F(RowOnScreenTest, WhatIsTypedAfterInsertGoesIntoTheNewRow)
         EXPECT_TRUE(grid->hasCurrentRow());
         EXPECT_NE(QApplication::focusWidget(), keyboardBefore);
         EXPECT_TRUE(grid->isAncestorOf(QApplication::focusWidget()));
+        screenshot(*window, QStringLiteral("insert-") + QString::fromLatin1(c.window).section(u' ', 0, 1));
         if (QString::fromLatin1(c.window).endsWith(QLatin1String("clicked first"))) {
             // The click into the new row's name cell dropped the row as "untouched".
             click(grid, grid->view()->model()->index(grid->currentViewRow(),
@@ -280,6 +290,7 @@ TEST_F(RowOnScreenTest, DeleteUserDeletesTheUserListedNeverOneTheFindBoxHides)
     ASSERT_EQ(users->shownRows().size(), 1);
     EXPECT_EQ(window.FDQueryUsers.value(QStringLiteral("UserName")).toString(),
               QStringLiteral("New User 2"));
+    screenshot(window, QStringLiteral("users-find"));
     prompts.confirmAnswers = {true};
     QTest::mouseClick(window.cxButton2, Qt::LeftButton);
     EXPECT_TRUE(userExists(QStringLiteral("Renamed1")));
