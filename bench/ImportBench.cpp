@@ -1,27 +1,29 @@
-// The import of a previous-version file of 20,000 patients, 200,000 treatment lines and 100,000
-// ledger rows, against reading the same rows alone.
+// The import of a previous-version Access file of 20,000 patients, 200,000 treatment lines and
+// 100,000 ledger rows, against exporting the same three tables as text with the Access tools
+// (mdb-export, each table once to /dev/null) in the same run.
 //
-// No tool on Debian writes Access files, so the file is made up as it is read: each value is
-// written out as text, the way libmdb hands it over, and turned into the import's value by the
-// reader's own conversion (MdbImportSource::valueOfText). What this leaves out is libmdb's
-// decoding of the file's pages, so the reading measured here is cheaper than the real reader's,
-// and the ratio reported is if anything too high.
+// The file is a real Access file, written by the tests' own writer, so the import reads it
+// through libmdb's page decoding as it reads a clinic's file.
+#include "AccessFileBuilder.h"
 #include "BenchSupport.h"
 #include "DatabaseCreator.h"
 
 #include "core/LoginContext.h"
 #include "db/Connection.h"
 #include "db/Statement.h"
-#include "exchange/ImportError.h"
-#include "exchange/ImportSource.h"
 #include "exchange/LegacyImport.h"
 #include "exchange/MdbImportSource.h"
 
 #include <benchmark/benchmark.h>
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+
+#include <malloc.h>
 
 #include <cstdio>
 #include <fstream>
@@ -29,13 +31,71 @@
 
 namespace {
 
-using Kind = MdbImportSource::TextKind;
+using Builder = AccessFileBuilder;
+
+const char *const kFirstNames[] = {"Sami", "Rana", "Omar", "Lina", "محمد", "فاطمة", "Yousef",
+                                   "Huda"};
+const char *const kLastNames[] = {"Haddad", "Odeh", "Khalil", "Nasser", "العلي", "الخطيب",
+                                  "Saleh", "Mansour"};
 
 struct GeneratedColumn
 {
     const char *name;
-    Kind kind;
+    Builder::Type type;
 };
+
+// The value of row r, column c of a table of the given rows; the same on every call.
+QVariant valueOf(const std::vector<GeneratedColumn> &columns, int rows, int patients, int r,
+                 int c)
+{
+    const GeneratedColumn &column = columns[std::size_t(c)];
+    const unsigned hash = unsigned(r) * 2654435761u + unsigned(c) * 40503u;
+    const int patient = rows == patients ? r : int(hash % unsigned(patients));
+    const std::string name = column.name;
+    if (hash % 17 == 0 && name != "PatNo" && name != "AccName")
+        return column.type == Builder::Bool ? QVariant(false) : QVariant();
+    switch (column.type) {
+    case Builder::Bool:
+        return bool((hash >> 7) & 1);
+    case Builder::Long:
+        if (name == "PatNo" || name == "PatID" || name == "MainID")
+            return patient + 1;
+        if (name.find("Clr") != std::string::npos)
+            return int(hash % 16777216u);
+        return int(hash % 6);
+    case Builder::Double:
+        return double(hash % 100000) / 100.0;
+    case Builder::DateTime:
+        return QDateTime(QDate(2005 + int(hash % 20), 1 + int(hash % 12), 1 + int(hash % 28)),
+                         QTime(8 + int(hash % 10), int(hash % 60)));
+    default:
+        break;
+    }
+    const QString first = QString::fromUtf8(kFirstNames[patient % 8]);
+    const QString last = QString::fromUtf8(kLastNames[(patient / 8) % 8]);
+    if (name == "FirstName")
+        return first + QString::number(patient);
+    if (name == "LastName")
+        return last;
+    if (name == "PatName" || name == "AccName")
+        return QStringLiteral("%1%2 %3").arg(first).arg(patient).arg(last);
+    if (name == "DentName")
+        return QStringLiteral("%1-%2").arg(11 + hash % 8).arg(21 + hash % 8);
+    if (name == "FirstDentName")
+        return QString::number(11 + hash % 8);
+    if (name == "LastDentName")
+        return QString::number(21 + hash % 8);
+    if (name == "ObjectName" || name == "Code")
+        return QStringLiteral("CR%1").arg(hash % 90);
+    if (name == "Phone")
+        return QStringLiteral("07%1").arg(hash % 100000000u, 8, 10, QLatin1Char('0'));
+    // Memos short enough to be kept in the row.
+    if (name == "Notes" || name == "Note")
+        return QStringLiteral("Note %1 about the visit").arg(hash % 1000);
+    if (name == "Address")
+        return QStringLiteral("Street %1, next to the pharmacy").arg(hash % 1000);
+    return QStringLiteral("%1 %2").arg(QLatin1String(column.name)).arg(hash % 50);
+}
 
 struct GeneratedTable
 {
@@ -44,161 +104,68 @@ struct GeneratedTable
     std::vector<GeneratedColumn> columns;
 };
 
-const char *const kFirstNames[] = {"Sami", "Rana", "Omar", "Lina", "محمد", "فاطمة", "Yousef",
-                                   "Huda"};
-const char *const kLastNames[] = {"Haddad", "Odeh", "Khalil", "Nasser", "العلي", "الخطيب",
-                                  "Saleh", "Mansour"};
-
-// A previous-version file whose rows are made as they are read, the same on every read.
-class GeneratedSource : public ImportSource
+std::vector<GeneratedTable> tablesOf(double scale)
 {
-public:
-    explicit GeneratedSource(double scale)
-    {
-        const int patients = int(20000 * scale);
-        m_tables = {
-            {"Patients", patients,
-             {{"PatID", Kind::Integer}, {"PatNo", Kind::Integer}, {"MainID", Kind::Integer},
-              {"EditNo", Kind::Text}, {"FirstName", Kind::Text}, {"LastName", Kind::Text},
-              {"FatherName", Kind::Text}, {"Fax", Kind::Text}, {"Phone", Kind::Text},
-              {"Work", Kind::Text}, {"Address", Kind::Text}, {"PicFileName", Kind::Text},
-              {"PasNo", Kind::Text}, {"Notes", Kind::Text}, {"Sex", Kind::Text},
-              {"Country", Kind::Text}, {"City", Kind::Text}, {"FirstDR", Kind::Text},
-              {"TrDr", Kind::Text}, {"Sub2", Kind::Text}, {"PatKind", Kind::Text},
-              {"BirthDay", Kind::DateTime}, {"FirstVisit", Kind::DateTime},
-              {"LastVisit", Kind::DateTime}, {"Checked", Kind::Flag}, {"Posted", Kind::Flag},
-              {"EndEdit", Kind::Flag}}},
-            {"Edit", patients * 10,
-             {{"PatNo", Kind::Integer}, {"PatID", Kind::Integer}, {"Code", Kind::Text},
-              {"Date", Kind::DateTime}, {"Main", Kind::Text}, {"Plan", Kind::Text},
-              {"Sub1", Kind::Text}, {"MatColor", Kind::Text}, {"Sub2", Kind::Text},
-              {"Note", Kind::Text}, {"ObjectName", Kind::Text}, {"PatName", Kind::Text},
-              {"MainID", Kind::Integer}, {"Price", Kind::Number}, {"Units", Kind::Number},
-              {"TotalPrice", Kind::Number}, {"TotalUnits", Kind::Number},
-              {"DentCount", Kind::Integer}, {"QurtOfCircle", Kind::Integer},
-              {"DentName", Kind::Text}, {"FirstDentName", Kind::Text},
-              {"LastDentName", Kind::Text}, {"Clr", Kind::Integer}, {"TFClr", Kind::Integer},
-              {"TRClr", Kind::Integer}, {"ClrNDX", Kind::Integer}, {"TfClrNDX", Kind::Integer},
-              {"TrClrNDX", Kind::Integer}, {"Hach", Kind::Integer}}},
-            {"Accounts", patients * 5,
-             {{"Date", Kind::DateTime}, {"Wit", Kind::Number}, {"Dep", Kind::Number},
-              {"Del", Kind::Number}, {"AccName", Kind::Text}, {"Note", Kind::Text},
-              {"DrNo", Kind::Text}, {"No", Kind::Text}, {"Posted", Kind::Flag},
-              {"Checked", Kind::Flag}, {"PatNo", Kind::Integer}}},
-        };
-    }
+    using B = Builder;
+    const int patients = int(20000 * scale);
+    return {
+        {"Patients", patients,
+         {{"PatID", B::Long}, {"PatNo", B::Long}, {"MainID", B::Long}, {"EditNo", B::Text},
+          {"FirstName", B::Text}, {"LastName", B::Text}, {"FatherName", B::Text},
+          {"Fax", B::Text}, {"Phone", B::Text}, {"Work", B::Text}, {"Address", B::Text},
+          {"PicFileName", B::Text}, {"PasNo", B::Text}, {"Notes", B::Memo}, {"Sex", B::Text},
+          {"Country", B::Text}, {"City", B::Text}, {"FirstDR", B::Text}, {"TrDr", B::Text},
+          {"Sub2", B::Text}, {"PatKind", B::Text}, {"BirthDay", B::DateTime},
+          {"FirstVisit", B::DateTime}, {"LastVisit", B::DateTime}, {"Checked", B::Bool},
+          {"Posted", B::Bool}, {"EndEdit", B::Bool}}},
+        {"Edit", patients * 10,
+         {{"PatNo", B::Long}, {"PatID", B::Long}, {"Code", B::Text}, {"Date", B::DateTime},
+          {"Main", B::Text}, {"Plan", B::Text}, {"Sub1", B::Text}, {"MatColor", B::Text},
+          {"Sub2", B::Text}, {"Note", B::Memo}, {"ObjectName", B::Text}, {"PatName", B::Text},
+          {"MainID", B::Long}, {"Price", B::Money}, {"Units", B::Double},
+          {"TotalPrice", B::Money}, {"TotalUnits", B::Double}, {"DentCount", B::Long},
+          {"QurtOfCircle", B::Long}, {"DentName", B::Text}, {"FirstDentName", B::Text},
+          {"LastDentName", B::Text}, {"Clr", B::Long}, {"TFClr", B::Long}, {"TRClr", B::Long},
+          {"ClrNDX", B::Long}, {"TfClrNDX", B::Long}, {"TrClrNDX", B::Long},
+          {"Hach", B::Long}}},
+        {"Accounts", patients * 5,
+         {{"Date", B::DateTime}, {"Wit", B::Money}, {"Dep", B::Money}, {"Del", B::Money},
+          {"AccName", B::Text}, {"Note", B::Memo}, {"DrNo", B::Text}, {"No", B::Text},
+          {"Posted", B::Bool}, {"Checked", B::Bool}, {"PatNo", B::Long}}},
+    };
+}
 
-    void connect() override { m_connected = true; }
-    bool isConnected() const override { return m_connected; }
-    bool hasTable(const QString &name) override
-    {
-        for (const GeneratedTable &table : m_tables) {
-            if (name.compare(QLatin1String(table.name), Qt::CaseInsensitive) == 0)
-                return true;
-        }
-        return false;
-    }
-    QString fileName() const override { return QStringLiteral("generated.mdb"); }
-
-    void readRows(const QString &name, SourceRowSink &sink) override
-    {
-        for (const GeneratedTable &table : m_tables) {
-            if (name.compare(QLatin1String(table.name), Qt::CaseInsensitive) != 0)
-                continue;
-            QStringList columns;
-            for (const GeneratedColumn &column : table.columns)
-                columns.append(QString::fromLatin1(column.name));
-            sink.begin(SourceTable(QString::fromLatin1(table.name), columns), table.rows);
+// Writes the file once per scale; the builder's memory is given back before anything is
+// measured.
+QString accessFile(const QTemporaryDir &dir, double scale)
+{
+    const QString path = dir.filePath(QStringLiteral("Old%1.mdb").arg(int(scale * 100)));
+    if (QFile::exists(path))
+        return path;
+    Builder builder(Builder::Layout::Jet4);
+    const std::vector<GeneratedTable> tables = tablesOf(scale);
+    const int patients = tables.front().rows;
+    for (const GeneratedTable &t : tables) {
+        Builder::Table table{QString::fromLatin1(t.name), {}, {}};
+        for (const GeneratedColumn &column : t.columns)
+            table.columns.append({QString::fromLatin1(column.name), column.type});
+        table.generatedRows = t.rows;
+        table.generate = [t, patients](int r) {
             QVariantList row;
-            char text[256];
-            for (int r = 0; r < table.rows; ++r) {
-                row.clear();
-                row.reserve(int(table.columns.size()));
-                for (int c = 0; c < int(table.columns.size()); ++c) {
-                    const int length = write(text, sizeof text, table, r, c);
-                    row.append(length < 0 ? QVariant()
-                                          : MdbImportSource::valueOfText(
-                                              table.columns[c].kind,
-                                              QString::fromUtf8(text, length)));
-                }
-                sink.row(row);
-            }
-            return;
-        }
-        throw ImportError(QStringLiteral("The table \"%1\" was not found.").arg(name));
+            for (int c = 0; c < int(t.columns.size()); ++c)
+                row.append(valueOf(t.columns, t.rows, patients, r, c));
+            return row;
+        };
+        builder.addTable(table);
     }
-
-private:
-    // The value of row r, column c as libmdb would write it; -1 for Null.
-    int write(char *text, std::size_t size, const GeneratedTable &table, int r, int c) const
-    {
-        const GeneratedColumn &column = table.columns[c];
-        const unsigned hash = unsigned(r) * 2654435761u + unsigned(c) * 40503u;
-        const int patients = m_tables[0].rows;
-        const int patient = table.rows == patients ? r : int(hash % unsigned(patients));
-        const std::string name = column.name;
-        if (hash % 17 == 0 && name != "PatNo" && name != "AccName")
-            return -1;
-        switch (column.kind) {
-        case Kind::Flag:
-            return std::snprintf(text, size, "%d", int(hash >> 7) & 1);
-        case Kind::Integer: {
-            if (name == "PatNo" || name == "PatID" || name == "MainID")
-                return std::snprintf(text, size, "%d", patient + 1);
-            if (name.find("Clr") != std::string::npos)
-                return std::snprintf(text, size, "%u", hash % 16777216u);
-            return std::snprintf(text, size, "%u", hash % 6);
-        }
-        case Kind::Number:
-            return std::snprintf(text, size, "%.2f", double(hash % 100000) / 100.0);
-        case Kind::DateTime:
-            return std::snprintf(text, size, "%04u-%02u-%02u %02u:%02u:00", 2005 + hash % 20,
-                                 1 + hash % 12, 1 + hash % 28, 8 + hash % 10, hash % 60);
-        case Kind::Text:
-            break;
-        }
-        const char *first = kFirstNames[patient % 8];
-        const char *last = kLastNames[(patient / 8) % 8];
-        if (name == "FirstName")
-            return std::snprintf(text, size, "%s%d", first, patient);
-        if (name == "LastName")
-            return std::snprintf(text, size, "%s", last);
-        if (name == "PatName" || name == "AccName")
-            return std::snprintf(text, size, "%s%d %s", first, patient, last);
-        if (name == "DentName")
-            return std::snprintf(text, size, "%u-%u", 11 + hash % 8, 21 + hash % 8);
-        if (name == "FirstDentName")
-            return std::snprintf(text, size, "%u", 11 + hash % 8);
-        if (name == "LastDentName")
-            return std::snprintf(text, size, "%u", 21 + hash % 8);
-        if (name == "ObjectName" || name == "Code")
-            return std::snprintf(text, size, "CR%u", hash % 90);
-        if (name == "Phone")
-            return std::snprintf(text, size, "07%08u", hash % 100000000u);
-        if (name == "Notes" || name == "Note" || name == "Address")
-            return std::snprintf(text, size, "Note %u about the visit and what comes next",
-                                 hash % 1000);
-        return std::snprintf(text, size, "%s %u", column.name, hash % 50);
-    }
-
-    bool m_connected = false;
-    std::vector<GeneratedTable> m_tables;
-};
-
-// Touches every value, so that reading alone does what the import's reading does.
-class ReadingSink : public SourceRowSink
-{
-public:
-    void begin(const SourceTable &, int) override {}
-    void row(const QVariantList &values) override
-    {
-        for (const QVariant &value : values)
-            bytes += value.isNull() ? 0 : 1;
-        ++rows;
-    }
-    qint64 rows = 0;
-    qint64 bytes = 0;
-};
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    builder.write(file);
+    file.close();
+    malloc_trim(0);
+    return path;
+}
 
 long statusKb(const char *key)
 {
@@ -217,73 +184,105 @@ void resetPeakMemory()
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
-double readOnlySeconds(GeneratedSource &source)
+// One table exported as text by the Access tools, to nowhere; its seconds, or -1.
+double exportSeconds(const QString &tool, const QString &file, const char *table)
 {
+    QProcess process;
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
     QElapsedTimer timer;
     timer.start();
-    ReadingSink sink;
-    for (const char *table : {"Patients", "Edit", "Accounts"})
-        source.readRows(QString::fromLatin1(table), sink);
-    benchmark::DoNotOptimize(sink.bytes);
+    process.start(tool, {file, QString::fromLatin1(table)});
+    if (!process.waitForFinished(-1) || process.exitCode() != 0)
+        return -1;
     return timer.nsecsElapsed() / 1e9;
 }
 
-// Each iteration reads the three tables alone, then imports them into a new clinic database;
-// the time reported is the import's, the counters its ratio to reading and its memory.
+// Each iteration exports the three tables with mdb-export, then imports them into a new
+// clinic database; the time reported is the import's, the counters its ratio to the export,
+// table by table and whole, and its memory: resident memory not backed by files (anon), at
+// its peak and above what the process held before the import.
 void ImportPatientsLinesAndLedger(benchmark::State &state)
 {
     const double scale = state.range(0) / 100.0;
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("mdb-export"));
+    if (tool.isEmpty()) {
+        state.SkipWithError("mdb-export (Debian package mdbtools) is not installed");
+        return;
+    }
     QTemporaryDir dir;
-    GeneratedSource source(scale);
-    source.connect();
+    const QString file = accessFile(dir, scale);
     LegacyImport::Options options;
     options.groups.patients = true;
     options.groups.edit = true;
     options.groups.payments = true;
-    double read = 0, imported = 0;
-    long peakAbove = 0, anonAbove = 0, fileAbove = 0;
+    const char *const tables[] = {"Patients", "Edit", "Accounts"};
+    double exported[3] = {0, 0, 0}, imported[3] = {0, 0, 0}, whole = 0;
+    long anonPeak = 0, anonAbove = 0, hwmAbove = 0, filePeak = 0;
     int run = 0;
     for (auto _ : state) {
+        for (int t = 0; t < 3; ++t)
+            exported[t] += exportSeconds(tool, file, tables[t]);
+
         const QString path = dir.filePath(QStringLiteral("Data%1.db").arg(++run));
         DatabaseCreator::create(path);
         db::Connection conn;
         conn.open(path);
-        read += readOnlySeconds(source);
-
         LoginContext::reset();
+        MdbImportSource source(file);
         LegacyImport import(conn, source);
-        qint64 rows = 0;
-        import.onMessage = [&](const QString &) { ++rows; };
+        QElapsedTimer timer;
+        // Each table's count message closes its part of the run.
+        int table = 0;
+        double last = 0;
+        import.onMessage = [&](const QString &) {
+            const double now = timer.nsecsElapsed() / 1e9;
+            if (table < 3)
+                imported[table++] += now - last;
+            last = now;
+        };
+        malloc_trim(0);
         const long anonBefore = statusKb("RssAnon:");
         int calls = 0;
         import.onProgress = [&](int, int) {
-            if (++calls % 50 == 0) {
-                anonAbove = std::max(anonAbove, statusKb("RssAnon:") - anonBefore);
-                fileAbove = std::max(fileAbove, statusKb("RssFile:"));
+            if (++calls % 5 == 0) {
+                const long anon = statusKb("RssAnon:");
+                anonPeak = std::max(anonPeak, anon);
+                filePeak = std::max(filePeak, statusKb("RssFile:") + statusKb("RssShmem:"));
+                anonAbove = std::max(anonAbove, anon - anonBefore);
             }
         };
         const long before = statusKb("VmRSS:");
         resetPeakMemory();
-        QElapsedTimer timer;
         timer.start();
         import.run(options);
         const double seconds = timer.nsecsElapsed() / 1e9;
-        peakAbove = std::max(peakAbove, statusKb("VmHWM:") - before);
-        imported += seconds;
+        hwmAbove = std::max(hwmAbove, statusKb("VmHWM:") - before);
+        whole += seconds;
         state.SetIterationTime(seconds);
         conn.close();
         QFile::remove(path);
     }
-    state.counters["read_s"] = read / double(state.iterations());
-    state.counters["import_s"] = imported / double(state.iterations());
-    state.counters["ratio"] = imported / read;
-    state.counters["peak_MB_above_start"] = double(peakAbove) / 1024.0;
+    const double n = double(state.iterations());
+    const double exportWhole = exported[0] + exported[1] + exported[2];
+    state.counters["export_s"] = exportWhole / n;
+    state.counters["import_s"] = whole / n;
+    state.counters["ratio"] = whole / exportWhole;
+    for (int t = 0; t < 3; ++t) {
+        state.counters[std::string("ratio_") + tables[t]] = imported[t] / exported[t];
+        state.counters[std::string("export_s_") + tables[t]] = exported[t] / n;
+        state.counters[std::string("import_s_") + tables[t]] = imported[t] / n;
+    }
+    state.counters["file_MB"] = double(QFile(file).size()) / (1024.0 * 1024.0);
+    state.counters["anon_MB_peak"] = double(anonPeak) / 1024.0;
     state.counters["anon_MB_above_start"] = double(anonAbove) / 1024.0;
-    state.counters["file_MB"] = double(fileAbove) / 1024.0;
+    state.counters["rss_peak_MB_above_start"] = double(hwmAbove) / 1024.0;
+    // Pages of files the process maps (the clinic database among them), which the system can
+    // drop and read again.
+    state.counters["file_backed_MB_peak"] = double(filePeak) / 1024.0;
 }
 BENCHMARK(ImportPatientsLinesAndLedger)
     ->Arg(100)
-    ->Arg(200)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
@@ -301,7 +300,8 @@ void RelinkLedgerByPattern(benchmark::State &state)
     db::Connection conn;
     conn.open(path);
     {
-        GeneratedSource source(scale);
+        QTemporaryDir files;
+        MdbImportSource source(accessFile(files, scale));
         LegacyImport import(conn, source);
         LegacyImport::Options options;
         options.groups.patients = true;

@@ -7,7 +7,7 @@ packages=(
     libsqlite3-dev sqlite3
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev llvm
-    mdbtools-dev libzip-dev zlib1g-dev libjpeg-dev
+    mdbtools mdbtools-dev libzip-dev zlib1g-dev libjpeg-dev
     fonts-dejavu-core fonts-noto-core fonts-kacst
     poppler-utils xvfb xauth
 )

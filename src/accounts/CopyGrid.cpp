@@ -1,9 +1,12 @@
 #include "CopyGrid.h"
 
 #include "core/ErrorReporter.h"
+#include "db/Connection.h"
 #include "db/Dataset.h"
 #include "db/SqlValue.h"
+#include "db/PackedRow.h"
 #include "db/Statement.h"
+#include "db/WriteNotices.h"
 #include "widgets/DateEdit.h"
 #include "widgets/DbGrid.h"
 #include "widgets/DbNavigator.h"
@@ -12,6 +15,7 @@
 #include <QLabel>
 #include <QScopedValueRollback>
 #include <QSignalBlocker>
+#include <QTimer>
 #include <QToolButton>
 
 #include <algorithm>
@@ -56,7 +60,17 @@ DbGrid *CopyGrid::grid() const
 
 void CopyGrid::setWriter(Writer writer)
 {
-    m_writer = [writer = std::move(writer)](const Row &row) { return Stored{writer(row), {}}; };
+    m_writer = [writer = std::move(writer)](const Row &row, const Row &asRead) {
+        return Stored{writer(row, asRead), {}};
+    };
+}
+
+void CopyGrid::followWrites(const QString &table)
+{
+    if (m_followedTable.isEmpty())
+        connect(&m_conn.writeNotices(), &db::WriteNotices::rowsWritten, this,
+                &CopyGrid::onRowsWritten);
+    m_followedTable = table;
 }
 
 void CopyGrid::attachNavigator(DbNavigator *navigator)
@@ -178,6 +192,9 @@ void CopyGrid::rowsReplaced()
 
 void CopyGrid::replace(const SqlQuery &query)
 {
+    m_query = query;
+    m_rereadDue = false;
+    m_ownWrites.clear();
     if (query.isWindowed()) {
         replaceByWindow(query);
         return;
@@ -255,6 +272,13 @@ void CopyGrid::onRowAppended(int row)
 
 void CopyGrid::onStateChanged()
 {
+    if (m_rows->state() == Dataset::State::Browse && m_rereadDue) {
+        // What other windows wrote meanwhile is read once the row being typed is posted.
+        QTimer::singleShot(0, this, [this] {
+            if (m_rereadDue)
+                reread();
+        });
+    }
     if (m_rows->state() != Dataset::State::Edit)
         return;
     bool numeric = false;
@@ -297,7 +321,12 @@ void CopyGrid::onRowPosted(int row)
         return;
     }
     QString error;
-    if (!writeRow(row, &error)) {
+    std::optional<db::StaleRowError> stale;
+    if (!writeRow(row, &error, &stale)) {
+        if (stale) {
+            offerReread(row, *stale);
+            return;
+        }
         Prompts::instance().message(
             m_grid, QStringLiteral("The row was not saved:\n%1\n\nIt stays in the list, marked as "
                                    "not saved, and is written again when you post it.")
@@ -306,15 +335,55 @@ void CopyGrid::onRowPosted(int row)
     }
 }
 
-bool CopyGrid::writeRow(int row, QString *error)
+QVariantMap CopyGrid::storedValues(qlonglong key) const
+{
+    QVariantMap values;
+    if (!m_query || key < 1)
+        return values;
+    db::Params params = m_query->params;
+    params.set(QStringLiteral("cg_key"), key);
+    const Dataset::ReadRows read = Dataset::readRows(
+        m_conn, QStringLiteral("Select * From (%1) Where \"%2\"=:cg_key").arg(m_query->sql, m_key),
+        params);
+    if (read.rows.empty())
+        return values;
+    for (int col = 0; col < read.fields.size(); ++col) {
+        if (m_rows->hasField(read.fields[col]))
+            values.insert(m_rows->fieldName(m_rows->fieldIndex(read.fields[col])),
+                          db::PackedRow::value(read.rows.front(), col));
+    }
+    return values;
+}
+
+CopyGrid::Row CopyGrid::asReadOf(qlonglong key, int row) const
+{
+    if (key < 1 || m_pristine.count(key))
+        return {};
+    const auto found = m_stored.find(key);
+    if (found == m_stored.end())
+        return rowOf(row); // not edited since it was read
+    const Dataset *rows = m_rows.get();
+    const std::vector<QVariant> *values = &found->second;
+    return [rows, values](const QString &field) {
+        const int col = rows ? rows->fieldIndex(field) : -1;
+        return col >= 0 && col < int(values->size()) ? (*values)[size_t(col)] : QVariant();
+    };
+}
+
+bool CopyGrid::writeRow(int row, QString *error, std::optional<db::StaleRowError> *stale)
 {
     Dataset &rows = *m_rows;
     bool numeric = false;
     const qlonglong key = db::SqlValue::toInt(rows.value(row, m_key), &numeric);
     try {
-        Stored stored = m_writer(rowOf(row));
+        Stored stored = m_writer(rowOf(row), asReadOf(numeric ? key : 0, row));
         if (stored.key != key)
             stored.filled.insert(m_key, stored.key);
+        // The copy shows the row as its table holds it now, with what the writer filled in:
+        // the next change of it is made over exactly that.
+        const QVariantMap now = storedValues(stored.key);
+        for (auto it = now.cbegin(); it != now.cend(); ++it)
+            stored.filled.insert(it.key(), it.value());
         for (auto it = stored.filled.begin(); it != stored.filled.end();) {
             if (sameValue(rows.value(row, it.key()), it.value()))
                 it = stored.filled.erase(it);
@@ -332,7 +401,14 @@ bool CopyGrid::writeRow(int row, QString *error)
         }
         m_pristine.erase(key);
         m_stored.erase(key);
+        m_ownWrites.insert(stored.key);
         setUnsaved(key, false);
+    } catch (const db::StaleRowError &e) {
+        *error = e.displayText();
+        if (stale)
+            stale->emplace(e);
+        setUnsaved(key, true);
+        return false;
     } catch (const std::exception &e) {
         *error = ErrorReporter::textOf(e);
         setUnsaved(key, true);
@@ -340,6 +416,171 @@ bool CopyGrid::writeRow(int row, QString *error)
     }
     Q_EMIT written();
     return true;
+}
+
+// ---------------------------------------------------------------- rows changed elsewhere
+
+void CopyGrid::offerReread(int row, const db::StaleRowError &stale)
+{
+    const qlonglong key = db::SqlValue::toInt(m_rows->value(row, m_key));
+    const QString name = m_describe ? m_describe(rowOf(row)) : QString();
+    const QString which = name.isEmpty() ? QStringLiteral("This row") : QStringLiteral("The row %1").arg(name);
+    const auto caption = [this](const QString &column) {
+        for (const GridColumn &shown : m_grid ? m_grid->columns() : std::vector<GridColumn>()) {
+            if (shown.field.compare(column, Qt::CaseInsensitive) == 0 && !shown.caption.isEmpty())
+                return shown.caption;
+        }
+        return column;
+    };
+    QString question;
+    if (stale.isGone()) {
+        question = QStringLiteral("%1 was deleted in another window or at another desk, so "
+                                  "nothing was written.\n\nTake it out of this list? (No keeps "
+                                  "it here as typed, marked as not saved.)")
+                       .arg(which);
+    } else {
+        question = QStringLiteral("%1 was changed in another window or at another desk after "
+                                  "you read it, so nothing was written.\nIt now holds: %2.\n\n"
+                                  "Read it again as it is stored now? Your changes to it are "
+                                  "dropped. (No keeps your typing, marked as not saved.)")
+                       .arg(which, stale.storedText(caption));
+    }
+    if (!Prompts::instance().confirm(m_grid, question, {}, Prompts::Icon::Warning))
+        return;
+    rereadRow(key);
+}
+
+void CopyGrid::rereadRow(qlonglong key)
+{
+    if (!m_rows || !m_query)
+        return;
+    const QScopedValueRollback guard(m_writing, true);
+    if (m_grid)
+        m_grid->cancel();
+    else
+        m_rows->cancel();
+    const int row = m_rows->find(m_key, key);
+    if (row < 0)
+        return;
+    m_rows->moveTo(row);
+    const QVariantMap now = storedValues(key);
+    m_stored.erase(key);
+    m_pristine.erase(key);
+    setUnsaved(key, false);
+    if (now.isEmpty()) {
+        m_rows->remove();
+    } else {
+        for (auto it = now.cbegin(); it != now.cend(); ++it)
+            m_rows->setValue(it.key(), it.value());
+        m_rows->post();
+    }
+    Q_EMIT rowsReread();
+}
+
+bool CopyGrid::concerns(const QList<qlonglong> &ids) const
+{
+    if (ids.isEmpty())
+        return true; // more rows than were named
+    for (const qlonglong id : ids) {
+        if (m_rows && m_rows->find(m_key, id) >= 0)
+            return true;
+    }
+    // A row the list does not show yet may belong in it now.
+    QStringList marks;
+    db::Params params = m_query->params;
+    for (int i = 0; i < ids.size(); ++i) {
+        marks << QStringLiteral(":cg_id%1").arg(i);
+        params.set(QStringLiteral("cg_id%1").arg(i), ids[i]);
+    }
+    return m_conn
+        .scalar(QStringLiteral("Select 1 From (%1) Where \"%2\" In (%3) Limit 1")
+                    .arg(m_query->sql, m_key, marks.join(QLatin1Char(','))),
+                params)
+        .isValid();
+}
+
+void CopyGrid::onRowsWritten(const QString &table, const QList<qlonglong> &ids)
+{
+    if (!m_rows || !m_query || table.compare(m_followedTable, Qt::CaseInsensitive) != 0)
+        return;
+    QList<qlonglong> others;
+    for (const qlonglong id : ids) {
+        if (!m_ownWrites.contains(id))
+            others << id;
+    }
+    m_ownWrites.clear();
+    if (!ids.isEmpty() && others.isEmpty())
+        return;
+    try {
+        if (!concerns(others))
+            return;
+        if (m_rows->state() != Dataset::State::Browse || (m_grid && m_grid->isEditing())) {
+            m_rereadDue = true;
+            return;
+        }
+        reread();
+    } catch (const std::exception &) {
+        // The file is busy at another desk: the rows are read at the next write or reload.
+        m_rereadDue = true;
+    }
+}
+
+void CopyGrid::reread()
+{
+    m_rereadDue = false;
+    if (!m_rows || !m_query)
+        return;
+    if (m_rows->state() != Dataset::State::Browse) {
+        m_rereadDue = true;
+        return;
+    }
+    const QVariant currentKey = m_rows->currentRow() >= 0 ? m_rows->value(m_key) : QVariant();
+    if (m_query->isWindowed()) {
+        m_rows->rereadWindow();
+    } else {
+        Dataset source(&m_conn);
+        m_query->applyTo(source);
+        source.open();
+        // Rows the user typed in and did not get stored keep what was typed: a new row, an
+        // unsaved correction, a row deleted elsewhere meanwhile.
+        std::unique_ptr<Dataset> merged = Dataset::makeMemoryTable(m_rows->fieldNames());
+        const auto copyRow = [&merged](const Dataset &from, int row) {
+            merged->append();
+            for (int col = 0; col < from.fieldCount(); ++col) {
+                const int to = merged->fieldIndex(from.fieldName(col));
+                if (to >= 0)
+                    merged->setValue(to, from.valueAt(row, col));
+            }
+            merged->post();
+        };
+        QSet<qlonglong> taken;
+        for (int row = 0; row < source.rowCount(); ++row) {
+            const qlonglong key = db::SqlValue::toInt(source.value(row, m_key));
+            const int mine = m_rows->find(m_key, key);
+            if (mine >= 0 && m_unsaved.contains(key)) {
+                copyRow(*m_rows, mine);
+                taken.insert(key);
+            } else {
+                copyRow(source, row);
+                m_stored.erase(key);
+            }
+        }
+        for (int row = 0; row < m_rows->rowCount(); ++row) {
+            const qlonglong key = db::SqlValue::toInt(m_rows->value(row, m_key));
+            if ((key < 1 || m_unsaved.contains(key)) && !taken.contains(key))
+                copyRow(*m_rows, row);
+        }
+        {
+            const QSignalBlocker block(m_rows.get());
+            m_rows->copyRowsFrom(*merged);
+        }
+        Q_EMIT m_rows->rowsReset();
+        Q_EMIT m_rows->stateChanged();
+        Q_EMIT m_rows->currentChanged();
+    }
+    if (currentKey.isValid())
+        m_rows->locate(m_key, currentKey);
+    Q_EMIT rowsReread();
 }
 
 // ---------------------------------------------------------------- unsaved rows

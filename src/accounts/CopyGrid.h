@@ -2,6 +2,8 @@
 
 #include "SqlWhere.h"
 
+#include "db/StaleRowError.h"
+
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -12,6 +14,7 @@
 #include <initializer_list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class DbGrid;
@@ -31,14 +34,20 @@ class Dataset;
 //    typed in is dropped when the user leaves it, and never stored;
 //  - a row is written when the user leaves it or posts it, not cell by cell; a new row takes
 //    the key the engine gave it;
+//  - the writer gets the row as typed and as it was read: it writes only what the user changed,
+//    and only over what was read (db::GuardedUpdate);
 //  - a write that fails is shown, and the row stays in the grid as typed, marked unsaved, until
-//    a later write of it succeeds;
+//    a later write of it succeeds; when the row was changed or deleted elsewhere since it was
+//    read, the user may read it again instead (or see it leave the list);
+//  - followWrites(): rows of its table written by the program's other windows are read again,
+//    except rows being typed or unsaved, which keep what the user typed;
 //  - a reload, or closing the window, writes what is pending first and never drops unsaved
 //    rows without asking; a print shows only the rows the table holds;
 //  - a delete removes the row from its table, after asking, before it leaves the copy.
 //
 //     CopyGrid works(conn, grid, "ID");
-//     works.setWriter([&](const CopyGrid::Row &row) { return LabAccount::writeWork(conn, row); });
+//     works.setWriter([&](const CopyGrid::Row &row, const CopyGrid::Row &asRead) {
+//         return LabAccount::writeWork(conn, row, asRead); });
 //     works.setRemover([&](qlonglong id) { LabAccount::removeWork(conn, id); });
 //     works.setDefaults([](db::Dataset &rows) { rows.setValue("Date", today); });
 //     works.load(account.worksQuery(period, range));
@@ -46,7 +55,8 @@ class CopyGrid : public QObject
 {
     Q_OBJECT
 public:
-    // The values of one row of the copy, by column name.
+    // The values of one row of the copy, by column name. As read: empty (no function) for a
+    // row that was never stored.
     using Row = std::function<QVariant(const QString &column)>;
     // What a write stored: the row's key, and values the table filled in that the copy should
     // show too (an empty date written as today).
@@ -55,8 +65,8 @@ public:
         qlonglong key = 0;
         QVariantMap filled;
     };
-    using Writer = std::function<qlonglong(const Row &row)>;
-    using RowWriter = std::function<Stored(const Row &row)>;
+    using Writer = std::function<qlonglong(const Row &row, const Row &asRead)>;
+    using RowWriter = std::function<Stored(const Row &row, const Row &asRead)>;
     using Remover = std::function<void(qlonglong key)>;
     using Defaults = std::function<void(db::Dataset &rows)>;
     // A row as the unsaved mark and the delete question name it.
@@ -79,6 +89,12 @@ public:
     void setRemoveQuestion(Describer question) { m_removeQuestion = std::move(question); }
     // Binds a navigator: its Insert appends through the grid, its Delete runs removeCurrent().
     void attachNavigator(DbNavigator *navigator);
+    // Reads rows of table again when another window of the program writes them: rows the list
+    // shows, or rows its query now takes in. Rows being typed or unsaved keep the typing; the
+    // reading waits while a row is being edited.
+    void followWrites(const QString &table);
+    // Reads the list's query again, keeping rows being typed and unsaved rows as they are.
+    void reread();
 
     db::Dataset *rows() const { return m_rows.get(); }
     DbGrid *grid() const;
@@ -120,6 +136,8 @@ public:
 Q_SIGNALS:
     // A row reached its table or left it: the window's totals are due.
     void written();
+    // The rows were read again after writes elsewhere: the window's totals are due.
+    void rowsReread();
     void unsavedChanged();
 
 protected:
@@ -141,8 +159,20 @@ private:
     Row rowOf(int row) const;
     // A row appended here whose values are still the defaults it was given.
     bool isUntouched(int row, qlonglong key) const;
-    // Writes one row of the copy; false with *error when its table refused it.
-    bool writeRow(int row, QString *error);
+    // Writes one row of the copy; false with *error when its table refused it. *stale holds
+    // the refusal when the stored row changed or went since it was read.
+    bool writeRow(int row, QString *error, std::optional<db::StaleRowError> *stale = nullptr);
+    // The row of key as the list's query gives it now, by the copy's column names; empty when
+    // the query no longer gives it.
+    QVariantMap storedValues(qlonglong key) const;
+    // The row of key as it was read, for the writer's guard; empty for a row never stored.
+    Row asReadOf(qlonglong key, int row) const;
+    // After a refused write of a row changed or deleted elsewhere: offers to read it again.
+    void offerReread(int row, const db::StaleRowError &stale);
+    // Replaces one row of the copy by what its table holds now; drops it when it is gone.
+    void rereadRow(qlonglong key);
+    void onRowsWritten(const QString &table, const QList<qlonglong> &ids);
+    bool concerns(const QList<qlonglong> &ids) const;
     void setUnsaved(qlonglong key, bool unsaved);
     void discardUnsaved();
 
@@ -164,4 +194,10 @@ private:
     std::map<qlonglong, std::vector<QVariant>> m_stored;
     qlonglong m_nextProvisional = -1;
     bool m_writing = false;
+    // The query the rows came from, for reading them again.
+    std::optional<SqlQuery> m_query;
+    QString m_followedTable;
+    // Keys this grid wrote since the last notice: its own writes need no reading again.
+    QSet<qlonglong> m_ownWrites;
+    bool m_rereadDue = false;
 };

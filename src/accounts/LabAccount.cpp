@@ -2,6 +2,7 @@
 
 #include "Ledger.h"
 
+#include "db/GuardedUpdate.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "db/SqlValue.h"
@@ -107,50 +108,54 @@ qlonglong LabAccount::addLaboratory(db::Connection &conn, const QString &name)
     return conn.lastInsertId();
 }
 
-qlonglong LabAccount::writeWork(db::Connection &conn, const Row &row)
+namespace {
+
+// The values a work order's row is stored with.
+db::Params workValues(const LabAccount::Row &row)
 {
     db::Params params;
-    QStringList columns;
-    const auto put = [&](const QString &column, const QVariant &value) {
-        columns << column;
-        params.set(column, value);
-    };
     for (const QString &column : kWorkNumbers)
-        put(column, db::SqlValue::toInt(row(column)));
+        params.set(column, db::SqlValue::toInt(row(column)));
     for (const QString &column : kWorkMoney)
-        put(column, Money::fromStored(row(column)).toStored());
-    put(kWorkUnitPrice, db::SqlValue::toDouble(row(kWorkUnitPrice)));
+        params.set(column, Money::fromStored(row(column)).toStored());
+    params.set(kWorkUnitPrice, db::SqlValue::toDouble(row(kWorkUnitPrice)));
     for (const QString &column : kWorkDates) {
         const QDate date = db::SqlValue::toDate(row(column));
-        put(column, db::SqlValue::dateText(date.isValid() ? date : QDate::currentDate()));
+        params.set(column, db::SqlValue::dateText(date.isValid() ? date : QDate::currentDate()));
     }
     for (const QString &column : kWorkTexts)
-        put(column, isEmpty(row(column)) ? QStringLiteral("") : row(column).toString());
+        params.set(column, isEmpty(row(column)) ? QStringLiteral("") : row(column).toString());
     for (const QString &column : kWorkFlags)
-        put(column, db::SqlValue::toFlag(row(column)) ? 1 : 0);
+        params.set(column, db::SqlValue::toFlag(row(column)) ? 1 : 0);
+    return params;
+}
 
+} // namespace
+
+qlonglong LabAccount::writeWork(db::Connection &conn, const Row &row, const Row &asRead)
+{
+    const db::Params params = workValues(row);
     bool numeric = false;
     const qlonglong id = db::SqlValue::toInt(row(QStringLiteral("ID")), &numeric);
     if (!numeric || id < 1) {
+        QStringList columns;
         QStringList names;
-        for (const QString &column : columns)
-            names << QLatin1Char(':') + column;
+        for (const auto &item : params.items()) {
+            columns << item.first;
+            names << QLatin1Char(':') + item.first;
+        }
         conn.exec(QStringLiteral("Insert Into Works (%1) Values (%2)")
                       .arg(columns.join(QLatin1Char(',')), names.join(QLatin1Char(','))),
                   params);
         return conn.lastInsertId();
     }
-    QStringList sets;
-    for (const QString &column : columns)
-        sets << column + QStringLiteral("=:") + column;
-    params.set(QStringLiteral("ID"), id);
-    if (conn.exec(QStringLiteral("Update Works Set %1 Where ID=:ID")
-                      .arg(sets.join(QLatin1Char(','))),
-                  params)
-        != 1) {
-        throw db::DbError(
-            QStringLiteral("The work order %1 is no longer there; nothing was written.").arg(id));
-    }
+    // Without the window's copy, the row as stored now is what the change is made over.
+    const Row before = asRead ? asRead
+                              : db::GuardedUpdate::storedRow(conn, QStringLiteral("Works"),
+                                                             QStringLiteral("ID"), id);
+    db::GuardedUpdate(QStringLiteral("Works"), QStringLiteral("ID"), id)
+        .changeEach(params, workValues(before), before)
+        .run(conn);
     return id;
 }
 

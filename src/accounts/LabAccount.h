@@ -62,8 +62,10 @@ public:
     using Row = std::function<QVariant(const QString &column)>;
     // Writes a work order: inserted when its ID is below 1 (returning the engine's key), else
     // updated by its ID. Empty numbers are written as 0, empty dates as today, empty texts as
-    // empty texts, empty flags as 0. Throws db::DbError when the row is not there any more.
-    static qlonglong writeWork(db::Connection &conn, const Row &row);
+    // empty texts, empty flags as 0. An update writes only what differs from asRead (the row
+    // as the window read it), over what was read: throws db::StaleRowError, writing nothing,
+    // when the row changed or went since.
+    static qlonglong writeWork(db::Connection &conn, const Row &row, const Row &asRead = {});
     // Deletes work order id.
     static void removeWork(db::Connection &conn, qlonglong id);
 

@@ -4,6 +4,8 @@
 
 #include "db/Connection.h"
 #include "db/DbError.h"
+#include "db/GuardedUpdate.h"
+#include "db/StaleRowError.h"
 #include "db/Statement.h"
 #include "db/SqlValue.h"
 
@@ -18,17 +20,6 @@ const char *kInsertLaboratoryOrDistributor =
     "Insert Into Accounts (Date,Date1,Wit,Dep,Del,PatID,MainID,AccName,PatName,Note,DrNo,"
     "Posted,Checked,DrID,ClinicID,No) Values (:Date,:Date1,:Wit,:Dep,:Del,:PatID,:MainID,"
     ":AccName,:PatName,:Note,:DrNo,:Posted,:Checked,:DrID,:ClinicID,:No)";
-
-// The owner is not in the Set list: it names the row in the Where clause instead.
-const char *kUpdatePatientOrClinic =
-    "Update Accounts Set Date=:Date,Wit=:Wit,Dep=:Dep,Del=:Del,AccName=:AccName,"
-    "PatName=:PatName,Note=:Note,DrNo=:DrNo,Posted=:Posted,Checked=:Checked,DrID=:DrID,"
-    "ClinicID=:ClinicID,No=:No";
-
-const char *kUpdateLaboratoryOrDistributor =
-    "Update Accounts Set Date=:Date,Date1=:Date1,Wit=:Wit,Dep=:Dep,Del=:Del,AccName=:AccName,"
-    "PatName=:PatName,Note=:Note,DrNo=:DrNo,Posted=:Posted,Checked=:Checked,DrID=:DrID,"
-    "ClinicID=:ClinicID,No=:No";
 
 bool keepsEntryDate(LedgerKind kind)
 {
@@ -91,11 +82,52 @@ qlonglong Ledger::insert(const LedgerEntry &entry) const
     return id;
 }
 
-void Ledger::update(const LedgerEntry &entry) const
+void Ledger::update(const LedgerEntry &entry, const LedgerEntry &asRead) const
 {
-    const char *sql = keepsEntryDate(entry.owner.kind) ? kUpdateLaboratoryOrDistributor
-                                                       : kUpdatePatientOrClinic;
-    changeOne(QString::fromLatin1(sql), valuesOf(entry, m_writer), entry.id, entry.owner);
+    const db::Params now = valuesOf(entry, m_writer);
+    const db::Params before = valuesOf(asRead, m_writer);
+    SqlWhere owner;
+    LedgerFilter::addOwner(owner, entry.owner);
+    db::GuardedUpdate update(QStringLiteral("Accounts"), QStringLiteral("ID"), entry.id);
+    update.within(owner.clause().mid(QStringLiteral(" Where ").size()), owner.params());
+    QStringList columns{QStringLiteral("Date"),    QStringLiteral("Wit"),
+                        QStringLiteral("Dep"),     QStringLiteral("Del"),
+                        QStringLiteral("AccName"), QStringLiteral("PatName"),
+                        QStringLiteral("Note"),    QStringLiteral("DrNo"),
+                        QStringLiteral("Posted"),  QStringLiteral("No")};
+    if (keepsEntryDate(entry.owner.kind))
+        columns << QStringLiteral("Date1");
+    for (const QString &column : columns) {
+        // An empty date is written as today, but a stored empty one is what was read.
+        QVariant read = before.value(column);
+        if ((column == QLatin1String("Date") && !asRead.date.isValid())
+            || (column == QLatin1String("Date1") && !asRead.entryDate.isValid()))
+            read = QVariant();
+        update.change(column, read, now.value(column));
+    }
+    if (update.isEmpty()) {
+        // Nothing to write; still, a row of another owner is never passed for this one's.
+        SqlWhere where = owner;
+        where.addEquals(QStringLiteral("ID"), entry.id);
+        if (!m_conn.scalar(QStringLiteral("Select 1 From Accounts") + where.clause(), where.params())
+                 .isValid())
+            throw db::DbError(QStringLiteral("The ledger row %1 was not found in this account; "
+                                             "nothing was written.")
+                                  .arg(entry.id));
+        return;
+    }
+    // Who changed the row last, and at which clinic.
+    update.stamp(QStringLiteral("DrID"), m_writer.userId);
+    update.stamp(QStringLiteral("ClinicID"), m_writer.clinicId);
+    try {
+        update.run(m_conn);
+    } catch (const db::StaleRowError &e) {
+        if (!e.isGone())
+            throw;
+        throw db::DbError(
+            QStringLiteral("The ledger row %1 was not found in this account; nothing was written.")
+                .arg(entry.id));
+    }
 }
 
 void Ledger::requireOwner(const LedgerEntry &entry) const
@@ -146,6 +178,18 @@ void Ledger::changeOne(const QString &sql, const db::Params &params, qlonglong i
             QStringLiteral("The ledger row %1 was not found in this account; nothing was written.")
                 .arg(id));
     }
+}
+
+QStringList Ledger::changedColumns(const LedgerEntry &entry, const LedgerEntry &asRead) const
+{
+    const db::Params now = valuesOf(entry, m_writer);
+    const db::Params before = valuesOf(asRead, m_writer);
+    QStringList changed;
+    for (const auto &[column, value] : now.items()) {
+        if (!db::GuardedUpdate::sameValue(before.value(column), value))
+            changed << column;
+    }
+    return changed;
 }
 
 SqlQuery Ledger::listQuery(const LedgerFilter &filter)

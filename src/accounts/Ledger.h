@@ -5,6 +5,7 @@
 #include "LedgerWriter.h"
 #include "db/Money.h"
 
+#include <QStringList>
 #include <QVariant>
 #include <optional>
 #include <vector>
@@ -32,7 +33,7 @@ struct LedgerTotals
 //
 //     Ledger ledger(conn, LedgerWriter::current());
 //     entry.id = ledger.insert(entry);          // the key the engine gave
-//     ledger.update(entry);                      // by key and owner
+//     ledger.update(entry, asRead);              // what changed, over what was read
 //     const LedgerTotals t =
 //         ledger.totals({LedgerOwner::laboratory(labId), PostState::New, range});
 //
@@ -48,8 +49,13 @@ public:
     // carry Date1 as well. An empty date is written as today, Checked as 0; ClrIndx and Flg keep
     // the table's defaults.
     qlonglong insert(const LedgerEntry &entry) const;
-    // Rewrites every column of row entry.id except its owner, which must be entry.owner.
-    void update(const LedgerEntry &entry) const;
+    // Writes what changed between asRead (the row as the window read it) and entry into row
+    // entry.id of entry.owner, stamped with the writer; nothing when nothing changed. Throws
+    // db::StaleRowError, writing nothing, when the stored row no longer holds what was read in
+    // a column to change; db::DbError when the row is not this owner's or is gone.
+    void update(const LedgerEntry &entry, const LedgerEntry &asRead) const;
+    // The columns update() would find changed between the two.
+    QStringList changedColumns(const LedgerEntry &entry, const LedgerEntry &asRead) const;
     // Deletes row id of this owner.
     void remove(qlonglong id, const LedgerOwner &owner) const;
     // Moves row id of this owner into the closed (true) or open (false) period.

@@ -11,7 +11,7 @@ LedgerGrid::LedgerGrid(db::Connection &conn, DbGrid *grid, QObject *parent)
     : CopyGrid(conn, grid, QStringLiteral("ID"), parent), m_conn(conn)
 {
     grid->setAppendOnLastRow(true, [this] { return rows() && hasDate(*rows()); });
-    setRowWriter([this](const Row &row) { return writeEntry(row); });
+    setRowWriter([this](const Row &row, const Row &asRead) { return writeEntry(row, asRead); });
     setRemover([this](qlonglong key) { Ledger(m_conn).remove(key, m_owner); });
     setDescriber([](const Row &row) {
         const QDate date = db::SqlValue::toDate(row(QStringLiteral("Date")));
@@ -35,7 +35,7 @@ bool LedgerGrid::load(const SqlQuery &query, const LedgerOwner &owner, Completer
     return true;
 }
 
-CopyGrid::Stored LedgerGrid::writeEntry(const Row &row) const
+CopyGrid::Stored LedgerGrid::writeEntry(const Row &row, const Row &asRead) const
 {
     bool numeric = false;
     const qlonglong key = db::SqlValue::toInt(row(QStringLiteral("ID")), &numeric);
@@ -45,10 +45,17 @@ CopyGrid::Stored LedgerGrid::writeEntry(const Row &row) const
         m_complete(entry);
     const Ledger ledger(m_conn, LedgerWriter::current());
     Stored stored{key, {}};
-    if (!numeric || key < 1)
+    if (!numeric || key < 1) {
         stored.key = ledger.insert(entry);
-    else
-        ledger.update(entry);
+    } else {
+        LedgerEntry before = LedgerEntry::read(asRead ? asRead : row);
+        before.owner = entry.owner; // the same row, written for the owner the window gave it
+        // What the window fills in is written along with a change of the user's, never alone.
+        LedgerEntry completed = before;
+        if (m_complete)
+            m_complete(completed);
+        ledger.update(entry, ledger.changedColumns(entry, completed).isEmpty() ? entry : before);
+    }
     // The copy shows the date the ledger gave an undated row.
     if (!entry.date.isValid())
         stored.filled.insert(QStringLiteral("Date"),

@@ -33,7 +33,7 @@ public:
               const QString &action = QStringLiteral("reload the list"));
 
 private:
-    Stored writeEntry(const Row &row) const;
+    Stored writeEntry(const Row &row, const Row &asRead) const;
 
     db::Connection &m_conn;
     LedgerOwner m_owner;

@@ -1,5 +1,6 @@
 #include "MaterialLines.h"
 
+#include "db/GuardedUpdate.h"
 #include "db/Money.h"
 #include "SqlWhere.h"
 
@@ -78,55 +79,58 @@ Money centsOfProduct(double quantity, double price)
 
 } // namespace
 
-qlonglong MaterialLines::write(const Row &row) const
+namespace {
+
+// The values a material line is stored with.
+db::Params lineValues(const MaterialLines::Row &row)
 {
     db::Params params;
-    QStringList columns;
-    const auto put = [&](const QString &column, const QVariant &value) {
-        columns << column;
-        params.set(column, value);
-    };
-    put(QStringLiteral("OrdID"), db::SqlValue::toInt(row(QStringLiteral("OrdID"))));
+    params.set(QStringLiteral("OrdID"), db::SqlValue::toInt(row(QStringLiteral("OrdID"))));
     for (const QString &column : kTexts)
-        put(column, isEmpty(row(column)) ? QStringLiteral("") : row(column).toString());
+        params.set(column, isEmpty(row(column)) ? QStringLiteral("") : row(column).toString());
     for (const QString &column : kNumbers)
-        put(column, db::SqlValue::toDouble(row(column)));
+        params.set(column, db::SqlValue::toDouble(row(column)));
     for (const QString &column : kMoney)
-        put(column, Money::fromStored(row(column)).toStored());
+        params.set(column, Money::fromStored(row(column)).toStored());
     for (const QString &column : kDates) {
         const QDate date = db::SqlValue::toDate(row(column));
-        put(column, db::SqlValue::dateText(date.isValid() ? date : QDate::currentDate()));
+        params.set(column, db::SqlValue::dateText(date.isValid() ? date : QDate::currentDate()));
     }
     for (const QString &column : kFlags)
-        put(column, db::SqlValue::toFlag(row(column)) ? 1 : 0);
+        params.set(column, db::SqlValue::toFlag(row(column)) ? 1 : 0);
     for (const QString &column : kUnusedNumbers)
-        put(column, 0);
+        params.set(column, 0);
     for (const QString &column : kUnusedTexts)
-        put(column, QStringLiteral(""));
+        params.set(column, QStringLiteral(""));
+    return params;
+}
 
+} // namespace
+
+qlonglong MaterialLines::write(const Row &row, const Row &asRead) const
+{
+    const db::Params params = lineValues(row);
     bool numeric = false;
     const qlonglong id = db::SqlValue::toInt(row(QStringLiteral("id")), &numeric);
     if (!numeric || id < 1) {
+        QStringList columns;
         QStringList names;
-        for (const QString &column : columns)
-            names << QLatin1Char(':') + column;
+        for (const auto &item : params.items()) {
+            columns << item.first;
+            names << QLatin1Char(':') + item.first;
+        }
         m_conn.exec(QStringLiteral("Insert Into Mat (%1) Values (%2)")
                         .arg(columns.join(QLatin1Char(',')), names.join(QLatin1Char(','))),
                     params);
         return m_conn.lastInsertId();
     }
-    QStringList sets;
-    for (const QString &column : columns)
-        sets << column + QStringLiteral("=:") + column;
-    params.set(QStringLiteral("ID"), id);
-    if (m_conn.exec(QStringLiteral("Update Mat Set %1 Where id=:ID")
-                        .arg(sets.join(QLatin1Char(','))),
-                    params)
-        != 1) {
-        throw db::DbError(
-            QStringLiteral("The material line %1 is no longer there; nothing was written.")
-                .arg(id));
-    }
+    // Without the window's copy, the row as stored now is what the change is made over.
+    const Row before = asRead ? asRead
+                              : db::GuardedUpdate::storedRow(m_conn, QStringLiteral("Mat"),
+                                                             QStringLiteral("id"), id);
+    db::GuardedUpdate(QStringLiteral("Mat"), QStringLiteral("id"), id)
+        .changeEach(params, lineValues(before), before)
+        .run(m_conn);
     return id;
 }
 

@@ -40,9 +40,10 @@ public:
     // Writes a line: inserted when its id is below 1 (returning the engine's key), else updated
     // by its id. Empty dates are written as today, numbers as 0, texts as empty texts, flags as
     // 0; quantities and unit prices keep their decimals, amounts are held to the money unit;
-    // the columns this window does not keep are written as 0 or empty. Throws db::DbError when
-    // an updated line is not there any more.
-    qlonglong write(const Row &row) const;
+    // the columns this window does not keep are written as 0 or empty. An update writes only
+    // what differs from asRead (the line as the window read it), over what was read: throws
+    // db::StaleRowError, writing nothing, when the line changed or went since.
+    qlonglong write(const Row &row, const Row &asRead = {}) const;
     void remove(qlonglong id) const;
 
     // The line total: quantity in times the unit price, or quantity out times it when nothing

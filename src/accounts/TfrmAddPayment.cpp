@@ -222,6 +222,7 @@ void TfrmAddPayment::done(int result)
 
 void TfrmAddPayment::NewRecord()
 {
+    m_asRead.reset();
     CmbDate->setValue(QDate::currentDate());
     TxtID->setText(QStringLiteral("0"));
     txtDep->setText(QStringLiteral("0"));
@@ -239,6 +240,8 @@ void TfrmAddPayment::ReadRecord()
         return FDQueryAccounts.value(QString::fromLatin1(name));
     };
     TxtID->setText(boxText(field("ID")));
+    m_asRead = LedgerEntry::read([&](const QString &column) { return FDQueryAccounts.value(column); });
+    m_asRead->owner = LedgerOwner::patient(m_patId);
     const QDate date = db::SqlValue::toDate(field("Date"));
     if (date.isValid())
         CmbDate->setValue(date);
@@ -314,13 +317,17 @@ bool TfrmAddPayment::SaveRecord()
         if (id == 0) {
             TxtID->setText(QString::number(ledger.insert(entry)));
         } else {
-            // The boxes show no refund and no period: a correction keeps the stored ones.
-            const std::optional<LedgerEntry> stored = ledger.find(id, entry.owner);
-            if (stored) {
-                entry.withdrawal = stored->withdrawal;
-                entry.posted = stored->posted;
-            }
-            ledger.update(entry);
+            // Only what the boxes show is corrected, over the row as the boxes were filled from
+            // it: the refund and the period they do not show stay as stored.
+            const std::optional<LedgerEntry> asRead =
+                m_asRead && m_asRead->id == id ? m_asRead : ledger.find(id, entry.owner);
+            if (!asRead)
+                throw db::DbError(QStringLiteral("The payment %1 is not one of this patient's; "
+                                                 "nothing was written.")
+                                      .arg(id));
+            entry.withdrawal = asRead->withdrawal;
+            entry.posted = asRead->posted;
+            ledger.update(entry, *asRead);
         }
     } catch (const std::exception &e) {
         ErrorReporter::show(this, e);

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "core/PatientRef.h"
+#include "LedgerEntry.h"
 #include "db/Dataset.h"
 
 #include <QDialog>
 #include <QVariant>
 #include <memory>
+#include <optional>
 
 class DateEdit;
 class DbGrid;
@@ -61,6 +63,8 @@ public:
     DbGrid *grid() const { return m_grid; }
 
     db::Dataset FDQueryAccounts;
+    // The payment as the boxes were filled from it; none for a new one.
+    std::optional<LedgerEntry> m_asRead;
     db::Dataset FDQueryTrDr;
     db::Dataset FDQueryPatient;
 

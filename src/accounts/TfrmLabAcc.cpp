@@ -180,8 +180,8 @@ void TfrmLabAcc::buildWindow()
     });
     new RowNumberHeader(m_worksGrid->view());
     m_works = new CopyGrid(m_conn, m_worksGrid, QStringLiteral("ID"), this);
-    m_works->setWriter([this](const CopyGrid::Row &row) {
-        return LabAccount::writeWork(m_conn, row);
+    m_works->setWriter([this](const CopyGrid::Row &row, const CopyGrid::Row &asRead) {
+        return LabAccount::writeWork(m_conn, row, asRead);
     });
     m_works->setRemover([this](qlonglong id) { LabAccount::removeWork(m_conn, id); });
     m_works->setDefaults([this](db::Dataset &rows) { fillWorkDefaults(rows); });

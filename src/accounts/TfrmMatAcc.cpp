@@ -146,8 +146,8 @@ void TfrmMatAcc::buildWindow()
     });
     new RowNumberHeader(m_linesGrid->view());
     m_lines = new CopyGrid(m_conn, m_linesGrid, QStringLiteral("id"), this);
-    m_lines->setWriter([this](const CopyGrid::Row &row) {
-        return MaterialLines(m_conn).write(row);
+    m_lines->setWriter([this](const CopyGrid::Row &row, const CopyGrid::Row &asRead) {
+        return MaterialLines(m_conn).write(row, asRead);
     });
     m_lines->setRemover([this](qlonglong id) { MaterialLines(m_conn).remove(id); });
     m_lines->setDefaults([this](db::Dataset &rows) { fillLineDefaults(rows); });

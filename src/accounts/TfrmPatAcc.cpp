@@ -192,9 +192,9 @@ void TfrmPatAcc::buildWindow()
     m_lines = new CopyGrid(m_conn, m_linesGrid, QStringLiteral("ID"), this);
     m_linesGrid->setAppendOnLastRow(
         true, [this] { return m_lines->rows() && CopyGrid::hasDate(*m_lines->rows()); });
-    m_lines->setRowWriter([this](const CopyGrid::Row &row) {
+    m_lines->setRowWriter([this](const CopyGrid::Row &row, const CopyGrid::Row &asRead) {
         const TreatmentLines::Written written =
-            TreatmentLines(m_conn, storedPatient(m_linesPatient.PatID)).write(row);
+            TreatmentLines(m_conn, storedPatient(m_linesPatient.PatID)).write(row, asRead);
         return CopyGrid::Stored{written.id, written.filled};
     });
     m_lines->setRemover(

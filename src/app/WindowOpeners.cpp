@@ -38,6 +38,13 @@ void WindowOpeners::plugInto(TMainForm &mainForm, TfrmGlobals &globals)
     });
     mainForm.setPatientSearchFactory([&mainForm, &globals]() -> QWidget * {
         auto *search = new TfrmPatSearch(globals, &mainForm);
+        // The pick replaces the card: what is typed on it is saved, dropped or kept first.
+        search->setBeforePick([&mainForm] {
+            auto *card = qobject_cast<TfrmPatientCard *>(mainForm.patientCard());
+            return !card
+                   || card->settleUnsavedEdits(QStringLiteral(
+                       "The card is about to show the patient chosen in the search."));
+        });
         QObject::connect(search, &TfrmPatSearch::patientChosen, &mainForm,
                          [&mainForm] { mainForm.openPatientCardFromSearch(); });
         return search;

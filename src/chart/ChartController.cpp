@@ -111,8 +111,17 @@ ChartController::ChartController(db::Connection &connection, QObject *parent)
     const auto requirePatient = [this] {
         StoredPatient::require(m_conn, m_patient.PatID, ChartPatName());
     };
-    FDQueryEdit.setPostCheck(requirePatient);
     FDQueryPatPlans.setPostCheck(requirePatient);
+    // A line edited in the grid is written as the statement writes its lines, through
+    // TreatmentLines, over the line as the grid read it.
+    FDQueryEdit.setRowWriter([this](const db::Dataset::AsRead &asRead) { writeEditedLine(asRead); });
+    connect(&FDQueryEdit, &db::Dataset::stateChanged, this, [this] {
+        if (FDQueryEdit.state() != db::Dataset::State::Browse
+            || !std::exchange(m_lineWritten, false))
+            return;
+        readBalances();
+        Q_EMIT lineWritten();
+    });
 }
 
 ChartController::~ChartController() = default;
@@ -354,6 +363,7 @@ void ChartController::MyCAD1ShapeMouseResizeFinished(TMyShape *shape)
     try {
         if (!FDQueryEdit.isActive())
             FDQueryEdit.open();
+        FDQueryEdit.post(); // a line typed in the grid is written before the list is narrowed
         const qlonglong id = shape->Tag;
         FDQueryEdit.setFilter([id](const db::Dataset::RowView &row) {
             return db::SqlValue::toInt(row.value(QStringLiteral("ID"))) == id;
@@ -364,14 +374,24 @@ void ChartController::MyCAD1ShapeMouseResizeFinished(TMyShape *shape)
             || ChartTemplates::normalisedCode(textOf(FDQueryEdit.value(QStringLiteral("Code"))))
                    != QLatin1String("m0"))
             return;
+        // The points are the copy's, not among the line's values: written on their own.
         const QStringList texts = TreatmentRedraw::pointTexts(*shape);
-        for (int k = 0; k < texts.size(); ++k)
-            FDQueryEdit.setValue(TreatmentRedraw::pointColumns().at(k), texts.at(k));
-        FDQueryEdit.post();
+        QStringList sets;
+        db::Params params{{QStringLiteral("ID"), id}, {QStringLiteral("PatID"), m_patient.PatID}};
+        for (int k = 0; k < texts.size(); ++k) {
+            const QString &column = TreatmentRedraw::pointColumns().at(k);
+            sets.append(column + QStringLiteral("=:") + column);
+            params.set(column, texts.at(k));
+        }
+        db::Transaction tx(m_conn);
+        StoredPatient::require(m_conn, m_patient.PatID, ChartPatName());
+        m_conn.exec(QStringLiteral("Update Edit Set %1 Where ID=:ID And PatID=:PatID")
+                        .arg(sets.join(QStringLiteral(", "))),
+                    params);
+        tx.commit();
+        FDQueryEdit.refresh();
     } catch (const std::exception &) {
         // The copy stays as sized; the line keeps its points.
-        if (FDQueryEdit.state() == db::Dataset::State::Edit)
-            FDQueryEdit.cancel();
     }
 }
 
@@ -635,8 +655,6 @@ TreatmentApplier::Result ChartController::PopUpClick(const QString &hint, qlongl
     return result;
 }
 
-qlonglong ChartController::SelectedLineID = 0;
-
 bool ChartController::clickTooth(TMyShape *shape)
 {
     if (!shape)
@@ -696,7 +714,7 @@ bool ChartController::selectLine(TMyShape *shape)
     // Teeth, markers and selectors carry tags too, which are no line keys.
     if (!shape || shape->LayerID != m_canvas.GetLayerIdByName(QStringLiteral("Treat")))
         return false;
-    if (shape->Tag == SelectedLineID)
+    if (shape->Tag == SelectedLineID && m_boxesLine == SelectedLineID)
         return false;
     SelectedLineID = shape->Tag;
     try {
@@ -706,15 +724,7 @@ bool ChartController::selectLine(TMyShape *shape)
         say(e.displayText());
         return true;
     }
-    LineBoxes boxes;
-    boxes.plan = textOf(FDQueryEdit.value(QStringLiteral("Plan")));
-    boxes.main = textOf(FDQueryEdit.value(QStringLiteral("Main")));
-    boxes.sub1 = textOf(FDQueryEdit.value(QStringLiteral("Sub1")));
-    boxes.shade = textOf(FDQueryEdit.value(QStringLiteral("MatColor")));
-    boxes.price = Money::fromStored(FDQueryEdit.value(QStringLiteral("Price"))).toString();
-    boxes.note = textOf(FDQueryEdit.value(QStringLiteral("Note")));
-    m_lineBoxes = boxes;
-    m_boxesLine = SelectedLineID;
+    loadLineBoxes();
 
     m_noteChoices.clear();
     try {
@@ -739,6 +749,79 @@ bool ChartController::selectLine(TMyShape *shape)
     }
     Q_EMIT lineSelected();
     return true;
+}
+
+void ChartController::loadLineBoxes()
+{
+    LineBoxes boxes;
+    boxes.plan = textOf(FDQueryEdit.value(QStringLiteral("Plan")));
+    boxes.main = textOf(FDQueryEdit.value(QStringLiteral("Main")));
+    boxes.sub1 = textOf(FDQueryEdit.value(QStringLiteral("Sub1")));
+    boxes.shade = textOf(FDQueryEdit.value(QStringLiteral("MatColor")));
+    boxes.price = Money::fromStored(FDQueryEdit.value(QStringLiteral("Price"))).toString();
+    boxes.note = textOf(FDQueryEdit.value(QStringLiteral("Note")));
+    m_lineBoxes = boxes;
+    m_boxesLine = db::SqlValue::toInt(FDQueryEdit.value(QStringLiteral("ID")));
+}
+
+TreatmentLines ChartController::lines() const
+{
+    return TreatmentLines(m_conn, {m_patient.PatID, m_patient.PatNo, ChartPatName()});
+}
+
+void ChartController::writeEditedLine(const db::Dataset::AsRead &asRead)
+{
+    const TreatmentLines::Written written =
+        lines().write([this](const QString &column) { return FDQueryEdit.value(column); }, asRead);
+    // The row shows what the table holds now: its key, and what the rules filled in.
+    db::Statement stored(m_conn, QStringLiteral("Select * From Edit Where ID=:ID"));
+    stored.bind({{QStringLiteral("ID"), written.id}});
+    if (stored.next()) {
+        for (int c = 0; c < stored.columnCount(); ++c) {
+            const QString column = stored.columnName(c);
+            const QVariant value = stored.value(c);
+            const QVariant shown = FDQueryEdit.value(column);
+            if (FDQueryEdit.hasField(column)
+                && (db::SqlValue::isNull(shown) != db::SqlValue::isNull(value) || shown != value))
+                FDQueryEdit.setValue(column, value);
+        }
+    }
+    m_lineWritten = true;
+}
+
+void ChartController::lineCellLeft(const QString &field)
+{
+    const auto is = [&field](const char *name) {
+        return field.compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
+    };
+    const bool givesPrice = is("TotalPrice");
+    const bool givesTotal = is("Price") || is("DentCount") || is("Del");
+    if (!(givesPrice || givesTotal) || FDQueryEdit.currentRow() < 0
+        || FDQueryEdit.state() == db::Dataset::State::Browse)
+        return;
+    // A count that is no whole number of 1 or more gives nothing here: the write says so.
+    const std::optional<qint64> count =
+        TreatmentLines::countOf(FDQueryEdit.value(QStringLiteral("DentCount")));
+    if (!count || *count < 1)
+        return;
+    const auto amount = [this](const QString &column) {
+        const QVariant cell = FDQueryEdit.value(column);
+        if (db::SqlValue::isNull(cell) || cell.toString().trimmed().isEmpty())
+            FDQueryEdit.setValue(column, 0);
+        return Money::fromStored(FDQueryEdit.value(column));
+    };
+    if (db::SqlValue::isNull(FDQueryEdit.value(QStringLiteral("DentCount"))))
+        FDQueryEdit.setValue(QStringLiteral("DentCount"), 1);
+    const Money discount = amount(QStringLiteral("Del"));
+    const Money total = amount(QStringLiteral("TotalPrice"));
+    const Money price = amount(QStringLiteral("Price"));
+    if (givesPrice) {
+        FDQueryEdit.setValue(QStringLiteral("Price"),
+                             TreatmentLines::priceOf(total, discount, *count)->toStored());
+    } else {
+        FDQueryEdit.setValue(QStringLiteral("TotalPrice"),
+                             TreatmentLines::totalOf(price, *count, discount).toStored());
+    }
 }
 
 bool ChartController::mayChangeCurrentLine() const
@@ -773,6 +856,21 @@ void ChartController::clearLineBoxes()
     Q_EMIT lineSelected();
 }
 
+QString ChartController::noteAfterSave(const QString &stored, const QString &loaded,
+                                       const QString &box, bool chosen, const QString &dateText)
+{
+    QString added;
+    if (chosen)
+        added = box.trimmed();
+    else if (box.startsWith(loaded))
+        added = box.mid(loaded.size()).trimmed();
+    else
+        return box; // the user rewrote the note itself
+    if (added.isEmpty())
+        return stored;
+    return stored + QLatin1Char(' ') + dateText + QLatin1Char(' ') + added;
+}
+
 bool ChartController::CmdSaveClick(const LineBoxes &boxes)
 {
     if (m_boxesLine <= 0) {
@@ -781,8 +879,9 @@ bool ChartController::CmdSaveClick(const LineBoxes &boxes)
         return false;
     }
     // The list may have moved since the line was loaded (a refresh, the grid); the boxes belong
-    // to their own line.
+    // to their own line. A line typed in the grid is written first.
     try {
+        FDQueryEdit.post();
         const bool shown = FDQueryEdit.isActive()
                            && db::SqlValue::toInt(FDQueryEdit.value(QStringLiteral("ID")))
                                   == m_boxesLine;
@@ -809,34 +908,51 @@ bool ChartController::CmdSaveClick(const LineBoxes &boxes)
     }
     const QDate date = boxes.date.isValid() ? boxes.date : today();
     const bool chosen = boxes.noteIndex >= 0 && boxes.noteIndex < m_noteChoices.size();
-    try {
-        // Each save adds its date and note to the line's notes; a line without notes starts
-        // them.
-        const QString note = textOf(FDQueryEdit.value(QStringLiteral("Note"))) + QLatin1Char(' ')
-                             + QLocale().toString(date, QLocale::ShortFormat) + QLatin1Char(' ')
-                             + boxes.note;
-        FDQueryEdit.edit();
-        FDQueryEdit.setValue(QStringLiteral("Plan"), boxes.plan);
-        FDQueryEdit.setValue(QStringLiteral("Note"), note);
-        FDQueryEdit.setValue(QStringLiteral("Main"), boxes.main);
-        FDQueryEdit.setValue(QStringLiteral("Sub1"), boxes.sub1);
-        FDQueryEdit.setValue(QStringLiteral("MatColor"), boxes.shade);
-        FDQueryEdit.setValue(QStringLiteral("Price"), price->toStored());
-        FDQueryEdit.setValue(QStringLiteral("Date"), date);
-        FDQueryEdit.setValue(QStringLiteral("TotalPrice"),
-                             (*price * count).roundedToCent().toStored());
-        if (chosen) {
-            const NoteChoice &choice = m_noteChoices.at(boxes.noteIndex);
-            FDQueryEdit.setValue(QStringLiteral("Hach"), choice.brushStyle);
-            if (choice.colour != 0)
-                FDQueryEdit.setValue(QStringLiteral("Clr"), choice.colour);
+
+    // The boxes over the line as the list holds it.
+    QVariantMap changed{
+        {QStringLiteral("Plan"), boxes.plan},
+        {QStringLiteral("Note"),
+         noteAfterSave(textOf(FDQueryEdit.value(QStringLiteral("Note"))), m_lineBoxes.note,
+                       boxes.note, chosen, QLocale().toString(date, QLocale::ShortFormat))},
+        {QStringLiteral("Main"), boxes.main},
+        {QStringLiteral("Sub1"), boxes.sub1},
+        {QStringLiteral("MatColor"), boxes.shade},
+        {QStringLiteral("Price"), price->toStored()},
+        {QStringLiteral("Date"), db::SqlValue::dateText(date)},
+    };
+    const std::optional<qint64> teeth =
+        TreatmentLines::countOf(FDQueryEdit.value(QStringLiteral("DentCount")));
+    const Money discount = Money::fromStored(FDQueryEdit.value(QStringLiteral("Del")));
+    changed.insert(QStringLiteral("TotalPrice"),
+                   TreatmentLines::totalOf(*price, teeth.value_or(count), discount).toStored());
+    if (chosen) {
+        const NoteChoice &choice = m_noteChoices.at(boxes.noteIndex);
+        changed.insert(QStringLiteral("Hach"), choice.brushStyle);
+        if (choice.colour != 0)
+            changed.insert(QStringLiteral("Clr"), choice.colour);
+    }
+    const auto row = [this, &changed](const QString &column) {
+        for (auto it = changed.cbegin(); it != changed.cend(); ++it) {
+            if (it.key().compare(column, Qt::CaseInsensitive) == 0)
+                return it.value();
         }
-        FDQueryEdit.post();
+        return FDQueryEdit.value(column);
+    };
+    const qint32 brush = qint32(db::SqlValue::toInt(row(QStringLiteral("Hach"))));
+    try {
+        // Over the line as the list read it: a change made since elsewhere is not written over.
+        lines().write(row, [this](const QString &column) { return FDQueryEdit.value(column); });
     } catch (const db::DbError &e) {
-        if (FDQueryEdit.state() != db::Dataset::State::Browse)
-            FDQueryEdit.cancel();
         say(QStringLiteral("The treatment was not saved.\n%1").arg(e.displayText()));
         return false;
+    }
+    try {
+        FDQueryEdit.refresh();
+        if (FDQueryEdit.locate(QStringLiteral("ID"), m_boxesLine))
+            loadLineBoxes();
+    } catch (const db::DbError &) {
+        // The line is stored; the list shows it at the next refresh.
     }
     if (m_canvas.GetSelectedShapesCount() == 1) {
         TMyShape *copy = m_canvas.GetSelectedShape();
@@ -845,10 +961,12 @@ bool ChartController::CmdSaveClick(const LineBoxes &boxes)
             copy->ColorBegin = m_noteChoices.at(boxes.noteIndex).colour;
             copy->ColorEnd = m_noteChoices.at(boxes.noteIndex).colour;
         }
-        copy->Brush.Style = qint32(db::SqlValue::toInt(FDQueryEdit.value(QStringLiteral("Hach"))));
+        copy->Brush.Style = brush;
     }
     m_canvas.DeSelectedAllShapesByCode();
     Q_EMIT m_canvas.changed();
+    // The boxes show the line as stored, so that the next Save adds only what is typed then.
+    Q_EMIT lineSelected();
     readBalances();
     return true;
 }
@@ -867,7 +985,7 @@ bool ChartController::CmdDeleteClick()
     if (!Prompts::instance().confirm(m_dialogParent, question))
         return false;
     try {
-        TreatmentLines(m_conn, {m_patient.PatID, m_patient.PatNo, ChartPatName()}).remove(lineId);
+        lines().remove(lineId);
     } catch (const db::DbError &e) {
         say(QStringLiteral("The treatment was not deleted.\n%1").arg(e.displayText()));
         return false;

@@ -2,6 +2,7 @@
 
 #include "CanvasModel.h"
 #include "TreatmentApplier.h"
+#include "TreatmentLines.h"
 #include "TreatmentMenus.h"
 
 #include "accounts/WorkOrders.h"
@@ -166,12 +167,13 @@ public:
     };
     static constexpr int maxNoteChoices = 21;
 
-    // The Tag of the copy clicked last, which is its line's ID; one for all chart windows.
-    static qlonglong SelectedLineID;
+    // The Tag of the copy clicked last in this chart, which is its line's ID. Each chart keeps
+    // its own: a line selected in a chart since closed is no selection here.
+    qlonglong SelectedLineID = 0;
 
     // A left click on a copy (a shape of the layer "Treat"): narrows the line list to the copy's
-    // line and loads its boxes and note choices (lineSelected). A second click on the same copy
-    // does nothing, and neither does a shape of another layer: false.
+    // line and loads its boxes and note choices (lineSelected). A second click on the copy whose
+    // line the boxes hold does nothing, and neither does a shape of another layer: false.
     bool selectLine(TMyShape *shape);
     const LineBoxes &lineBoxes() const { return m_lineBoxes; }
     const QList<NoteChoice> &noteChoices() const { return m_noteChoices; }
@@ -179,10 +181,19 @@ public:
     qlonglong boxesLineId() const { return m_boxesLine; }
     // False while the past-lines lock protects the current line (or there is none).
     bool mayChangeCurrentLine() const;
-    // "Save": the boxes into the line they were loaded from. False, after saying why, when
-    // they hold no line, the line is locked or gone, the price is no number or too large, or
-    // the line could not be written.
+    // "Save": the boxes into the line they were loaded from, by the statement's line rules; the
+    // boxes then show the line as stored. False, after saying why, when they hold no line, the
+    // line is locked or gone, the price is no number or too large, or the line could not be
+    // written.
     bool CmdSaveClick(const LineBoxes &boxes);
+    // The note a Save writes: the date and what the box holds beyond the note it was loaded
+    // with, added once to the stored note; a box whose loaded part was changed is the note
+    // itself. A chosen note choice is added like typed words. Unchanged: the stored note.
+    static QString noteAfterSave(const QString &stored, const QString &loaded, const QString &box,
+                                 bool chosen, const QString &dateText);
+    // The grid's arithmetic when a cell of the line being edited is left: "Total Price" gives
+    // the price, "Unit Price", "Count" and "Descount" give the total, as in the statement.
+    void lineCellLeft(const QString &field);
     // "Delete": after the question, the current line, its laboratory orders (in one
     // transaction) and its copy; the chart is rebuilt and the boxes emptied. False when nothing
     // was deleted (a locked line is said).
@@ -232,6 +243,8 @@ Q_SIGNALS:
     void balancesChanged();
     // A treatment line was stored and its copies drawn.
     void treatmentApplied(qlonglong lineId);
+    // A line edited in the grid was written.
+    void lineWritten();
     // A copy's line was selected: lineBoxes() and noteChoices() hold its values.
     void lineSelected();
     // LastTooth and PrevTooth changed.
@@ -251,6 +264,12 @@ private:
     // Says why the lock keeps the current line and returns false; true when it may change.
     bool keepsToTheLock(const QString &action);
     void clearLineBoxes();
+    // The boxes from the line list's current row.
+    void loadLineBoxes();
+    // The lines of the chart's patient, by the rules every window writes them with.
+    TreatmentLines lines() const;
+    // Writes the grid's edited line (the list's post), over the line as the list read it.
+    void writeEditedLine(const db::Dataset::AsRead &asRead);
     // The order's view of the current row of a dataset of lines.
     WorkOrders::Line orderLine(const db::Dataset &lines, const QDate &date) const;
 
@@ -270,4 +289,5 @@ private:
     qlonglong m_boxesLine = 0;
     QList<NoteChoice> m_noteChoices;
     std::function<void(qlonglong)> m_orderOpener;
+    bool m_lineWritten = false;
 };

@@ -7,6 +7,7 @@
 #include "db/SqlValue.h"
 #include "reports/Report.h"
 #include "widgets/DateEdit.h"
+#include "widgets/DbNavigator.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -97,6 +98,9 @@ TfrmAddToothInfo::TfrmAddToothInfo(TfrmGlobals &globals, const PatientRef &owner
     cmbDate->setObjectName(QStringLiteral("cmbDate"));
     txtToothNo = lineOf(QStringLiteral("txtToothNo"), area);
     txtToothNo->setText(toothNo);
+    // The marker chooses the records listed: another number would save records the list does
+    // not show.
+    txtToothNo->setReadOnly(true);
     cmbCanalCounts = comboOf(ToothInfoRecord::canalCounts(), QStringLiteral("cmbCanalCounts"),
                              area);
     txtCountNote = lineOf(QStringLiteral("txtCountNote"), area);
@@ -134,6 +138,15 @@ TfrmAddToothInfo::TfrmAddToothInfo(TfrmGlobals &globals, const PatientRef &owner
     form->setColumnStretch(3, 1);
 
     rows().setParam(QStringLiteral("ToothNo"), toothNo);
+    // A record added in the grid is the window's, as one saved from the boxes: the marker and
+    // today (after the patient, which the shared pattern fills first).
+    connect(navigator(), &DbNavigator::rowAppended, this, [this] {
+        db::Dataset &records = rows();
+        if (records.state() != db::Dataset::State::Insert)
+            return;
+        records.setValue(QStringLiteral("ToothNo"), txtToothNo->text());
+        records.setValue(QStringLiteral("Date"), db::SqlValue::dateText(QDate::currentDate()));
+    });
     start();
 }
 

@@ -4,6 +4,7 @@
 #include "ChartController.h"
 #include "TfrmAddToothInfo.h"
 #include "ToothInfoRecord.h"
+#include "TreatmentLines.h"
 #include "TreatmentPanel.h"
 
 #include "db/Money.h"
@@ -32,7 +33,9 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QSignalBlocker>
@@ -252,13 +255,25 @@ TfrmDent::TfrmDent(db::Connection &connection, const db::Dataset &patients, QWid
     connect(m_controller.get(), &ChartController::balancesChanged, this, &TfrmDent::showBalances);
     connect(m_controller.get(), &ChartController::treatmentApplied, this,
             &TfrmDent::noteBalanceChanged);
-    connect(&m_controller->FDQueryEdit, &db::Dataset::stateChanged, this, [this] {
-        // Back to browsing from an edit: a line was written, or the edit dropped.
-        const db::Dataset::State state = m_controller->FDQueryEdit.state();
-        if (m_lineEditing && state == db::Dataset::State::Browse)
-            noteBalanceChanged();
-        m_lineEditing = state == db::Dataset::State::Edit || state == db::Dataset::State::Insert;
-    });
+    connect(m_controller.get(), &ChartController::lineWritten, this,
+            &TfrmDent::noteBalanceChanged);
+    // A cell's editor commits when the focus leaves the cell: the line's amounts follow.
+    connect(cxGrid2->view()->itemDelegate(), &QAbstractItemDelegate::commitData, this,
+            [this](QWidget *editor) {
+                const QModelIndex cell = cxGrid2->view()->indexAt(editor->geometry().center());
+                if (const GridColumn *column = cxGrid2->column(cell.column())) {
+                    try {
+                        m_controller->lineCellLeft(column->field);
+                    } catch (const db::DbError &e) {
+                        Prompts::instance().message(this, e.displayText(),
+                                                    QStringLiteral("Dental Chart"),
+                                                    Prompts::Icon::Warning);
+                    }
+                }
+            });
+    // The grid's tick boxes answer clicks whatever the row allows; the lock covers them too.
+    cxGrid2->view()->installEventFilter(this);
+    cxGrid2->view()->viewport()->installEventFilter(this);
     if (TfrmGlobals *globals = TfrmGlobals::instance()) {
         connect(globals, &TfrmGlobals::balanceChanged, this, [this](qlonglong patId) {
             if (patId == 0 || patId == m_controller->patient().PatID)
@@ -302,6 +317,7 @@ TfrmDent::TfrmDent(db::Connection &connection, const db::Dataset &patients, QWid
         // Typed text still works.
     }
     CmbMain->setCurrentIndex(-1); // empty until a line is selected
+    m_filledLineBoxes = lineBoxTexts();
     layouts->restore();
 }
 
@@ -340,7 +356,7 @@ void TfrmDent::closeEvent(QCloseEvent *event)
 {
     // A line edit still in its row is written as a move to another row would write it; one
     // refused (the message says why) keeps the chart open.
-    if (!cxGrid2->post()) {
+    if (!cxGrid2->post() || !settleLineBoxes()) {
         event->ignore();
         return;
     }
@@ -353,6 +369,75 @@ void TfrmDent::closeEvent(QCloseEvent *event)
         }
     }
     QWidget::closeEvent(event);
+}
+
+QStringList TfrmDent::lineBoxTexts() const
+{
+    QStringList texts{CmbMain->currentText(), CmbSub1->currentText(), CmbNote->currentText(),
+                      CmbPrice->currentText()};
+    // The doctor and the shade are those of new treatments too, until a line is loaded.
+    if (m_controller->boxesLineId() > 0)
+        texts << treatments->CmbPlan->currentText() << treatments->CmbMat->currentText();
+    return texts;
+}
+
+bool TfrmDent::settleLineBoxes()
+{
+    if (lineBoxTexts() == m_filledLineBoxes)
+        return true;
+    const QString title = QStringLiteral("Dental Chart");
+    const ChartController::LineBoxes &line = m_controller->lineBoxes();
+    if (m_controller->boxesLineId() <= 0) {
+        return Prompts::instance().confirm(
+            this, QStringLiteral("The text typed in the treatment boxes belongs to no treatment "
+                                 "line and cannot be saved.\nDiscard it and close the chart? "
+                                 "(No keeps it here.)"),
+            title);
+    }
+    switch (Prompts::instance().askSave(
+        this,
+        QStringLiteral("The changes typed for the treatment \"%1 %2\" are not saved.\nSave them "
+                       "before closing the chart?")
+            .arg(line.main, line.sub1),
+        title)) {
+    case Prompts::SaveChoice::Save:
+        CmdSaveClick();
+        // A save that failed has said why; the chart stays with the typing.
+        return lineBoxTexts() == m_filledLineBoxes;
+    case Prompts::SaveChoice::Discard:
+        return true;
+    case Prompts::SaveChoice::Cancel:
+        break;
+    }
+    return false;
+}
+
+bool TfrmDent::eventFilter(QObject *watched, QEvent *event)
+{
+    QAbstractItemView *view = cxGrid2->view();
+    const bool click = watched == view->viewport()
+                       && (event->type() == QEvent::MouseButtonRelease
+                           || event->type() == QEvent::MouseButtonDblClick);
+    const bool space = watched == view && event->type() == QEvent::KeyPress
+                       && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Space;
+    if (!click && !space)
+        return QWidget::eventFilter(watched, event);
+    const QModelIndex cell =
+        click ? view->indexAt(static_cast<QMouseEvent *>(event)->position().toPoint())
+              : view->currentIndex();
+    const GridColumn *column = cxGrid2->column(cell.column());
+    const db::Dataset &lines = m_controller->FDQueryEdit;
+    if (!column || column->editor != GridColumn::Editor::Check
+        || cell.row() != cxGrid2->currentViewRow() || lines.state() == db::Dataset::State::Insert
+        || lines.currentRow() < 0 || m_controller->mayChangeCurrentLine())
+        return QWidget::eventFilter(watched, event);
+    if (event->type() != QEvent::MouseButtonDblClick) {
+        const QVariant date = lines.value(QStringLiteral("Date"));
+        Prompts::instance().message(this,
+                                    TreatmentLines::lockRefusal(date, m_controller->today()),
+                                    QStringLiteral("Dental Chart"), Prompts::Icon::Warning);
+    }
+    return true;
 }
 
 void TfrmDent::resizeEvent(QResizeEvent *event)
@@ -433,8 +518,11 @@ void TfrmDent::showLine()
     CmbNote->clear();
     for (const ChartController::NoteChoice &choice : m_controller->noteChoices())
         CmbNote->addItem(choice.text);
+    // A choice counts as chosen only when the user picks it, not because the list was filled.
+    CmbNote->setCurrentIndex(-1);
     CmbNote->setEditText(boxes.note);
     CmbNote->setToolTip(boxes.note);
+    m_filledLineBoxes = lineBoxTexts();
 }
 
 void TfrmDent::lockRowEdits()
@@ -447,20 +535,25 @@ void TfrmDent::lockRowEdits()
 
 void TfrmDent::newLineDefaults()
 {
+    // A line typed into the grid starts as one typed into the statement.
     db::Dataset &lines = m_controller->FDQueryEdit;
+    if (lines.state() != db::Dataset::State::Insert)
+        return;
     const ChartPatient &patient = m_controller->patient();
-    lines.setValue(QStringLiteral("PatID"), patient.PatID);
-    lines.setValue(QStringLiteral("PatNo"), patient.PatNo);
-    lines.setValue(QStringLiteral("Date"), m_controller->today());
-    lines.setValue(QStringLiteral("clrndx"), 0);
-    lines.setValue(QStringLiteral("Checked"), 0);
-    lines.setValue(QStringLiteral("Posted"), 0);
-    lines.setValue(QStringLiteral("PatName"), patient.ChartPatName());
-    lines.setValue(QStringLiteral("Plan"), treatments->CmbPlan->currentText());
+    const QVariantMap line = TreatmentLines::newLine(
+        {patient.PatID, patient.PatNo, patient.ChartPatName()},
+        treatments->CmbPlan->currentText(), m_controller->today());
+    for (auto it = line.cbegin(); it != line.cend(); ++it) {
+        if (lines.hasField(it.key()))
+            lines.setValue(it.key(), it.value());
+    }
 }
 
 void TfrmDent::CmdSaveClick()
 {
+    // A line typed in the grid is written first, as leaving its row would write it.
+    if (!cxGrid2->post())
+        return;
     ChartController::LineBoxes boxes;
     boxes.plan = treatments->CmbPlan->currentText();
     boxes.main = CmbMain->currentText();
@@ -469,8 +562,10 @@ void TfrmDent::CmdSaveClick()
     boxes.price = CmbPrice->currentText();
     boxes.date = treatments->CmbDate->date();
     boxes.note = CmbNote->currentText();
+    // A choice picked, and perhaps words typed after it: the choice replaced the box's text.
     const int index = CmbNote->currentIndex();
-    if (index >= 0 && CmbNote->itemText(index) == boxes.note)
+    const QString choice = index >= 0 ? CmbNote->itemText(index) : QString();
+    if (!choice.isEmpty() && boxes.note.startsWith(choice))
         boxes.noteIndex = index;
     if (m_controller->CmdSaveClick(boxes))
         noteBalanceChanged();

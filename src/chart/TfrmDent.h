@@ -112,7 +112,10 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     // A line edit still typed is written, and the tooth-record windows that go with the chart
     // each settle their typing first.
+    // Typing left in the line boxes is saved, discarded or kept, as the user answers.
     void closeEvent(QCloseEvent *event) override;
+    // A past line's tick boxes under the lock do not toggle.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void FormCreate(const db::Dataset &patients);
@@ -123,6 +126,10 @@ private:
     void fitCanvas();
     void showZoom();
     void newLineDefaults();
+    // The line boxes' texts, and what they were when last filled from a line or emptied.
+    QStringList lineBoxTexts() const;
+    // Before closing: the line boxes' typing saved, discarded or kept. False to stay.
+    bool settleLineBoxes();
     void lockRowEdits();
     // Lets the card and other charts of the patient read the balance again after a write here.
     void noteBalanceChanged();
@@ -134,5 +141,5 @@ private:
     QImage m_image1;
     bool m_shown = false;
     QAbstractItemView::EditTriggers m_editTriggers;
-    bool m_lineEditing = false;
+    QStringList m_filledLineBoxes;
 };

@@ -10,6 +10,8 @@
 #include "core/StoredPatient.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
+#include "db/GuardedUpdate.h"
+#include "db/StaleRowError.h"
 #include "db/SqlValue.h"
 #include "db/Statement.h"
 #include "widgets/DateEdit.h"
@@ -38,16 +40,6 @@ qlonglong numberOr(const QVariant &v, qlonglong empty)
     const qlonglong n = db::SqlValue::toInt(v, &ok);
     return ok && !isEmptyCell(v) ? n : empty;
 }
-
-const QString updateSql = QStringLiteral(
-    "Update Edit Set PatNo=:PatNo, PatID=:PatID, Drno=:Drno, Code=:Code, Date=:Date, Main=:Main, "
-    "MainID=:MainID, Plan=:Plan, patname=:patname, Sub1=:Sub1, Price=:Price, Units=:Units, "
-    "MatColor=:MatColor, FirstDentName=:FirstDentName, LastDentName=:LastDentName, "
-    "DentCount=:DentCount, Del=:Del, Sub2=:Sub2, QurtOfCircle=:QurtOfCircle, "
-    "TotalPrice=:TotalPrice, TotalUnits=:TotalUnits, DentName=:DentName, MasterClr=:MasterClr, "
-    "Clr=:Clr, Hclr=:Hclr, TFClr=:TFClr, TRClr=:TRClr, ClrNDX=:ClrNDX, TfClrNDX=:TfClrNDX, "
-    "TrClrNDX=:TrClrNDX, Hach=:Hach, Note=:Note, ObjectName=:ObjectName, Posted=:Posted, "
-    "Checked=:Checked Where ID=:ID And PatID=:PatID");
 
 } // namespace
 
@@ -111,42 +103,21 @@ QString TreatmentLines::lockRefusal(const QVariant &lineDate, const QDate &today
              DateEdit::toText(today));
 }
 
-TreatmentLines::Written TreatmentLines::write(const Row &row) const
+namespace {
+
+// What a line is stored with, from its cells; before is the line as the window read it, for the
+// columns that follow a change of state, code, date or item.
+struct LineValues
 {
-    bool numeric = false;
-    const qlonglong id = db::SqlValue::toInt(row(kId), &numeric);
-    const bool inserting = !numeric || id < 1;
-    const std::optional<qint64> count = countOf(row(QStringLiteral("DentCount")));
-    if (!count || *count < 1)
-        throw db::DbError(QStringLiteral("\"Count\" must be a whole number of 1 or more."));
-    const QDate date = db::SqlValue::toDate(row(QStringLiteral("Date")));
-    if (!date.isValid())
-        throw db::DbError(QStringLiteral("The treatment line has no date."));
-    const QDate today = QDate::currentDate();
+    db::Params params;
+    int drawnState = 0;
+    int drawnStateRight = 0;
+    QString objectName;
+};
 
-    // What is stored now decides the lock and what the chart's columns follow.
-    std::optional<QVariantMap> stored;
-    if (!inserting) {
-        db::Statement query(m_conn, QStringLiteral("Select Date, ClrNDX, Code, Sub1, DentName, "
-                                                   "Main, DentCount, TFClr, TRClr From Edit "
-                                                   "Where ID=:ID And PatID=:PatID"));
-        query.bind({{kId, id}, {QStringLiteral("PatID"), m_patient.PatID}});
-        if (!query.next())
-            throw db::DbError(QStringLiteral("This treatment line is no longer stored for %1: it "
-                                             "was deleted or belongs to another patient.")
-                                  .arg(m_patient.name));
-        stored = QVariantMap();
-        for (const char *column : {"Date", "ClrNDX", "Code", "Sub1", "DentName", "Main",
-                                   "DentCount", "TFClr", "TRClr"})
-            stored->insert(QLatin1String(column), query.value(QLatin1String(column)));
-        const QString refusal = lockRefusal(stored->value(QStringLiteral("Date")), today);
-        if (!refusal.isEmpty())
-            throw db::DbError(refusal);
-    }
-    const QString refusal = lockRefusal(date, today);
-    if (!refusal.isEmpty())
-        throw db::DbError(refusal);
-
+LineValues lineValues(const TreatmentLines::Row &row, const TreatmentLines::Row &before,
+                      const TreatmentLines::Patient &patient, qint64 count, const QDate &date)
+{
     const auto text = [&](const char *column) { return textOf(row(QLatin1String(column))); };
     const auto integer = [&](const char *column, qlonglong empty) {
         return numberOr(row(QLatin1String(column)), empty);
@@ -158,27 +129,29 @@ TreatmentLines::Written TreatmentLines::write(const Row &row) const
     const QString code = text("Code");
     const QString sub1 = text("Sub1");
 
-    Written written{id, {}};
+    LineValues v;
     // The pen and state columns the chart draws from follow the state, as an application in
     // that state would have written them; a line whose state is unchanged keeps its own.
     QVariant pen = row(QStringLiteral("TFClr"));
     QVariant penRight = row(QStringLiteral("TRClr"));
-    int drawnState = int(integer("TfClrNDX", state));
-    int drawnStateRight = int(integer("TrClrNDX", state));
-    if (inserting || integer("ClrNDX", 0) != numberOr(stored->value("ClrNDX"), 0)) {
+    v.drawnState = int(integer("TfClrNDX", state));
+    v.drawnStateRight = int(integer("TrClrNDX", state));
+    if (!before || integer("ClrNDX", 0) != numberOr(before(QStringLiteral("ClrNDX")), 0)) {
         pen = penRight = TreatmentMenus::colorOf(state);
-        drawnState = drawnStateRight = state;
+        v.drawnState = v.drawnStateRight = state;
     }
     // The copy's name carries the code, the date and the item, as the chart gives it.
-    QString objectName = text("ObjectName");
+    v.objectName = text("ObjectName");
     if (!code.isEmpty()
-        && (inserting || date != db::SqlValue::toDate(stored->value("Date"))
-            || sub1 != textOf(stored->value("Sub1")) || code != textOf(stored->value("Code"))))
-        objectName = TreatmentApplier::objectName(ChartTemplates::normalisedCode(code), date, sub1);
+        && (!before || date != db::SqlValue::toDate(before(QStringLiteral("Date")))
+            || sub1 != textOf(before(QStringLiteral("Sub1")))
+            || code != textOf(before(QStringLiteral("Code")))))
+        v.objectName = TreatmentApplier::objectName(ChartTemplates::normalisedCode(code), date,
+                                                    sub1);
 
-    db::Params p;
-    p.set(QStringLiteral("PatNo"), m_patient.PatNo);
-    p.set(QStringLiteral("PatID"), m_patient.PatID);
+    db::Params &p = v.params;
+    p.set(QStringLiteral("PatNo"), patient.PatNo);
+    p.set(QStringLiteral("PatID"), patient.PatID);
     p.set(QStringLiteral("Drno"), QString());
     p.set(QStringLiteral("Code"), code);
     p.set(QStringLiteral("Date"), db::SqlValue::isNull(row(QStringLiteral("Date")))
@@ -188,14 +161,14 @@ TreatmentLines::Written TreatmentLines::write(const Row &row) const
     p.set(QStringLiteral("MainID"), integer("MainID", 0));
     // The line's own doctor: what the doctor box filters by is never written into it.
     p.set(QStringLiteral("Plan"), text("Plan"));
-    p.set(QStringLiteral("patname"), m_patient.name);
+    p.set(QStringLiteral("patname"), patient.name);
     p.set(QStringLiteral("Sub1"), sub1);
     p.set(QStringLiteral("Price"), money("Price"));
     p.set(QStringLiteral("Units"), money("Units"));
     p.set(QStringLiteral("MatColor"), text("MatColor"));
     p.set(QStringLiteral("FirstDentName"), text("FirstDentName"));
     p.set(QStringLiteral("LastDentName"), text("LastDentName"));
-    p.set(QStringLiteral("DentCount"), *count);
+    p.set(QStringLiteral("DentCount"), count);
     p.set(QStringLiteral("Del"), money("Del"));
     p.set(QStringLiteral("Sub2"), text("Sub2"));
     p.set(QStringLiteral("QurtOfCircle"), text("QurtOfCircle"));
@@ -208,33 +181,90 @@ TreatmentLines::Written TreatmentLines::write(const Row &row) const
     p.set(QStringLiteral("TFClr"), numberOr(pen, noColour));
     p.set(QStringLiteral("TRClr"), numberOr(penRight, noColour));
     p.set(QStringLiteral("ClrNDX"), state);
-    p.set(QStringLiteral("TfClrNDX"), drawnState);
-    p.set(QStringLiteral("TrClrNDX"), drawnStateRight);
+    p.set(QStringLiteral("TfClrNDX"), v.drawnState);
+    p.set(QStringLiteral("TrClrNDX"), v.drawnStateRight);
     p.set(QStringLiteral("Hach"), integer("Hach", 1));
     p.set(QStringLiteral("Note"), text("Note"));
-    p.set(QStringLiteral("ObjectName"), objectName);
+    p.set(QStringLiteral("ObjectName"), v.objectName);
     p.set(QStringLiteral("Posted"), db::SqlValue::toFlag(row(QStringLiteral("Posted"))) ? 1 : 0);
-    p.set(QStringLiteral("Checked"), db::SqlValue::toFlag(row(QStringLiteral("Checked"))) ? 1 : 0);
+    p.set(QStringLiteral("Checked"),
+          db::SqlValue::toFlag(row(QStringLiteral("Checked"))) ? 1 : 0);
+    return v;
+}
 
+} // namespace
+
+TreatmentLines::Written TreatmentLines::write(const Row &row, const Row &asRead) const
+{
+    bool numeric = false;
+    const qlonglong id = db::SqlValue::toInt(row(kId), &numeric);
+    const bool inserting = !numeric || id < 1;
+    const std::optional<qint64> count = countOf(row(QStringLiteral("DentCount")));
+    if (!count || *count < 1)
+        throw db::DbError(QStringLiteral("\"Count\" must be a whole number of 1 or more."));
+    const QDate date = db::SqlValue::toDate(row(QStringLiteral("Date")));
+    if (!date.isValid())
+        throw db::DbError(QStringLiteral("The treatment line has no date."));
+    const QDate today = QDate::currentDate();
+
+    // The check of what is stored and the write see one state of the file.
     db::Transaction tx(m_conn);
     StoredPatient::require(m_conn, m_patient.PatID, m_patient.name);
+    QVariantMap stored;
+    if (!inserting) {
+        db::Statement query(m_conn,
+                            QStringLiteral("Select * From Edit Where ID=:ID And PatID=:PatID"));
+        query.bind({{kId, id}, {QStringLiteral("PatID"), m_patient.PatID}});
+        if (!query.next())
+            throw db::StaleRowError(QStringLiteral("Edit"), id, true, {});
+        for (int col = 0; col < query.columnCount(); ++col)
+            stored.insert(query.columnName(col).toLower(), query.value(col));
+        // The lock keeps a past line as it is, every column of it.
+        const QString refusal = lockRefusal(stored.value(QStringLiteral("date")), today);
+        if (!refusal.isEmpty())
+            throw db::DbError(refusal);
+    }
+    const QString refusal = lockRefusal(date, today);
+    if (!refusal.isEmpty())
+        throw db::DbError(refusal);
+
+    // Without the window's copy, the line as stored now is what the change is made over.
+    const Row storedRow = [&stored](const QString &column) {
+        return stored.value(column.toLower());
+    };
+    const Row before = inserting ? Row() : (asRead ? asRead : storedRow);
+    const LineValues now = lineValues(row, before, m_patient, *count, date);
+
+    Written written{id, {}};
     if (inserting) {
-        m_conn.exec(TreatmentApplier::insertSql(), p);
+        m_conn.exec(TreatmentApplier::insertSql(), now.params);
         written.id = m_conn.lastInsertId();
         // The discount is not among the chart's columns: it is the statement's own.
         m_conn.exec(QStringLiteral("Update Edit Set Del=:Del Where ID=:ID"),
-                    {{QStringLiteral("Del"), p.value(QStringLiteral("Del"))}, {kId, written.id}});
+                    {{QStringLiteral("Del"), now.params.value(QStringLiteral("Del"))},
+                     {kId, written.id}});
     } else {
-        p.set(kId, id);
-        if (m_conn.exec(updateSql, p) != 1)
-            throw db::DbError(QStringLiteral("The treatment line was not found."));
-        const bool workChanged = text("DentName") != textOf(stored->value("DentName"))
-                                 || text("Main") != textOf(stored->value("Main"))
-                                 || sub1 != textOf(stored->value("Sub1"))
-                                 || *count != numberOr(stored->value("DentCount"), 0);
+        const std::optional<qint64> countRead = countOf(before(QStringLiteral("DentCount")));
+        const LineValues read =
+            lineValues(before, before, m_patient, countRead.value_or(1),
+                       db::SqlValue::toDate(before(QStringLiteral("Date"))));
+        db::GuardedUpdate(QStringLiteral("Edit"), kId, id)
+            .within(QStringLiteral("PatID=:gl_PatID"), {{QStringLiteral("gl_PatID"), m_patient.PatID}})
+            .changeEach(now.params, read.params, before)
+            .run(m_conn);
+        const auto storedText = [&](const char *column) {
+            return textOf(stored.value(QString::fromLatin1(column).toLower()));
+        };
+        const bool workChanged = textOf(row(QStringLiteral("DentName"))) != storedText("DentName")
+                                 || textOf(row(QStringLiteral("Main"))) != storedText("Main")
+                                 || textOf(row(QStringLiteral("Sub1"))) != storedText("Sub1")
+                                 || *count != numberOr(stored.value(QStringLiteral("dentcount")), 0);
         if (workChanged) {
-            WorkOrders(m_conn).followLine({id, m_patient.PatID, m_patient.name, text("Main"),
-                                           sub1, text("DentName"), int(*count), date});
+            WorkOrders(m_conn).followLine({id, m_patient.PatID, m_patient.name,
+                                           textOf(row(QStringLiteral("Main"))),
+                                           textOf(row(QStringLiteral("Sub1"))),
+                                           textOf(row(QStringLiteral("DentName"))), int(*count),
+                                           date});
         }
     }
     tx.commit();
@@ -242,11 +272,11 @@ TreatmentLines::Written TreatmentLines::write(const Row &row) const
     written.filled = {{QStringLiteral("PatID"), m_patient.PatID},
                       {QStringLiteral("PatNo"), m_patient.PatNo},
                       {QStringLiteral("DentCount"), *count},
-                      {QStringLiteral("TFClr"), p.value(QStringLiteral("TFClr"))},
-                      {QStringLiteral("TRClr"), p.value(QStringLiteral("TRClr"))},
-                      {QStringLiteral("TfClrNDX"), drawnState},
-                      {QStringLiteral("TrClrNDX"), drawnStateRight},
-                      {QStringLiteral("ObjectName"), objectName}};
+                      {QStringLiteral("TFClr"), now.params.value(QStringLiteral("TFClr"))},
+                      {QStringLiteral("TRClr"), now.params.value(QStringLiteral("TRClr"))},
+                      {QStringLiteral("TfClrNDX"), now.drawnState},
+                      {QStringLiteral("TrClrNDX"), now.drawnStateRight},
+                      {QStringLiteral("ObjectName"), now.objectName}};
     return written;
 }
 

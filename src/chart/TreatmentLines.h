@@ -55,17 +55,19 @@ public:
     // Why the lock keeps a line of this date from being changed or deleted; empty when it may.
     static QString lockRefusal(const QVariant &lineDate, const QDate &today = QDate::currentDate());
 
-    // Writes the line: inserted when its ID is below 1, otherwise its stored row of this patient
-    // is updated and the line's work orders follow its teeth, count and work. Returns the key
-    // and the values the chart's columns took from the line's state, code, date and item.
-    // Throws db::DbError: a count below 1, the lock, a line that is not this patient's, a
-    // patient deleted meanwhile.
+    // Writes the line: inserted when its ID is below 1, otherwise what differs from asRead (the
+    // line as the window read it; the stored line when none is given) is written over what was
+    // read, and the line's work orders follow its teeth, count and work. Returns the key and the
+    // values the chart's columns took from the line's state, code, date and item.
+    // Throws db::StaleRowError, writing nothing, when the line changed since it was read or is
+    // no longer this patient's; db::DbError: a count below 1, the lock, a patient deleted
+    // meanwhile.
     struct Written
     {
         qlonglong id = 0;
         QVariantMap filled;
     };
-    Written write(const Row &row) const;
+    Written write(const Row &row, const Row &asRead = {}) const;
     // Deletes the line of this patient and its laboratory work orders, in one transaction.
     // Throws db::DbError: the lock, a line that is not this patient's.
     void remove(qlonglong lineId) const;

@@ -2,6 +2,7 @@
 #include "Money.h"
 #include "SqlValue.h"
 #include "Statement.h"
+#include "WriteNotices.h"
 
 #include <sqlite3.h>
 
@@ -457,12 +458,13 @@ void configureEngine()
 
 } // namespace
 
-Connection::Connection(QObject *parent) : QObject(parent) {}
+Connection::Connection(QObject *parent) : QObject(parent), m_notices(new WriteNotices(*this)) {}
 
 Connection::~Connection()
 {
     if (m_db) {
         Q_EMIT aboutToClose();
+        m_notices->detach();
         sqlite3_close_v2(m_db);
     }
 }
@@ -522,6 +524,7 @@ void Connection::open(const QString &path)
     }
     registerFunctions();
     sqlite3_progress_handler(m_db, 1000, &Connection::progressHandler, this);
+    m_notices->attach(m_db);
     Q_EMIT opened();
 }
 
@@ -531,6 +534,7 @@ void Connection::close()
         return;
     checkPumping();
     Q_EMIT aboutToClose();
+    m_notices->detach();
     sqlite3_close_v2(m_db);
     m_db = nullptr;
     m_path.clear();

@@ -18,6 +18,7 @@ struct sqlite3;
 namespace db {
 
 class Statement;
+class WriteNotices;
 
 // What MoneySum adds for one amount stored as a whole number or a real: Money's thousandths,
 // rounded as Money rounds a stored amount.
@@ -58,6 +59,11 @@ public:
     qlonglong lastInsertId() const;
     int changes() const;
     bool inTransaction() const;
+    // A statement is running, or work that holds a Busy scope: a statement started now from the
+    // event loop would be refused.
+    bool isBusy() const { return m_busyDepth > 0 || m_pumpDepth > 0; }
+    // The rows written through this connection, told to the windows once the writing is over.
+    WriteNotices &writeNotices() const { return *m_notices; }
     // A number that differs from the one given before whenever another connection, here or at
     // another desk, committed to the file in between (the engine's data version).
     qint64 commitsByOthers();
@@ -125,6 +131,7 @@ private:
 
     sqlite3 *m_db = nullptr;
     QString m_path;
+    WriteNotices *m_notices = nullptr; // a child of this connection
     std::function<void()> m_pump;
     int m_pumpIntervalMs = 100;
     qint64 m_lastPumpMs = 0;

@@ -1,4 +1,5 @@
 #include "Dataset.h"
+#include "GuardedUpdate.h"
 #include "KeyParts.h"
 #include "PackedRow.h"
 #include "ReadAside.h"
@@ -707,7 +708,21 @@ void Dataset::post()
         Q_EMIT stateChanged();
         return;
     }
-    if (m_memory || m_cached) {
+    if (m_rowWriter && !m_memory && !m_cached) {
+        if (m_postCheck)
+            m_postCheck();
+        AsRead asRead;
+        if (!inserting) {
+            const RowCells read = row.original.empty() ? row.values : row.original;
+            asRead = [this, read](const QString &field) {
+                const int col = fieldIndex(field);
+                return col >= 0 && col < int(read.size()) ? read[size_t(col)] : QVariant();
+            };
+        }
+        m_rowWriter(asRead); // throws: the row stays in its edit state
+        row.status = RowStatus::Unchanged;
+        row.original.clear();
+    } else if (m_memory || m_cached) {
         if (m_postCheck)
             m_postCheck();
         if (inserting)
@@ -854,18 +869,15 @@ void Dataset::writeRow(Row &row)
     const QVariant key = row.original.empty() ? row.values[keyCol] : row.original[keyCol];
     if (columns.isEmpty())
         return;
-    QStringList sets;
-    for (int i = 0; i < columns.size(); ++i)
-        sets.append(QStringLiteral("%1=?%2").arg(quoted(columns[i])).arg(i + 1));
-    const QString sql = QStringLiteral("Update %1 Set %2 Where %3=?%4")
-                            .arg(quoted(m_updateTable), sets.join(QLatin1Char(',')), quoted(m_keyField))
-                            .arg(columns.size() + 1);
-    Statement statement(*m_conn, sql);
-    for (int i = 0; i < int(values.size()); ++i)
-        SqlValue::bind(statement.handle(), i + 1, values[i]);
-    SqlValue::bind(statement.handle(), int(values.size()) + 1, key);
-    if (statement.execute() == 0)
-        throw DbError(QStringLiteral("The row was not found: another user may have deleted it."));
+    // Only what changed since the row was read, and only while the stored row still holds
+    // what was read: another window's or another desk's change is never written over.
+    GuardedUpdate update(m_updateTable, m_keyField, key);
+    for (int i = 0; i < columns.size(); ++i) {
+        const int col = fieldIndex(columns[i]);
+        const QVariant asRead = row.original.empty() ? row.values[col] : row.original[col];
+        update.change(columns[i], asRead, values[size_t(i)]);
+    }
+    update.run(*m_conn);
 }
 
 void Dataset::reReadRow(Row &row)

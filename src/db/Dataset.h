@@ -160,6 +160,17 @@ public:
     // write's own transaction. Throwing DbError refuses the post: the error reaches post()'s
     // caller and the row stays in edit.
     void setPostCheck(std::function<void()> check) { m_postCheck = std::move(check); }
+    // A table with rules of its own writes its rows itself: post() calls the writer, with the
+    // row current, in place of its own write. asRead gives the row's values as read, by field
+    // name; it is empty for a new row. The writer may set values of the row (its new key, what
+    // its rules filled in); once it returns, those values are what the row was read as, for the
+    // next change. Throwing refuses the post: the error reaches post()'s caller and the row
+    // stays in edit.
+    using AsRead = std::function<QVariant(const QString &field)>;
+    void setRowWriter(std::function<void(const AsRead &asRead)> writer)
+    {
+        m_rowWriter = std::move(writer);
+    }
 
     State state() const { return m_state; }
     void edit();   // current row into Edit state
@@ -363,6 +374,7 @@ private:
     bool m_readOnly = false;
     bool m_cached = false;
     std::function<void()> m_postCheck;
+    std::function<void(const AsRead &)> m_rowWriter;
     int m_editRow = -1; // store index of the row in Edit/Insert
 
     struct Window

@@ -6,7 +6,14 @@ class TableCollector : public SourceRowSink
 {
 public:
     void begin(const SourceTable &layout, int) override { table = layout; }
-    void row(const QVariantList &values) override { table.appendRow(values); }
+    void row(const SourceCells &cells) override
+    {
+        QVariantList values;
+        values.reserve(qsizetype(cells.size()));
+        for (const SourceCell &cell : cells)
+            values.append(cell.toVariant());
+        table.appendRow(values);
+    }
 
     SourceTable table;
 };

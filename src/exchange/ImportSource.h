@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SourceCell.h"
 #include "SourceTable.h"
 
 #include <QString>
@@ -13,7 +14,9 @@ public:
     // The table's stored name and its columns (a table without rows), and how many rows the
     // source says it holds, or -1 when it cannot tell.
     virtual void begin(const SourceTable &layout, int rowCount) = 0;
-    virtual void row(const QVariantList &values) = 0;
+    // The cells of one row in the layout's column order; they are the reader's, refilled for
+    // the next row.
+    virtual void row(const SourceCells &cells) = 0;
 };
 
 // Where the previous version's records are read from. connect() and readRows() throw
@@ -27,6 +30,9 @@ public:
     virtual bool isConnected() const = 0;
     // Whether the open file holds the table; the name is matched without regard to case.
     virtual bool hasTable(const QString &name) = 0;
+    // Throws ImportError, naming the file and the table, when one of these tables (those the
+    // file holds) is damaged or cut short, before anything is read from any of them.
+    virtual void checkTables(const QStringList &names) { Q_UNUSED(names); }
     // Hands every row of the table to sink as it is read, keeping none of them; the name is
     // matched without regard to case.
     virtual void readRows(const QString &name, SourceRowSink &sink) = 0;

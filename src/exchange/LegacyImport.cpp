@@ -15,6 +15,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <limits>
@@ -56,21 +59,23 @@ int rowsNamingSeveralPatients(db::Connection &target)
 // the imported patients keep it in MainID, while their numbers may have changed on the way
 // (they take the old MainID when there was one). A row that carries only the old patient
 // number finds the key (or the new number of a patient without one) through the file's own
-// patients; a file without patients leaves the local numbers as the only guide. A key or number
-// shared by several patients names none.
+// patients. A number that no patient of the file had is read as the number a patient has now,
+// as the previous version's own re-link read every number. A key or number shared by several
+// patients names none.
 QString patientOf(const QString &table, bool orByName)
 {
     const QString byKey = QStringLiteral(
         "(Select k.PatID From temp.ImportPatientKeys k Where k.OldKey = cast(%1.PatID As Text))");
     const QString byOldNumber = QStringLiteral(
         "(Select k.PatID From temp.ImportOldNumbers n Join temp.ImportPatientKeys k "
-        "On k.OldKey = n.OldKey Where n.OldNo = %1.PatNo)");
+        "On k.OldKey = n.OldKey Where n.OldNo = %1.PatNo And n.Holders = 1)");
     // An old patient without a key is known here only by the number it was given.
     const QString byNewNumber = QStringLiteral(
         "(Select l.PatID From temp.ImportOldNumbers n Join temp.ImportKeylessPatients l "
-        "On l.PatNo = n.NewNo Where n.OldNo = %1.PatNo And n.OldKey Is Null)");
+        "On l.PatNo = n.NewNo Where n.OldNo = %1.PatNo And n.Holders = 1 And n.OldKey Is Null)");
     const QString byLocalNumber = QStringLiteral(
-        "(Select l.PatID From temp.ImportLocalNumbers l Where l.PatNo = %1.PatNo)");
+        "(Select l.PatID From temp.ImportLocalNumbers l Where l.PatNo = %1.PatNo "
+        "And Not Exists (Select 1 From temp.ImportOldNumbers n Where n.OldNo = %1.PatNo))");
     const QString byName = QStringLiteral(
         "(Case When trim(coalesce(%1.PatName, '')) <> '' Then (Select Case When Count(*) = 1 "
         "Then min(PatID) End From (Select p.PatID From Patients p "
@@ -142,7 +147,8 @@ const QLatin1String kDropStage("Drop Table If Exists temp.ImportRows");
 const char *const kPatientLookups[] = {"ImportPatientKeys", "ImportKeylessPatients",
                                        "ImportOldNumbers", "ImportLocalNumbers",
                                        "ImportOldPatients"};
-const char *const kOtherLookups[] = {"ImportOwners", "ImportPatientNames", "ImportPatterns"};
+const char *const kOtherLookups[] = {"ImportOwners", "ImportPatientNames", "ImportPatterns",
+                                     "ImportHeaders"};
 // Rows written or re-linked in one statement: short enough for the bar to move.
 constexpr int kBlock = 10000;
 
@@ -168,6 +174,40 @@ private:
     db::Connection &m_conn;
 };
 
+// The staged value as the connection stores it, without a QVariant on the way.
+void bindCell(sqlite3_stmt *stmt, int index, const SourceCell &cell)
+{
+    using Kind = SourceCell::Kind;
+    switch (cell.kind) {
+    case Kind::Null:
+        sqlite3_bind_null(stmt, index);
+        return;
+    case Kind::Flag:
+    case Kind::Integer:
+        sqlite3_bind_int64(stmt, index, cell.integer);
+        return;
+    case Kind::Number:
+        sqlite3_bind_double(stmt, index, cell.number);
+        return;
+    case Kind::Date: {
+        char text[24];
+        const int length = SourceCell::dateText(cell.number, text);
+        if (length == 0)
+            sqlite3_bind_null(stmt, index);
+        else
+            sqlite3_bind_text(stmt, index, text, length, SQLITE_TRANSIENT);
+        return;
+    }
+    case Kind::Text:
+        // An empty text is a text, not Null.
+        sqlite3_bind_text16(stmt, index,
+                            cell.text.isNull() ? static_cast<const void *>(u"")
+                                               : static_cast<const void *>(cell.text.utf16()),
+                            int(cell.text.size() * 2), SQLITE_TRANSIENT);
+        return;
+    }
+}
+
 // One row per distinct value of a column, ordered, Null first: what grouping the source by
 // that column gives. Only the values are kept, not the rows.
 class DistinctValues : public SourceRowSink
@@ -184,21 +224,24 @@ public:
         }
         m_layout = SourceTable(layout.name(), {layout.columns().at(m_index)});
     }
-    void row(const QVariantList &values) override
+    void row(const SourceCells &cells) override
     {
-        const QVariant &value = values.value(m_index);
-        if (value.isNull())
+        const SourceRow row(m_layout, cells, 0);
+        if (std::size_t(m_index) >= cells.size() || cells[std::size_t(m_index)].isNull())
             m_hasNull = true;
         else
-            m_values.insert(value.toString());
+            m_values.insert(row.text(m_index));
     }
     void feed(SourceRowSink &sink) const
     {
         sink.begin(m_layout, int(m_values.size()) + (m_hasNull ? 1 : 0));
+        SourceCells cells(1);
         if (m_hasNull)
-            sink.row({QVariant()});
-        for (const QString &value : m_values)
-            sink.row({value});
+            sink.row(cells);
+        for (const QString &value : m_values) {
+            cells[0].setText(value);
+            sink.row(cells);
+        }
     }
 
 private:
@@ -263,10 +306,16 @@ public:
         m_layout = layout;
         m_expected = rowCount;
         m_sources.clear();
-        for (const TableImport::Column &column : m_table.columns)
+        m_fixed.clear();
+        for (const TableImport::Column &column : m_table.columns) {
             m_sources.push_back(column.source.isEmpty() ? -1 : layout.columnIndex(column.source));
+            m_fixed.push_back(column.kind == TableImport::Column::Kind::Fixed
+                                  ? SourceCell::fromVariant(column.value)
+                                  : SourceCell());
+        }
         const QStringList targets = m_table.targetColumns();
-        m_values.assign(targets.size(), QVariant());
+        m_values.assign(std::size_t(targets.size()), SourceCell());
+        m_today = SourceRow::today();
         m_conn.exec(kDropStage);
         m_conn.exec(QStringLiteral("Create Temp Table ImportRows (%1)").arg(quotedList(targets)));
         QStringList places;
@@ -281,15 +330,15 @@ public:
         m_begun = true;
     }
 
-    void row(const QVariantList &values) override
+    void row(const SourceCells &cells) override
     {
         const int index = m_read++;
-        SourceRow row(m_layout, values, index);
+        SourceRow row(m_layout, cells, index, m_today);
         convert(row);
         m_bar.step(0, m_read, m_expected);
         using RowErrors = TableImport::RowErrors;
-        const QStringList errors = row.errors();
-        if (!errors.isEmpty()) {
+        if (row.hasErrors()) {
+            const QStringList errors = row.errors();
             switch (m_table.rowErrors) {
             case RowErrors::SkipQuietly:
                 return;
@@ -313,7 +362,7 @@ public:
         try {
             m_insert->reset();
             for (int i = 0; i < int(m_values.size()); ++i)
-                db::SqlValue::bind(m_insert->handle(), i + 1, m_values[i]);
+                bindCell(m_insert->handle(), i + 1, m_values[std::size_t(i)]);
             m_insert->execute();
         } catch (const db::DbError &e) {
             if (m_table.rowErrors != RowErrors::SkipQuietly) {
@@ -342,43 +391,41 @@ private:
     void convert(const SourceRow &row)
     {
         using Kind = TableImport::Column::Kind;
-        int slot = 0;
+        std::size_t slot = 0;
         for (std::size_t c = 0; c < m_table.columns.size(); ++c) {
             const TableImport::Column &column = m_table.columns[c];
             const int source = m_sources[c];
             if (source < 0 && !column.source.isEmpty())
                 row.value(column.source); // names the missing column
-            QVariant &value = m_values[slot];
+            SourceCell &value = m_values[slot];
             switch (column.kind) {
             case Kind::Text:
-                value = row.text(source);
+                value.setText(row.text(source));
                 break;
             case Kind::Integer:
-                value = row.integer(source, column.value.toInt());
+                value.setInteger(row.integer(source, column.value.toInt()));
                 break;
             case Kind::Number:
-                value = row.number(source);
+                value.setNumber(row.number(source));
                 break;
             case Kind::Date:
-                value = row.date(source);
+                value.setDate(row.day(source));
                 break;
             case Kind::Flag:
-                value = row.flag(source);
-                break;
             case Kind::FlagNumber:
-                value = row.flag(source) ? 1 : 0;
+                value.setInteger(row.flag(source) ? 1 : 0);
                 break;
             case Kind::Fixed:
-                value = column.value;
+                value = m_fixed[c];
                 break;
             case Kind::Computed: {
                 const QVariantList computed = column.compute(row);
                 for (int t = 0; t < column.targets.size(); ++t)
-                    m_values[slot + t] = computed.value(t);
+                    m_values[slot + std::size_t(t)] = SourceCell::fromVariant(computed.value(t));
                 break;
             }
             }
-            slot += int(column.targets.size());
+            slot += std::size_t(column.targets.size());
         }
     }
 
@@ -393,7 +440,9 @@ private:
     bool m_begun = false;
     bool m_open = false;
     std::vector<int> m_sources;
-    std::vector<QVariant> m_values;
+    std::vector<SourceCell> m_fixed; // per column, the value of a fixed one
+    std::vector<SourceCell> m_values;
+    double m_today = 0;
     std::unique_ptr<db::Statement> m_insert;
 };
 
@@ -419,10 +468,37 @@ void LegacyImport::progress(int value, int maximum) const
         onProgress(value, maximum);
 }
 
-bool LegacyImport::connectSource()
+QStringList LegacyImport::sourceTables(const Groups &g)
+{
+    QStringList tables;
+    const auto add = [&](bool ticked, std::initializer_list<const char *> names) {
+        if (!ticked)
+            return;
+        for (const char *name : names) {
+            if (!tables.contains(QLatin1String(name)))
+                tables.append(QString::fromLatin1(name));
+        }
+    };
+    // The rows that name their patient find it through the file's patients.
+    add(g.patients || g.edit || g.med || g.toothInfo || g.helth || g.notes || g.works,
+        {"Patients"});
+    add(g.edit, {"Edit"});
+    add(g.med, {"Med", "MainMed"});
+    add(g.toothInfo, {"ToothInfo"});
+    add(g.payments, {"Accounts"});
+    add(g.helth, {"Helth"});
+    add(g.notes, {"Notes"});
+    add(g.mainEdit, {"MainEdit"});
+    add(g.works, {"Works"});
+    add(g.mat, {"Mat"});
+    return tables;
+}
+
+bool LegacyImport::connectSource(const QStringList &tables)
 {
     try {
         m_source.connect();
+        m_source.checkTables(tables);
     } catch (const ImportError &e) {
         message(e.message());
         return false;
@@ -433,7 +509,8 @@ bool LegacyImport::connectSource()
 
 int LegacyImport::importTable(const TableImport &table, const std::vector<Link> &links,
                               const std::vector<Relink> &relinks,
-                              const std::function<void()> &beforeWrite)
+                              const std::function<void()> &beforeWrite,
+                              const std::function<void()> &afterWrite)
 {
     Progress bar(*this, relinks.empty() ? 2 : 3);
     const StageCleanup cleanup(m_target);
@@ -451,7 +528,7 @@ int LegacyImport::importTable(const TableImport &table, const std::vector<Link> 
     }
     if (beforeWrite)
         beforeWrite();
-    replaceFromStage(table, links, rows, bar);
+    replaceFromStage(table, links, rows, bar, afterWrite);
     m_target.exec(kDropStage);
     if (!table.countMessage.isEmpty())
         message(table.countMessage + QString::number(rows));
@@ -478,7 +555,8 @@ int LegacyImport::importTable(const TableImport &table, const std::vector<Link> 
 }
 
 void LegacyImport::replaceFromStage(const TableImport &table, const std::vector<Link> &links,
-                                    int rows, Progress &bar)
+                                    int rows, Progress &bar,
+                                    const std::function<void()> &afterWrite)
 {
     const QStringList targets = table.targetColumns();
     QStringList values;
@@ -509,6 +587,8 @@ void LegacyImport::replaceFromStage(const TableImport &table, const std::vector<
         copy.execute();
         bar.step(1, lo + kBlock - 1, rows);
     }
+    if (afterWrite)
+        afterWrite();
     tx.commit();
     bar.step(1, 1, 1);
 }
@@ -545,9 +625,9 @@ public:
     {
     }
     void begin(const SourceTable &layout, int) override { m_layout = layout; }
-    void row(const QVariantList &values) override
+    void row(const SourceCells &cells) override
     {
-        const SourceRow row(m_layout, values, m_read++);
+        const SourceRow row(m_layout, cells, m_read++);
         const QString mainId = QStringLiteral("MainID");
         const int number = row.integer(QStringLiteral("PatNo"));
         const QString key = row.text(QStringLiteral("PatID"));
@@ -580,8 +660,9 @@ void LegacyImport::lookUpPatients()
                                  "(OldKey Text Primary Key, PatID Integer) Without Rowid"));
     m_target.exec(QStringLiteral("Create Temp Table ImportKeylessPatients "
                                  "(PatNo Integer Primary Key, PatID Integer)"));
-    m_target.exec(QStringLiteral("Create Temp Table ImportOldNumbers "
-                                 "(OldNo Integer Primary Key, OldKey Text, NewNo Integer)"));
+    // Every number the file's patients had, and how many had it.
+    m_target.exec(QStringLiteral("Create Temp Table ImportOldNumbers (OldNo Integer Primary Key, "
+                                 "OldKey Text, NewNo Integer, Holders Integer)"));
     m_target.exec(QStringLiteral("Create Temp Table ImportLocalNumbers "
                                  "(PatNo Integer Primary Key, PatID Integer)"));
     // Patients typed in here have MainID 0 (or a family account number, which is why a key
@@ -595,12 +676,11 @@ void LegacyImport::lookUpPatients()
         "Where coalesce(PatID, 0) = 0 And coalesce(PatNo, 0) <> 0)")).toBool();
     if (!byNumber)
         return;
-    if (!m_source.hasTable(QStringLiteral("Patients"))) {
-        m_target.exec(QStringLiteral(
-            "Insert Into temp.ImportLocalNumbers Select PatNo, min(PatID) From Patients "
-            "Where coalesce(PatNo, 0) <> 0 Group By PatNo Having Count(*) = 1"));
+    m_target.exec(QStringLiteral(
+        "Insert Into temp.ImportLocalNumbers Select PatNo, min(PatID) From Patients "
+        "Where coalesce(PatNo, 0) <> 0 Group By PatNo Having Count(*) = 1"));
+    if (!m_source.hasTable(QStringLiteral("Patients")))
         return;
-    }
     m_target.exec(QStringLiteral("Create Temp Table ImportOldPatients (OldNo Integer, "
                                  "OldKey Text, NewNo Integer)"));
     {
@@ -610,8 +690,8 @@ void LegacyImport::lookUpPatients()
         tx.commit();
     }
     m_target.exec(QStringLiteral(
-        "Insert Into temp.ImportOldNumbers Select OldNo, max(OldKey), max(NewNo) "
-        "From temp.ImportOldPatients Group By OldNo Having Count(*) = 1"));
+        "Insert Into temp.ImportOldNumbers Select OldNo, max(OldKey), max(NewNo), Count(*) "
+        "From temp.ImportOldPatients Group By OldNo"));
     m_target.exec(QStringLiteral("Drop Table temp.ImportOldPatients"));
     m_target.exec(QStringLiteral(
         "Insert Into temp.ImportKeylessPatients Select PatNo, min(PatID) From Patients "
@@ -754,18 +834,52 @@ QString LegacyImport::severalPatientsText(int rows)
                           "matches several patients: %1").arg(rows);
 }
 
-QString LegacyImport::toothRecordsWithoutPatientText(int rows)
+QString LegacyImport::withoutPatientText(const QString &table, int rows)
 {
-    return QStringLiteral("Tooth records left without a patient: %1").arg(rows);
+    static const QHash<QString, QString> kinds = {
+        {QStringLiteral("Edit"), QStringLiteral("Treatment lines")},
+        {QStringLiteral("Med"), QStringLiteral("Prescription lines")},
+        {QStringLiteral("ToothInfo"), QStringLiteral("Tooth records")},
+        {QStringLiteral("Helth"), QStringLiteral("Health rows")},
+        {QStringLiteral("Notes"), QStringLiteral("Notes")},
+        {QStringLiteral("Works"), QStringLiteral("Laboratory works")},
+    };
+    return QStringLiteral("%1 left without a patient: %2").arg(kinds.value(table, table)).arg(rows);
+}
+
+void LegacyImport::makePrescriptionHeaders()
+{
+    // A line belongs to its patient's prescription of that number; lines of no patient keep
+    // their number and date in a header of no patient, which no patient's list shows, rather
+    // than point at another patient's prescription.
+    const auto owner = [](const QString &table) {
+        return QStringLiteral("(Case When %1.PatID Is Not Null Then 'p' || %1.PatID "
+                              "Else 'n' || coalesce(%1.PatName, '') End)").arg(table);
+    };
+    m_target.exec(QStringLiteral("Delete From MedHed"));
+    m_target.exec(QStringLiteral(
+        "Insert Into MedHed (ListID, Notes, ListDate, Date, PatID, PatName) "
+        "Select Med.ListID, '', min(Med.ListDate), min(Med.ListDate), Med.PatID, "
+        "coalesce((Select p.PatName From Patients p Where p.PatID = Med.PatID), Med.PatName) "
+        "From Med Group By %1, Med.ListID Order By min(Med.ID)").arg(owner(QStringLiteral("Med"))));
+    m_target.exec(QStringLiteral("Drop Table If Exists temp.ImportHeaders"));
+    m_target.exec(QStringLiteral("Create Temp Table ImportHeaders (Owner Text, Number Integer, "
+                                 "ID Integer, Primary Key (Owner, Number)) Without Rowid"));
+    m_target.exec(QStringLiteral("Insert Into temp.ImportHeaders Select %1, ListID, ID "
+                                 "From MedHed").arg(owner(QStringLiteral("MedHed"))));
+    m_target.exec(QStringLiteral("Update Med Set ListID = (Select h.ID From temp.ImportHeaders h "
+                                 "Where h.Owner = %1 And h.Number = Med.ListID)")
+                      .arg(owner(QStringLiteral("Med"))));
+    m_target.exec(QStringLiteral("Drop Table temp.ImportHeaders"));
 }
 
 bool LegacyImport::run(const Options &options)
 {
     // Windows are served between rows and statements; their statements wait for the run.
     db::Connection::Busy busy(m_target);
-    if (!connectSource())
-        return false;
     const Groups &g = options.groups;
+    if (!connectSource(sourceTables(g)))
+        return false;
     using Links = std::vector<Link>;
     using Relinks = std::vector<Relink>;
     auto import = [this](TableImport table, Links links = {}, Relinks relinks = {}) {
@@ -782,44 +896,57 @@ bool LegacyImport::run(const Options &options)
     if (onPatientsStep)
         onPatientsStep();
 
-    // The rows of these tables name their patient; see patientOf().
+    // The rows of these tables name their patient; see patientOf(). Those that find none are
+    // counted for the final message, once their table is written.
     const QString patNo = QStringLiteral("PatNo");
-    auto ofPatients = [this](TableImport table, Links links) {
-        return [this, table, links] {
-            importTable(table, links, {}, [this] { lookUpPatients(); });
-        };
+    QStringList withoutPatient;
+    auto ofPatients = [&](TableImport table, const QString &patNoColumn, bool orByName = false,
+                          std::function<void()> afterWrite = {}) {
+        const QString name = table.targetTable;
+        return std::vector<std::function<void()>>{
+            [this, table, name, patNoColumn, orByName, afterWrite] {
+                importTable(table, toPatient(name, patNoColumn, orByName), {},
+                            [this] { lookUpPatients(); }, afterWrite);
+            },
+            [this, name, &withoutPatient] {
+                const int rows = m_target.scalar(
+                    QStringLiteral("Select Count(*) From %1 Where PatID Is Null").arg(name)).toInt();
+                if (rows > 0)
+                    withoutPatient.append(withoutPatientText(name, rows));
+            }};
+    };
+    auto also = [](std::vector<std::function<void()>> steps,
+                   const std::vector<std::function<void()>> &more) {
+        steps.insert(steps.end(), more.begin(), more.end());
+        return steps;
     };
     if (g.edit)
-        group({ofPatients(ImportMappings::edit(), toPatient(QStringLiteral("Edit"), patNo))});
+        group(ofPatients(ImportMappings::edit(), patNo));
     if (g.med) {
-        group({ofPatients(ImportMappings::med(), toPatient(QStringLiteral("Med"), patNo)),
-               import(ImportMappings::mainMed())});
+        group(also(ofPatients(ImportMappings::med(), patNo, true,
+                              [this] { makePrescriptionHeaders(); }),
+                   {import(ImportMappings::mainMed())}));
     }
-    int teethWithoutPatient = 0;
-    if (g.toothInfo) {
-        group({ofPatients(ImportMappings::toothInfo(),
-                          toPatient(QStringLiteral("ToothInfo"), patNo, true)),
-               [&] {
-                   teethWithoutPatient = m_target.scalar(QStringLiteral(
-                       "Select Count(*) From ToothInfo Where PatID Is Null")).toInt();
-               }});
+    if (g.toothInfo)
+        group(ofPatients(ImportMappings::toothInfo(), patNo, true));
+    bool ledgerImported = false;
+    if (g.payments) {
+        group({import(ImportMappings::accounts(), {ledgerToPatients()}),
+               [&] { ledgerImported = true; }});
     }
-    if (g.payments)
-        group({import(ImportMappings::accounts(), {ledgerToPatients()})});
     if (g.helth)
-        group({ofPatients(ImportMappings::helth(), toPatient(QStringLiteral("Helth"), patNo))});
+        group(ofPatients(ImportMappings::helth(), patNo));
     if (g.notes)
-        group({ofPatients(ImportMappings::notes(), toPatient(QStringLiteral("Notes"), patNo))});
+        group(ofPatients(ImportMappings::notes(), patNo));
     if (g.mainEdit)
         group({import(ImportMappings::mainEdit())});
     if (g.works) {
         const QStringList labs = ownersByName(QStringLiteral("Labs"), QStringLiteral("LabName"));
-        group({ofPatients(ImportMappings::works(),
-                          toPatient(QStringLiteral("Works"), QStringLiteral("PatNO"))),
-               import(ImportMappings::labs(), {},
-                      {ownerOf(QStringLiteral("Works"), QStringLiteral("LabID"),
-                               QStringLiteral("LabName"), labs),
-                       ledgerToOwners(LedgerKind::Laboratory)})});
+        group(also(ofPatients(ImportMappings::works(), QStringLiteral("PatNO")),
+                   {import(ImportMappings::labs(), {},
+                           {ownerOf(QStringLiteral("Works"), QStringLiteral("LabID"),
+                                    QStringLiteral("LabName"), labs),
+                            ledgerToOwners(LedgerKind::Laboratory)})}));
     }
     if (g.mat) {
         const QStringList orders = ownersByName(QStringLiteral("Orders"),
@@ -830,18 +957,17 @@ bool LegacyImport::run(const Options &options)
                                QStringLiteral("OrderName"), orders),
                        ledgerToOwners(LedgerKind::Distributor)})});
     }
-    QString done = doneText();
-    if (teethWithoutPatient > 0)
-        done += QLatin1Char('\n') + toothRecordsWithoutPatientText(teethWithoutPatient);
-    if (g.payments) {
+    QStringList done{doneText()};
+    done += withoutPatient;
+    if (ledgerImported) {
         // Counted after every re-link, since a laboratory or distributor may claim the name.
         try {
             if (const int unlinked = rowsNamingSeveralPatients(m_target))
-                done += QLatin1Char('\n') + severalPatientsText(unlinked);
+                done.append(severalPatientsText(unlinked));
         } catch (const db::DbError &e) {
             message(e.displayText());
         }
     }
-    message(done);
+    message(done.join(QLatin1Char('\n')));
     return true;
 }

@@ -49,9 +49,12 @@ public:
     // reads the table again.
     std::function<void()> onPatientsStep;
 
-    // Connects the source and stops the main window's clock. False, with the reason shown,
-    // when the file cannot be opened; nothing local is changed then.
-    bool connectSource();
+    // Connects the source, checks the tables to be read, and stops the main window's clock.
+    // False, with the reason shown, when the file cannot be opened or one of those tables is
+    // damaged; nothing local is changed then.
+    bool connectSource(const QStringList &tables = {});
+    // The source tables the ticked groups read.
+    static QStringList sourceTables(const Groups &groups);
     // The whole run: connect, the ticked groups in their order, then "Done". False when the
     // source could not be opened.
     bool run(const Options &options);
@@ -78,10 +81,12 @@ public:
     // One table: read, empty, fill with its links, then the re-links of other tables. Returns
     // the rows written; throws with the table left as it was when reading or writing fails, and
     // with the rows as written when a re-link fails.
-    // beforeWrite runs once the rows are read, before the local table changes.
+    // beforeWrite runs once the rows are read, before the local table changes; afterWrite once
+    // they are written, in the same transaction.
     int importTable(const TableImport &table, const std::vector<Link> &links = {},
                     const std::vector<Relink> &relinks = {},
-                    const std::function<void()> &beforeWrite = {});
+                    const std::function<void()> &beforeWrite = {},
+                    const std::function<void()> &afterWrite = {});
     // Copies "P<patNo>_*" from photoPath into the patient's picture folder, never over a file.
     void copyPictures(int patNo, qlonglong patId, const QString &photoPath,
                       const QString &pictureRoot);
@@ -92,7 +97,9 @@ public:
 
     static QString doneText();
     static QString severalPatientsText(int rows);
-    static QString toothRecordsWithoutPatientText(int rows);
+    // Rows of one of the tables that name a patient (Edit, Med, ToothInfo, Helth, Notes,
+    // Works) that found none.
+    static QString withoutPatientText(const QString &table, int rows);
 
 private:
     class Stager;
@@ -104,7 +111,10 @@ private:
     void group(const std::vector<std::function<void()>> &steps);
     // Empties the table and fills it from the staged rows, in one transaction.
     void replaceFromStage(const TableImport &table, const std::vector<Link> &links, int rows,
-                          Progress &bar);
+                          Progress &bar, const std::function<void()> &afterWrite);
+    // One header per prescription number and patient of the imported lines, which then point
+    // at it, as the prescriptions window reads them.
+    void makePrescriptionHeaders();
     // The lookups by which the staged rows find their patients (see patientOf()).
     void lookUpPatients();
     void runRelink(const Relink &relink, qlonglong from, qlonglong to, Progress &bar,

@@ -43,8 +43,13 @@ void MemoryImportSource::readRows(const QString &name, SourceRowSink &sink)
         if (table.name().compare(name, Qt::CaseInsensitive) != 0)
             continue;
         sink.begin(SourceTable(table.name(), table.columns()), table.rowCount());
-        for (int i = 0; i < table.rowCount(); ++i)
-            sink.row(table.row(i));
+        SourceCells cells;
+        for (int i = 0; i < table.rowCount(); ++i) {
+            cells.clear();
+            for (const QVariant &value : table.row(i))
+                cells.push_back(SourceCell::fromVariant(value));
+            sink.row(cells);
+        }
         return;
     }
     throw ImportError(QStringLiteral("The table \"%1\" was not found in \"%2\".")

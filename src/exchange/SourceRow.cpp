@@ -7,20 +7,16 @@
 #include <cmath>
 #include <limits>
 
-SourceRow::SourceRow(const SourceTable &layout, const QVariantList &values, int index)
-    : m_table(layout), m_values(values), m_index(index)
+SourceRow::SourceRow(const SourceTable &layout, const SourceCells &cells, int index,
+                     double today)
+    : m_table(layout), m_cells(cells), m_index(index), m_today(today)
 {
 }
 
-SourceRow::SourceRow(const SourceTable &table, int index)
-    : SourceRow(table, table.row(index), index)
+const SourceCell &SourceRow::cell(int column) const
 {
-}
-
-const QVariant &SourceRow::cell(int column) const
-{
-    static const QVariant missing;
-    return column >= 0 && column < m_values.size() ? m_values.at(column) : missing;
+    static const SourceCell missing;
+    return column >= 0 && column < int(m_cells.size()) ? m_cells[std::size_t(column)] : missing;
 }
 
 bool SourceRow::has(const QString &column) const
@@ -40,17 +36,17 @@ int SourceRow::indexOf(const QString &column) const
 
 QVariant SourceRow::value(const QString &column) const
 {
-    return cell(indexOf(column));
+    return cell(indexOf(column)).toVariant();
 }
 
-void SourceRow::fail(int column, const QVariant &value, const QString &kind) const
+void SourceRow::fail(int column, const SourceCell &value, const QString &kind) const
 {
     const QString name = m_table.columns().value(column);
     m_failedColumns.append(name);
     m_errors.append(QStringLiteral("%1, row %2: \"%3\" in column \"%4\" is not %5.")
                         .arg(m_table.name())
                         .arg(m_index + 1)
-                        .arg(value.toString(), name, kind));
+                        .arg(value.toVariant().toString(), name, kind));
 }
 
 void SourceRow::clearErrors()
@@ -59,43 +55,64 @@ void SourceRow::clearErrors()
     m_failedColumns.clear();
 }
 
-QVariant SourceRow::today()
+double SourceRow::today()
 {
-    return QDate::currentDate();
+    const QDate date = QDate::currentDate();
+    return SourceCell::accessDay(date.year(), date.month(), date.day());
 }
 
 QString SourceRow::text(int column) const
 {
-    const QVariant &v = cell(column);
-    if (v.isNull())
+    const SourceCell &v = cell(column);
+    using Kind = SourceCell::Kind;
+    switch (v.kind) {
+    case Kind::Null:
         return {};
-    if (v.typeId() == QMetaType::QDateTime)
-        return db::SqlValue::dateTimeText(v.toDateTime());
-    return v.toString();
+    case Kind::Text:
+        return v.text;
+    case Kind::Flag:
+        return v.integer ? QStringLiteral("true") : QStringLiteral("false");
+    case Kind::Integer:
+        return QString::number(v.integer);
+    case Kind::Number:
+        return QString::number(v.number, 'g', QLocale::FloatingPointShortest);
+    case Kind::Date: {
+        // A date read as text keeps its time of day, as the connection writes date-times.
+        int y = 0, m = 0, d = 0, s = 0;
+        if (!SourceCell::calendarOf(v.number, y, m, d, s))
+            return QString::number(v.number, 'g', QLocale::FloatingPointShortest);
+        return QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d.000", y, m, d, s / 3600,
+                                 s / 60 % 60, s % 60);
+    }
+    }
+    return {};
 }
 
 int SourceRow::integer(int column, int nullValue) const
 {
-    const QVariant &v = cell(column);
-    if (v.isNull())
-        return nullValue;
+    const SourceCell &v = cell(column);
+    using Kind = SourceCell::Kind;
     double d = std::numeric_limits<double>::quiet_NaN();
-    switch (v.typeId()) {
-    case QMetaType::Bool:
-        return v.toBool() ? 1 : 0;
-    case QMetaType::Double:
-        d = v.toDouble();
+    switch (v.kind) {
+    case Kind::Null:
+        return nullValue;
+    case Kind::Flag:
+        return int(v.integer);
+    case Kind::Integer:
+        d = double(v.integer);
         break;
-    case QMetaType::LongLong:
-    case QMetaType::Int:
-        d = double(v.toLongLong());
+    case Kind::Number:
+        d = v.number;
         break;
-    default: {
+    case Kind::Text: {
         bool ok = false;
-        const double parsed = v.toString().trimmed().toDouble(&ok);
+        const double parsed = v.text.trimmed().toDouble(&ok);
         if (ok)
             d = parsed;
+        break;
     }
+    case Kind::Date:
+        break;
     }
     if (std::isnan(d) || d > std::numeric_limits<int>::max()
         || d < std::numeric_limits<int>::min()) {
@@ -107,58 +124,84 @@ int SourceRow::integer(int column, int nullValue) const
 
 double SourceRow::number(int column) const
 {
-    const QVariant &v = cell(column);
-    if (v.isNull())
+    const SourceCell &v = cell(column);
+    using Kind = SourceCell::Kind;
+    switch (v.kind) {
+    case Kind::Null:
         return 0.0;
-    if (v.typeId() == QMetaType::Bool)
-        return v.toBool() ? 1.0 : 0.0;
-    bool ok = false;
-    const double d = v.typeId() == QMetaType::QString ? v.toString().trimmed().toDouble(&ok)
-                                                      : v.toDouble(&ok);
-    if (!ok) {
-        fail(column, v, QStringLiteral("a number"));
-        return 0.0;
+    case Kind::Flag:
+    case Kind::Integer:
+        return double(v.integer);
+    case Kind::Number:
+        return v.number;
+    case Kind::Text: {
+        bool ok = false;
+        const double d = v.text.trimmed().toDouble(&ok);
+        if (ok)
+            return d;
+        break;
     }
-    return d;
+    case Kind::Date:
+        break;
+    }
+    fail(column, v, QStringLiteral("a number"));
+    return 0.0;
 }
 
-QVariant SourceRow::date(int column) const
+double SourceRow::day(int column) const
 {
-    const QVariant &v = cell(column);
-    if (v.isNull())
-        return today();
-    QDateTime stamp = v.typeId() == QMetaType::QDateTime ? v.toDateTime()
-                                                         : db::SqlValue::toDateTime(v);
-    if (!stamp.isValid()) {
-        const QDate day = db::SqlValue::toDate(v);
-        if (!day.isValid()) {
+    const SourceCell &v = cell(column);
+    if (v.kind == SourceCell::Kind::Null || v.kind == SourceCell::Kind::Date) {
+        int y = 0, m = 0, d = 0, s = 0;
+        if (v.kind == SourceCell::Kind::Date && SourceCell::calendarOf(v.number, y, m, d, s))
+            return v.number;
+        if (v.kind == SourceCell::Kind::Date)
             fail(column, v, QStringLiteral("a date"));
-            return today();
-        }
-        return day;
+        if (m_today < 0)
+            m_today = today();
+        return m_today;
     }
-    if (stamp.time() == QTime(0, 0))
-        return stamp.date();
-    return stamp;
+    if (v.kind == SourceCell::Kind::Text) {
+        const QDateTime stamp = db::SqlValue::toDateTime(v.text);
+        if (stamp.isValid())
+            return SourceCell::accessDay(stamp);
+        const QDate date = db::SqlValue::toDate(v.text);
+        if (date.isValid())
+            return SourceCell::accessDay(date.year(), date.month(), date.day());
+    }
+    fail(column, v, QStringLiteral("a date"));
+    if (m_today < 0)
+        m_today = today();
+    return m_today;
 }
 
 bool SourceRow::flag(int column) const
 {
-    const QVariant &v = cell(column);
-    if (v.isNull())
+    const SourceCell &v = cell(column);
+    using Kind = SourceCell::Kind;
+    switch (v.kind) {
+    case Kind::Null:
         return false;
-    if (v.typeId() == QMetaType::Bool)
-        return v.toBool();
-    const QString t = v.toString().trimmed();
-    if (t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
-        return true;
-    if (t.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
-        return false;
-    bool ok = false;
-    const double d = t.toDouble(&ok);
-    if (!ok) {
-        fail(column, v, QStringLiteral("yes or no"));
-        return false;
+    case Kind::Flag:
+    case Kind::Integer:
+        return v.integer != 0;
+    case Kind::Number:
+        return v.number != 0.0;
+    case Kind::Text: {
+        const QString t = v.text.trimmed();
+        if (t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+            return true;
+        if (t.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
+            return false;
+        bool ok = false;
+        const double d = t.toDouble(&ok);
+        if (ok)
+            return d != 0.0;
+        break;
     }
-    return d != 0.0;
+    case Kind::Date:
+        break;
+    }
+    fail(column, v, QStringLiteral("yes or no"));
+    return false;
 }

@@ -15,6 +15,7 @@
 #include <QAbstractItemView>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDate>
 #include <QDir>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -455,8 +456,11 @@ void SingleRecordEditor::CmdDesignClick()
 
 void SingleRecordEditor::fillAppendedRow()
 {
-    // A row typed into the grid belongs to the bound patient like one saved from the boxes.
+    // A row typed into the grid belongs to the bound patient like one saved from the boxes,
+    // and is dated today as a new record in the boxes is.
     try {
+        if (FDQuery1.hasField(QStringLiteral("Date")))
+            FDQuery1.setValue(QStringLiteral("Date"), QDate::currentDate());
         const Patient patient = boundPatient();
         if (FDQuery1.hasField(QStringLiteral("PatID")))
             FDQuery1.setValue(QStringLiteral("PatID"), patient.patId);

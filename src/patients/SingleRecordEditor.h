@@ -26,9 +26,10 @@ class Report;
 //  - The window is bound to the patient it was opened for; rows are read and written for that
 //    patient only. A window that follows the card re-binds when the card's patient changes:
 //    the rows are read for the new patient and the identifier and every box are cleared, so a
-//    "Save" then writes a new record of the new patient. A row typed into the grid is written
-//    first, for its own patient. When the boxes hold typing not saved, the user is asked first
-//    whether to save it for the patient it was typed for.
+//    "Save" then writes a new record of the new patient. A row typed into the grid starts dated
+//    today for the bound patient, and is written first, for its own patient. When the boxes
+//    hold typing not saved, the user is asked first whether to save it for the patient it was
+//    typed for.
 //  - Whenever the rows' current row moves or is re-read, the boxes are emptied and then filled
 //    from it (NewRecord, then ReadRecord).
 //  - "Save" writes the boxes to the row in the identifier box (an empty box or one below 1

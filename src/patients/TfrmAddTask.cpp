@@ -174,6 +174,8 @@ void TfrmAddTask::FormShow(const QVariant &currentPatId)
     if (FDQueryPatients.isActive() && !db::SqlValue::isNull(currentPatId)
         && FDQueryPatients.locate(QStringLiteral("PatID"), currentPatId)) {
         pickCurrentRow();
+        m_offeredPatId = m_event.patId();
+        m_offeredName = txtPaName->text().trimmed();
     } else {
         txtPaName->clear();
     }
@@ -216,6 +218,8 @@ void TfrmAddTask::pickCurrentRow()
     txtPaName->setText(name);
     m_event.setCaption(name);
     m_event.setPatId(FDQueryPatients.value(QStringLiteral("PatID")));
+    m_offeredPatId = QVariant();
+    m_offeredName.clear();
 }
 
 void TfrmAddTask::txtPaNameChange(const QString &text)
@@ -223,6 +227,13 @@ void TfrmAddTask::txtPaNameChange(const QString &text)
     // Only the caption: the list's cursor may rest on any patient, and an appointment keeps the
     // patient it has until the user picks another one.
     m_event.setCaption(text);
+    if (db::SqlValue::isNull(m_offeredPatId))
+        return;
+    // The offered patient was never picked: a name typed over theirs is someone else's booking.
+    const bool kept = m_offeredName.isEmpty()
+                          ? text.trimmed().isEmpty()
+                          : text.contains(m_offeredName, Qt::CaseInsensitive);
+    m_event.setPatId(kept ? m_offeredPatId : QVariant());
 }
 
 void TfrmAddTask::Button2Click()

@@ -16,8 +16,10 @@ class QTableView;
 
 // The appointment editor, run modally for each new or edited appointment. It attaches a patient
 // picked from its patient list (whose name becomes the caption) and sets the times, note,
-// location and label colour. A name typed in "Patient Name" is only the caption. "Save" accepts
-// the appointment as shown; "Close" leaves it unchanged.
+// location and label colour. A name typed in "Patient Name" is only the caption. A new
+// appointment is offered the card's patient; the offer holds while "Patient Name" still shows
+// that patient's name, so a booking whose name is replaced by another is nobody's until a
+// patient is picked. "Save" accepts the appointment as shown; "Close" leaves it unchanged.
 //
 // Its patient list holds at most listedPatients rows, read again as its filter row is typed
 // in: the most recently selected patients and the current one, or the patients that match.
@@ -64,4 +66,8 @@ private:
 
     AppointmentRecord m_event;
     QVariant m_currentPatId;
+    // The card's patient offered to a new appointment, and the name it was offered under;
+    // Null once the user picks a patient.
+    QVariant m_offeredPatId;
+    QString m_offeredName;
 };

@@ -119,7 +119,7 @@ void TfrmPatSearch::cxGrid1DBTableView1CellDblClick()
 {
     bool ok = false;
     const qlonglong patId = db::SqlValue::toInt(FDQueryPatients.value(QStringLiteral("PatID")), &ok);
-    if (!ok)
+    if (!ok || (m_beforePick && !m_beforePick()))
         return;
     QString why;
     if (!PatientSearch::showOnly(m_globals, patId, &why)) {

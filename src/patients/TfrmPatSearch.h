@@ -4,6 +4,7 @@
 
 #include <QWidget>
 #include <array>
+#include <functional>
 
 class DbGrid;
 class QComboBox;
@@ -30,6 +31,9 @@ public:
     void cxGrid1DBTableView1CellDblClick();
     // "Close".
     void Button5Click();
+    // Asked before a double click replaces the shared list: false (the user stays with what is
+    // typed on the patient card) leaves the list, the card and this window as they are.
+    void setBeforePick(std::function<bool()> settle) { m_beforePick = std::move(settle); }
 
     db::Dataset &list() { return FDQueryPatients; }
     DbGrid *grid() const { return m_grid; }
@@ -51,4 +55,5 @@ private:
     QPushButton *m_search = nullptr;                    // cmdSearch
     QPushButton *m_close = nullptr;                     // Button5
     DbGrid *m_grid = nullptr;                           // cxGrid1DBTableView1
+    std::function<bool()> m_beforePick;
 };

@@ -133,6 +133,7 @@ TfrmPatientCard::TfrmPatientCard(TfrmGlobals &globals, QWidget *parent)
             &TfrmPatientCard::DataSourcePatientsDataChange);
     // The card outlives a move to another database file; its lists come from the new one.
     connect(&m_globals, &TfrmGlobals::reconnected, this, &TfrmPatientCard::fillLists);
+    rememberFilledBoxes();
     DataSourcePatientsDataChange();
 
     resize(980, 720);
@@ -641,8 +642,23 @@ void TfrmPatientCard::CmdHelthClick()
 
 void TfrmPatientCard::DataSourcePatientsDataChange()
 {
-    if (CardSaving)
+    if (CardSaving || m_settling)
         return;
+    // What is typed belongs to the patient the card shows. The same patient read again (a new
+    // one's row posted as the list leaves it) keeps it; reading another one over it waits for
+    // the user's answer, asked once the move has ended.
+    if (hasUnsavedEdits()) {
+        if (listShowsCardPatient())
+            return;
+        if (!m_settleQueued) {
+            m_settleQueued = true;
+            QTimer::singleShot(0, this, [this] {
+                m_settleQueued = false;
+                settleMoveAway();
+            });
+        }
+        return;
+    }
     dropLeftNewPatient();
     try {
         ReadRecord();
@@ -704,6 +720,7 @@ void TfrmPatientCard::ReadRecord()
         // The stamp only orders the list; a patient is read without it.
     }
     showHealthWarnings();
+    rememberFilledBoxes();
 }
 
 void TfrmPatientCard::showPhoto(const QString &fileName)
@@ -831,23 +848,31 @@ void TfrmPatientCard::NewRecord()
     blank.age = PatientRecord::ageOf(blank.birthDay);
     setBoxes(blank);
     showPhoto({});
+    rememberFilledBoxes();
 }
 
 void TfrmPatientCard::startNewPatient()
 {
     db::Dataset &patients = m_globals.FDQueryPatients;
     // One unsaved row at a time: a second "New" starts the same row again.
-    if (patients.state() != db::Dataset::State::Insert)
+    const bool onNewRow = patients.state() == db::Dataset::State::Insert
+                          || (patients.currentRow() >= 0
+                              && patients.rowStatus(patients.currentRow())
+                                     == db::Dataset::RowStatus::Inserted);
+    if (!onNewRow)
         patients.append();
     txtPatID->clear(); // the new row has no key until it is saved
     NewRecord();
     showHealthWarnings();
     TxtPatNo->setText(QString::number(PatientRecord::proposePatNo(m_globals.FDMyCN)));
+    rememberFilledBoxes();
 }
 
 void TfrmPatientCard::CmdNewClick()
 {
     m_pages->setCurrentIndex(0);
+    if (!settleUnsavedEdits(QStringLiteral("The card is about to start a new patient.")))
+        return;
     try {
         startNewPatient();
     } catch (const std::exception &) {
@@ -896,6 +921,7 @@ void TfrmPatientCard::SaveRecord()
     }
     showHealthWarnings();
     setWindowTitle(QStringLiteral("Patient Card :") + shownName());
+    rememberFilledBoxes();
 }
 
 void TfrmPatientCard::CmdSaveClick()
@@ -961,17 +987,84 @@ void TfrmPatientCard::CmdDentalClick()
 
 bool TfrmPatientCard::hasUnsavedEdits() const
 {
-    const PatientRecord::Boxes shown = boxes();
-    const bool isNew = PatientRecord::isNew(shown.patId);
-    // A new patient has nothing stored: an empty card with its proposed number is untouched.
-    PatientRecord::Boxes stored = isNew ? PatientRecord::blank()
-                                        : PatientRecord::fromRow(m_globals.FDQueryPatients);
-    stored.age = shown.age; // not stored: it only sets the birth date
-    if (isNew) {
-        stored.patId = shown.patId;
-        stored.patNo = shown.patNo;
+    // Compared with what the card filled in, not with the list's current row: the list may
+    // already be on another patient.
+    PatientRecord::Boxes shown = boxes();
+    shown.age = m_filledBoxes.age; // not stored: it only sets the birth date
+    shown.patId = m_filledBoxes.patId;
+    // A new patient with nothing but its proposed number is untouched.
+    if (PatientRecord::isNew(m_filledBoxes.patId))
+        shown.patNo = m_filledBoxes.patNo;
+    return shown != m_filledBoxes;
+}
+
+bool TfrmPatientCard::listShowsCardPatient() const
+{
+    const db::Dataset &patients = m_globals.FDQueryPatients;
+    const int row = patients.currentRow();
+    if (!patients.isActive() || row < 0)
+        return false;
+    if (PatientRecord::isNew(txtPatID->text()))
+        return patients.state() == db::Dataset::State::Insert
+               || patients.rowStatus(row) == db::Dataset::RowStatus::Inserted;
+    bool ok = false;
+    const qlonglong listed = db::SqlValue::toInt(patients.value(QStringLiteral("PatID")), &ok);
+    return ok && listed == PatientRecord::idOf(txtPatID->text());
+}
+
+void TfrmPatientCard::settleMoveAway()
+{
+    if (CardSaving || m_settling || listShowsCardPatient())
+        return;
+    if (!hasUnsavedEdits()) {
+        DataSourcePatientsDataChange();
+        return;
     }
-    return stored != shown;
+    db::Dataset &patients = m_globals.FDQueryPatients;
+    const QVariant target = patients.currentRow() >= 0 ? patients.value(QStringLiteral("PatID"))
+                                                       : QVariant();
+    bool settled = false;
+    {
+        QScopedValueRollback<bool> settling(m_settling, true);
+        settled = settleUnsavedEdits(QStringLiteral("The card is about to show another patient."));
+    }
+    if (!settled) {
+        returnToCardPatient();
+        return;
+    }
+    // Saving a new patient read the list again: the card goes on to the patient the user moved to.
+    try {
+        QScopedValueRollback<bool> quiet(CardSaving, true);
+        if (!db::SqlValue::isNull(target)
+            && db::SqlValue::toInt(patients.value(QStringLiteral("PatID"))) != target.toLongLong())
+            patients.locate(QStringLiteral("PatID"), target);
+    } catch (const std::exception &) {
+    }
+    DataSourcePatientsDataChange();
+}
+
+void TfrmPatientCard::returnToCardPatient()
+{
+    db::Dataset &patients = m_globals.FDQueryPatients;
+    // The card already shows the patient and the typing; only the list and its followers move.
+    QScopedValueRollback<bool> quiet(CardSaving, true);
+    try {
+        if (PatientRecord::isNew(txtPatID->text())) {
+            // The new patient's row is still in the list, not saved.
+            for (int row = 0; row < patients.rowCount(); ++row) {
+                if (patients.rowStatus(row) == db::Dataset::RowStatus::Inserted) {
+                    patients.moveTo(row);
+                    return;
+                }
+            }
+            patients.append();
+            return;
+        }
+        const qlonglong patId = PatientRecord::idOf(txtPatID->text());
+        if (!patients.locate(QStringLiteral("PatID"), patId))
+            patients.reopenAt(TfrmGlobals::patientsSql(), QStringLiteral("PatID"), patId);
+    } catch (const std::exception &) {
+    }
 }
 
 bool TfrmPatientCard::settleUnsavedEdits(const QString &what)
@@ -985,6 +1078,8 @@ bool TfrmPatientCard::settleUnsavedEdits(const QString &what)
               .arg(name.isEmpty() ? QString() : QStringLiteral(" for ") + name, what);
     switch (Prompts::instance().askSave(this, text, kCaption)) {
     case Prompts::SaveChoice::Discard:
+        setBoxes(m_filledBoxes);
+        showPhoto(m_filledBoxes.picFileName);
         return true;
     case Prompts::SaveChoice::Cancel:
         return false;
@@ -1045,6 +1140,8 @@ void TfrmPatientCard::CmdAddPhotosClick()
 
 void TfrmPatientCard::cxButton1Click()
 {
+    if (!settleUnsavedEdits(QStringLiteral("The search is about to show other patients.")))
+        return;
     std::vector<PatientSearch::Pair> pairs;
     for (int k = 0; k < 3; ++k)
         pairs.push_back({m_searchFields[k]->currentIndex(), m_searchTexts[k]->text()});

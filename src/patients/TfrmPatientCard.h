@@ -131,9 +131,15 @@ private:
     void updateOpeners();
     // False (after saying so) when the card shows a patient that is not saved yet.
     bool requireSavedPatient();
-    // The boxes differ from the stored row of the patient shown, or from an empty card for a
-    // new patient.
+    // The boxes differ from what the card last read, saved or started for its patient.
     bool hasUnsavedEdits() const;
+    void rememberFilledBoxes() { m_filledBoxes = boxes(); }
+    // The shared list's current row is the patient the card shows (or its new, unsaved row).
+    bool listShowsCardPatient() const;
+    // The list went to another patient while the card holds typing for its own: once the move
+    // has ended, ask; the card follows the list or the list comes back to the card's patient.
+    void settleMoveAway();
+    void returnToCardPatient();
     QWidget *openGated(int formId, const Factory &create,
                        const PermissionGate::ButtonMapping &mapping, Display display);
     void startNewPatient();
@@ -147,6 +153,10 @@ private:
     db::Dataset FDQueryPriceList;
     bool CardSaving = false;
     bool m_dropQueued = false;
+    bool m_settleQueued = false;
+    bool m_settling = false;
+    // The boxes as ReadRecord, NewRecord or a save last left them: what is not typing.
+    PatientRecord::Boxes m_filledBoxes;
 
     QTabWidget *m_pages = nullptr;
     QLineEdit *txtPatID = nullptr;

@@ -90,6 +90,10 @@ TEST_F(BalancesAcrossWindowsTest, CardAndChart_FollowEveryWindowThatWritesThePat
     };
     const qlonglong line = db.conn().scalar("Select ID From Edit Where PatID=7 And ClrNDX=0 "
                                             "Order By ID Limit 1").toLongLong();
+    // The chart's grid still shows the first line as it read it before the statement changed
+    // it: its own write goes to a line nobody else changed.
+    const qlonglong chartLine = db.conn().scalar("Select ID From Edit Where PatID=7 And "
+                                                 "ClrNDX=0 Order By ID Desc Limit 1").toLongLong();
     const struct
     {
         const char *writer;
@@ -114,7 +118,7 @@ TEST_F(BalancesAcrossWindowsTest, CardAndChart_FollowEveryWindowThatWritesThePat
              ASSERT_TRUE(editor.SaveRecord());
          }},
         {"chart line", [&] {
-             postIn(chart.cxGrid2, line, "TotalPrice", 50);
+             postIn(chart.cxGrid2, chartLine, "TotalPrice", 50);
          }},
     };
     for (const auto &w : writers) {

@@ -61,7 +61,7 @@ protected:
             GridColumn::of(QStringLiteral("ID")).hidden().locked(),
         });
         works = std::make_unique<CopyGrid>(db.conn(), &grid, QStringLiteral("ID"));
-        works->setWriter([this](const CopyGrid::Row &row) -> qlonglong {
+        works->setWriter([this](const CopyGrid::Row &row, const CopyGrid::Row &) -> qlonglong {
             if (row(QStringLiteral("Note")).toString() == QStringLiteral("boom"))
                 throw db::DbError(QStringLiteral("the disk is full"));
             const db::Params values{{QStringLiteral("Date"), row(QStringLiteral("Date"))},

@@ -119,8 +119,9 @@ TEST_F(LedgerTest, WritesNameTheRowByKeyAndOwnerAndNeverTouchAnotherOwnersRow)
     LedgerEntry wrong = ledger.entries({LedgerOwner::laboratory(Owner)}).back();
     ASSERT_EQ(wrong.id, lab);
     wrong.owner = LedgerOwner::patient(Owner);
-    wrong.deposit = Money();
-    EXPECT_THROW(ledger.update(wrong), db::DbError);
+    const LedgerEntry wrongAsRead = wrong;
+    wrong.deposit = Money::fromUnits(1);
+    EXPECT_THROW(ledger.update(wrong, wrongAsRead), db::DbError);
     EXPECT_THROW(ledger.remove(lab, LedgerOwner::patient(Owner)), db::DbError);
     EXPECT_THROW(ledger.setPosted(dist, LedgerOwner::patient(Owner), true), db::DbError);
     EXPECT_THROW(ledger.remove(p1, LedgerOwner::patient(8)), db::DbError);
@@ -129,10 +130,11 @@ TEST_F(LedgerTest, WritesNameTheRowByKeyAndOwnerAndNeverTouchAnotherOwnersRow)
     // The patient's own row: rewritten, its owner kept.
     LedgerEntry own = ledger.entries({LedgerOwner::patient(Owner)}).front();
     ASSERT_EQ(own.id, p4);
+    const LedgerEntry ownAsRead = own;
     own.deposit = Money::fromMinor(99990);
     own.posted = false;
     own.note = QString();
-    ledger.update(own);
+    ledger.update(own, ownAsRead);
     EXPECT_EQ(value("Select Dep From Accounts Where ID=:ID", p4).toDouble(), 99.99);
     EXPECT_EQ(value("Select Posted From Accounts Where ID=:ID", p4).toLongLong(), 0);
     EXPECT_EQ(value("Select PatID From Accounts Where ID=:ID", p4).toLongLong(), Owner);
@@ -147,8 +149,9 @@ TEST_F(LedgerTest, WritesNameTheRowByKeyAndOwnerAndNeverTouchAnotherOwnersRow)
 
     // The laboratory's own writes reach its row.
     LedgerEntry labRow = ledger.entries({LedgerOwner::laboratory(Owner)}).back();
+    const LedgerEntry labAsRead = labRow;
     labRow.withdrawal = Money::fromUnits(310);
-    ledger.update(labRow);
+    ledger.update(labRow, labAsRead);
     EXPECT_EQ(value("Select Wit From Accounts Where ID=:ID", lab).toDouble(), 310.0);
     EXPECT_EQ(value("Select Dep From Accounts Where ID=:ID", dist).toDouble(), 555.0);
 }

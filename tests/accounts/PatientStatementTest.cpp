@@ -183,9 +183,10 @@ TEST_F(PatientStatementTest, ClosingThePeriodShownMovesOnlyThePatientsRows)
         ledger.setPosted(e.id, e.owner, true);
     // A payment corrected afterwards goes back to the open period, owner kept.
     LedgerEntry corrected = statement.payments({TreatState::Old, QString(), kQuarter}).back();
+    const LedgerEntry asRead = corrected;
     corrected.posted = false;
     corrected.deposit = Money::fromMinor(5500);
-    ledger.update(corrected);
+    ledger.update(corrected, asRead);
 
     const StatementTotals totals = statement.totals(QString(), kQuarter);
     EXPECT_EQ(totals.payments.toString(QLocale::c()), "5.5");

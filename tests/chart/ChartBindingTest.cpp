@@ -47,7 +47,6 @@ protected:
         QDir(m_session.db.dir().path()).mkdir(QStringLiteral("Rep"));
         QFile::copy(QStringLiteral(CLINIC_SOURCE_DIR "/resources/rep/Dental.fr3"),
                     m_session.db.dir().filePath(QStringLiteral("Rep/Dental.fr3")));
-        ChartController::SelectedLineID = 0;
         lina = addPatient(12, "Lina", "Haddad", QDate(QDate::currentDate().year() - 9, 3, 4));
         omar = addPatient(13, "Omar", "Said", QDate(1970, 1, 1));
         patients().refresh();

@@ -13,7 +13,6 @@ protected:
     void SetUp() override
     {
         TreatmentFixture::SetUp();
-        ChartController::SelectedLineID = 0;
         LoginContext::instance().LockAfter24Hours = false;
         chart->setOrderOpener([this](qlonglong order) { openedOrders.append(order); });
         db.conn().exec(QStringLiteral("Delete From SubEdit")); // the note choices are the test's
@@ -141,7 +140,7 @@ TEST_F(LineEditing, ClickOnACopy_LoadsItsLine_AndItsNoteChoices)
     QObject::connect(chart.get(), &ChartController::lineSelected, [&] { ++selected; });
 
     clickShape(TreatmentApplier::lineShapeName(lineId));
-    EXPECT_EQ(ChartController::SelectedLineID, lineId);
+    EXPECT_EQ(chart->SelectedLineID, lineId);
     EXPECT_EQ(chart->FDQueryEdit.rowCount(), 1);
     const ChartController::LineBoxes &b = chart->lineBoxes();
     EXPECT_EQ(b.plan, QStringLiteral("Dr. Amal"));
@@ -250,15 +249,18 @@ TEST_F(LineEditing, Save_WritesTheBoxes_AndKeepsToTheLock)
     }
     db.conn().exec(QStringLiteral("Update Edit Set DentCount=2 Where ID=:ID"), {{"ID", lineId}});
 
-    // Locked: a line of another day is left alone; one stamped with a time today is not.
+    // Locked: a line of another day is left alone; one stamped with a time today is not. The
+    // lock goes by the clock's day, as the statement's does.
     LoginContext::instance().LockAfter24Hours = true;
+    const QDate day = QDate::currentDate();
+    chart->setToday(day);
     boxes.price = QStringLiteral("50");
     const struct {
         QVariant stored;
         bool saved;
-    } dates[] = {{QDate(2024, 5, 31), false},
-                 {QDateTime(today(), QTime(9, 30, 15, 250)), true},
-                 {today(), true}};
+    } dates[] = {{day.addDays(-1), false},
+                 {QDateTime(day, QTime(9, 30, 15, 250)), true},
+                 {day, true}};
     for (const auto &d : dates) {
         db.conn().exec(QStringLiteral("Update Edit Set Date=:D, Plan='Dr. Old' Where ID=:ID"),
                        {{"D", d.stored}, {"ID", lineId}});
@@ -270,7 +272,7 @@ TEST_F(LineEditing, Save_WritesTheBoxes_AndKeepsToTheLock)
         EXPECT_EQ(prompts.messages.size(), d.saved ? 0 : 1);
         if (!d.saved)
             EXPECT_TRUE(prompts.messages.value(0).contains(
-                QLocale().toString(QDate(2024, 5, 31), QLocale::ShortFormat)));
+                QLocale().toString(day.addDays(-1), QLocale::ShortFormat)));
         EXPECT_EQ(line(lineId)["Plan"].toString(),
                   d.saved ? QStringLiteral("Dr. X") : QStringLiteral("Dr. Old"));
     }
@@ -300,10 +302,10 @@ TEST_F(LineEditing, Delete_RemovesTheLineItsOrdersAndItsCopy_UnderTheLock)
     EXPECT_EQ(shape(TreatmentApplier::lineShapeName(gone)), nullptr);
     EXPECT_NE(shape(TreatmentApplier::lineShapeName(kept)), nullptr);
     EXPECT_EQ(chart->FDQueryEdit.rowCount(), 1);
-    EXPECT_EQ(ChartController::SelectedLineID, gone);
+    EXPECT_EQ(chart->SelectedLineID, gone);
 
     // The lock protects the grid's current line even when no copy was clicked.
-    ChartController::SelectedLineID = 0;
+    chart->SelectedLineID = 0;
     db.conn().exec(QStringLiteral("Update Edit Set Date='2024-05-01'"));
     chart->CmdRefreshAllClick();
     LoginContext::instance().LockAfter24Hours = true;

@@ -10,9 +10,11 @@
 #include "core/ClinicSession.h"
 #include "db/SqlValue.h"
 #include "reports/Report.h"
+#include "support/CellEditor.h"
 #include "support/ScriptedPrompts.h"
 #include "widgets/DateEdit.h"
 #include "widgets/DbGrid.h"
+#include "widgets/DbNavigator.h"
 #include "widgets/LayoutStore.h"
 
 #include <QComboBox>
@@ -24,6 +26,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableView>
+#include <QToolButton>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
@@ -167,6 +171,34 @@ TEST_F(ToothInfoTest, AMarkerWithoutRecords_ShowsTodayAndStoresTheFirstOnSave)
     window->CmdSaveClick();
     EXPECT_EQ(records(QStringLiteral("ToothNo='i48' And CountNote='calcified' And PatID=1")), 1);
     EXPECT_EQ(window->rows().rowCount(), 1);
+    EXPECT_TRUE(m_prompts.messages.isEmpty()) << m_prompts.messages.join(u'\n').toStdString();
+}
+
+// A record added in the grid is the window's: its tooth and today, so it stays in the list;
+// the tooth number is the marker's and cannot be typed over.
+TEST_F(ToothInfoTest, GridInsert_StoresTheRecordUnderTheWindowsToothAndToday)
+{
+    auto window = open(QStringLiteral("i36"));
+    EXPECT_TRUE(window->toothNoBox()->isReadOnly());
+    QTest::mouseClick(window->navigator()->button(DbNavigator::Insert), Qt::LeftButton);
+    QTableView *view = window->grid()->view();
+    const QModelIndex cell =
+        view->model()->index(window->grid()->currentViewRow(),
+                             window->grid()->columnOf(QStringLiteral("CountNote")));
+    QLineEdit *editor = openCellEditor(view, cell);
+    ASSERT_TRUE(editor);
+    QTest::keyClicks(editor, QStringLiteral("from the grid"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    // Leaving the row writes it.
+    const QModelIndex first = view->model()->index(0, cell.column());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(first).center());
+    EXPECT_EQ(records(QStringLiteral("CountNote='from the grid' And ToothNo='i36' And PatID=1 "
+                                     "And Date='%1'")
+                          .arg(QDate::currentDate().toString(Qt::ISODate))),
+              1);
+
+    QTest::mouseClick(window->navigator()->button(DbNavigator::Refresh), Qt::LeftButton);
+    EXPECT_EQ(window->rows().rowCount(), 3);
     EXPECT_TRUE(m_prompts.messages.isEmpty()) << m_prompts.messages.join(u'\n').toStdString();
 }
 

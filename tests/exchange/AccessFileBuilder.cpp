@@ -1,7 +1,10 @@
 #include "AccessFileBuilder.h"
 
+#include <QBuffer>
 #include <QDateTime>
 #include <QHash>
+
+#include <algorithm>
 
 #include <cmath>
 #include <cstring>
@@ -314,11 +317,20 @@ private:
 
 QByteArray AccessFileBuilder::bytes() const
 {
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    write(buffer);
+    return buffer.data();
+}
+
+void AccessFileBuilder::write(QIODevice &out) const
+{
     const Format &f = m_layout == Layout::Jet4 ? jet4 : jet3;
     Writer w(f, m_layout == Layout::Jet4);
 
     // Page 0 header, page 1 the usage maps and long memos, then per table its definition page
-    // and its data pages; the catalog comes first, on page 2.
+    // and its data pages; the catalog comes first, on page 2. Maps too large for page 1 have
+    // pages of their own after the tables.
     Table catalog{QStringLiteral("MSysObjects"),
                   {{"Id", Long}, {"ParentId", Long}, {"Name", Text}, {"Type", Int},
                    {"Flags", Long}, {"LvProp", Ole}},
@@ -332,7 +344,6 @@ QByteArray AccessFileBuilder::bytes() const
     mapPage[1] = 0x01;
     int mapRows = 0;
     // The usage and free-space maps take the first rows of the map page, two per table.
-    QList<QList<QByteArray>> pagesOfRows;
     QList<QByteArray> placeholders(2 * tables.size());
     const QByteArray noMap(1 + 4 + 1, '\0');
     for (int i = 0; i < placeholders.size(); ++i)
@@ -342,6 +353,8 @@ QByteArray AccessFileBuilder::bytes() const
     for (int t = 1; t < tables.size(); ++t) {
         for (const QVariantList &values : tables[t].rows)
             rowsOf[t].append(w.row(tables[t], values, mapPage, mapPageNo, mapRows));
+        for (int i = 0; i < tables[t].generatedRows; ++i)
+            rowsOf[t].append(w.row(tables[t], tables[t].generate(i), mapPage, mapPageNo, mapRows));
     }
     // Data pages per table, each as full as its rows allow.
     auto pagesNeeded = [&](const QList<QByteArray> &rows) {
@@ -356,13 +369,17 @@ QByteArray AccessFileBuilder::bytes() const
         }
         return pages;
     };
+    QList<int> dataPages(tables.size());
+    for (int t = 1; t < tables.size(); ++t)
+        dataPages[t] = pagesNeeded(rowsOf[t]);
     // The catalog's rows are all one size, so their page count does not depend on the ids.
     QList<int> definitionPage(tables.size());
     auto placeTables = [&]() {
+        dataPages[0] = pagesNeeded(rowsOf[0]);
         int next = 2;
         for (int t = 0; t < tables.size(); ++t) {
             definitionPage[t] = next;
-            next += 1 + pagesNeeded(rowsOf[t]);
+            next += 1 + dataPages[t];
         }
         return next;
     };
@@ -378,47 +395,38 @@ QByteArray AccessFileBuilder::bytes() const
     }
     const int pageCount = placeTables();
 
-    QByteArray file = pageOf(f);
-    file[1] = 0x01;
-    std::memcpy(file.data() + 4, "Standard Jet DB", 15);
-    put32(file, 0x14, f.version);
-    put16(file, 0x3c, 1252);
-    put16(file, f.langIdAt, 0x0409);
-    rc4(file, 0x18, f.headerCryptLength);
-
-    QList<QByteArray> pages(pageCount);
-    pages[0] = file;
+    // Usage maps: a bitmap of the table's pages from its first data page (kind 0), or, when
+    // that is long, page numbers of bitmap pages that each cover a run of the file (kind 1).
+    QList<QByteArray> bitmapPages;
     for (int t = 0; t < tables.size(); ++t) {
-        pages[definitionPage[t]] =
-            w.definition(tables[t], int(rowsOf[t].size()), mapPageNo, 2 * t);
-        int pageNo = definitionPage[t];
-        QByteArray page;
-        int rows = 0;
-        int used = 0;
-        QList<int> dataPages;
-        for (const QByteArray &r : rowsOf[t]) {
-            if (page.isEmpty() || used + r.size() + 2 > f.pageSize) {
-                if (!page.isEmpty())
-                    pages[pageNo] = page;
-                page = pageOf(f);
-                page[0] = 0x01;
-                page[1] = 0x01;
-                put32(page, 4, quint32(definitionPage[t]));
-                rows = 0;
-                used = f.rowCountAt + 2;
-                dataPages.append(++pageNo);
+        const int first = definitionPage[t] + 1;
+        const int count = dataPages[t];
+        QByteArray map;
+        if ((count + 7) / 8 <= 256) {
+            map = QByteArray(1 + 4 + (count + 7) / 8, '\0');
+            put32(map, 1, quint32(count ? first : 0));
+            for (int p = 0; p < count; ++p)
+                map[5 + p / 8] = char(quint8(map[5 + p / 8]) | (1 << (p % 8)));
+        } else {
+            const int perPage = (f.pageSize - 4) * 8;
+            const int last = first + count - 1;
+            map = QByteArray(1 + 4 * (last / perPage + 1), '\0');
+            map[0] = 0x01;
+            for (int index = first / perPage; index <= last / perPage; ++index) {
+                QByteArray bits = pageOf(f);
+                bits[0] = 0x05;
+                bits[1] = 0x01;
+                for (int p = std::max(first, index * perPage);
+                     p <= std::min(last, (index + 1) * perPage - 1); ++p) {
+                    const int bit = p - index * perPage;
+                    bits[4 + bit / 8] = char(quint8(bits[4 + bit / 8]) | (1 << (bit % 8)));
+                }
+                put32(map, 1 + 4 * index, quint32(pageCount + bitmapPages.size()));
+                bitmapPages.append(bits);
             }
-            w.addRow(page, r, rows);
-            used += int(r.size()) + 2;
         }
-        if (!page.isEmpty())
-            pages[pageNo] = page;
-        // Usage map: kind 0, first page 0, one bit per page.
-        QByteArray map(1 + 4 + (pageCount + 7) / 8, '\0');
-        for (int p : dataPages)
-            map[5 + p / 8] = char(quint8(map[5 + p / 8]) | (1 << (p % 8)));
         placeholders[2 * t] = map;
-        placeholders[2 * t + 1] = QByteArray(map.size(), '\0');
+        placeholders[2 * t + 1] = noMap;
     }
     // The maps were sized for "no pages"; now they are written for real, in the same rows.
     QByteArray finalMap = pageOf(f);
@@ -437,12 +445,59 @@ QByteArray AccessFileBuilder::bytes() const
     }
     for (const QByteArray &m : mapRowsData)
         w.addRow(finalMap, m, finalRows);
-    pages[mapPageNo] = finalMap;
 
-    QByteArray out;
-    for (const QByteArray &p : pages)
-        out.append(p.isEmpty() ? pageOf(f) : p);
-    return out;
+    QByteArray file = pageOf(f);
+    file[1] = 0x01;
+    std::memcpy(file.data() + 4, "Standard Jet DB", 15);
+    put32(file, 0x14, f.version);
+    put16(file, 0x3c, 1252);
+    put16(file, f.langIdAt, 0x0409);
+    if (m_layout == Layout::Jet4) {
+        // The later layouts mask the password with the day the file was made.
+        const double created = 39934.5;
+        QByteArray day;
+        appendDouble(day, created);
+        std::memcpy(file.data() + 0x72, day.constData(), 8);
+        const quint32 mask = quint32(qint32(created));
+        for (int i = 0; i < 20; ++i) {
+            const quint32 c = i < m_password.size() ? m_password.at(i).unicode() : 0;
+            file[0x42 + 2 * i] = char(quint8(c) ^ quint8(mask >> (8 * ((2 * i) % 4))));
+            file[0x42 + 2 * i + 1] =
+                char(quint8(c >> 8) ^ quint8(mask >> (8 * ((2 * i + 1) % 4))));
+        }
+    } else {
+        const QByteArray password = m_password.toLatin1().left(20);
+        std::memcpy(file.data() + 0x42, password.constData(), size_t(password.size()));
+    }
+    rc4(file, 0x18, f.headerCryptLength);
+
+    out.write(file);
+    out.write(finalMap);
+    for (int t = 0; t < tables.size(); ++t) {
+        out.write(w.definition(tables[t], int(rowsOf[t].size()), mapPageNo, 2 * t));
+        QByteArray page;
+        int rows = 0;
+        int used = 0;
+        for (const QByteArray &r : rowsOf[t]) {
+            if (page.isEmpty() || used + r.size() + 2 > f.pageSize) {
+                if (!page.isEmpty())
+                    out.write(page);
+                page = pageOf(f);
+                page[0] = 0x01;
+                page[1] = 0x01;
+                put32(page, 4, quint32(definitionPage[t]));
+                rows = 0;
+                used = f.rowCountAt + 2;
+            }
+            w.addRow(page, r, rows);
+            used += int(r.size()) + 2;
+        }
+        if (!page.isEmpty())
+            out.write(page);
+        rowsOf[t].clear();
+    }
+    for (const QByteArray &bits : bitmapPages)
+        out.write(bits);
 }
 
 QByteArray AccessFileBuilder::sample(Layout layout)

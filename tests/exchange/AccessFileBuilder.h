@@ -5,6 +5,10 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
+
+class QIODevice;
+
 // Writes small Access database files (the 2 KB page layout of the oldest files and the 4 KB
 // layout of the later ones) page by page, independently of any reader, so that tests and the
 // fuzz corpus have real files to read: a catalog, table definitions and rows of the common
@@ -43,12 +47,19 @@ public:
         QString name;
         QList<Column> columns;
         QList<QVariantList> rows;
+        // Rows too many to hold as values: generate(i) for i below generatedRows, after rows.
+        int generatedRows = 0;
+        std::function<QVariantList(int)> generate;
     };
 
     explicit AccessFileBuilder(Layout layout) : m_layout(layout) {}
 
     void addTable(const Table &table) { m_tables.append(table); }
+    // The database password kept in the file's header (none by default).
+    void setPassword(const QString &password) { m_password = password; }
     QByteArray bytes() const;
+    // The same, page by page, for files too large to hold twice.
+    void write(QIODevice &device) const;
 
     // A file of each layout holding two tables as the previous version names them.
     static QByteArray sample(Layout layout);
@@ -56,4 +67,5 @@ public:
 private:
     Layout m_layout;
     QList<Table> m_tables;
+    QString m_password;
 };

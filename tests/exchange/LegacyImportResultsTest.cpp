@@ -42,7 +42,9 @@ void fillSource(MemoryImportSource &source)
     source.addTable(table("Med", {{{"ListID", 3}, {"ListDate", QDate(2020, 5, 6)},
                                    {"MedName", "Amoxil"}, {"PatName", "Sami Haddad"}},
                                   {{"ListID", "three"}, {"MedName", "Bad"}},
-                                  {{"MedName", "Brufen"}}},
+                                  {{"MedName", "Brufen"}},
+                                  {{"ListID", 1}, {"ListDate", noon}, {"MedName", "Zinnat"},
+                                   {"PatName", "رنا عودة"}}},
                           {"ListID", "ListDate", "MedName", "Notes", "PatName"}));
     source.addTable(table("MainMed", {{{"MedName", "Amoxil"}, {"MedNo", 1}},
                                       {{"MedName", "Brufen"}, {"MedDesc", "400"}}},
@@ -89,7 +91,7 @@ void fillSource(MemoryImportSource &source)
 QString dump(db::Connection &conn)
 {
     QStringList out;
-    for (const char *name : {"Patients", "Edit", "Med", "MainMed", "ToothInfo", "Accounts",
+    for (const char *name : {"Patients", "Edit", "Med", "MedHed", "MainMed", "ToothInfo", "Accounts",
                              "Helth", "Notes", "MainEdit", "Works", "Labs", "Mat", "Orders"}) {
         const QString table = QString::fromLatin1(name);
         QStringList quoted;
@@ -114,7 +116,9 @@ QString expected(const QString &name)
 }
 
 // The rows, links and messages of a run over every group, every column as stored: rows find
-// their patients by the old key, never by a number that a renumbered patient now wears.
+// their patients by the old key or old number, and a number no old patient had reaches the
+// patient who wears it now; prescriptions get one header each, and the rows that reach no
+// patient are counted.
 TEST(LegacyImportResults, EveryGroupWritesTheSameRowsLinksAndMessages)
 {
     LoginContext::reset();

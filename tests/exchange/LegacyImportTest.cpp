@@ -1,4 +1,5 @@
 #include "AccessFileBuilder.h"
+#include "AccessSource.h"
 #include "LegacySource.h"
 
 #include "exchange/ImportError.h"
@@ -209,7 +210,7 @@ TEST_F(LegacyImportTest, ToothRecords_KeepToothAndNoteAndThoseWithoutPatientAreC
     EXPECT_EQ(scalar("Select Canal1 From ToothInfo Where ToothNo = 'Dent21'").toString(),
               "Mezial");
     EXPECT_EQ(messages.last().toStdString(),
-              (LegacyImport::doneText() + "\n" + LegacyImport::toothRecordsWithoutPatientText(4))
+              (LegacyImport::doneText() + "\n" + LegacyImport::withoutPatientText("ToothInfo", 4))
                   .toStdString());
 }
 
@@ -302,11 +303,11 @@ public:
             int left;
             Breaking(SourceRowSink &sink, int rows) : inner(sink), left(rows) {}
             void begin(const SourceTable &layout, int count) override { inner.begin(layout, count); }
-            void row(const QVariantList &values) override
+            void row(const SourceCells &cells) override
             {
                 if (left-- == 0)
                     throw ImportError("The table \"Notes\" is damaged.");
-                inner.row(values);
+                inner.row(cells);
             }
         } breaking(sink, m_breakAfter);
         MemoryImportSource::readRows(name, breaking);
@@ -547,48 +548,13 @@ TEST_F(LegacyImportTest, RepeatedRun_ReplacesTheRowsItWroteBefore)
     EXPECT_EQ(count("MainEdit"), 2);
 }
 
-// The previous version's column types, as its Access file stores them.
-AccessFileBuilder::Type accessTypeOf(const QString &column)
-{
-    using Builder = AccessFileBuilder;
-    static const QStringList dates{"Date", "GetDate", "ExpDate", "BirthDay", "FirstVisit",
-                                   "LastVisit"};
-    static const QStringList flags{"Posted", "Checked", "EndEdit", "Don"};
-    static const QStringList whole{"PatID", "PatNo", "MainID", "DentCount", "DayLater"};
-    static const QStringList amounts{"Wit", "Dep", "Del", "LabPrice", "PatPrice", "totIn",
-                                     "totout", "Qnty", "UnitPrice", "TotPrice"};
-    if (dates.contains(column))
-        return Builder::DateTime;
-    if (flags.contains(column))
-        return Builder::Bool;
-    if (whole.contains(column))
-        return Builder::Long;
-    if (amounts.contains(column))
-        return Builder::Double;
-    return Builder::Text;
-}
-
-AccessFileBuilder::Table accessTable(const QString &name, const QList<QVariantMap> &rows)
-{
-    AccessFileBuilder::Table result{name, {}, {}};
-    const QStringList columns = LegacySource::columnsOf(name);
-    for (const QString &column : columns)
-        result.columns.append({column, accessTypeOf(column)});
-    for (const QVariantMap &values : rows) {
-        QVariantList row;
-        for (const QString &column : columns)
-            row.append(values.value(column));
-        result.rows.append(row);
-    }
-    return result;
-}
-
 // Read from a real Access file: ledger rows of a laboratory become the laboratory's (kind 10),
 // of a distributor the distributor's (kind 20), a name of one patient that patient's, and a
 // name that several patients share stays unlinked and is counted.
 TEST(LegacyImportFromAccessFile, LedgerRowsGoToTheirLaboratoryDistributorOrOnePatient)
 {
     LoginContext::reset();
+    using AccessSource::accessTable;
     AccessFileBuilder builder(AccessFileBuilder::Layout::Jet4);
     builder.addTable(accessTable("Patients", {
         {{"PatID", 1}, {"PatNo", 1}, {"FirstName", "Sami"}, {"LastName", "Haddad"}},

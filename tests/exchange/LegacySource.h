@@ -27,6 +27,8 @@ inline QStringList columnsOf(const QString &table)
                    "h11", "h12", "h13", "h14", "h15", "Notes", "PatName", "Posted",
                    "Checked"}},
         {"Notes", {"PatNo", "PatName", "Notes", "Date"}},
+        {"Med", {"ListID", "ListDate", "MedName", "Notes", "PatName"}},
+        {"MainMed", {"MedName", "MedNotes", "PatName", "MedDesc", "MedCom", "Sub2", "MedNo"}},
         {"ToothInfo", {"PatID", "PatNo", "PatName", "Date", "ToothNo", "Canal1", "Canal2",
                        "Canal3", "Canal4", "canal1Note", "canal2Note", "canal3Note",
                        "canal4Note", "CanalCounts", "Note", "CountNote"}},

@@ -62,6 +62,7 @@ TEST(MdbImportSource, RefusesMissingEmptyAndForeignFilesNamingThem)
     const QString foreignError = connectError(foreign);
     EXPECT_TRUE(foreignError.contains(foreign));
     EXPECT_FALSE(foreignError.isEmpty());
+    EXPECT_FALSE(foreignError.contains("password")) << foreignError.toStdString();
 
     EXPECT_TRUE(connectError(dir.path()).contains("cannot be read"));
     EXPECT_FALSE(connectError("").isEmpty());

@@ -24,6 +24,7 @@ if(LIBMDB_FOUND)
     clinic_fuzz_target(accessfile
         SOURCES ${CMAKE_CURRENT_LIST_DIR}/AccessFileFuzz.cpp ${src}/exchange/MdbImportSource.cpp
                 ${src}/exchange/ImportSource.cpp ${src}/exchange/SourceTable.cpp
+                ${src}/exchange/SourceCell.cpp
         LIBS Qt6::Core PkgConfig::LIBMDB)
 endif()
 

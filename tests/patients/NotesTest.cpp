@@ -1,14 +1,17 @@
 #include "patients/TfrmAddNote.h"
 
 #include "core/ClinicSession.h"
+#include "db/SqlValue.h"
 #include "patients/TfrmPatientCard.h"
 #include "reports/Report.h"
+#include "support/CellEditor.h"
 #include "support/ScriptedPrompts.h"
 #include "widgets/DateEdit.h"
 #include "widgets/DbGrid.h"
 #include "widgets/DbNavigator.h"
 #include "widgets/LayoutStore.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -16,6 +19,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -349,6 +355,34 @@ TEST_F(NotesTest, CardMovesWhileANoteIsTypedInTheGrid_ItIsWrittenForItsOwnPatien
     EXPECT_EQ(notes(QStringLiteral("Notes='typed in the grid'")), 1);
     EXPECT_EQ(notes(QStringLiteral("PatID=1 And PatNo=10 And Notes='typed in the grid'")), 1);
     EXPECT_EQ(window->rows().rowCount(), 0); // the next patient's, who has none
+    EXPECT_TRUE(m_prompts.messages.isEmpty()) << m_prompts.messages.join(u'\n').toStdString();
+}
+
+// A note typed straight into the grid was stored without a date. The row "+" appends starts
+// with what a note saved from the boxes gets: today's date and the window's patient.
+TEST_F(NotesTest, NoteTypedIntoTheGrid_IsDatedTodayForTheWindowsPatient)
+{
+    auto window = open(false);
+    QApplication::setActiveWindow(window.get());
+    QTest::mouseClick(window->navigator()->button(DbNavigator::Insert), Qt::LeftButton);
+    QTableView *view = window->grid()->view();
+    QLineEdit *editor = openCellEditor(
+        view, view->model()->index(view->currentIndex().row(),
+                                   window->grid()->columnOf(QStringLiteral("Notes"))));
+    ASSERT_TRUE(editor);
+    QTest::keyClicks(editor, QStringLiteral("typed in the grid"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTest::mouseClick(window->navigator()->button(DbNavigator::First), Qt::LeftButton);
+
+    db::Dataset saved(&conn(), QStringLiteral("Select * From Notes Where Notes=:N"));
+    saved.setParam(QStringLiteral("N"), QStringLiteral("typed in the grid"));
+    saved.open();
+    ASSERT_EQ(saved.rowCount(), 1);
+    EXPECT_EQ(db::SqlValue::toDateTime(saved.value(QStringLiteral("Date"))).date(),
+              QDate::currentDate());
+    EXPECT_EQ(saved.value(QStringLiteral("PatID")).toLongLong(), 1);
+    EXPECT_EQ(saved.value(QStringLiteral("PatNo")).toLongLong(), 10);
+    EXPECT_EQ(saved.value(QStringLiteral("PatName")).toString(), QStringLiteral("Ann Lee"));
     EXPECT_TRUE(m_prompts.messages.isEmpty()) << m_prompts.messages.join(u'\n').toStdString();
 }
 

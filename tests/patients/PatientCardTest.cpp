@@ -1,10 +1,13 @@
 #include "patients/TfrmPatientCard.h"
 
 #include "accounts/TfrmPatAcc.h"
+#include "app/TMainForm.h"
+#include "app/WindowOpeners.h"
 #include "core/ClinicSession.h"
 #include "core/WindowIds.h"
 #include "db/SqlValue.h"
 #include "patients/TfrmAddNote.h"
+#include "patients/TfrmPatSearch.h"
 #include "support/ScriptedPrompts.h"
 #include "widgets/DateEdit.h"
 #include "widgets/DbGrid.h"
@@ -16,14 +19,17 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTest>
 #include <QThread>
 #include <QToolButton>
 #include <gtest/gtest.h>
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -200,14 +206,78 @@ TEST_F(PatientCardTest, NewPatientLeftUnsaved_LeavesNoEmptyPatientInTheList)
         card().CmdNewClick();
         box("txtFirstName")->setText(QStringLiteral("Typed"));
         ASSERT_EQ(patients().rowCount(), rows + 1) << c.how;
+        // What was typed goes only when the user says so.
+        const qsizetype asked = m_prompts.questions.size();
+        m_prompts.saveAnswers = {Prompts::SaveChoice::Discard};
         c.leave();
-        QCoreApplication::processEvents();
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+        EXPECT_EQ(m_prompts.questions.size(), asked + 1) << c.how;
         EXPECT_EQ(patients().rowCount(), rows) << c.how;
         EXPECT_FALSE(patients().hasPendingUpdates()) << c.how;
         EXPECT_EQ(patients().value(QStringLiteral("PatID")).toLongLong(), c.shown) << c.how;
         EXPECT_EQ(box("txtPatID")->text(), QString::number(c.shown)) << c.how;
     }
     EXPECT_EQ(cell(QStringLiteral("Select count(*) From Patients")).toInt(), 3);
+}
+
+// A new patient typed on the card, then the navigator: Save inserts that patient and the card
+// goes on to the patient moved to; Stay brings the list back to the new patient's row.
+TEST_F(PatientCardTest, NewPatientTypedThenMovingOn_SaveInsertsIt_StayKeepsItsRow)
+{
+    const auto typeNewPatientAndLeave = [&](const QString &name, Prompts::SaveChoice answer) {
+        card().CmdNewClick();
+        QTest::keyClicks(box("txtFirstName"), name);
+        m_prompts.saveAnswers = {answer};
+        QTest::mouseClick(card().navigator()->button(DbNavigator::First), Qt::LeftButton);
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+    };
+    typeNewPatientAndLeave(QStringLiteral("Dana"), Prompts::SaveChoice::Cancel);
+    EXPECT_EQ(box("txtFirstName")->text(), QStringLiteral("Dana"));
+    EXPECT_EQ(box("txtPatID")->text(), QString());
+    ASSERT_GE(patients().currentRow(), 0);
+    EXPECT_EQ(patients().rowStatus(patients().currentRow()), db::Dataset::RowStatus::Inserted);
+    EXPECT_EQ(patients().rowCount(), 4);
+    m_prompts.confirmAnswers = {true};
+    card().button(QStringLiteral("CmdSave"))->click();
+    EXPECT_EQ(cell(QStringLiteral("Select count(*) From Patients Where FirstName='Dana'")).toInt(),
+              1);
+    EXPECT_EQ(patients().rowCount(), 4);
+    EXPECT_FALSE(patients().hasPendingUpdates());
+
+    // Dana, just saved, heads the list: "First" goes to her.
+    const QString dana
+        = cell(QStringLiteral("Select PatID From Patients Where FirstName='Dana'")).toString();
+    typeNewPatientAndLeave(QStringLiteral("Eve"), Prompts::SaveChoice::Save);
+    EXPECT_EQ(cell(QStringLiteral("Select count(*) From Patients Where FirstName='Eve'")).toInt(),
+              1);
+    EXPECT_EQ(box("txtPatID")->text(), dana);
+    EXPECT_EQ(box("txtFirstName")->text(), QStringLiteral("Dana"));
+    EXPECT_EQ(patients().value(QStringLiteral("PatID")).toString(), dana);
+    EXPECT_EQ(patients().rowCount(), 5);
+    EXPECT_FALSE(patients().hasPendingUpdates());
+    EXPECT_EQ(m_prompts.questions.size(), 3);
+    EXPECT_TRUE(m_prompts.messages.isEmpty()) << m_prompts.messages.join(u'\n').toStdString();
+}
+
+// A save that fails while moving on says why and keeps the card, the typing and the list on the
+// patient they belong to.
+TEST_F(PatientCardTest, MovingOnWithTypingThatCannotBeSaved_StaysWithThePatient)
+{
+    select(2);
+    QTest::keyClicks(box("txtWork"), QStringLiteral("typed work"));
+    box("TxtPatNo")->setText(QStringLiteral("11b"));
+    m_prompts.saveAnswers = {Prompts::SaveChoice::Save};
+    QTest::mouseClick(card().navigator()->button(DbNavigator::Next), Qt::LeftButton);
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(m_prompts.messages.size(), 1);
+    EXPECT_EQ(patients().value(QStringLiteral("PatID")).toLongLong(), 2);
+    EXPECT_EQ(box("txtPatID")->text(), QStringLiteral("2"));
+    EXPECT_EQ(box("txtWork")->text(), QStringLiteral("typed work"));
+    EXPECT_EQ(cell(QStringLiteral("Select count(*) From Patients Where Work Is Not Null")).toInt(),
+              0);
 }
 
 TEST_F(PatientCardTest, SaveAsksFirstAndRefusesAPatientNumberThatIsNotWhole)
@@ -567,6 +637,183 @@ TEST_F(PatientCardTest, CloseOnlyHides)
     card().show();
     card().button(QStringLiteral("Button5"))->click();
     EXPECT_FALSE(card().isVisible());
+}
+
+} // namespace
+
+namespace {
+
+// The running program with three patients, Ann current on the card, then Bob, then Cy.
+struct CardInTheProgram
+{
+    CardInTheProgram()
+    {
+        session.db.conn().exec(QStringLiteral(
+            "Insert Into Patients (PatID, PatNo, FirstName, LastName, Date) Values "
+            "(1, 10, 'Ann', 'Lee', '2024-01-03'), (2, 11, 'Bob', 'Hall', '2024-01-02'), "
+            "(3, 12, 'Cy', 'Ng', '2024-01-01')"));
+        form.clockTimer()->stop();
+        form.setQuit([] {});
+        WindowOpeners::plugInto(form, session.globals);
+        form.setLoginRunner([this] { session.logInAs(session.adminId()); });
+        session.globals.FDQueryPatients.refresh();
+        form.FormShow();
+    }
+    ~CardInTheProgram() { delete form.patientCard(); }
+
+    TfrmPatientCard *card() const { return qobject_cast<TfrmPatientCard *>(form.patientCard()); }
+    QLineEdit *box(const char *name) const
+    {
+        return card()->findChild<QLineEdit *>(QLatin1String(name));
+    }
+    db::Dataset &patients() { return session.globals.FDQueryPatients; }
+    QVariant cell(const QString &sql) { return session.db.conn().scalar(sql); }
+    // The list grid's row of a patient, as the view shows it.
+    QModelIndex listCell(qlonglong patId, const char *field)
+    {
+        DbGrid *list = card()->listGrid();
+        const int viewRow
+            = list->shownRows().indexOf(patients().find(QStringLiteral("PatID"), patId));
+        return list->view()->model()->index(viewRow, list->columnOf(QLatin1String(field)));
+    }
+    // The patient the list grid marks as current.
+    qlonglong listedCurrent() const
+    {
+        DbGrid *list = card()->listGrid();
+        const int viewRow = list->view()->currentIndex().row();
+        const QList<int> shown = list->shownRows();
+        if (viewRow < 0 || viewRow >= shown.size())
+            return -1;
+        return session.globals.FDQueryPatients.value(shown[viewRow], QStringLiteral("PatID"))
+            .toLongLong();
+    }
+
+    ClinicSession session;
+    ScriptedPrompts prompts;
+    TMainForm form;
+};
+
+// Typing "typed work" in Work and moving the card on to another patient dropped the typing
+// without a word. The card asks first: Save writes it to the patient it was typed for and moves
+// on, Discard drops it and moves on, Stay keeps the card, its patient and the typing, and the
+// list stays on that patient too.
+TEST(PatientCardMovingOn, TypingIsSavedForItsPatient_DroppedOrKept_AsTheUserAnswers)
+{
+    using Choice = Prompts::SaveChoice;
+    const struct
+    {
+        const char *how;
+        std::function<void(CardInTheProgram &)> move;
+        bool toNewPatient = false;
+    } moves[] = {
+        {"navigator Next",
+         [](CardInTheProgram &p) {
+             QTest::mouseClick(p.card()->navigator()->button(DbNavigator::Next), Qt::LeftButton);
+         }},
+        {"list click",
+         [](CardInTheProgram &p) {
+             p.card()->pages()->setCurrentIndex(1);
+             QTableView *view = p.card()->listGrid()->view();
+             QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                               view->visualRect(p.listCell(2, "LastName")).center());
+         }},
+        {"incremental search",
+         [](CardInTheProgram &p) {
+             p.card()->pages()->setCurrentIndex(1);
+             QTableView *view = p.card()->listGrid()->view();
+             view->setCurrentIndex(p.listCell(1, "FirstName"));
+             view->setFocus();
+             QTest::keyClicks(view, QStringLiteral("bo"));
+         }},
+        {"Search",
+         [](CardInTheProgram &p) {
+             p.card()->pages()->setCurrentIndex(1);
+             QComboBox *field = p.card()->searchFieldBox(0);
+             field->setCurrentIndex(field->findText(QStringLiteral("FirstName")));
+             QTest::keyClicks(p.card()->searchTextBox(0), QStringLiteral("Bob"));
+             QTest::mouseClick(p.card()->findChild<QPushButton *>(QStringLiteral("cxButton1")),
+                               Qt::LeftButton);
+         }},
+        {"Search window pick",
+         [](CardInTheProgram &p) {
+             p.form.showPatientSearch();
+             auto *search = qobject_cast<TfrmPatSearch *>(p.form.patientSearch());
+             ASSERT_TRUE(search);
+             ASSERT_TRUE(search->Srch());
+             search->grid()->findBox()->setText(QStringLiteral("hall"));
+             QTableView *view = search->grid()->view();
+             ASSERT_EQ(view->model()->rowCount(), 1);
+             const QPoint row = view->visualRect(view->model()->index(0, 1)).center();
+             QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, row);
+             QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, row);
+         }},
+        {"New",
+         [](CardInTheProgram &p) {
+             QTest::mouseClick(p.card()->button(QStringLiteral("CmdNew")), Qt::LeftButton);
+         },
+         true},
+    };
+    const struct
+    {
+        Choice answer;
+        const char *said;
+        bool saved;
+        bool moved;
+    } answers[] = {
+        {Choice::Save, "Save", true, true},
+        {Choice::Discard, "Discard", false, true},
+        {Choice::Cancel, "Stay", false, false},
+    };
+    for (const auto &m : moves) {
+        for (const auto &a : answers) {
+            SCOPED_TRACE(std::string(m.how) + ", " + a.said);
+            CardInTheProgram p;
+            ASSERT_TRUE(p.card());
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(p.card()));
+            const QPointer<TfrmPatientCard> typedOn = p.card();
+            ASSERT_EQ(p.box("txtPatID")->text(), QStringLiteral("1"));
+            QTest::keyClicks(p.box("txtWork"), QStringLiteral("typed work"));
+            p.prompts.saveAnswers = {a.answer};
+
+            m.move(p);
+            for (int i = 0; i < 3; ++i)
+                QCoreApplication::processEvents();
+
+            ASSERT_EQ(p.prompts.questions.size(), 1)
+                << p.prompts.questions.join(u'\n').toStdString();
+            EXPECT_TRUE(p.prompts.questions[0].contains(QStringLiteral("Ann Lee")));
+            EXPECT_TRUE(p.prompts.messages.isEmpty())
+                << p.prompts.messages.join(u'\n').toStdString();
+            EXPECT_EQ(p.cell(QStringLiteral("Select coalesce(Work, '') From Patients "
+                                            "Where PatID=1")).toString(),
+                      a.saved ? QStringLiteral("typed work") : QString());
+            EXPECT_EQ(p.cell(QStringLiteral("Select count(*) From Patients Where Work Is Not Null "
+                                            "And PatID<>1")).toInt(), 0);
+            EXPECT_EQ(p.cell(QStringLiteral("Select count(*) From Patients")).toInt(), 3);
+            ASSERT_TRUE(p.card());
+            if (!a.moved) {
+                EXPECT_EQ(p.card(), typedOn.data());
+                EXPECT_EQ(p.box("txtPatID")->text(), QStringLiteral("1"));
+                EXPECT_EQ(p.box("txtFirstName")->text(), QStringLiteral("Ann"));
+                EXPECT_EQ(p.box("txtWork")->text(), QStringLiteral("typed work"));
+                EXPECT_EQ(p.patients().value(QStringLiteral("PatID")).toLongLong(), 1);
+                EXPECT_EQ(p.patients().state(), db::Dataset::State::Browse);
+                EXPECT_EQ(p.patients().rowCount(), 3);
+                EXPECT_EQ(p.listedCurrent(), 1);
+            } else if (m.toNewPatient) {
+                EXPECT_EQ(p.box("txtPatID")->text(), QString());
+                EXPECT_EQ(p.box("txtFirstName")->text(), QString());
+                EXPECT_EQ(p.box("txtWork")->text(), QString());
+                EXPECT_EQ(p.patients().state(), db::Dataset::State::Insert);
+            } else {
+                EXPECT_EQ(p.box("txtPatID")->text(), QStringLiteral("2"));
+                EXPECT_EQ(p.box("txtFirstName")->text(), QStringLiteral("Bob"));
+                EXPECT_EQ(p.box("txtWork")->text(), QString());
+                EXPECT_EQ(p.patients().value(QStringLiteral("PatID")).toLongLong(), 2);
+                EXPECT_EQ(p.listedCurrent(), 2);
+            }
+        }
+    }
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 #include "support/ClockChanges.h"
 #include "core/AppSettings.h"
 #include "core/LoginContext.h"
+#include "db/SqlValue.h"
+#include "patients/PatientRecord.h"
 #include "patients/TfrmAddTask.h"
 #include "patients/TfrmAppointment.h"
 #include "widgets/Scheduler.h"
@@ -245,20 +247,27 @@ TEST_F(TfrmAppointmentTest, TypedName_NeverLinksAPatientTheUserDidNotPick)
     // Sara's booking whose name was cleared: it is still hers, not the card's patient's.
     const qlonglong unnamed = addTask(QDateTime(today, QTime(10, 0)), 30, QString(), 5);
     auto window = open();
+    const QString late = QStringLiteral(" (late)");
+    const QString walkIn = QStringLiteral("Walk-in John");
     const struct
     {
         const char *what;
         qlonglong existing; // the booking edited; 0 for a new one
         int pick; // the patient clicked in the list before typing; 0 for none
-        qlonglong linked;
+        qlonglong linked; // 0: no patient
+        bool overName = false; // the typing replaces the whole name (Ctrl+A), else it is added
     } cases[] = {
         {"existing booking, name typed", booking, 0, 5},
         {"existing booking, other patient picked", booking, 20, 20},
         {"new booking for the card's patient, name typed", 0, 0, 12},
         {"existing booking without a name, name typed", unnamed, 0, 5},
+        // The card's patient was only offered: another name over it is another person.
+        {"new booking, the card's patient's name replaced", 0, 0, 0, true},
+        {"new booking, a picked patient's name replaced", 0, 5, 5, true},
     };
+    std::vector<qlonglong> walkIns;
     for (const auto &c : cases) {
-        editorStep = [&c](TfrmAddTask &editor) {
+        editorStep = [&c, &late, &walkIn](TfrmAddTask &editor) {
             QTableView *list = editor.cxGrid1DBTableView1;
             const int other = editor.FDQueryPatients.find(QStringLiteral("PatID"), 20);
             if (c.pick) {
@@ -270,7 +279,9 @@ TEST_F(TfrmAppointmentTest, TypedName_NeverLinksAPatientTheUserDidNotPick)
             }
             editor.txtPaName->setFocus();
             editor.txtPaName->end(false);
-            QTest::keyClicks(editor.txtPaName, QStringLiteral(" (late)"));
+            if (c.overName)
+                QTest::keyClick(editor.txtPaName, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(editor.txtPaName, c.overName ? walkIn : late);
             editor.Button2->click();
             return editor.result() == QDialog::Accepted;
         };
@@ -284,9 +295,21 @@ TEST_F(TfrmAppointmentTest, TypedName_NeverLinksAPatientTheUserDidNotPick)
         const qlonglong id = c.existing ? c.existing : db.conn().lastInsertId();
         const auto stored = window->store().read(id);
         ASSERT_TRUE(stored) << c.what;
-        EXPECT_EQ(stored->patId().toLongLong(), c.linked) << c.what;
-        EXPECT_TRUE(stored->caption().endsWith(QStringLiteral(" (late)"))) << c.what;
+        if (c.linked)
+            EXPECT_EQ(stored->patId().toLongLong(), c.linked) << c.what;
+        else
+            EXPECT_TRUE(db::SqlValue::isNull(stored->patId())) << c.what;
+        if (c.overName) {
+            EXPECT_EQ(stored->caption(), walkIn) << c.what;
+            walkIns.push_back(id);
+        } else {
+            EXPECT_TRUE(stored->caption().endsWith(late)) << c.what;
+        }
     }
+    // Deleting the card's patient takes its own bookings only.
+    PatientRecord::remove(db.conn(), 12);
+    for (const qlonglong id : walkIns)
+        EXPECT_TRUE(window->store().read(id)) << id;
 }
 
 TEST_F(TfrmAppointmentTest, RecurringRow_IsShownAtItsOwnTimes)

@@ -484,7 +484,7 @@ TEST_F(DbGridTest, FailedPostShowsTheErrorAndKeepsTheRowInEdit)
     QTest::mouseClick(view()->viewport(), Qt::LeftButton, {}, other.center());
     QApplication::processEvents();
     ASSERT_EQ(prompts.messages.size(), 1);
-    EXPECT_TRUE(prompts.messages[0].contains(QStringLiteral("not found"))) << prompts.messages[0].toStdString();
+    EXPECT_TRUE(prompts.messages[0].contains(QStringLiteral("deleted"))) << prompts.messages[0].toStdString();
     EXPECT_EQ(notes.state(), Dataset::State::Edit);
     EXPECT_EQ(notes.currentRow(), 0);
     EXPECT_EQ(datasetRowOfView(), 0);
