@@ -79,7 +79,6 @@ void CopyGrid::attachNavigator(DbNavigator *navigator)
     navigator->setGrid(m_grid);
     if (m_rows)
         navigator->setDataset(m_rows.get());
-    connect(navigator, &DbNavigator::rowAppended, this, &CopyGrid::onRowAppended);
     // The navigator's own delete would only drop the row from the copy.
     QToolButton *remove = navigator->button(DbNavigator::Delete);
     disconnect(remove, &QToolButton::clicked, navigator, nullptr);

@@ -202,7 +202,6 @@ void TfrmDayAcc::buildWindow()
             TfrmGlobals::required().noteBalanceChanged(0);
         m_lineEditing = editing;
     });
-    connect(linesNavigator, &DbNavigator::rowAppended, this, &TfrmDayAcc::onLineAppended);
     fillList(linesBox, m_linesGrid, nullptr, linesNavigator);
 
     setTotals(new TotalBoxes(QStringLiteral("Treatments"), QStringLiteral("Descount"), this));

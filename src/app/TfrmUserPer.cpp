@@ -69,7 +69,7 @@ TfrmUserPer::TfrmUserPer(db::Connection &conn, db::Dataset *sharedRights, QWidge
     UsersGrid->setDataset(&FDQueryUsers);
     UsersGrid->setColumns({
         GridColumn::of(QStringLiteral("UserName"), QStringLiteral("User Name"), 140),
-        GridColumn::of(QStringLiteral("PassWord"), QStringLiteral("Pass Word"), 100),
+        GridColumn::of(QStringLiteral("PassWord"), QStringLiteral("Pass Word"), 100).secret(),
         GridColumn::of(QStringLiteral("ID")).hidden(),
         GridColumn::of(QStringLiteral("GroupName")).hidden(),
         GridColumn::of(QStringLiteral("GroupID")).hidden(),
@@ -103,6 +103,10 @@ TfrmUserPer::TfrmUserPer(db::Connection &conn, db::Dataset *sharedRights, QWidge
     Button1->setObjectName(QStringLiteral("Button1"));
     connect(cxButton1, &QPushButton::clicked, this, [this] { cxButton1Click(); });
     connect(cxButton2, &QPushButton::clicked, this, [this] { cxButton2Click(); });
+    // The user deleted is the one the list shows as selected, never one its find box hides.
+    connect(UsersGrid, &DbGrid::currentRowChanged, this,
+            [this] { cxButton2->setEnabled(UsersGrid->hasCurrentRow()); });
+    cxButton2->setEnabled(UsersGrid->hasCurrentRow());
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
 
     auto *grids = new QHBoxLayout;
@@ -155,7 +159,7 @@ bool TfrmUserPer::cxButton1Click()
 
 bool TfrmUserPer::cxButton2Click()
 {
-    if (FDQueryUsers.rowCount() <= 1)
+    if (FDQueryUsers.rowCount() <= 1 || !UsersGrid->hasCurrentRow())
         return false;
     const qlonglong id = FDQueryUsers.value(QStringLiteral("ID")).toLongLong();
     // The session goes on under this user's ID: rows it writes and the rights it is given would

@@ -148,8 +148,10 @@ Tfrminfo::Tfrminfo(const Context &context, QWidget *parent)
     // Moving to another column of the clinic row writes the row.
     connect(cxGrid1->view()->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &current, const QModelIndex &previous) {
+                // A clinic just appended waits for its name: posting it untouched would drop it.
                 if (previous.isValid() && current.row() == previous.row()
-                    && current.column() != previous.column() && cxGrid1->isEditing())
+                    && current.column() != previous.column() && cxGrid1->isEditing()
+                    && !FDQueryClinic.isAppendedUntouched())
                     cxGrid1->post();
             });
     auto *clinics = new QGroupBox(QStringLiteral("Clinics"), this);

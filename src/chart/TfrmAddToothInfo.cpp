@@ -7,7 +7,7 @@
 #include "db/SqlValue.h"
 #include "reports/Report.h"
 #include "widgets/DateEdit.h"
-#include "widgets/DbNavigator.h"
+#include "widgets/DbGrid.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -140,7 +140,7 @@ TfrmAddToothInfo::TfrmAddToothInfo(TfrmGlobals &globals, const PatientRef &owner
     rows().setParam(QStringLiteral("ToothNo"), toothNo);
     // A record added in the grid is the window's, as one saved from the boxes: the marker and
     // today (after the patient, which the shared pattern fills first).
-    connect(navigator(), &DbNavigator::rowAppended, this, [this] {
+    connect(grid(), &DbGrid::rowAppended, this, [this] {
         db::Dataset &records = rows();
         if (records.state() != db::Dataset::State::Insert)
             return;

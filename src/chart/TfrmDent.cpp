@@ -282,7 +282,7 @@ TfrmDent::TfrmDent(db::Connection &connection, const db::Dataset &patients, QWid
     }
     connect(&m_controller->FDQueryEdit, &db::Dataset::currentChanged, this,
             &TfrmDent::lockRowEdits);
-    connect(navigator, &DbNavigator::rowAppended, this, &TfrmDent::newLineDefaults);
+    connect(cxGrid2, &DbGrid::rowAppended, this, &TfrmDent::newLineDefaults);
     connect(CmbMain, &QComboBox::textActivated, this, &TfrmDent::fillSubs);
     connect(zoom, &QSlider::valueChanged, this, [this](int value) {
         m_controller->canvas().SetZoom(ChartController::zoomOfBar(value));
@@ -295,6 +295,9 @@ TfrmDent::TfrmDent(db::Connection &connection, const db::Dataset &patients, QWid
             &ChartController::CmdRefreshAllClick);
     connect(CmdSave, &QPushButton::clicked, this, &TfrmDent::CmdSaveClick);
     connect(cmdDelete, &QPushButton::clicked, this, &TfrmDent::CmdDeleteClick);
+    connect(cxGrid2, &DbGrid::currentRowChanged, this,
+            [this] { cmdDelete->setEnabled(cxGrid2->hasCurrentRow()); });
+    cmdDelete->setEnabled(cxGrid2->hasCurrentRow());
     connect(CmdPrint, &QPushButton::clicked, this, &TfrmDent::CmdPrintClick);
     connect(CmdDesign, &QPushButton::clicked, this, &TfrmDent::CmdDesignClick);
     connect(CmdAccounts, &QPushButton::clicked, this, &TfrmDent::CmdAccountsClick);
@@ -571,6 +574,8 @@ void TfrmDent::CmdSaveClick()
 
 void TfrmDent::CmdDeleteClick()
 {
+    if (!cxGrid2->hasCurrentRow())
+        return; // a line the find box hides is nobody's choice
     if (m_controller->CmdDeleteClick())
         noteBalanceChanged();
     MyCAD1->update();

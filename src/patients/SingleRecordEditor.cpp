@@ -118,7 +118,7 @@ SingleRecordEditor::SingleRecordEditor(TfrmGlobals &globals, const Definition &d
     connect(m_print, &QPushButton::clicked, this, &SingleRecordEditor::CmdPrintClick);
     connect(m_design, &QPushButton::clicked, this, &SingleRecordEditor::CmdDesignClick);
     connect(m_close, &QPushButton::clicked, this, &QWidget::close);
-    connect(m_navigator, &DbNavigator::rowAppended, this, &SingleRecordEditor::fillAppendedRow);
+    connect(m_grid, &DbGrid::rowAppended, this, &SingleRecordEditor::fillAppendedRow);
     // After a re-bind the grid's current row is not in the boxes; a click on it loads it.
     connect(m_grid->view(), &QAbstractItemView::clicked, this, [this] {
         if (FDQuery1.currentRow() >= 0

@@ -321,7 +321,6 @@ void TfrmMed::buildWindow()
     connect(grdNumbers->view(), &QTableView::doubleClicked, this,
             [this] { grdNumbersDBTableView1DblClick(); });
     connect(cxGrid2, &DbGrid::rowAppended, this, [this] { fillNewLine(); });
-    connect(navMed, &DbNavigator::rowAppended, this, [this] { fillNewLine(); });
     connect(CmdNew, &QPushButton::clicked, this, [this] {
         try {
             CmdNewClick();

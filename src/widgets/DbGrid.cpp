@@ -124,10 +124,14 @@ DbGrid::DbGrid(QWidget *parent) : QWidget(parent)
         if (const GridColumn *edited = this->column(column))
             setFilterText(edited->field, text);
     });
-    // What is shown changed: the dataset's current row is shown again where it now is.
-    connect(m_rows, &QAbstractItemModel::modelReset, this, &DbGrid::syncFromDataset);
+    // What is shown changed: the dataset's current row is shown again where it now is, or
+    // another shown row takes its place.
+    connect(m_rows, &QAbstractItemModel::modelAboutToBeReset, this, &DbGrid::rememberShownRows);
+    connect(m_rows, &QAbstractItemModel::layoutAboutToBeChanged, this,
+            &DbGrid::rememberShownRows);
+    connect(m_rows, &QAbstractItemModel::modelReset, this, &DbGrid::onRowsLaidOut);
     connect(m_rows, &QAbstractItemModel::layoutChanged, this, [this] {
-        syncFromDataset();
+        onRowsLaidOut();
         m_footer->update();
     });
     connect(m_rows, &GridRowsModel::criteriaChanged, this, &DbGrid::criteriaChanged);
@@ -294,6 +298,12 @@ void DbGrid::syncFromDataset()
 {
     if (m_syncing || !m_dataset || !m_model)
         return;
+    showDatasetRow();
+    noteCurrentRow();
+}
+
+void DbGrid::showDatasetRow()
+{
     const int row = m_dataset->currentRow();
     const QModelIndex current = m_view->currentIndex();
     if (row < 0 || sourceRow(current) == row)
@@ -317,6 +327,66 @@ void DbGrid::syncFromDataset()
     if (target.isValid())
         m_view->scrollTo(target);
     repaintIndicator();
+}
+
+void DbGrid::noteCurrentRow()
+{
+    const int shown = m_dataset && m_model && hasCurrentRow() ? m_dataset->currentRow() : -1;
+    if (shown == m_noted)
+        return;
+    m_noted = shown;
+    Q_EMIT currentRowChanged();
+}
+
+void DbGrid::onRowsLaidOut()
+{
+    syncFromDataset();
+    if (hasCurrentRow() || m_keepShownScheduled)
+        return;
+    // Once the dataset has settled: a refresh tells its rows anew before its current row, and
+    // typing in the find box lays the rows out at each key.
+    m_keepShownScheduled = true;
+    QTimer::singleShot(0, this, &DbGrid::keepCurrentShown);
+}
+
+void DbGrid::keepCurrentShown()
+{
+    m_keepShownScheduled = false;
+    if (m_syncing || !m_dataset || !m_model || !m_dataset->isActive() || isEditing()
+        || hasCurrentRow())
+        return;
+    // The nearest row still shown of those shown around it before: the next one, else the one
+    // before it.
+    int target = -1;
+    const auto at = std::find(m_shownBefore.begin(), m_shownBefore.end(), m_currentBefore);
+    for (auto it = at; target < 0 && it != m_shownBefore.end(); ++it) {
+        if (m_rows->shownPosition(*it) >= 0)
+            target = *it;
+    }
+    for (auto it = at; target < 0 && it != m_shownBefore.begin();) {
+        if (m_rows->shownPosition(*--it) >= 0)
+            target = *it;
+    }
+    const std::vector<int> &shown = m_rows->shownRows();
+    if (target < 0 && !shown.empty())
+        target = shown.front();
+    if (target >= 0) {
+        try {
+            m_dataset->moveTo(target);
+        } catch (const db::DbError &e) {
+            showError(e.displayText());
+        }
+    }
+    syncFromDataset();
+}
+
+void DbGrid::rememberShownRows()
+{
+    // Only while the current row is shown: once hidden, where it stood is what counts.
+    if (!m_dataset || !m_model || !hasCurrentRow())
+        return;
+    m_shownBefore = m_rows->shownRows();
+    m_currentBefore = m_dataset->currentRow();
 }
 
 void DbGrid::onViewCurrentChanged(const QModelIndex &current, const QModelIndex &)
@@ -424,6 +494,16 @@ bool DbGrid::appendRow()
         showError(e.displayText());
         return false;
     }
+    syncFromDataset();
+    // What is typed next belongs to the new row, wherever the keyboard was (unless the window
+    // refused the row while filling it).
+    const int viewRow = currentViewRow();
+    if (viewRow >= 0 && m_view->isVisible() && m_dataset->state() == Dataset::State::Insert) {
+        const QList<int> columns = editableColumns();
+        m_view->setFocus(Qt::OtherFocusReason);
+        if (!columns.isEmpty())
+            focusCell(viewRow, columns.first(), true);
+    }
     return true;
 }
 
@@ -510,8 +590,8 @@ void DbGrid::advance(bool forward, bool fromEditor)
         focusCell(row, forward ? columns.first() : columns.last(), fromEditor);
         return;
     }
-    if (forward && m_appendOnLastRow && (!m_appendCondition || m_appendCondition()) && appendRow())
-        focusCell(m_view->currentIndex().row(), columns.first(), true);
+    if (forward && m_appendOnLastRow && (!m_appendCondition || m_appendCondition()))
+        appendRow();
 }
 
 // ---------------------------------------------------------------- what is shown
@@ -579,15 +659,20 @@ void DbGrid::applyCriteria(db::ViewCriteria criteria)
     // The rows are laid out anew: a cell being typed goes into its row first.
     m_view->commitOpenEditor();
     m_rows->setCriteria(criteria);
+    // Narrowed by the user, not by the dataset: it has settled, so the row moves at once.
+    keepCurrentShown();
 }
 
 QStringList DbGrid::findFields() const
 {
+    // The columns shown as text: a masked one would tell its secret a letter at a time, and a
+    // check box shows no text to find.
     QStringList fields;
     const QHeaderView *header = m_view->horizontalHeader();
     for (int visual = 0; visual < header->count(); ++visual) {
         const int logical = header->logicalIndex(visual);
-        if (logical < int(m_columns.size()) && !header->isSectionHidden(logical))
+        if (logical < int(m_columns.size()) && !header->isSectionHidden(logical)
+            && !m_columns[logical].masked && m_columns[logical].editor != GridColumn::Editor::Check)
             fields.append(m_columns[logical].field);
     }
     return fields;

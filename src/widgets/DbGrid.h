@@ -28,15 +28,19 @@ class GridFooter;
 // columns and row-wise editing.
 //
 // What it shows of the rows is its own business, never the dataset's or its SQL's: a find box
-// (the text in any visible column), a filter row under the header (a text contained, a number
+// (the text of the visible columns shown as text, never a masked one), a filter row under the header (a text contained, a number
 // or a date by value; all must hold), typing in a read-only column jumps to the first row that
 // starts with it, and grouping by columns (dragged to the group panel or chosen in the header's
 // menu), with each group's row count and sums. criteria() gives all of it as plain values.
-// Moving through the rows shown moves the dataset's current row; narrowing them never does.
+// The current row is always one the grid shows: moving through the rows shown moves the
+// dataset's current row, and when the find box or a filter hides it, the dataset moves to the
+// nearest row still shown. With nothing shown the grid has no current row (hasCurrentRow()),
+// and commands on the selected row wait for one.
 //
 // Editing:
 //  - a row is posted when the user leaves it, when the focus leaves the grid, and by Enter or
 //    Tab past its last editable cell; rowPosted() follows each successful post;
+//  - a new row is shown and current, with the keyboard in its first editable cell;
 //  - Esc in a cell editor drops that cell's typing, Esc outside one cancels the row's edit;
 //  - a failed post shows its error and keeps the row in edit.
 class DbGrid : public QWidget
@@ -115,7 +119,8 @@ public:
     // Drops an open cell editor and cancels the row's edit.
     void cancel();
     // Posts the row being edited, then appends a new one; rowAppended() lets the window fill
-    // its defaults. False when the post failed.
+    // its defaults. The new row is current and shown and, on a grid on screen, the keyboard is
+    // in its first editable cell. False when the post failed.
     bool appendRow();
     bool isEditing() const;
 
@@ -128,6 +133,8 @@ public:
     static QString formatValue(const GridColumn &column, const QVariant &value);
     // The view's row of the dataset's current row, -1 when it is not shown.
     int currentViewRow() const;
+    // Whether the grid shows a current row: what commands on "the selected row" act on.
+    bool hasCurrentRow() const { return currentViewRow() >= 0; }
     enum class RowState { Browsing, Editing, Inserting };
     RowState rowState() const;
 
@@ -149,6 +156,8 @@ Q_SIGNALS:
     void cellCommitted(int row, const QString &field);
     void rowPosted(int row);
     void rowAppended(int row);
+    // The current row shown is another one, or there is none now.
+    void currentRowChanged();
     // The find text, a filter, the sort or the grouping changed.
     void criteriaChanged();
 
@@ -165,6 +174,12 @@ private:
     QModelIndex viewIndex(int row, int modelColumn) const;
     QList<int> editableColumns() const; // model columns in visual order
     void syncFromDataset();
+    void showDatasetRow();
+    // What is shown was laid out anew: the current row stays on a row shown.
+    void onRowsLaidOut();
+    void keepCurrentShown();
+    void rememberShownRows();
+    void noteCurrentRow();
     void onViewCurrentChanged(const QModelIndex &current, const QModelIndex &previous);
     void onFocusChanged(QWidget *old, QWidget *now);
     void advance(bool forward, bool fromEditor);
@@ -207,4 +222,8 @@ private:
     bool m_appendOnLastRow = false;
     std::function<bool()> m_appendCondition;
     bool m_syncing = false;
+    std::vector<int> m_shownBefore; // the rows shown when the current row last was among them
+    int m_currentBefore = -1;
+    int m_noted = -1; // the dataset row last told as current, -1 for none
+    bool m_keepShownScheduled = false;
 };

@@ -110,10 +110,16 @@ void DbNavigator::setGrid(DbGrid *grid)
         m_gridConnections = {
             connect(shown, &QAbstractItemModel::layoutChanged, this, &DbNavigator::updateButtons),
             connect(shown, &QAbstractItemModel::modelReset, this, &DbNavigator::updateButtons),
+            connect(grid, &DbGrid::currentRowChanged, this, &DbNavigator::updateButtons),
         };
     }
     if (grid && grid->dataset() != m_dataset)
         setDataset(grid->dataset());
+}
+
+DbGrid *DbNavigator::grid() const
+{
+    return m_grid;
 }
 
 bool DbNavigator::followsGrid() const
@@ -182,10 +188,12 @@ void DbNavigator::updateButtons()
     const bool active = ds && ds->isActive();
     const bool editing = active
                          && (ds->state() == Dataset::State::Edit || ds->state() == Dataset::State::Insert);
-    const bool hasRow = active && ds->currentRow() >= 0;
+    // With a grid, the row acted on is the one it shows as current: a row its find box hides
+    // is nobody's choice.
+    const int here = active && ds->currentRow() >= 0 ? currentPlace() : -1;
+    const bool hasRow = here >= 0;
     const bool writable = active && !ds->isReadOnly();
     const int length = active ? routeLength() : 0;
-    const int here = hasRow ? currentPlace() : -1;
     const bool atFirst = here == 0;
     const bool atLast = here >= 0 && here == length - 1;
     m_buttons[First]->setEnabled(length > 0 && !atFirst);
@@ -238,15 +246,14 @@ bool DbNavigator::trigger(Button which)
             done = true;
             break;
         case Insert:
+            // The grid tells its own rowAppended() and takes the keyboard to the new row.
             if (m_grid) {
                 done = m_grid->appendRow();
             } else if (post()) {
                 ds->append();
-                done = true;
-            }
-            if (done) {
                 Q_EMIT rowAppended(ds->currentRow());
                 ds->markAppendedUntouched();
+                done = true;
             }
             break;
         case Delete:

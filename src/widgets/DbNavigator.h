@@ -14,7 +14,9 @@ class DbGrid;
 // delete, edit, post, cancel, refresh. Each is enabled only when it can act. Delete asks first.
 // Bound to a grid as well, it posts through the grid so an open cell editor is written first
 // and the grid's rowPosted() is emitted, and it moves through the rows as the grid shows them:
-// in the grid's order, over the rows its find box and filters leave.
+// in the grid's order, over the rows its find box and filters leave. Delete and Edit then act
+// only on the row the grid shows as current, and Insert is the grid's appendRow(), which
+// tells DbGrid::rowAppended().
 class DbNavigator : public QWidget
 {
     Q_OBJECT
@@ -40,6 +42,7 @@ public:
     void setDataset(db::Dataset *dataset);
     db::Dataset *dataset() const { return m_dataset; }
     void setGrid(DbGrid *grid);
+    DbGrid *grid() const;
     // Which buttons are shown.
     void setButtons(Buttons buttons);
     QToolButton *button(Button which) const;
@@ -50,7 +53,9 @@ public:
     void updateButtons();
 
 Q_SIGNALS:
-    void rowAppended(int row); // after Insert: the window fills its defaults
+    // After Insert without a grid: the window fills its defaults (with a grid, the grid's
+    // rowAppended() tells it, once).
+    void rowAppended(int row);
     void rowDeleted();
     void filterRequested(); // Filter: the window shows where the rows are narrowed
 

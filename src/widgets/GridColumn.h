@@ -30,6 +30,8 @@ struct GridColumn
     int width = 100;
     bool visible = true;
     bool readOnly = false;
+    // Shown as bullets, like a password, and never matched by the find box.
+    bool masked = false;
     Editor editor = Editor::Text;
     QStringList items;
     bool itemsEditable = false;
@@ -77,6 +79,7 @@ struct GridColumn
     }
     GridColumn &hidden() { visible = false; return *this; }
     GridColumn &locked() { readOnly = true; return *this; }
+    GridColumn &secret() { masked = true; return *this; }
     GridColumn &sum() { footer = Footer::Sum; return *this; }
     GridColumn &counted() { footer = Footer::Count; return *this; }
 };

@@ -11,7 +11,9 @@
 #include "db/Money.h"
 #include "db/SqlValue.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QLocale>
 #include <QLineEdit>
@@ -22,6 +24,30 @@
 #include <utility>
 
 using Editor = GridColumn::Editor;
+
+namespace {
+
+// The text an editor was given, to tell whether anyone has typed in it since.
+const char *const givenText = "gridGivenText";
+
+QString editorText(const QWidget *editor)
+{
+    if (const auto *line = qobject_cast<const QLineEdit *>(editor))
+        return line->text();
+    if (const auto *combo = qobject_cast<const QComboBox *>(editor))
+        return combo->currentText();
+    if (const auto *spin = qobject_cast<const QAbstractSpinBox *>(editor))
+        return spin->text();
+    return {};
+}
+
+} // namespace
+
+bool GridDelegate::isUntouched(const QWidget *editor)
+{
+    const QVariant given = editor ? editor->property(givenText) : QVariant();
+    return given.isValid() && given.toString() == editorText(editor);
+}
 
 GridDelegate::GridDelegate(DbGrid *grid) : QStyledItemDelegate(grid), m_grid(grid) {}
 
@@ -86,6 +112,10 @@ void GridDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelInd
         option->text.clear();
         return;
     }
+    if (column->masked) {
+        option->text = QString(DbGrid::formatValue(*column, value).size(), QChar(0x25CF));
+        return;
+    }
     option->text = DbGrid::formatValue(*column, value);
     const bool number = column->editor == Editor::Money || column->editor == Editor::Number
                         || column->editor == Editor::Integer;
@@ -127,12 +157,16 @@ QWidget *GridDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem 
     case Editor::Lookup:
         editor = new LookupCombo(column->lookup, column->lookupKey, column->lookupList, parent);
         break;
-    default:
-        editor = new QLineEdit(parent);
+    default: {
+        auto *edit = new QLineEdit(parent);
+        if (column->masked)
+            edit->setEchoMode(QLineEdit::Password);
+        editor = edit;
         break;
     }
+    }
     editor->setAutoFillBackground(true);
-    m_grid->m_view->setOpenEditor(editor);
+    m_grid->m_view->setOpenEditor(editor, index);
     return editor;
 }
 
@@ -162,6 +196,7 @@ void GridDelegate::setEditorData(QWidget *editor, const QModelIndex &index) cons
     } else if (auto *line = qobject_cast<QLineEdit *>(editor)) {
         line->setText(db::SqlValue::isNull(value) ? QString() : value.toString());
     }
+    editor->setProperty(givenText, editorText(editor));
 }
 
 void GridDelegate::setModelData(QWidget *editor, QAbstractItemModel *, const QModelIndex &index) const
@@ -237,6 +272,21 @@ bool GridDelegate::eventFilter(QObject *object, QEvent *event)
 
 bool GridDelegate::handleEditorEvent(QWidget *editor, QEvent *event)
 {
+    GridView *view = m_grid->m_view;
+    if (event->type() == QEvent::MouseButtonDblClick && view->openEditor() == editor
+        && !(view->editTriggers() & QAbstractItemView::DoubleClicked)) {
+        // The grid's double click does something else than editing: it does it here too.
+        const QPersistentModelIndex cell = view->openEditorIndex();
+        const QPointer<DbGrid> grid(m_grid);
+        Q_EMIT commitData(editor);
+        if (grid && view->openEditor() == editor)
+            Q_EMIT closeEditor(editor, NoHint);
+        if (grid && cell.isValid()) {
+            view->setFocus(Qt::MouseFocusReason);
+            Q_EMIT view->doubleClicked(cell);
+        }
+        return true;
+    }
     if (event->type() != QEvent::KeyPress)
         return QStyledItemDelegate::eventFilter(editor, event);
     const auto *key = static_cast<QKeyEvent *>(event);

@@ -32,6 +32,9 @@ public:
         QPointer<GridDelegate> m_delegate;
     };
 
+    // Whether an editor still shows what it was given: nobody has typed in it.
+    static bool isUntouched(const QWidget *editor);
+
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
                const QModelIndex &index) const override;
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,

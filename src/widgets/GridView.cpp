@@ -4,12 +4,87 @@
 #include "GridDelegate.h"
 #include "GridRowsModel.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QStyle>
+#include <QTimer>
 #include <algorithm>
+#include <utility>
 
-GridView::GridView(DbGrid *grid) : QTableView(grid), m_grid(grid) {}
+GridView::GridView(DbGrid *grid) : QTableView(grid), m_grid(grid), m_delayedEdit(new QTimer(this))
+{
+    m_delayedEdit->setSingleShot(true);
+    connect(m_delayedEdit, &QTimer::timeout, this, &GridView::openDelayedEditor);
+}
+
+bool GridView::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
+{
+    if (trigger != SelectedClicked) {
+        if (trigger != NoEditTriggers)
+            m_delayedEdit->stop();
+        return QTableView::edit(index, trigger, event);
+    }
+    // The release that ends a double click is no click of its own.
+    if (std::exchange(m_afterDoubleClick, false))
+        return false;
+    // A check box answers the click itself.
+    if (QTableView::edit(index, NoEditTriggers, event))
+        return true;
+    if (!(editTriggers() & SelectedClicked) || !(index.flags() & Qt::ItemIsEditable)
+        || state() == EditingState)
+        return false;
+    // Qt's own wait would swallow the keys typed meanwhile, and open the editor after the
+    // keyboard has gone elsewhere.
+    m_delayedIndex = index;
+    m_delayedEdit->start(QApplication::doubleClickInterval());
+    return true;
+}
+
+void GridView::openDelayedEditor()
+{
+    const QModelIndex index = m_delayedIndex;
+    m_delayedIndex = QPersistentModelIndex();
+    if (index.isValid() && index == currentIndex() && hasFocus() && state() != EditingState)
+        QTableView::edit(index, AllEditTriggers, nullptr);
+}
+
+void GridView::dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
+                           const QList<int> &roles)
+{
+    QTableView::dataChanged(topLeft, bottomRight, roles);
+    // The program filled in the row under an editor nobody has typed in yet (a new row's
+    // defaults): the editor shows what the row holds now, and gives back no stale value.
+    const QModelIndex edited = m_editorIndex;
+    if (!m_editor || !edited.isValid() || topLeft == bottomRight || edited.row() < topLeft.row()
+        || edited.row() > bottomRight.row() || edited.column() < topLeft.column()
+        || edited.column() > bottomRight.column() || !GridDelegate::isUntouched(m_editor))
+        return;
+    if (QAbstractItemDelegate *delegate = itemDelegateForIndex(edited))
+        delegate->setEditorData(m_editor, edited);
+}
+
+void GridView::mousePressEvent(QMouseEvent *event)
+{
+    m_delayedEdit->stop();
+    m_afterDoubleClick = false;
+    QTableView::mousePressEvent(event);
+}
+
+void GridView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    m_delayedEdit->stop();
+    m_afterDoubleClick = true;
+    QTableView::mouseDoubleClickEvent(event);
+}
+
+void GridView::focusOutEvent(QFocusEvent *event)
+{
+    // An editor of its own takes the focus; anything else leaves the cell as it is.
+    if (!m_editor || QApplication::focusWidget() != m_editor)
+        m_delayedEdit->stop();
+    QTableView::focusOutEvent(event);
+}
 
 void GridView::commitOpenEditor()
 {
@@ -45,6 +120,8 @@ bool GridView::event(QEvent *event)
 
 void GridView::keyPressEvent(QKeyEvent *event)
 {
+    // A key typed while a click waits to open the editor opens it with that key.
+    m_delayedEdit->stop();
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:

@@ -13,8 +13,17 @@ bool LayoutFile::read(const QString &path, QString *error)
         *error = QStringLiteral("The layout file %1 cannot be read: %2").arg(path, file.errorString());
         return false;
     }
+    // Read no more than a layout can hold, whatever the file claims its size is.
+    const QByteArray bytes = file.read(largestFile + 1);
+    if (bytes.size() > largestFile) {
+        *error = QStringLiteral("The layout file %1 is too large to be a layout (over %2 KB): it "
+                                "was not read.")
+                     .arg(path)
+                     .arg(largestFile / 1024);
+        return false;
+    }
     QStringDecoder decoder(QStringDecoder::Utf8);
-    const QString text = decoder(file.readAll());
+    const QString text = decoder(bytes);
     if (decoder.hasError()) {
         *error = QStringLiteral("The layout file %1 is damaged: it is not text.").arg(path);
         return false;

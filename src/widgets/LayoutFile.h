@@ -15,6 +15,9 @@ class LayoutFile
 public:
     using Entries = QList<std::pair<QString, QString>>;
 
+    // Far more than the layouts of every window together; a larger file is refused unread.
+    static constexpr qint64 largestFile = 1024 * 1024;
+
     // False with *error naming the file when it cannot be read or is not text.
     bool read(const QString &path, QString *error);
     bool write(const QString &path, QString *error) const;

@@ -227,7 +227,8 @@ bool LayoutStore::restoreGrid(QString *error)
     }
     m_grid->applyColumnStates(states);
     m_grid->sortBy(sortField, order);
-    m_grid->setGroupFields(groups);
+    // Only a grid that offers grouping can be ungrouped by the user.
+    m_grid->setGroupFields(m_grid->isGroupingEnabled() ? groups : QStringList());
     return true;
 }
 

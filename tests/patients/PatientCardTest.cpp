@@ -486,8 +486,9 @@ TEST_F(PatientCardTest, ListFindBoxNarrowsTheListAndTheNavigatorWalksWhatItShows
     EXPECT_EQ(cell(QStringLiteral("Select Date From Patients Where PatID=2")).toString(), stamped);
     list->setFilterText(QStringLiteral("LastName"), QStringLiteral("a")); // Hall
     EXPECT_EQ(list->shownRows().size(), 1);
-    ASSERT_TRUE(card().navigator()->trigger(DbNavigator::First));
+    // Ann is no longer listed: the card follows the patient the list now shows.
     EXPECT_EQ(box("txtFirstName")->text(), QStringLiteral("Bob"));
+    EXPECT_FALSE(card().navigator()->button(DbNavigator::First)->isEnabled());
     EXPECT_FALSE(card().navigator()->button(DbNavigator::Next)->isEnabled());
     list->clearFilters();
     ASSERT_TRUE(card().navigator()->trigger(DbNavigator::Filter));

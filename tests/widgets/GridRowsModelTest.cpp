@@ -8,6 +8,7 @@
 #include "support/TestDatabase.h"
 
 #include <QApplication>
+#include <functional>
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -195,21 +196,58 @@ TEST_F(GridRowsModelTest, FilterRowNarrowsByTextContainedNumbersAndDaysAllTogeth
     EXPECT_EQ(grid.footerText(QStringLiteral("No")), QStringLiteral("1"));
 }
 
-TEST_F(GridRowsModelTest, NarrowingNeverMovesTheDatasetsCurrentRow)
+// A row the find box or a filter hides is nobody's choice: the current row moves to the nearest
+// one still shown (the next, else the one before), or there is none and Delete waits for one.
+TEST_F(GridRowsModelTest, NarrowingKeepsTheCurrentRowOnTheNearestShownRowOrNone)
 {
-    ASSERT_TRUE(rows->moveTo(1)); // O'Brien
-    QSignalSpy moved(rows.get(), &Dataset::currentChanged);
-    grid.setFindText(QStringLiteral("ali"));
-    EXPECT_EQ(rows->currentRow(), 1);
-    EXPECT_FALSE(grid.view()->currentIndex().isValid());
-    EXPECT_EQ(grid.currentViewRow(), -1);
-    grid.setFindText(QStringLiteral("o"));
-    EXPECT_EQ(rows->currentRow(), 1);
-    EXPECT_EQ(grid.currentViewRow(), 0);
-    EXPECT_EQ(grid.view()->currentIndex().row(), 0);
-    EXPECT_EQ(moved.size(), 0);
-
-    // Choosing a shown row does move it.
+    DbNavigator navigator;
+    navigator.setGrid(&grid);
+    const QString none;
+    struct Case
+    {
+        const char *current;
+        std::function<void(DbGrid &)> narrow;
+        QString expected; // empty: no current row
+        int moves;
+    };
+    const auto find = [](const char *text) {
+        return [text](DbGrid &g) { g.setFindText(QString::fromUtf8(text)); };
+    };
+    const Case cases[] = {
+        {"O'Brien", find("ali"), QStringLiteral("ali"), 1},
+        {"abc", find("ali"), QStringLiteral("ALI baba"), 1},
+        {"ali", find("a"), QStringLiteral("ali"), 0}, // still shown: it stays
+        {"a_b", [](DbGrid &g) { g.setFilterText(QStringLiteral("Dep"), QStringLiteral("100")); },
+         QStringLiteral("ALI baba"), 1},
+        {"O'Brien",
+         [](DbGrid &g) {
+             g.sortBy(QStringLiteral("Name"), Qt::DescendingOrder); // …, ALI baba, ali, abc, a_b, …
+             g.setFindText(QStringLiteral("ab"));
+         },
+         QStringLiteral("ALI baba"), 1},
+        {"ali", find("zzz"), none, 0},
+    };
+    for (const Case &c : cases) {
+        grid.sortBy({});
+        grid.clearFilters();
+        ASSERT_TRUE(rows->moveTo(rows->find(QStringLiteral("Name"), QString::fromUtf8(c.current))));
+        QApplication::processEvents();
+        QSignalSpy moved(rows.get(), &Dataset::currentChanged);
+        c.narrow(grid);
+        const QString shown = grid.hasCurrentRow() ? rows->value(QStringLiteral("Name")).toString()
+                                                   : QString();
+        EXPECT_EQ(shown, c.expected) << c.current;
+        EXPECT_EQ(moved.size(), c.moves) << c.current;
+        EXPECT_EQ(grid.view()->currentIndex().row(), grid.currentViewRow()) << c.current;
+        EXPECT_EQ(navigator.button(DbNavigator::Delete)->isEnabled(), !c.expected.isEmpty())
+            << c.current;
+        QApplication::processEvents(); // nothing moves later either
+        EXPECT_EQ(moved.size(), c.moves) << c.current;
+    }
+    // Shown again, the row is current again; choosing a shown row moves to it.
+    grid.clearFilters();
+    EXPECT_EQ(rows->value(QStringLiteral("Name")).toString(), QStringLiteral("ali"));
+    EXPECT_TRUE(navigator.button(DbNavigator::Delete)->isEnabled());
     grid.setFindText(QStringLiteral("baba"));
     grid.view()->setCurrentIndex(grid.rows()->index(0, 0));
     EXPECT_EQ(rows->value(QStringLiteral("Name")).toString(), QStringLiteral("ALI baba"));
@@ -225,7 +263,10 @@ TEST_F(GridRowsModelTest, RowBeingEditedStaysShownUntilPostedThenFollowsTheFilte
     ASSERT_TRUE(grid.post());
     QApplication::processEvents();
     EXPECT_EQ(shownNames(), names({"ALI baba"}));
-    EXPECT_EQ(rows->value(QStringLiteral("Name")).toString(), QStringLiteral("bob"));
+    EXPECT_EQ(rows->value(4, QStringLiteral("Name")).toString(), QStringLiteral("bob"));
+    // Posted out of sight, the row leaves the current row to one shown.
+    QApplication::processEvents();
+    EXPECT_EQ(rows->value(QStringLiteral("Name")).toString(), QStringLiteral("ALI baba"));
 
     // A new row stays last, shown, until it is posted.
     ASSERT_TRUE(grid.appendRow());
@@ -322,6 +363,9 @@ TEST_F(GridRowsModelTest, NavigatorBoundToTheGridWalksTheRowsItShows)
     // ALI baba, ali, abc, a_b, 100% paid: folded, descending
     grid.setFindText(QStringLiteral("a"));
     const auto current = [&] { return rows->value(QStringLiteral("Name")).toString(); };
+    // The hidden current row gave its place to the nearest row shown, here the first.
+    EXPECT_EQ(current(), shownNames().first());
+    ASSERT_TRUE(navigator.trigger(DbNavigator::Last));
     ASSERT_TRUE(navigator.trigger(DbNavigator::First));
     EXPECT_EQ(current(), shownNames().first());
     EXPECT_FALSE(navigator.button(DbNavigator::Prior)->isEnabled());

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -128,6 +129,11 @@ TEST(LayoutStoreTest, MissingOrDamagedFilesLeaveTheDefinedLayout)
         {"bad sizes", {}, "[1007]\nVersion=1\nOrder=grpEdit,grpGrid\nSplitter.split=a,b\n", 1},
         {"both damaged", "[Grid]\nVersion=2\n", "\xff\xfe\x00junk", 2},
         {"other window's section only", {}, "[1004]\nVersion=1\nHidden=grpTop\n", 0},
+        // Read whole, one of 144 MB froze the window for seconds and took gigabytes.
+        {"larger than any layout",
+         "[Grid]\nVersion=1\nSortOrder=Ascending\n"
+             + QByteArray("Column=Notes,300,0\n").repeated(80'000),
+         {}, 1},
     };
     for (const Case &c : cases) {
         QTemporaryDir dir;
@@ -142,13 +148,37 @@ TEST(LayoutStoreTest, MissingOrDamagedFilesLeaveTheDefinedLayout)
         put("1007.lt1", c.lt1);
         put("1007.lt2", c.lt2);
         Window window;
+        QElapsedTimer took;
+        took.start();
         window.store(dir.path())->restore();
+        EXPECT_LT(took.elapsed(), 1000) << c.name;
         EXPECT_EQ(prompts.messages.size(), c.messages) << c.name;
         EXPECT_EQ(window.grid->columnStates(), defined()) << c.name;
         EXPECT_TRUE(window.grid->sortField().isEmpty()) << c.name;
         EXPECT_FALSE(window.groups[0]->isHidden()) << c.name;
         EXPECT_EQ(window.splitterOrder(), (QStringList{QStringLiteral("grpGrid"), QStringLiteral("grpEdit")}))
             << c.name;
+    }
+}
+
+// Grouping stored for a grid that offers none left it grouped with no control to undo it.
+TEST(LayoutStoreTest, StoredGroupingIsRestoredOnlyOnAGridThatOffersGrouping)
+{
+    for (const bool offered : {false, true}) {
+        QTemporaryDir dir;
+        RecordingPrompts prompts;
+        QFile file(dir.filePath(QStringLiteral("1007.lt1")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[Grid]\nVersion=1\nSortOrder=Ascending\nColumn=Notes,250,1\nGroup=Notes\n");
+        file.close();
+        Window window;
+        window.grid->setGroupingEnabled(offered);
+        window.store(dir.path())->restore();
+        EXPECT_EQ(window.grid->groupFields(),
+                  offered ? QStringList{QStringLiteral("Notes")} : QStringList())
+            << offered;
+        EXPECT_EQ(window.grid->columnStates().front().width, 250) << offered; // the rest is kept
+        EXPECT_TRUE(prompts.messages.isEmpty()) << offered;
     }
 }
 
