@@ -812,6 +812,54 @@ void Dataset::remove()
     setCurrent(std::min(removed, int(m_visible.size()) - 1), true);
 }
 
+bool Dataset::rereadCurrent()
+{
+    if (m_state == State::Insert) {
+        cancel();
+        return false;
+    }
+    if (m_state == State::Edit)
+        cancel();
+    const int index = storeIndex(m_current);
+    if (index < 0 || rowAt(index).pending())
+        return false;
+    if (m_memory && m_updateTable.isEmpty())
+        return false;
+    if (!m_memory)
+        ensureUpdateTarget();
+    const int keyCol = m_keyField.isEmpty() ? -1 : fieldIndex(m_keyField);
+    if (m_updateTable.isEmpty() || keyCol < 0 || !m_conn)
+        return false;
+    Row &row = m_rows[index];
+    row.unpack(int(m_fields.size()));
+    Statement statement(*m_conn, QStringLiteral("Select * From \"%1\" Where \"%2\"=?1")
+                                     .arg(m_updateTable, m_keyField));
+    SqlValue::bind(statement.handle(), 1, row.values[keyCol]);
+    if (!statement.next()) {
+        // Gone from its table: it leaves the list without a delete of its own.
+        const int removed = m_current;
+        noteRemoved(row);
+        m_rows.erase(m_rows.begin() + index);
+        rebuildVisible();
+        Q_EMIT rowRemoved(removed);
+        Q_EMIT rowsReset();
+        m_current = -2;
+        setCurrent(std::min(removed, int(m_visible.size()) - 1), true);
+        return false;
+    }
+    for (int i = 0; i < statement.columnCount(); ++i) {
+        const int col = fieldIndex(statement.columnName(i));
+        if (col >= 0)
+            row.values[col] = statement.value(i);
+    }
+    row.original.clear();
+    row.snapshot.clear();
+    row.status = RowStatus::Unchanged;
+    Q_EMIT rowChanged(m_current);
+    Q_EMIT currentChanged();
+    return true;
+}
+
 void Dataset::writeRow(Row &row)
 {
     row.unpack(int(m_fields.size()));

@@ -185,6 +185,10 @@ public:
     void cancel();
     // Deletes the current row (from the database unless cached).
     void remove();
+    // The current row as its table holds it now: its edit is dropped and its values are read
+    // again by its key; a row deleted meanwhile leaves the list (nothing is deleted). False when
+    // the row was gone or the list has no table to read it from.
+    bool rereadCurrent();
     bool isModified() const; // the current row has edits not yet posted
     // A row appended by the user, once the window has filled its defaults: while no value has
     // changed since, it is no record, and grids drop it rather than store an empty row.

@@ -13,6 +13,7 @@
 #include "Prompts.h"
 
 #include "db/Money.h"
+#include "db/StaleRowError.h"
 #include "db/SqlValue.h"
 
 #include <QApplication>
@@ -453,6 +454,14 @@ bool DbGrid::tryPost(QString *error)
     const int row = m_dataset->currentRow();
     try {
         m_dataset->post();
+    } catch (const db::StaleRowError &e) {
+        *error = e.displayText();
+        m_staleRow = {e.isGone(), e.storedText([this](const QString &field) {
+                          const int col = columnOf(field);
+                          const GridColumn *shown = col >= 0 ? column(col) : nullptr;
+                          return shown ? shown->caption : QString();
+                      })};
+        return false;
     } catch (const db::DbError &e) {
         *error = e.displayText();
         return false;
@@ -522,7 +531,33 @@ bool DbGrid::setCellValue(const QModelIndex &index, const QVariant &value)
 
 void DbGrid::showError(const QString &text)
 {
+    if (const std::optional<StaleRow> stale = std::exchange(m_staleRow, std::nullopt)) {
+        offerReread(*stale);
+        return;
+    }
     Prompts::instance().message(this, text, {}, Prompts::Icon::Critical);
+}
+
+void DbGrid::offerReread(const StaleRow &stale)
+{
+    const QString question =
+        stale.gone ? QStringLiteral("This row was deleted in another window or at another desk, "
+                                    "so nothing was written.\n\nTake it out of this list? (No "
+                                    "keeps your typing here.)")
+                   : QStringLiteral("This row was changed in another window or at another desk "
+                                    "after you read it, so nothing was written.\nIt now holds: "
+                                    "%1.\n\nRead it again as it is stored now? Your changes to "
+                                    "it are dropped. (No keeps your typing.)")
+                         .arg(stale.storedNow);
+    if (!Prompts::instance().confirm(this, question, {}, Prompts::Icon::Warning) || !m_dataset)
+        return;
+    m_view->discardOpenEditor();
+    try {
+        m_dataset->rereadCurrent();
+    } catch (const db::DbError &e) {
+        Prompts::instance().message(this, e.displayText(), {}, Prompts::Icon::Critical);
+    }
+    syncFromDataset();
 }
 
 QList<int> DbGrid::editableColumns() const

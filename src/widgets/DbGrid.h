@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QLineEdit;
@@ -185,7 +186,15 @@ private:
     void advance(bool forward, bool fromEditor);
     void focusCell(int viewRow, int modelColumn, bool edit);
     bool tryPost(QString *error);
+    // Shows a refused post; a row changed or deleted elsewhere since it was read is offered to
+    // be read again instead.
     void showError(const QString &text);
+    struct StaleRow
+    {
+        bool gone = false;
+        QString storedNow; // "caption value; ..."
+    };
+    void offerReread(const StaleRow &stale);
     // Writes a cell's new value into the row; false after showing the error.
     bool setCellValue(const QModelIndex &viewIndex, const QVariant &value);
     void applyColumns();
@@ -226,4 +235,6 @@ private:
     int m_currentBefore = -1;
     int m_noted = -1; // the dataset row last told as current, -1 for none
     bool m_keepShownScheduled = false;
+    // The last post refused because the row changed or went elsewhere, until it is shown.
+    std::optional<StaleRow> m_staleRow;
 };

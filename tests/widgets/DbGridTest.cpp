@@ -470,9 +470,10 @@ TEST(DbGridMoney, TypedTotalsKeptToTheCentPricesAndQuantitiesAsTyped)
     QLocale::setDefault(QLocale::c());
 }
 
-TEST_F(DbGridTest, FailedPostShowsTheErrorAndKeepsTheRowInEdit)
+TEST_F(DbGridTest, RowDeletedElsewhereIsSaidToBeGoneAndIsNeverInsertedAgain)
 {
     RecordingPrompts prompts;
+    prompts.answer = false; // keep the typing
     const qlonglong id = notes.value(0, QStringLiteral("ID")).toLongLong();
     QLineEdit *editor = openEditor(0, "Notes");
     ASSERT_TRUE(editor);
@@ -483,16 +484,58 @@ TEST_F(DbGridTest, FailedPostShowsTheErrorAndKeepsTheRowInEdit)
     const QRect other = view()->visualRect(view()->model()->index(2, column("Notes")));
     QTest::mouseClick(view()->viewport(), Qt::LeftButton, {}, other.center());
     QApplication::processEvents();
-    ASSERT_EQ(prompts.messages.size(), 1);
-    EXPECT_TRUE(prompts.messages[0].contains(QStringLiteral("deleted"))) << prompts.messages[0].toStdString();
+    ASSERT_EQ(prompts.questions.size(), 1);
+    EXPECT_TRUE(prompts.questions[0].contains(QStringLiteral("deleted"))) << prompts.questions[0].toStdString();
     EXPECT_EQ(notes.state(), Dataset::State::Edit);
     EXPECT_EQ(notes.currentRow(), 0);
     EXPECT_EQ(datasetRowOfView(), 0);
     EXPECT_EQ(grid.selectedRows(), QList<int>{0});
     EXPECT_EQ(notes.value(QStringLiteral("Notes")).toString(), QStringLiteral("kept"));
 
-    EXPECT_FALSE(grid.post()); // an explicit post says so too
-    EXPECT_EQ(prompts.messages.size(), 2);
+    EXPECT_FALSE(grid.post()); // an explicit post says so too, and this time the row leaves
+    prompts.answer = true;
+    EXPECT_FALSE(grid.post());
+    EXPECT_EQ(prompts.questions.size(), 3);
+    EXPECT_EQ(notes.state(), Dataset::State::Browse);
+    EXPECT_EQ(notes.rowCount(), 2);
+    EXPECT_EQ(tdb.conn().scalar(QStringLiteral("Select Count(*) From Notes")).toInt(), 2);
+    EXPECT_EQ(tdb.conn().scalar(QStringLiteral("Select Count(*) From Notes Where Notes='kept'")).toInt(), 0);
+}
+
+TEST_F(DbGridTest, RowChangedAtAnotherDeskIsNotWrittenOverAndCanBeReadAgain)
+{
+    RecordingPrompts prompts;
+    const qlonglong id = notes.value(0, QStringLiteral("ID")).toLongLong();
+    db::Connection desk;
+    desk.open(tdb.path());
+    desk.exec(QStringLiteral("Update Notes Set Notes='from the desk' Where ID=:id"), {{QStringLiteral("id"), id}});
+
+    for (const bool readAgain : {false, true}) {
+        SCOPED_TRACE(readAgain);
+        prompts.answer = readAgain;
+        QLineEdit *editor = openEditor(0, "Notes");
+        ASSERT_TRUE(editor);
+        editor->setText(QStringLiteral("typed here"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        EXPECT_FALSE(grid.post());
+        ASSERT_FALSE(prompts.questions.isEmpty());
+        EXPECT_TRUE(prompts.questions.last().contains(QStringLiteral("Note from the desk")))
+            << prompts.questions.last().toStdString();
+        EXPECT_EQ(stored(id, "Notes"), QStringLiteral("from the desk"));
+        EXPECT_EQ(notes.value(QStringLiteral("Notes")).toString(),
+                  readAgain ? QStringLiteral("from the desk") : QStringLiteral("typed here"));
+        EXPECT_EQ(notes.state(), readAgain ? Dataset::State::Browse : Dataset::State::Edit);
+        if (!readAgain)
+            notes.cancel();
+    }
+    // Read again, the row takes an edit of its own.
+    QLineEdit *editor = openEditor(0, "VerNo");
+    ASSERT_TRUE(editor);
+    editor->setText(QStringLiteral("9"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_TRUE(grid.post());
+    EXPECT_EQ(stored(id, "VerNo"), QStringLiteral("9"));
+    EXPECT_EQ(stored(id, "Notes"), QStringLiteral("from the desk"));
 }
 
 TEST_F(DbGridTest, DatesShowInTheLocalesShortFormatAndKeepTheirTimeWhenUnchanged)

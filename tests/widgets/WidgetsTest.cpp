@@ -215,7 +215,8 @@ TEST_F(NavigatorTest, PostThroughTheGridWritesTheOpenEditorAndAFailureIsShown)
 
     notes.setValue(QStringLiteral("Notes"), QStringLiteral("lost?"));
     tdb.conn().exec(QStringLiteral("Delete From Notes"));
+    prompts.answer = false;
     EXPECT_FALSE(navigator.trigger(DbNavigator::Post));
-    EXPECT_EQ(prompts.messages.size(), 1);
+    EXPECT_EQ(prompts.questions.size(), 1); // gone elsewhere: said, and the typing kept
     EXPECT_EQ(notes.state(), Dataset::State::Edit);
 }
