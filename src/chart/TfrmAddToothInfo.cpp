@@ -5,6 +5,7 @@
 #include "core/LoginContext.h"
 #include "core/TfrmGlobals.h"
 #include "db/SqlValue.h"
+#include "db/StaleRowError.h"
 #include "reports/Report.h"
 #include "widgets/DateEdit.h"
 #include "widgets/DbGrid.h"
@@ -212,10 +213,12 @@ qlonglong TfrmAddToothInfo::writeRow(db::Connection &conn, qlonglong id, const P
     record.Note = txtNote->toPlainText();
     const ToothInfoRecord::Owner owner{patient.patId, patient.patNo, patient.name,
                                        LoginContext::instance().CurrentDrNo};
-    const qlonglong saved = record.write(conn, id, owner);
+    const QString table = QStringLiteral("ToothInfo");
+    const qlonglong saved
+        = record.write(conn, id, owner, id < 1 ? ToothInfoRecord::AsRead()
+                                               : recordAsRead(conn, table, id));
     if (saved == 0)
-        throw Refusal(
-            QStringLiteral("The tooth record %1 no longer exists; use \"Save New\".").arg(id));
+        throw db::StaleRowError(table, id, true, {});
     return saved;
 }
 

@@ -1,6 +1,8 @@
 #include "ToothInfoRecord.h"
 
 #include "db/Connection.h"
+#include "db/GuardedUpdate.h"
+#include "db/StaleRowError.h"
 
 namespace {
 
@@ -11,16 +13,10 @@ const char *insertSql
       ":ToothNo, :Canal1, :Canal2, :Canal3, :Canal4, :Canal1Note, :Canal2Note, :Canal3Note, "
       ":Canal4Note, :CanalCounts, :Note , :CountNote, :PatID)";
 
-const char *updateSql
-    = "update ToothInfo Set  PatNo=:PatNo, PatName=:PatName, DrNo=:DrNo, Sub2=:Sub2, "
-      "DispKind=:DispKind, Date=:Date, ToothNo=:ToothNo , Canal1=:Canal1, Canal2=:Canal2, "
-      "Canal3=:Canal3, Canal4=:Canal4, Canal1Note=:Canal1Note, Canal2Note=:Canal2Note, "
-      "Canal3Note=:Canal3Note, Canal4Note=:Canal4Note, CanalCounts=:CanalCounts, Note=:Note , "
-      "CountNote=:CountNote, PatID=:PatID Where ID=:ID And PatID=:PatID";
-
 } // namespace
 
-qlonglong ToothInfoRecord::write(db::Connection &conn, qlonglong id, const Owner &owner) const
+qlonglong ToothInfoRecord::write(db::Connection &conn, qlonglong id, const Owner &owner,
+                                 const AsRead &asRead) const
 {
     db::Params params{{QStringLiteral("PatNo"), owner.PatNo},
                       {QStringLiteral("PatName"), owner.PatName},
@@ -41,8 +37,33 @@ qlonglong ToothInfoRecord::write(db::Connection &conn, qlonglong id, const Owner
         conn.exec(QString::fromLatin1(insertSql), params);
         return conn.lastInsertId();
     }
-    params.set(QStringLiteral("ID"), id);
-    return conn.exec(QString::fromLatin1(updateSql), params) > 0 ? id : 0;
+    // The record's own boxes, written where they differ from the row as read.
+    const QString table = QStringLiteral("ToothInfo");
+    db::GuardedUpdate update(table, QStringLiteral("ID"), id);
+    update.within(QStringLiteral("PatID=:PatID"), {{QStringLiteral("PatID"), owner.PatID}});
+    try {
+        const AsRead read = asRead ? asRead
+                                   : db::GuardedUpdate::storedRow(conn, table,
+                                                                  QStringLiteral("ID"), id);
+        for (const char *column : {"Date", "ToothNo", "Canal1", "Canal2", "Canal3", "Canal4",
+                                   "Canal1Note", "Canal2Note", "Canal3Note", "Canal4Note",
+                                   "CanalCounts", "Note", "CountNote"}) {
+            const QString name = QLatin1String(column);
+            update.change(name, read(name), params.value(name));
+        }
+        // Who the record is of and who wrote it go with any change, as with a new record.
+        for (const char *column : {"PatNo", "PatName", "DrNo", "Sub2", "DispKind"})
+            update.stamp(QLatin1String(column), params.value(QLatin1String(column)));
+        if (update.isEmpty())
+            db::GuardedUpdate::storedRow(conn, table, QStringLiteral("ID"), id);
+        else
+            update.run(conn);
+    } catch (const db::StaleRowError &error) {
+        if (error.isGone())
+            return 0;
+        throw;
+    }
+    return id;
 }
 
 QString ToothInfoRecord::markerRowsSql()

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 
 namespace db {
 class Connection;
@@ -30,9 +31,16 @@ public:
         QString DrNo;
     };
 
+    // The record's row as it was read, by column name: what an update is made over.
+    using AsRead = std::function<QVariant(const QString &column)>;
+
     // Inserts the record (id below 1) or updates the row with that id; returns the row's key,
-    // 0 when the owner has no row with the id. Throws db::DbError.
-    qlonglong write(db::Connection &conn, qlonglong id, const Owner &owner) const;
+    // 0 when the owner has no row with the id. An update writes only the columns in which the
+    // record differs from the row as read (asRead; the row as stored now when not given), and
+    // only while the row still holds the values read there: throws db::StaleRowError when it
+    // does not, db::DbError for other failures.
+    qlonglong write(db::Connection &conn, qlonglong id, const Owner &owner,
+                    const AsRead &asRead = {}) const;
 
     // The patient's records of one marker, oldest first: parameters :PatID and :ToothNo.
     static QString markerRowsSql();

@@ -4,6 +4,8 @@
 
 #include "db/Connection.h"
 #include "db/DbError.h"
+#include "db/GuardedUpdate.h"
+#include "db/StaleRowError.h"
 #include "db/SqlValue.h"
 #include "db/Statement.h"
 
@@ -113,28 +115,25 @@ qlonglong AppointmentStore::insert(const AppointmentRecord &record)
     return id;
 }
 
-void AppointmentStore::update(const AppointmentRecord &record)
+void AppointmentStore::update(const AppointmentRecord &record,
+                              const std::optional<AppointmentRecord> &asRead)
 {
-    const QStringList columns = writtenColumns();
-    QStringList assignments;
-    db::Params values;
-    for (int i = 0; i < columns.size(); ++i) {
-        assignments.append(quoted(columns[i]) + QStringLiteral(" = :p%1").arg(i));
-        values.set(QStringLiteral("p%1").arg(i), record.value(columns[i]));
-    }
-    values.set(QStringLiteral("ID"), record.id());
+    const QString table = QStringLiteral("Tasks");
     db::Transaction tx(m_conn);
+    const std::optional<AppointmentRecord> read = asRead ? asRead : this->read(record.id());
+    if (!read)
+        throw db::StaleRowError(table, record.id(), true, {});
+    db::GuardedUpdate update(table, QStringLiteral("ID"), record.id());
+    for (const QString &column : writtenColumns())
+        update.change(column, read->value(column), record.value(column));
     // A booking that keeps its patient is moved or edited as it is; one linked to another
     // patient needs that patient stored.
-    const QVariant stored = m_conn.scalar(QStringLiteral("Select PatID From Tasks Where ID = :ID"),
-                                          {{QStringLiteral("ID"), record.id()}});
-    if (db::SqlValue::toInt(stored) != db::SqlValue::toInt(record.patId()))
+    if (update.changedColumns().contains(QStringLiteral("PatID"), Qt::CaseInsensitive))
         requirePatient(record);
-    const int changed = m_conn.exec(QStringLiteral("Update Tasks Set %1 Where ID = :ID")
-                                        .arg(assignments.join(QStringLiteral(", "))),
-                                    values);
-    if (changed != 1)
-        throw db::DbError(QStringLiteral("The appointment was deleted meanwhile."));
+    if (update.isEmpty())
+        db::GuardedUpdate::storedRow(m_conn, table, QStringLiteral("ID"), record.id());
+    else
+        update.run(m_conn);
     tx.commit();
     noteSpan(record);
 }

@@ -2,7 +2,9 @@
 
 #include "DocFolder.h"
 
+#include "db/GuardedUpdate.h"
 #include "db/SqlValue.h"
+#include "db/StaleRowError.h"
 #include "db/Statement.h"
 
 #include <QDir>
@@ -214,14 +216,45 @@ qlonglong DocDirectory::insert(const Entry &entry, qlonglong *code)
     return id;
 }
 
-bool DocDirectory::update(const Entry &entry)
+bool DocDirectory::update(const Entry &entry, const std::optional<Entry> &asRead)
 {
+    const QString table = QStringLiteral("tblDoc");
+    const auto boxes = [](const Entry &e) {
+        return db::Params{{QStringLiteral("pr_id"), e.code},
+                          {QStringLiteral("pr_parent"), e.parentCode},
+                          {QStringLiteral("pr_name"), e.name},
+                          {QStringLiteral("Address"), e.address},
+                          {QStringLiteral("Phone"), e.phone},
+                          {QStringLiteral("Mobile"), e.mobile},
+                          {QStringLiteral("CoName"), e.company},
+                          {QStringLiteral("Email"), e.email},
+                          {QStringLiteral("Work"), e.work},
+                          {QStringLiteral("Catogary"), e.category}};
+    };
     db::Transaction tx(m_conn);
     const std::optional<Entry> before = this->entry(entry.id);
     if (!before)
         return false;
+    const db::Params typed = boxes(entry);
+    const db::Params read = boxes(asRead ? *asRead : *before);
+    // The entry's place decides where its files and its children are: a save from a window
+    // that read it in another place would move them back.
+    const db::Params stored = boxes(*before);
+    db::StaleRowError::Values now;
+    for (const auto &[column, value] : typed.items()) {
+        const bool place = column == QLatin1String("pr_id") || column == QLatin1String("pr_parent");
+        const bool changed = !db::GuardedUpdate::sameValue(read.value(column), value);
+        if ((place || changed)
+            && !db::GuardedUpdate::sameValue(read.value(column), stored.value(column)))
+            now.emplace_back(column, stored.value(column));
+    }
+    if (!now.empty())
+        throw db::StaleRowError(table, entry.id, false, std::move(now));
+
     const bool codeChanged = entry.code != before->code;
     const bool placeChanged = codeChanged || entry.parentCode != before->parentCode;
+    const bool nameChanged
+        = !db::GuardedUpdate::sameValue(read.value(QStringLiteral("pr_name")), entry.name);
     if (codeChanged && codeTaken(entry.code, entry.id))
         throw Refusal(QStringLiteral("الرمز %1 مستخدم لحساب آخر").arg(entry.code));
     if (placeChanged
@@ -249,21 +282,18 @@ bool DocDirectory::update(const Entry &entry)
                               .arg(QDir::toNativeSeparators(to)));
     }
 
-    db::Params params = rowParams(entry, entry.code);
-    params.set(QStringLiteral("ID"), entry.id);
-    m_conn.exec(
-        QStringLiteral(" Update tblDoc Set pr_id = :pr_id, pr_parent = :pr_parent, "
-                       "pr_name = :pr_name, FinalAccID = :FinalAccID, FinalAcc = :FinalAcc, "
-                       "Address = :Address, Phone = :Phone, Mobile = :Mobile, CoName = :CoName, "
-                       "Email = :Email, Work = :Work, Catogary = :Catogary Where ID=:ID"),
-        params);
-    // The children follow a changed code and carry the new name.
-    m_conn.exec(QStringLiteral(" Update tblDoc Set pr_parent = :pr_parent,  parent_name = "
-                               ":parent_name  Where pr_parent=:pr_idold And ID<>:ID"),
-                {{QStringLiteral("pr_parent"), entry.code},
-                 {QStringLiteral("parent_name"), entry.name},
-                 {QStringLiteral("pr_idold"), before->code},
-                 {QStringLiteral("ID"), entry.id}});
+    db::GuardedUpdate update(table, QStringLiteral("ID"), entry.id);
+    for (const auto &[column, value] : typed.items())
+        update.change(column, read.value(column), value);
+    update.run(m_conn);
+    // The children follow a changed code and carry a changed name.
+    if (codeChanged || nameChanged)
+        m_conn.exec(QStringLiteral(" Update tblDoc Set pr_parent = :pr_parent,  parent_name = "
+                                   ":parent_name  Where pr_parent=:pr_idold And ID<>:ID"),
+                    {{QStringLiteral("pr_parent"), entry.code},
+                     {QStringLiteral("parent_name"), entry.name},
+                     {QStringLiteral("pr_idold"), before->code},
+                     {QStringLiteral("ID"), entry.id}});
 
     FolderMoves moves;
     for (const auto &[from, to] : folders) {

@@ -83,13 +83,16 @@ public:
     // *code to the code given, or tried when the insert fails. Throws Refusal when no entry has
     // the parent code (other than -1, the top level).
     qlonglong insert(const Entry &entry, qlonglong *code = nullptr);
-    // Writes the entry to row entry.id, taking entry.code as typed. The children follow a
-    // changed code and get the entry's name as their parent name, and the folders of the
-    // entry's files and of its children's files move with a changed code or parent, all in one
-    // step. False when no row has that ID; throws Refusal when the code is another entry's, a
-    // changed parent code is no entry's or lies under the entry itself, or the folders cannot
-    // move (nothing is written then).
-    bool update(const Entry &entry);
+    // Writes to row entry.id the boxes in which entry differs from asRead, the entry as the
+    // window read it (the entry as stored now when not given), taking entry.code as typed. The
+    // children follow a changed code and get a changed name as their parent name, and the
+    // folders of the entry's files and of its children's files move with a changed code or
+    // parent, all in one step. Written only while the row still holds what was read in the
+    // changed boxes and the code and parent it was read with (its folders were found by them):
+    // throws db::StaleRowError when it does not. False when no row has that ID; throws Refusal
+    // when the code is another entry's, a changed parent code is no entry's or lies under the
+    // entry itself, or the folders cannot move. Nothing is written unless it returns true.
+    bool update(const Entry &entry, const std::optional<Entry> &asRead = std::nullopt);
     // Deletes the row; throws Refusal when entries lie under it. Its files stay in their folder,
     // whose code no new entry takes while they are there. False when no row had that ID.
     bool remove(qlonglong id);

@@ -2,7 +2,9 @@
 
 #include "db/Connection.h"
 #include "db/Dataset.h"
+#include "db/GuardedUpdate.h"
 #include "db/SqlValue.h"
+#include "db/StaleRowError.h"
 #include "db/Statement.h"
 
 namespace {
@@ -43,6 +45,36 @@ qlonglong wholeNumber(const QString &text, const QString &what)
         throw PatientRecord::InputError(
             QStringLiteral("%1 must be a whole number: \"%2\".").arg(what, trimmed));
     return number;
+}
+
+// The boxes as the card shows them, by the column each is saved to.
+db::Params shownValues(const PatientRecord::Boxes &b)
+{
+    return {{QStringLiteral("PatNo"), b.patNo},
+            {QStringLiteral("EditNo"), b.editNo},
+            {QStringLiteral("FirstName"), b.firstName},
+            {QStringLiteral("LastName"), b.lastName},
+            {QStringLiteral("FatherName"), b.fatherName},
+            {QStringLiteral("MatherName"), b.matherName},
+            {QStringLiteral("GrandFather"), b.grandFather},
+            {QStringLiteral("MainID"), b.mainId},
+            {QStringLiteral("Fax"), b.fax},
+            {QStringLiteral("Phone"), b.phone},
+            {QStringLiteral("Work"), b.work},
+            {QStringLiteral("Address"), b.address},
+            {QStringLiteral("PicFileName"), b.picFileName},
+            {QStringLiteral("PasNo"), b.pasNo},
+            {QStringLiteral("Notes"), b.notes},
+            {QStringLiteral("Sex"), b.sex},
+            {QStringLiteral("Country"), b.country},
+            {QStringLiteral("FirstDR"), b.firstDr},
+            {QStringLiteral("TrDr"), b.trDr},
+            {QStringLiteral("Sub2"), b.sub2},
+            {QStringLiteral("PatKind"), b.patKind},
+            {QStringLiteral("BirthDay"), dateValue(b.birthDay)},
+            {QStringLiteral("FirstVisit"), dateValue(b.firstVisit)},
+            {QStringLiteral("LastVisit"), dateValue(b.lastVisit)},
+            {QStringLiteral("EndEdit"), b.endEdit}};
 }
 
 } // namespace
@@ -114,7 +146,8 @@ qlonglong PatientRecord::proposePatNo(db::Connection &conn)
     return ok ? number + 1 : 1;
 }
 
-qlonglong PatientRecord::save(db::Connection &conn, const Boxes &boxes)
+qlonglong PatientRecord::save(db::Connection &conn, const Boxes &boxes,
+                              const std::optional<Boxes> &asRead)
 {
     const qlonglong patId = idOf(boxes.patId);
     qlonglong patNo = wholeNumber(boxes.patNo, QStringLiteral("The patient number"));
@@ -161,14 +194,14 @@ qlonglong PatientRecord::save(db::Connection &conn, const Boxes &boxes)
     // Numbers are given and checked in the write's transaction, so that two desks saving at
     // once cannot both take the same one.
     db::Transaction tx(conn);
-    if (boxes.patNo.trimmed().isEmpty()) {
-        // A new patient typed into an empty card gets the next number.
-        patNo = proposePatNo(conn);
-        params.set(QStringLiteral("PatNo"), patNo);
-    } else {
-        refuseTakenNumber(conn, patId, patNo);
-    }
     if (patId < 1) {
+        if (boxes.patNo.trimmed().isEmpty()) {
+            // A new patient typed into an empty card gets the next number.
+            patNo = proposePatNo(conn);
+            params.set(QStringLiteral("PatNo"), patNo);
+        } else {
+            refuseTakenNumber(conn, patId, patNo);
+        }
         conn.exec(
             QStringLiteral(
                 "insert into Patients (PatNo,EditNo,FirstName,LastName ,FatherName,MatherName,"
@@ -183,21 +216,42 @@ qlonglong PatientRecord::save(db::Connection &conn, const Boxes &boxes)
         tx.commit();
         return id;
     }
-    params.set(QStringLiteral("PatID"), patId);
-    const int changed = conn.exec(
-        QStringLiteral(
-            "update Patients Set PatNo=:PatNo,EditNo =:EditNo,FirstName =:FirstName,"
-            "LastName =:LastName ,FatherName =:FatherName,MatherName =:MatherName,"
-            "GrandFather =:GrandFather,MainID =:MainID, Fax =:Fax,Phone =:Phone,Work =:Work,"
-            "Address =:Address,PasNo =:PasNo,Notes =:Notes,Sex =:Sex,Country =:Country,"
-            "FirstDR =:FirstDR,TrDr =:TrDr,Sub2 =:Sub2,PatKind =:PatKind,BirthDay = :BirthDay,"
-            "FirstVisit =:FirstVisit, LastVisit = :LastVisit,Checked = :Checked,"
-            "Posted = :Posted,EndEdit = :EndEdit,PicFileName=:PicFileName Where PatID=:PatID"),
-        params);
-    if (changed == 0)
-        throw InputError(QStringLiteral("The patient was not found (ID %1): another workstation "
+
+    const QString gone = QStringLiteral("The patient was not found (ID %1): another workstation "
                                         "may have deleted it. Nothing was saved.")
-                             .arg(patId));
+                             .arg(patId);
+    // What the card read: only the boxes typed over since are written, over what they showed.
+    std::optional<Boxes> read = asRead;
+    if (!read) {
+        db::Dataset stored(&conn, QStringLiteral("Select * From Patients Where PatID=:PatID"));
+        stored.setParam(QStringLiteral("PatID"), patId);
+        stored.open();
+        if (stored.currentRow() < 0)
+            throw InputError(gone);
+        read = fromRow(stored);
+    }
+    const db::Params shownNow = shownValues(boxes);
+    const db::Params shownRead = shownValues(*read);
+    db::GuardedUpdate update(QStringLiteral("Patients"), QStringLiteral("PatID"), patId);
+    for (const auto &[column, shown] : shownNow.items()) {
+        const QVariant before = shownRead.value(column);
+        if (!db::GuardedUpdate::sameValue(before, shown))
+            update.change(column, before, params.value(column));
+    }
+    if (update.changedColumns().contains(QStringLiteral("PatNo"), Qt::CaseInsensitive))
+        refuseTakenNumber(conn, patId, patNo);
+    update.stamp(QStringLiteral("Checked"), false).stamp(QStringLiteral("Posted"), false);
+    try {
+        if (update.isEmpty())
+            db::GuardedUpdate::storedRow(conn, QStringLiteral("Patients"),
+                                         QStringLiteral("PatID"), patId);
+        else
+            update.run(conn);
+    } catch (const db::StaleRowError &error) {
+        if (error.isGone())
+            throw InputError(gone);
+        throw;
+    }
     tx.commit();
     return patId;
 }

@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QVariant>
+#include <optional>
 #include <stdexcept>
 
 namespace db {
@@ -80,14 +81,18 @@ public:
     // "Select max(PatNo)" + 1; 1 for an empty table or a maximum that is not a whole number.
     static qlonglong proposePatNo(db::Connection &conn);
 
-    // Inserts (ID below 1 or empty) or updates the row with the boxes; Checked and Posted are
-    // written false. A new patient with an empty number box gets the next free number. Returns
-    // the saved row's PatID (the engine's new key after an insert).
+    // Inserts (ID below 1 or empty) or updates the row with the boxes. A new patient with an
+    // empty number box gets the next free number. An update writes only the boxes that differ
+    // from asRead, the boxes as the card filled them from the row (the row as stored now when
+    // not given), and only while the row still holds those values; Checked and Posted are
+    // written false with any change. Returns the saved row's PatID (the engine's new key after
+    // an insert).
     // Throws InputError for an ID or patient number that is not a whole number, an empty
     // patient number of a stored patient, a number newly given that another patient has, or a
-    // patient that is no longer stored; db::DbError when the statement fails; nothing is
-    // written then.
-    static qlonglong save(db::Connection &conn, const Boxes &boxes);
+    // patient that is no longer stored; db::StaleRowError when the row no longer holds what was
+    // read; db::DbError when the statement fails; nothing is written then.
+    static qlonglong save(db::Connection &conn, const Boxes &boxes,
+                          const std::optional<Boxes> &asRead = std::nullopt);
 
     // The recency stamp: Patients.Date := now for the patient, which the shared list is
     // ordered by when it opens.

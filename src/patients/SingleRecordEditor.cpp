@@ -1,10 +1,14 @@
 #include "SingleRecordEditor.h"
 
+#include "StaleRecordPrompt.h"
+
 #include "core/ErrorReporter.h"
 #include "core/LoginContext.h"
 #include "core/TfrmGlobals.h"
 #include "db/DbError.h"
+#include "db/GuardedUpdate.h"
 #include "db/SqlValue.h"
+#include "db/StaleRowError.h"
 #include "db/Statement.h"
 #include "reports/Report.h"
 #include "widgets/DbGrid.h"
@@ -119,6 +123,7 @@ SingleRecordEditor::SingleRecordEditor(TfrmGlobals &globals, const Definition &d
     connect(m_design, &QPushButton::clicked, this, &SingleRecordEditor::CmdDesignClick);
     connect(m_close, &QPushButton::clicked, this, &QWidget::close);
     connect(m_grid, &DbGrid::rowAppended, this, &SingleRecordEditor::fillAppendedRow);
+    connect(m_grid, &DbGrid::currentRowChanged, this, &SingleRecordEditor::updateRowCommands);
     // After a re-bind the grid's current row is not in the boxes; a click on it loads it.
     connect(m_grid->view(), &QAbstractItemView::clicked, this, [this] {
         if (FDQuery1.currentRow() >= 0
@@ -157,6 +162,13 @@ void SingleRecordEditor::start()
         connect(&m_globals.FDQueryPatients, &db::Dataset::currentChanged, this,
                 &SingleRecordEditor::followCard);
     m_layouts->restore();
+    updateRowCommands();
+}
+
+void SingleRecordEditor::updateRowCommands()
+{
+    // "Print" prints the selected record: with every row hidden there is none.
+    m_print->setEnabled(m_grid->hasCurrentRow());
 }
 
 void SingleRecordEditor::readPatientRow()
@@ -318,6 +330,10 @@ void SingleRecordEditor::ReadRecord()
         if (FDQuery1.currentRow() >= 0) {
             const QVariant id = FDQuery1.value(QStringLiteral("ID"));
             txtID->setText(db::SqlValue::isNull(id) ? QString() : id.toString());
+            QVariantMap read;
+            for (const QString &field : FDQuery1.fieldNames())
+                read.insert(field.toLower(), FDQuery1.value(field));
+            m_asRead = std::move(read);
             readBoxes(FDQuery1);
         }
     } catch (const std::exception &error) {
@@ -328,6 +344,7 @@ void SingleRecordEditor::ReadRecord()
 
 void SingleRecordEditor::NewRecord()
 {
+    m_asRead.reset();
     try {
         setDateBoxesToToday();
         clearValueBoxes();
@@ -374,6 +391,9 @@ bool SingleRecordEditor::SaveRecord(qlonglong id)
     } catch (const Refusal &refusal) {
         report(refusal.text());
         return false;
+    } catch (const db::StaleRowError &error) {
+        settleStaleRecord(id, error);
+        return false;
     } catch (const std::exception &error) {
         report(ErrorReporter::textOf(error));
         return false;
@@ -386,6 +406,54 @@ bool SingleRecordEditor::SaveRecord(qlonglong id)
     }
     onRowsChanged();
     return true;
+}
+
+std::function<QVariant(const QString &)>
+SingleRecordEditor::recordAsRead(db::Connection &conn, const QString &table, qlonglong id) const
+{
+    if (m_asRead && db::SqlValue::toInt(m_asRead->value(QStringLiteral("id"))) == id) {
+        const QVariantMap read = *m_asRead;
+        return [read](const QString &column) { return read.value(column.toLower()); };
+    }
+    return db::GuardedUpdate::storedRow(conn, table, QStringLiteral("ID"), id);
+}
+
+void SingleRecordEditor::runUpdate(db::Connection &conn, const db::GuardedUpdate &update,
+                                   const QString &table, qlonglong id)
+{
+    if (update.isEmpty())
+        db::GuardedUpdate::storedRow(conn, table, QStringLiteral("ID"), id);
+    else
+        update.run(conn);
+}
+
+QString SingleRecordEditor::columnCaption(const QString &column) const
+{
+    for (const GridColumn &shown : m_definition.columns) {
+        if (shown.field.compare(column, Qt::CaseInsensitive) == 0 && !shown.caption.isEmpty())
+            return shown.caption;
+    }
+    return column;
+}
+
+void SingleRecordEditor::settleStaleRecord(qlonglong id, const db::StaleRowError &error)
+{
+    const QString record = QStringLiteral("The record %1 of \"%2\" for %3")
+                               .arg(QString::number(id), windowTitle(), described(m_patient));
+    if (!StaleRecordPrompt::readAgain(this, windowTitle(), record, error,
+                                      [this](const QString &column) {
+                                          return columnCaption(column);
+                                      }))
+        return;
+    try {
+        FDQuery1.refresh();
+        if (!FDQuery1.locate(QStringLiteral("ID"), id))
+            return; // no longer one of the rows listed here: the typing stays
+    } catch (const std::exception &readError) {
+        report(ErrorReporter::textOf(readError));
+        return;
+    }
+    onRowsChanged();
 }
 
 bool SingleRecordEditor::CmdSaveClick()
@@ -434,6 +502,8 @@ void SingleRecordEditor::bindReport(reports::Report &report)
 
 void SingleRecordEditor::CmdPrintClick()
 {
+    if (!m_grid->hasCurrentRow())
+        return;
     reports::Report printed;
     QString error;
     if (!prepareReport(printed, &error)) {

@@ -4,7 +4,10 @@
 #include "db/Dataset.h"
 #include "widgets/GridColumn.h"
 
+#include <QVariantMap>
 #include <QWidget>
+#include <functional>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -15,6 +18,11 @@ class QLineEdit;
 class QPushButton;
 class QVBoxLayout;
 class TfrmGlobals;
+
+namespace db {
+class GuardedUpdate;
+class StaleRowError;
+} // namespace db
 
 namespace reports {
 class Report;
@@ -35,12 +43,18 @@ class Report;
 //  - "Save" writes the boxes to the row in the identifier box (an empty box or one below 1
 //    inserts); "Save New" always inserts. After a save the saved row is current, so its key
 //    is in the identifier box and a second "Save" updates it.
+//  - An update writes only the columns whose boxes differ from the record as the boxes were
+//    filled from it, and only while the stored record still holds those values. When it no
+//    longer does (another window or desk changed it), nothing is written, the user is told
+//    what it holds now, the typing stays, and the record is read again if the user says so. A
+//    record deleted elsewhere is said to be gone and is never inserted again by "Save".
 //  - Opened in new-record mode (a constructor argument) the first showing leaves the boxes
 //    empty, the dates today, with identifier 0; otherwise it re-reads the rows and shows the
 //    last one.
 //  - "Close" hides the window; typing not saved is first saved for the bound patient,
 //    discarded, or kept with the window left open, as the user answers.
-//  - "Print" and "Design" use the template Rep/<identifier>.fr3 under the report root; the
+//  - "Print" prints the record selected in the grid, and waits while the grid shows none (the
+//    find box may hide every row). "Print" and "Design" use the template Rep/<identifier>.fr3 under the report root; the
 //    grid and the groups keep their stored layouts under the identifier.
 //
 // A window built on it adds its boxes to boxArea() in its constructor, implements the four
@@ -136,6 +150,15 @@ protected:
     // Binds the template's datasets; by default the bound patient and the chosen clinic.
     virtual void bindReport(reports::Report &report);
 
+    // The record with key id of table as the boxes were filled from it, by column name without
+    // regard to case: what an update is made over. The record as stored now when the boxes
+    // were not filled from it. Throws db::StaleRowError when it is not stored.
+    std::function<QVariant(const QString &column)>
+    recordAsRead(db::Connection &conn, const QString &table, qlonglong id) const;
+    // Writes update, guarded by the record as read; with nothing to change only checks that
+    // the record is still stored. Throws db::StaleRowError.
+    static void runUpdate(db::Connection &conn, const db::GuardedUpdate &update,
+                          const QString &table, qlonglong id);
     // Opens the rows, restores the layouts and reads the current row. Called by the window
     // at the end of its constructor.
     void start();
@@ -158,6 +181,10 @@ private:
     void onRowsChanged();
     void fillAppendedRow();
     void report(const QString &text);
+    // The save of record id was refused as stale: says so and reads it again if asked.
+    void settleStaleRecord(qlonglong id, const db::StaleRowError &error);
+    QString columnCaption(const QString &column) const;
+    void updateRowCommands();
 
     TfrmGlobals &m_globals;
     Definition m_definition;
@@ -169,6 +196,9 @@ private:
     bool m_asking = false;
     // The boxes as NewRecord or ReadRecord last left them.
     QStringList m_filledBoxes;
+    // The row ReadRecord filled the boxes from, by lower-case column name; none after
+    // NewRecord.
+    std::optional<QVariantMap> m_asRead;
     db::Dataset FDQueryPatient;
     db::Dataset FDQuery1;
     DbGrid *m_grid = nullptr;

@@ -2,11 +2,13 @@
 
 #include "DocFolder.h"
 #include "PatientSearch.h"
+#include "StaleRecordPrompt.h"
 
 #include "core/LoginContext.h"
 #include "core/TfrmGlobals.h"
 #include "db/DbError.h"
 #include "db/SqlValue.h"
+#include "db/StaleRowError.h"
 #include "widgets/DbNavigator.h"
 #include "widgets/Prompts.h"
 
@@ -50,6 +52,21 @@ QPushButton *makeButton(QWidget *parent, const QString &name, const QString &cap
     auto *button = new QPushButton(caption, parent);
     button->setObjectName(name);
     return button;
+}
+
+// A column of tblDoc under the caption of its box.
+QString docColumnCaption(const QString &column)
+{
+    static const std::pair<const char *, const char *> captions[] = {
+        {"pr_id", "الرمز"},       {"pr_parent", "رمز الرئيسي"}, {"pr_name", "الاسم"},
+        {"Phone", "الهاتف"},      {"Mobile", "الموبايل"},       {"CoName", "الشركة"},
+        {"Email", "الايميل"},     {"Work", "المهنة"},           {"Catogary", "المجموعة"},
+        {"Address", "العنوان"}};
+    for (const auto &[name, caption] : captions) {
+        if (column.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+            return QString::fromUtf8(caption);
+    }
+    return column;
 }
 
 } // namespace
@@ -369,6 +386,9 @@ void TfrmAddDoc::ReadRec()
         entry.parentCode = db::SqlValue::toInt(FDQueryAcc.value(QStringLiteral("pr_parent")));
         entry.name = textOf(FDQueryAcc.value(QStringLiteral("pr_name")));
         const bool found = FDQueryAcc.currentRow() >= 0;
+        m_asRead.reset();
+        if (found)
+            m_asRead = m_directory.entry(db::SqlValue::toInt(FDQueryAcc.value(QStringLiteral("ID"))));
         txtpr_id->setText(found ? QString::number(entry.code) : QString());
         txtpr_idold->setText(txtpr_id->text());
         txtpr_parent->setText(found ? QString::number(entry.parentCode) : QString());
@@ -405,6 +425,7 @@ void TfrmAddDoc::fillFiles()
 void TfrmAddDoc::NewRec()
 {
     LoginContext::instance().NewRecordMode = true;
+    m_asRead.reset();
     QString code = QStringLiteral("10");
     if (!txtID->text().isEmpty()) {
         try {
@@ -452,7 +473,9 @@ bool TfrmAddDoc::WriteRec(bool newEntry)
         if (newEntry) {
             shown = m_directory.insert(entry, &entry.code);
             prompts.message(this, QStringLiteral("   تم اضافة المستند   ") + entry.name, kTitle);
-        } else if (m_directory.update(entry)) {
+        } else if (m_directory.update(entry, m_asRead && m_asRead->id == entry.id
+                                                 ? m_asRead
+                                                 : std::nullopt)) {
             prompts.message(this, QStringLiteral(" تم حفظ التعديلات  ") + entry.name, kTitle);
         } else {
             prompts.message(this, QStringLiteral("لم يتم حفظ التعديلات: لا يوجد مستند بهذا الرقم ")
@@ -465,6 +488,15 @@ bool TfrmAddDoc::WriteRec(bool newEntry)
         return false;
     } catch (const DocDirectory::Refusal &error) {
         prompts.message(this, error.text(), kTitle, Prompts::Icon::Warning);
+        return false;
+    } catch (const db::StaleRowError &error) {
+        const QString name = m_asRead ? m_asRead->name : entry.name;
+        const QString record = QStringLiteral("The entry %1 (code %2)").arg(
+            name, m_asRead ? QString::number(m_asRead->code) : txtpr_idold->text());
+        if (StaleRecordPrompt::readAgain(this, kTitle, record, error, [](const QString &column) {
+                return docColumnCaption(column);
+            }))
+            reloadAfterWrite(entry.id);
         return false;
     } catch (const db::DbError &error) {
         prompts.message(this, error.displayText() + QStringLiteral("   error = ")

@@ -115,4 +115,6 @@ private:
     ParentPicker m_pickParent;
     DocumentOpener m_openDocument;
     bool m_syncing = false;
+    // The entry as ReadRec showed it: what a save of the shown entry is made over.
+    std::optional<DocDirectory::Entry> m_asRead;
 };

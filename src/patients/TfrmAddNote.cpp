@@ -2,6 +2,7 @@
 
 #include "core/LoginContext.h"
 #include "core/TfrmGlobals.h"
+#include "db/GuardedUpdate.h"
 #include "db/SqlValue.h"
 #include "reports/Report.h"
 #include "widgets/DateEdit.h"
@@ -119,14 +120,17 @@ qlonglong TfrmAddNote::writeRow(db::Connection &conn, qlonglong id, const Patien
             params);
         return conn.lastInsertId();
     }
-    params.set(QStringLiteral("ID"), id);
-    const int changed
-        = conn.exec(QStringLiteral("update Notes Set  PatNo=:PatNo, PatName=:PatName, DrNo=:DrNo, "
-                                   "Date=:Date, Notes=:Notes , PatID=:PatID "
-                                   "Where ID=:ID And PatID=:PatID"),
-                    params);
-    if (changed == 0)
-        throw Refusal(QStringLiteral("The note %1 no longer exists; use \"Save New\".").arg(id));
+    // Only what the user changed, over the note as the boxes were filled from it.
+    const QString table = QStringLiteral("Notes");
+    const auto asRead = recordAsRead(conn, table, id);
+    db::GuardedUpdate update(table, QStringLiteral("ID"), id);
+    update.within(QStringLiteral("PatID=:PatID"), {{QStringLiteral("PatID"), patient.patId}})
+        .change(QStringLiteral("Date"), asRead(QStringLiteral("Date")), cmbDate->value())
+        .change(QStringLiteral("Notes"), asRead(QStringLiteral("Notes")), txtNote->toPlainText())
+        .stamp(QStringLiteral("PatNo"), patient.patNo)
+        .stamp(QStringLiteral("PatName"), patient.name)
+        .stamp(QStringLiteral("DrNo"), LoginContext::instance().CurrentDrNo);
+    runUpdate(conn, update, table, id);
     return id;
 }
 

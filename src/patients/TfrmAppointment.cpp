@@ -1,5 +1,6 @@
 #include "TfrmAppointment.h"
 
+#include "StaleRecordPrompt.h"
 #include "TfrmAddTask.h"
 #include "core/AppSettings.h"
 #include "core/IniFile.h"
@@ -7,6 +8,7 @@
 #include "core/TfrmGlobals.h"
 #include "db/Dataset.h"
 #include "db/DbError.h"
+#include "db/StaleRowError.h"
 #include "widgets/Prompts.h"
 #include "widgets/Scheduler.h"
 #include "widgets/SchedulerDayView.h"
@@ -30,6 +32,32 @@ TfrmAppointment::Context sharedContext()
     }
     context.appFolder = LoginContext::instance().AppFolder;
     return context;
+}
+
+// "the appointment of Ann Lee on 01/06/2024 09:00", as the user knows it.
+QString described(const AppointmentRecord &record)
+{
+    const QString when = QLocale().toString(record.start().date(), QLocale::ShortFormat)
+                         + QStringLiteral(" ")
+                         + record.start().time().toString(QStringLiteral("HH:mm"));
+    return record.caption().trimmed().isEmpty()
+               ? QStringLiteral("the appointment on %1").arg(when)
+               : QStringLiteral("the appointment of %1 on %2").arg(record.caption().trimmed(),
+                                                                   when);
+}
+
+// A column of Tasks under the editor's caption for it.
+QString columnCaption(const QString &column)
+{
+    static const std::pair<const char *, const char *> captions[] = {
+        {"Caption", "Patient Name"}, {"Start", "Start"},  {"Finish", "Finish"},
+        {"Location", "Location"},    {"LabelColor", "Label"}, {"Message", "Note"},
+        {"PatID", "Patient"}};
+    for (const auto &[name, caption] : captions) {
+        if (column.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+            return QString::fromLatin1(caption);
+    }
+    return column;
 }
 
 } // namespace
@@ -177,15 +205,39 @@ bool TfrmAppointment::editAppointment(qlonglong id)
     if (!m_store)
         return false;
     try {
-        std::optional<AppointmentRecord> record = m_store->read(id);
-        if (!record) {
+        std::optional<AppointmentRecord> asRead = m_store->read(id);
+        if (!asRead) {
             refresh();
             return false;
         }
         LoginContext::instance().EditedEvent = id;
-        if (!runEditor(*record))
-            return false;
-        m_store->update(*record);
+        AppointmentRecord record = *asRead;
+        for (;;) {
+            if (!runEditor(record))
+                return false;
+            try {
+                // Only what was changed in the editor, over the booking as it was read.
+                m_store->update(record, *asRead);
+                break;
+            } catch (const db::StaleRowError &error) {
+                QString which = described(*asRead);
+                which[0] = which[0].toUpper();
+                if (!StaleRecordPrompt::readAgain(this, windowTitle(), which, error,
+                                                  columnCaption)) {
+                    if (error.isGone()) {
+                        refresh();
+                        return false;
+                    }
+                    continue; // the editor opens again on what was typed, unsaved
+                }
+                asRead = m_store->read(id);
+                if (!asRead) {
+                    refresh();
+                    return false;
+                }
+                record = *asRead; // the editor opens again on the booking as stored
+            }
+        }
         refresh();
         Scheduler1->dayView()->selectEvent(id);
         return true;
@@ -202,14 +254,15 @@ bool TfrmAppointment::changeAppointmentTimes(qlonglong id, const QDateTime &star
     if (!m_store)
         return false;
     try {
-        std::optional<AppointmentRecord> record = m_store->read(id);
-        if (!record || !start.isValid() || !(finish > start)) {
+        const std::optional<AppointmentRecord> asRead = m_store->read(id);
+        if (!asRead || !start.isValid() || !(finish > start)) {
             refresh();
             return false;
         }
-        record->setStart(start);
-        record->setFinish(finish);
-        m_store->update(*record);
+        AppointmentRecord record = *asRead;
+        record.setStart(start);
+        record.setFinish(finish);
+        m_store->update(record, *asRead);
         refresh();
         Scheduler1->dayView()->selectEvent(id);
         return true;
@@ -230,14 +283,7 @@ bool TfrmAppointment::deleteAppointment(qlonglong id)
             refresh();
             return false;
         }
-        const QString when = QLocale().toString(record->start().date(), QLocale::ShortFormat)
-                             + QStringLiteral(" ")
-                             + record->start().time().toString(QStringLiteral("HH:mm"));
-        const QString question =
-            record->caption().trimmed().isEmpty()
-                ? QStringLiteral("Delete the appointment on %1?").arg(when)
-                : QStringLiteral("Delete the appointment of %1 on %2?")
-                      .arg(record->caption().trimmed(), when);
+        const QString question = QStringLiteral("Delete %1?").arg(described(*record));
         if (!Prompts::instance().confirm(this, question, windowTitle()))
             return false;
         m_store->remove(id);

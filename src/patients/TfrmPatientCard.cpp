@@ -4,6 +4,7 @@
 #include "PatientPictures.h"
 #include "PatientSearch.h"
 #include "PictureFolder.h"
+#include "StaleRecordPrompt.h"
 #include "TfrmAddNote.h"
 #include "TfrmHelth.h"
 
@@ -13,6 +14,7 @@
 #include "core/TfrmGlobals.h"
 #include "core/WindowIds.h"
 #include "db/SqlValue.h"
+#include "db/StaleRowError.h"
 #include "widgets/DateEdit.h"
 #include "widgets/DbGrid.h"
 #include "widgets/DbNavigator.h"
@@ -889,7 +891,11 @@ void TfrmPatientCard::SaveRecord()
     QScopedValueRollback<bool> saving(CardSaving, true);
     const PatientRecord::Boxes typed = boxes();
     const bool inserting = PatientRecord::isNew(typed.patId);
-    const qlonglong patId = PatientRecord::save(m_globals.FDMyCN, typed);
+    // The boxes as the card read them: what the typing is written over.
+    std::optional<PatientRecord::Boxes> asRead;
+    if (!inserting && m_filledBoxes.patId == typed.patId)
+        asRead = m_filledBoxes;
+    const qlonglong patId = PatientRecord::save(m_globals.FDMyCN, typed, asRead);
 
     // The row is saved; the list is brought up to date and the saved patient made current,
     // with its key in the ID box so that the next save updates it.
@@ -929,13 +935,85 @@ void TfrmPatientCard::CmdSaveClick()
     if (!Prompts::instance().confirm(this, QStringLiteral(" Save Record   ...\r\n") + shownName(),
                                      kCaption))
         return;
+    saveShowingWhy();
+}
+
+bool TfrmPatientCard::saveShowingWhy()
+{
     try {
         SaveRecord();
+        return true;
     } catch (const PatientRecord::InputError &error) {
         Prompts::instance().message(this, error.text(), kCaption, Prompts::Icon::Warning);
+    } catch (const db::StaleRowError &error) {
+        settleStalePatient(error);
     } catch (const std::exception &error) {
         ErrorReporter::show(this, error);
     }
+    return false;
+}
+
+void TfrmPatientCard::settleStalePatient(const db::StaleRowError &error)
+{
+    const QString name = PatientRecord::nameOf(m_filledBoxes.firstName, m_filledBoxes.lastName)
+                             .trimmed();
+    const QString record = QStringLiteral("The patient %1(No. %2)")
+                               .arg(name.isEmpty() ? QString() : name + u' ',
+                                    m_filledBoxes.patNo);
+    if (StaleRecordPrompt::readAgain(this, kCaption, record, error,
+                                     [this](const QString &column) {
+                                         return columnCaption(column);
+                                     }))
+        rereadCardPatient();
+}
+
+void TfrmPatientCard::rereadCardPatient()
+{
+    try {
+        const qlonglong patId = PatientRecord::idOf(txtPatID->text());
+        db::Dataset stored(&m_globals.FDMyCN,
+                           QStringLiteral("Select * From Patients Where PatID=:PatID"));
+        stored.setParam(QStringLiteral("PatID"), patId);
+        stored.open();
+        if (stored.currentRow() < 0)
+            return;
+        const PatientRecord::Boxes read = PatientRecord::fromRow(stored);
+        setBoxes(read);
+        showPhoto(read.picFileName);
+        rememberFilledBoxes();
+        setWindowTitle(QStringLiteral("Patient Card :") + shownName());
+        // The list and the windows that follow it show the patient as stored too.
+        if (listShowsCardPatient()) {
+            QScopedValueRollback<bool> quiet(CardSaving, true);
+            m_globals.FDQueryPatients.refresh();
+        }
+    } catch (const std::exception &error) {
+        ErrorReporter::show(this, error);
+    }
+}
+
+QString TfrmPatientCard::columnCaption(const QString &column) const
+{
+    const std::pair<const char *, QWidget *> boxes[] = {
+        {"PatNo", TxtPatNo},         {"EditNo", txtEditNo},         {"FirstName", txtFirstName},
+        {"LastName", txtLastName},   {"FatherName", txtFatherName}, {"MatherName", txtMatherName},
+        {"GrandFather", txtGrandFather}, {"MainID", txtMainID},     {"Fax", txtFax},
+        {"Phone", txtPhone},         {"Work", txtWork},             {"Address", txtAddress},
+        {"PasNo", txtPasNo},         {"Notes", txtNotes},           {"Sex", CmbSex},
+        {"Country", cmbCountry},     {"FirstDR", cmbFirstDR},       {"TrDr", cmbTrDr},
+        {"Sub2", cmbSub2},           {"PatKind", cmbPatKind},       {"BirthDay", CmbBirthDay},
+        {"FirstVisit", cmbFirstVisit}, {"LastVisit", cmbLastVisit}};
+    if (column.compare(QLatin1String("EndEdit"), Qt::CaseInsensitive) == 0)
+        return ChkEndEdit->text();
+    for (const auto &[name, box] : boxes) {
+        if (column.compare(QLatin1String(name), Qt::CaseInsensitive) != 0)
+            continue;
+        for (const QLabel *label : findChildren<QLabel *>()) {
+            if (label->buddy() == box)
+                return label->text().replace(QStringLiteral("&&"), QStringLiteral("&")).trimmed();
+        }
+    }
+    return column;
 }
 
 void TfrmPatientCard::CmdDeleteClick()
@@ -1086,16 +1164,7 @@ bool TfrmPatientCard::settleUnsavedEdits(const QString &what)
     case Prompts::SaveChoice::Save:
         break;
     }
-    try {
-        SaveRecord();
-    } catch (const PatientRecord::InputError &error) {
-        Prompts::instance().message(this, error.text(), kCaption, Prompts::Icon::Warning);
-        return false;
-    } catch (const std::exception &error) {
-        ErrorReporter::show(this, error);
-        return false;
-    }
-    return true;
+    return saveShowingWhy();
 }
 
 void TfrmPatientCard::CmdAddPhotoClick()
@@ -1110,15 +1179,8 @@ void TfrmPatientCard::CmdAddPhotoClick()
                                                         "photograph?"),
                                          kCaption))
             return;
-        try {
-            SaveRecord();
-        } catch (const PatientRecord::InputError &error) {
-            Prompts::instance().message(this, error.text(), kCaption, Prompts::Icon::Warning);
+        if (!saveShowingWhy())
             return;
-        } catch (const std::exception &error) {
-            ErrorReporter::show(this, error);
-            return;
-        }
     }
     QString error;
     if (PatientPictures::addPhotograph(this, m_globals.FDQueryPatients, &error).isEmpty()

@@ -25,6 +25,10 @@ class QPushButton;
 class QTabWidget;
 class TfrmGlobals;
 
+namespace db {
+class StaleRowError;
+}
+
 // The patient card: the register of patients and the place where the current patient of the
 // whole program is chosen. It shows the current row of the shared patient list, and choosing
 // another row (navigator, search, any window that moves the list) reads that patient and
@@ -62,8 +66,10 @@ public:
     // --- the card's operations ---
     void ReadRecord();
     void NewRecord();
-    // Inserts or updates the patient from the boxes. Throws PatientRecord::InputError or
-    // db::DbError; the boxes keep what was typed either way.
+    // Inserts or updates the patient from the boxes; an update writes only the boxes typed over
+    // since the card read the patient, over what it read. Throws PatientRecord::InputError,
+    // db::StaleRowError (the patient was changed elsewhere meanwhile) or db::DbError; the
+    // boxes keep what was typed either way.
     void SaveRecord();
     void DataSourcePatientsDataChange();
 
@@ -140,6 +146,13 @@ private:
     // has ended, ask; the card follows the list or the list comes back to the card's patient.
     void settleMoveAway();
     void returnToCardPatient();
+    // SaveRecord, saying why when nothing was saved. False then.
+    bool saveShowingWhy();
+    // The save was refused as the patient changed or went elsewhere: says so, and reads the
+    // card's patient again if the user asks.
+    void settleStalePatient(const db::StaleRowError &error);
+    void rereadCardPatient();
+    QString columnCaption(const QString &column) const;
     QWidget *openGated(int formId, const Factory &create,
                        const PermissionGate::ButtonMapping &mapping, Display display);
     void startNewPatient();
