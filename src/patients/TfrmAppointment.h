@@ -22,6 +22,9 @@ class Dataset;
 // The scheduler tab: the appointments of Tasks in a day view over several days, with the working
 // hours and time scale of Main.ini [App]. Every new or edited appointment goes through the
 // appointment editor first and is written at once; moves and resizes are written as dropped.
+// A write changes only what the editor or the drop changed, over the booking as it was read;
+// when another desk changed those values meanwhile nothing is written, the user is told what the
+// booking holds now, and the editor opens again, on the typing or on the booking as stored.
 // Only the days shown are read, and they are read again whenever other days are shown.
 class TfrmAppointment : public QWidget
 {

@@ -15,6 +15,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <ostream>
 
 namespace {
 
@@ -29,6 +30,11 @@ struct Editor
     std::function<QPlainTextEdit *(SingleRecordEditor &)> noteBox;
     const char *noteColumn;
 };
+
+void PrintTo(const Editor &editor, std::ostream *out)
+{
+    *out << editor.name;
+}
 
 const Editor kEditors[] = {
     {"note", "Notes", "Date", "2023-07-07",
