@@ -31,9 +31,10 @@ public:
     // when the record's patient is no longer stored.
     qlonglong insert(const AppointmentRecord &record);
     // Writes to the row of the record's ID the columns in which the record differs from asRead,
-    // the row as it was read (the row as stored now when not given), and only while the row still holds the values read there. Throws
-    // db::StaleRowError when it does not or the row is gone, db::DbError when the record is
-    // linked to another patient who is no longer stored; nothing is written then.
+    // the row as it was read (the row as stored now when not given), and only while the row
+    // still holds the values read there. Throws db::StaleRowError when it does not or the row
+    // is gone, db::DbError when the record is linked to another patient who is no longer
+    // stored; nothing is written then.
     void update(const AppointmentRecord &record,
                 const std::optional<AppointmentRecord> &asRead = std::nullopt);
     void remove(qlonglong id);

@@ -54,8 +54,9 @@ class Report;
 //  - "Close" hides the window; typing not saved is first saved for the bound patient,
 //    discarded, or kept with the window left open, as the user answers.
 //  - "Print" prints the record selected in the grid, and waits while the grid shows none (the
-//    find box may hide every row). "Print" and "Design" use the template Rep/<identifier>.fr3 under the report root; the
-//    grid and the groups keep their stored layouts under the identifier.
+//    find box may hide every row). "Print" and "Design" use the template Rep/<identifier>.fr3
+//    under the report root; the grid and the groups keep their stored layouts under the
+//    identifier.
 //
 // A window built on it adds its boxes to boxArea() in its constructor, implements the four
 // row operations and calls start() at the end of its constructor.

@@ -388,7 +388,8 @@ void TfrmAddDoc::ReadRec()
         const bool found = FDQueryAcc.currentRow() >= 0;
         m_asRead.reset();
         if (found)
-            m_asRead = m_directory.entry(db::SqlValue::toInt(FDQueryAcc.value(QStringLiteral("ID"))));
+            m_asRead = m_directory.entry(
+                db::SqlValue::toInt(FDQueryAcc.value(QStringLiteral("ID"))));
         txtpr_id->setText(found ? QString::number(entry.code) : QString());
         txtpr_idold->setText(txtpr_id->text());
         txtpr_parent->setText(found ? QString::number(entry.parentCode) : QString());
