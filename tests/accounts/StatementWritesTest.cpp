@@ -425,6 +425,7 @@ struct FollowCase
     qlonglong (StatementFollowsTest::*write)(); // the key written
     const char *column;
     double value;
+    bool typingInTheSameList = false;
 };
 
 void PrintTo(const FollowCase &c, std::ostream *os)
@@ -481,21 +482,26 @@ TEST_P(StatementFollowsTest, ListsAndBoxesFollow_TheRowBeingTypedKeepsItsTyping)
     w.show();
     const bool payments = QLatin1String(c.table) == QLatin1String("Accounts");
     DbGrid *grid = payments ? w.paymentsGrid() : w.linesGrid();
-    // The other list has a row being typed.
-    DbGrid *typing = payments ? w.linesGrid() : w.paymentsGrid();
-    const qlonglong typed = payments ? bobsLine : other;
-    typeInto(typing, typed, payments ? QStringLiteral("note") : QStringLiteral("Note"),
-             QStringLiteral("typing"));
+    // A row of the other list, or of the same one, is being typed.
+    const bool typingPayment = payments == c.typingInTheSameList;
+    DbGrid *typing = typingPayment ? w.paymentsGrid() : w.linesGrid();
+    const qlonglong typed = typingPayment ? other : bobsLine;
+    const QString note = typingPayment ? QStringLiteral("Note") : QStringLiteral("note");
+    typeInto(typing, typed, note, QStringLiteral("typing"));
 
     const qlonglong id = (this->*c.write)();
     settle();
-    EXPECT_EQ(listed(grid, id, QLatin1String(c.column)).toDouble(), c.value);
-    EXPECT_EQ(listed(typing, typed, payments ? "note" : "Note").toString(),
-              QStringLiteral("typing"));
+    // A list waits for the row being typed in it to be left.
+    if (!c.typingInTheSameList)
+        EXPECT_EQ(listed(grid, id, QLatin1String(c.column)).toDouble(), c.value);
+    EXPECT_EQ(listed(typing, typed, note).toString(), QStringLiteral("typing"));
+    EXPECT_TRUE(typing->isEditing());
     typing->post();
-    EXPECT_EQ((payments ? line("Note", typed) : payment("Note", typed)).toString(),
+    EXPECT_EQ((typingPayment ? payment("Note", typed) : line("Note", typed)).toString(),
               QStringLiteral("typing"));
     settle();
+    EXPECT_EQ(listed(grid, id, QLatin1String(c.column)).toDouble(), c.value);
+    EXPECT_EQ(listed(typing, typed, note).toString(), QStringLiteral("typing"));
     EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join(u'\n').toStdString();
     TfrmPatAcc fresh;
     EXPECT_EQ(boxes(w), boxes(fresh));
@@ -510,7 +516,11 @@ INSTANTIATE_TEST_SUITE_P(Writers, StatementFollowsTest, testing::Values(
                "Dep", 61},
     FollowCase{"CrownAddedInChart", "Edit", &StatementFollowsTest::chartCrown, "TotalPrice", 240},
     FollowCase{"PaymentCorrectedInDayBook", "Accounts", &StatementFollowsTest::dayBookPayment,
-               "Dep", 62}),
+               "Dep", 62},
+    FollowCase{"NewPaymentWhileAPaymentIsTyped", "Accounts", &StatementFollowsTest::newPayment,
+               "Dep", 25.5, true},
+    FollowCase{"CrownWhileALineIsTyped", "Edit", &StatementFollowsTest::chartCrown,
+               "TotalPrice", 240, true}),
     [](const testing::TestParamInfo<FollowCase> &info) { return info.param.name; });
 
 // A write of another desk shows at the statement's next reading; until then the statement's own
