@@ -242,15 +242,22 @@ bool CopyGrid::commit()
 {
     if (!m_rows)
         return true;
+    // The row being typed is written by its post, which says itself why it was refused.
+    std::optional<qlonglong> posted;
+    if (m_grid && m_rows->state() != Dataset::State::Browse && m_rows->currentRow() >= 0)
+        posted = db::SqlValue::toInt(m_rows->value(m_key));
     if (m_grid)
         m_grid->post();
     for (const qlonglong key : unsavedKeys()) {
+        if (posted == key)
+            continue;
         const int row = m_rows->find(m_key, key);
         QString error;
+        std::optional<db::StaleRowError> stale;
         if (row < 0)
             setUnsaved(key, false);
-        else
-            writeRow(row, &error);
+        else if (!writeRow(row, &error, &stale) && stale)
+            offerReread(row, *stale); // changed or deleted elsewhere: say so, whoever commits
     }
     return m_unsaved.isEmpty();
 }

@@ -114,8 +114,9 @@ public:
     // otherwise a copy, owned by owner, with the stored values of a refused correction and
     // without the rows never written.
     db::Dataset *printedRows(QObject *owner) const;
-    // Writes an open cell and the row being edited, then the unsaved rows again. True when no
-    // row is left unsaved.
+    // Writes an open cell and the row being edited, then the unsaved rows again; a row changed
+    // or deleted elsewhere meanwhile is offered to be read again. True when no row is left
+    // unsaved.
     bool commit();
 
     bool hasUnsaved() const { return !m_unsaved.isEmpty(); }

@@ -122,7 +122,12 @@ void Ledger::update(const LedgerEntry &entry, const LedgerEntry &asRead) const
     try {
         update.run(m_conn);
     } catch (const db::StaleRowError &e) {
-        if (!e.isGone())
+        // Deleted elsewhere: the window may say so and take it out of its list. A key that is
+        // now another owner's row is never passed for this one's.
+        if (!e.isGone()
+            || !m_conn.scalar(QStringLiteral("Select 1 From Accounts Where ID=:ID"),
+                              {{QStringLiteral("ID"), entry.id}})
+                    .isValid())
             throw;
         throw db::DbError(
             QStringLiteral("The ledger row %1 was not found in this account; nothing was written.")

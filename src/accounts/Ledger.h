@@ -52,7 +52,7 @@ public:
     // Writes what changed between asRead (the row as the window read it) and entry into row
     // entry.id of entry.owner, stamped with the writer; nothing when nothing changed. Throws
     // db::StaleRowError, writing nothing, when the stored row no longer holds what was read in
-    // a column to change; db::DbError when the row is not this owner's or is gone.
+    // a column to change or is gone; db::DbError when the key is another owner's row.
     void update(const LedgerEntry &entry, const LedgerEntry &asRead) const;
     // The columns update() would find changed between the two.
     QStringList changedColumns(const LedgerEntry &entry, const LedgerEntry &asRead) const;

@@ -3,6 +3,7 @@
 #include "Ledger.h"
 
 #include "db/Connection.h"
+#include "db/Dataset.h"
 #include "db/SqlValue.h"
 #include "db/Statement.h"
 
@@ -137,6 +138,36 @@ PeriodClosing PatientStatement::closing(const StatementView &view) const
         while (statement.next()) {
             closing.lineIds.push_back(statement.value(0).toLongLong());
             closing.treatments += Money::fromStored(statement.value(1));
+        }
+    }
+    return closing;
+}
+
+PeriodClosing PatientStatement::closingOf(const StatementView &view,
+                                          const db::Dataset &payments, const db::Dataset &lines)
+{
+    const auto key = [](const db::Dataset &rows, int row) {
+        return db::SqlValue::toInt(rows.value(row, QStringLiteral("ID")));
+    };
+    PeriodClosing closing;
+    if (view.isAll() || *view.state != TreatState::Old) {
+        for (int row = 0; row < payments.rowCount(); ++row) {
+            if (key(payments, row) < 1
+                || db::SqlValue::toFlag(payments.value(row, QStringLiteral("Posted"))))
+                continue;
+            closing.paymentIds.push_back(key(payments, row));
+            closing.payments += Money::fromStored(payments.value(row, QStringLiteral("Dep")));
+            closing.discount += Money::fromStored(payments.value(row, QStringLiteral("Del")));
+        }
+    }
+    if (view.isAll() || *view.state == TreatState::Owner) {
+        for (int row = 0; row < lines.rowCount(); ++row) {
+            const QVariant state = lines.value(row, QStringLiteral("ClrNDX"));
+            if (key(lines, row) < 1 || db::SqlValue::isNull(state)
+                || db::SqlValue::toInt(state) != int(TreatState::Owner))
+                continue;
+            closing.lineIds.push_back(key(lines, row));
+            closing.treatments += Money::fromStored(lines.value(row, QStringLiteral("TotalPrice")));
         }
     }
     return closing;

@@ -11,6 +11,7 @@
 
 namespace db {
 class Connection;
+class Dataset;
 }
 
 // The state of a treatment line (Edit.ClrNDX), as the statement's state buttons choose it.
@@ -101,6 +102,10 @@ public:
 
     // The rows "Post " would close in the view, read from the database now.
     PeriodClosing closing(const StatementView &view) const;
+    // The rows "Post " closes of those a window lists for the view: the open payments and the
+    // lines of state Owner among them, as listed. Rows never stored are left out.
+    static PeriodClosing closingOf(const StatementView &view, const db::Dataset &payments,
+                                   const db::Dataset &lines);
     // Closes the period: the given payments become posted and the given treatment lines become
     // Old, all in one transaction. Only the patient's own open payments and lines of state
     // Owner among them are touched (a laboratory's or distributor's row with the same number,

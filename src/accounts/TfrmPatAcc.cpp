@@ -233,6 +233,13 @@ void TfrmPatAcc::buildWindow()
                 if (const GridColumn *column = m_linesGrid->column(cell.column()))
                     ErrorReporter::guard(this, [this, column] { lineCellLeft(column->field); });
             });
+    // The payment editor, the chart and the day book write the patient's rows too: the lists
+    // read them again, keeping what is being typed here, and the boxes follow.
+    m_payments->followWrites(QStringLiteral("Accounts"));
+    m_lines->followWrites(QStringLiteral("Edit"));
+    for (CopyGrid *list : {static_cast<CopyGrid *>(m_payments), m_lines})
+        connect(list, &CopyGrid::rowsReread, this,
+                [this] { ErrorReporter::guard(this, [this] { refreshTotals(); }); });
     m_linesNavigator = makeNavigator(linesBox);
     m_lines->attachNavigator(m_linesNavigator);
     fillList(linesBox, m_linesGrid, m_lines->makeUnsavedLabel(linesBox), m_linesNavigator);
@@ -579,9 +586,14 @@ void TfrmPatAcc::CmdPostClick()
             {}, Prompts::Icon::Warning);
         return;
     }
-    // What the view's queries return now, not what the lists were given earlier.
+    // The lists as the table holds them now; the question names, and Post closes, exactly the
+    // rows they then show.
+    m_payments->reread();
+    m_lines->reread();
+    refreshTotals();
     PatientStatement shown = statement();
-    const PeriodClosing closing = shown.closing(m_shownView);
+    const PeriodClosing closing =
+        PatientStatement::closingOf(m_shownView, *m_payments->rows(), *m_lines->rows());
     if (closing.isEmpty()) {
         Prompts::instance().message(
             this, QStringLiteral("Nothing to close: the view shown has no open payment and no "

@@ -27,7 +27,8 @@ class Report;
 // the open and the closed period. Opened from the card or the toolbar it follows the card,
 // taking each patient the card moves to afresh; opened from a chart it keeps to the chart's
 // patient. The state buttons, the doctor box and the date range narrow what is listed.
-// Payments and treatment lines are edited in place; each row is written as the user leaves it.
+// Payments and treatment lines are edited in place; each row is written as the user leaves it,
+// only what was typed, over what was read. Rows the program's other windows write are read again.
 //
 //     mainForm.setOpener(Command::PatientAcc, [] { return new TfrmPatAcc(nullptr); });
 //     new TfrmPatAcc(chartPatient, TfrmPatAcc::Binding::Fixed);
@@ -55,8 +56,9 @@ public:
     void CmdDesignClick();
     void CmdPrintBarCodeClick();
     void CmdDesignBarCodeClick();
-    // "Post ": runs the shown view's queries again and, after a Yes that names their count and
-    // sums, moves their open payments and new treatment lines into the old period.
+    // "Post ": reads the lists again and, after a Yes that names the rows they then show (count
+    // and sums), moves exactly those open payments and new treatment lines, by their keys, into
+    // the old period.
     void CmdPostClick();
 
     // The statement (FormID) or the barcode label (BarcodeLabelID) with its datasets and, for
