@@ -139,7 +139,8 @@ TEST_F(ClinicInfoTwoDesksTest, RecordStoredElsewhereAfterTheWindowReadNoneIsNotS
         window->FormShow();
         ASSERT_EQ(window->record(), ClinicRecord());
         desk.exec(QStringLiteral("Insert Into TableSchool (SchoolName) Values ('Desk Clinic')"));
-        window->box(QLatin1String(sameBox ? "SchoolName" : "Phone"))->setText(QStringLiteral("typed"));
+        const char *typedIn = sameBox ? "SchoolName" : "Phone";
+        window->box(QLatin1String(typedIn))->setText(QStringLiteral("typed"));
         prompts.questions.clear();
 
         EXPECT_EQ(window->CmdSaveClick(), !sameBox);

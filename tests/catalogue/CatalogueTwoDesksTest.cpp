@@ -46,9 +46,15 @@ protected:
         ASSERT_TRUE(window->chooseGroup(QStringLiteral("Crowns"), QStringLiteral("c0")));
     }
 
-    db::Dataset &rows(bool notes) { return notes ? *window->FDMemTableSubEdit : *window->FDMemTableEdit; }
+    db::Dataset &rows(bool notes)
+    {
+        return notes ? *window->FDMemTableSubEdit : *window->FDMemTableEdit;
+    }
     DbGrid *grid(bool notes) { return notes ? window->cxGrid2 : window->grdNumbers; }
-    static QString table(bool notes) { return notes ? QStringLiteral("SubEdit") : QStringLiteral("MainEdit"); }
+    static QString table(bool notes)
+    {
+        return notes ? QStringLiteral("SubEdit") : QStringLiteral("MainEdit");
+    }
 
     QVariant stored(bool notes, qlonglong id, const char *column)
     {
@@ -56,7 +62,17 @@ protected:
                                      .arg(QLatin1String(column), table(notes)),
                                  {{QStringLiteral("ID"), id}});
     }
-    int count(bool notes) { return tdb.conn().scalar(QStringLiteral("Select Count(*) From ") + table(notes)).toInt(); }
+    int count(bool notes)
+    {
+        return tdb.conn().scalar(QStringLiteral("Select Count(*) From ") + table(notes)).toInt();
+    }
+    int named(const char *main)
+    {
+        return tdb.conn()
+            .scalar(QStringLiteral("Select Count(*) From MainEdit Where Main = :M"),
+                    {{QStringLiteral("M"), QLatin1String(main)}})
+            .toInt();
+    }
 
     // Types a value into the current row of a grid and leaves it as the user does: an item is
     // posted, a note posts itself once the cell is written.
@@ -93,7 +109,8 @@ TEST_P(CatalogueDeskCases, WritesOnlyTheTypedColumnAndOnlyOverWhatWasRead)
 
     if (!c.storedNow) {
         EXPECT_TRUE(type(c.notes, c.hereColumn, c.hereValue))
-            << prompts.messages.join(u'\n').toStdString() << prompts.questions.join(u'\n').toStdString();
+            << prompts.messages.join(u'\n').toStdString()
+            << prompts.questions.join(u'\n').toStdString();
         EXPECT_EQ(stored(c.notes, id, c.deskColumn).toString(), c.deskValue.toString());
         EXPECT_EQ(stored(c.notes, id, c.hereColumn).toString(), c.hereValue.toString());
         // The row shows what is stored now, so its next change is made over that.
@@ -207,7 +224,7 @@ TEST_F(CatalogueTwoDesksTest, RowThatCouldNotBeWrittenKeepsItsTypingAndItsGroup)
     prompts.confirmAnswers = {false, true}; // the row's question comes before the new name
     window->cxGrid1DBTableView1DblClick();
     stays("rename");
-    EXPECT_EQ(tdb.conn().scalar(QStringLiteral("Select Count(*) From MainEdit Where Main = 'Caps'")).toInt(), 0);
+    EXPECT_EQ(named("Caps"), 0);
     // Each step asked the row's question once, and nothing else.
     EXPECT_EQ(prompts.questions.size(), 4) << prompts.questions.join(u'\n').toStdString();
     EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join(u'\n').toStdString();
@@ -225,8 +242,8 @@ TEST_F(CatalogueTwoDesksTest, GroupRenamedAtTheOtherDeskIsSaidAndNothingIsRename
     ASSERT_EQ(prompts.messages.size(), 1);
     EXPECT_TRUE(prompts.messages[0].contains(QStringLiteral("\"Crowns\"")))
         << prompts.messages[0].toStdString();
-    EXPECT_EQ(tdb.conn().scalar(QStringLiteral("Select Count(*) From MainEdit Where Main = 'Crowns and caps'")).toInt(), 0);
-    EXPECT_GT(tdb.conn().scalar(QStringLiteral("Select Count(*) From MainEdit Where Main = 'Caps'")).toInt(), 0);
+    EXPECT_EQ(named("Crowns and caps"), 0);
+    EXPECT_GT(named("Caps"), 0);
 }
 
 } // namespace
