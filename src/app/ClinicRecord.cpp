@@ -2,6 +2,7 @@
 
 #include "db/Connection.h"
 #include "db/Dataset.h"
+#include "db/GuardedUpdate.h"
 #include "db/SqlValue.h"
 #include "db/Statement.h"
 
@@ -10,6 +11,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QSaveFile>
+#include <QStringList>
 #include <stdexcept>
 
 namespace {
@@ -53,48 +55,61 @@ ClinicRecord ClinicRecord::read(db::Connection &conn)
     return fromDataset(rows);
 }
 
-void ClinicRecord::write(db::Connection &conn) const
+void ClinicRecord::write(db::Connection &conn, const QVariant &id,
+                         const ClinicRecord &asRead) const
 {
-    db::Params params{{QStringLiteral("SchoolName"), SchoolName},
-                      {QStringLiteral("SchoolManager"), SchoolManager},
-                      {QStringLiteral("City"), City},
-                      {QStringLiteral("Address"), Address},
-                      {QStringLiteral("Phone"), Phone},
-                      {QStringLiteral("Mobile"), Mobile},
-                      {QStringLiteral("Email"), Email},
-                      {QStringLiteral("Facebook"), Facebook},
-                      {QStringLiteral("RaidName"), RaidName},
-                      {QStringLiteral("SchoolLogo"), SchoolLogo},
-                      {QStringLiteral("ISCustSerial"), ISCustSerial ? 1 : 0}};
+    const std::vector<std::pair<QString, QVariant>> now = columns();
     db::Transaction tx(conn);
-    const QVariant firstId
-        = conn.scalar(QStringLiteral("Select ID From TableSchool Order By ID Limit 1"));
-    if (db::SqlValue::isNull(firstId)) {
-        conn.exec(QStringLiteral(
-                      "Insert Into TableSchool (SchoolName, SchoolManager, City, Address, Phone, "
-                      "Mobile, Email, Facebook, RaidName, SchoolLogo, ISCustSerial) Values "
-                      "(:SchoolName, :SchoolManager, :City, :Address, :Phone, :Mobile, :Email, "
-                      ":Facebook, :RaidName, :SchoolLogo, :ISCustSerial)"),
-                  params);
-    } else {
-        params.set(QStringLiteral("ID"), firstId);
-        conn.exec(QStringLiteral(
-                      "Update TableSchool Set SchoolName = :SchoolName, "
-                      "SchoolManager = :SchoolManager, City = :City, Address = :Address, "
-                      "Phone = :Phone, Mobile = :Mobile, Email = :Email, Facebook = :Facebook, "
-                      "RaidName = :RaidName, SchoolLogo = :SchoolLogo, "
-                      "ISCustSerial = :ISCustSerial Where ID = :ID"),
-                  params);
+    QVariant target = id;
+    if (db::SqlValue::isNull(target)) {
+        target = conn.scalar(QStringLiteral("Select ID From TableSchool Order By ID Limit 1"));
+        if (db::SqlValue::isNull(target)) {
+            QStringList names;
+            QStringList marks;
+            db::Params params;
+            for (const auto &[column, value] : now) {
+                names << column;
+                marks << u':' + column;
+                params.set(column, value);
+            }
+            conn.exec(QStringLiteral("Insert Into TableSchool (%1) Values (%2)")
+                          .arg(names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
+                      params);
+            tx.commit();
+            return;
+        }
     }
+    const std::vector<std::pair<QString, QVariant>> read = asRead.columns();
+    db::GuardedUpdate update(QStringLiteral("TableSchool"), QStringLiteral("ID"), target);
+    for (size_t i = 0; i < now.size(); ++i)
+        update.change(now[i].first, read[i].second, now[i].second);
+    update.run(conn);
     tx.commit();
 }
 
-void ClinicRecord::save(db::Connection &conn, const ClinicRecord &record, db::Dataset *clinics)
+std::vector<std::pair<QString, QVariant>> ClinicRecord::columns() const
+{
+    return {{QStringLiteral("SchoolName"), SchoolName},
+            {QStringLiteral("SchoolManager"), SchoolManager},
+            {QStringLiteral("City"), City},
+            {QStringLiteral("Address"), Address},
+            {QStringLiteral("Phone"), Phone},
+            {QStringLiteral("Mobile"), Mobile},
+            {QStringLiteral("Email"), Email},
+            {QStringLiteral("Facebook"), Facebook},
+            {QStringLiteral("RaidName"), RaidName},
+            {QStringLiteral("SchoolLogo"), SchoolLogo},
+            // Stored as 0 or 1; read as set or not, whatever number another program left.
+            {QStringLiteral("ISCustSerial"), ISCustSerial}};
+}
+
+void ClinicRecord::save(db::Connection &conn, const ClinicRecord &record, const QVariant &id,
+                        const ClinicRecord &asRead, db::Dataset *clinics)
 {
     bool clinicsHandedOver = false;
     try {
         db::Transaction tx(conn);
-        record.write(conn);
+        record.write(conn, id, asRead);
         if (clinics) {
             clinics->applyUpdates();
             clinicsHandedOver = true;

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QString>
+#include <QVariant>
 #include <functional>
+#include <utility>
+#include <vector>
 
 namespace db {
 class Connection;
@@ -29,14 +32,20 @@ struct ClinicRecord
     // The stored record; an empty record when TableSchool has no row.
     static ClinicRecord read(db::Connection &conn);
 
-    // Writes the record over the first row of TableSchool, or inserts it when there is none.
-    void write(db::Connection &conn) const;
+    // Writes the record over the stored row whose ID is id, changing only the columns in which
+    // it differs from asRead (the record as the window read it from that row), and only while
+    // the row still holds asRead in them. With no id the window read no row: the record is
+    // inserted, or, when another desk has stored one since, written over that row as over an
+    // empty one. Throws db::StaleRowError, writing nothing, when the row changed in those
+    // columns or is gone; a row deleted elsewhere is never made again here.
+    void write(db::Connection &conn, const QVariant &id, const ClinicRecord &asRead) const;
 
-    // Writes the record and the held changes of the clinic list (cached updates) in one
-    // transaction: both are stored or neither. When the transaction fails after the list's
-    // changes were handed over, the list is read again so it never shows rows as stored that
-    // are not. clinics may be null.
-    static void save(db::Connection &conn, const ClinicRecord &record, db::Dataset *clinics);
+    // Writes the record (as write() does) and the held changes of the clinic list (cached
+    // updates) in one transaction: both are stored or neither. When the transaction fails after
+    // the list's changes were handed over, the list is read again so it never shows rows as
+    // stored that are not. clinics may be null.
+    static void save(db::Connection &conn, const ClinicRecord &record, const QVariant &id,
+                     const ClinicRecord &asRead, db::Dataset *clinics);
 
     // Where logo copies go: <reportRoot>Archive.
     static QString archiveFolder(const QString &reportRoot);
@@ -48,6 +57,9 @@ struct ClinicRecord
     // or cannot be copied.
     static QString copyLogo(const QString &picturePath, const QString &reportRoot,
                             const std::function<bool(const QString &)> &mayReplace = {});
+
+    // The stored columns and their values, in the table's order.
+    std::vector<std::pair<QString, QVariant>> columns() const;
 
     bool operator==(const ClinicRecord &) const = default;
 };

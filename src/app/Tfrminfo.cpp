@@ -5,6 +5,7 @@
 #include "core/TfrmGlobals.h"
 
 #include "db/SqlValue.h"
+#include "db/StaleRowError.h"
 #include "reports/Report.h"
 #include "widgets/DbGrid.h"
 #include "widgets/DbNavigator.h"
@@ -268,12 +269,48 @@ void Tfrminfo::showEvent(QShowEvent *event)
 void Tfrminfo::FormShow()
 {
     try {
-        FDQueryinfo.close();
-        FDQueryinfo.open();
-        showRecord(ClinicRecord::fromDataset(FDQueryinfo));
+        readRecord();
     } catch (...) {
         // The boxes stay as they are; Save reports what is wrong with the database.
     }
+}
+
+void Tfrminfo::readRecord()
+{
+    FDQueryinfo.close();
+    FDQueryinfo.open();
+    m_asRead = ClinicRecord::fromDataset(FDQueryinfo);
+    m_readId = FDQueryinfo.isEmpty() ? QVariant() : FDQueryinfo.value(0, QStringLiteral("ID"));
+    showRecord(m_asRead);
+}
+
+void Tfrminfo::offerReread(const db::StaleRowError &stale)
+{
+    const auto caption = [this](const QString &column) {
+        for (const BoxDef &def : kBoxes) {
+            if (column.compare(QLatin1String(def.column), Qt::CaseInsensitive) == 0)
+                return QString::fromLatin1(def.caption);
+        }
+        if (column.compare(QLatin1String("SchoolLogo"), Qt::CaseInsensitive) == 0)
+            return QStringLiteral("Logo");
+        if (column.compare(QLatin1String("ISCustSerial"), Qt::CaseInsensitive) == 0)
+            return ChkLock->text();
+        return column;
+    };
+    const QString question
+        = stale.isGone()
+              ? QStringLiteral("The clinic record was deleted in another window or at another "
+                               "desk, so nothing was written.\n\nRead the clinic record again as "
+                               "it is stored now? Your changes are dropped. (No keeps your "
+                               "typing.)")
+              : QStringLiteral("The clinic record was changed in another window or at another "
+                               "desk after you read it, so nothing was written.\nIt now holds: "
+                               "%1.\n\nRead it again as it is stored now? Your changes to it "
+                               "are dropped. (No keeps your typing.)")
+                    .arg(stale.storedText(caption));
+    if (!Prompts::instance().confirm(this, question, windowTitle(), Prompts::Icon::Warning))
+        return;
+    ErrorReporter::guard(this, [this] { readRecord(); });
 }
 
 bool Tfrminfo::cxButton1Click()
@@ -310,14 +347,18 @@ bool Tfrminfo::CmdSaveClick()
     if (!cxGrid1->post())
         return false;
     try {
-        ClinicRecord::save(*m_context.conn, record(), &FDQueryClinic);
+        ClinicRecord::save(*m_context.conn, record(), m_readId, m_asRead, &FDQueryClinic);
+    } catch (const db::StaleRowError &stale) {
+        offerReread(stale);
+        return false;
     } catch (const std::exception &error) {
         showError(ErrorReporter::textOf(error));
         return false;
     }
-    // Stored: reports read the new record from now on.
+    // Stored: the boxes show the record as it is stored now, what another desk changed in the
+    // other boxes too, and reports read it from now on.
     ErrorReporter::guard(this, [this] {
-        FDQueryinfo.refresh();
+        readRecord();
         if (m_context.sharedSchool && m_context.sharedSchool->isActive())
             m_context.sharedSchool->refresh();
     });

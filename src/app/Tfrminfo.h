@@ -16,6 +16,7 @@ class QLineEdit;
 class QPushButton;
 namespace db {
 class Connection;
+class StaleRowError;
 }
 namespace reports {
 class Report;
@@ -85,6 +86,11 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // Reads the stored record and shows it; Save writes over what it read here.
+    void readRecord();
+    // Save found the record changed or deleted elsewhere since it was read: says what it holds
+    // now and offers to read it again; No keeps the typing.
+    void offerReread(const db::StaleRowError &stale);
     void showRecord(const ClinicRecord &record);
     void showLogo(const QString &path);
     void runReport(bool design);
@@ -92,5 +98,7 @@ private:
 
     Context m_context;
     std::map<QString, QLineEdit *> m_boxes;
+    ClinicRecord m_asRead; // the record as last read or saved
+    QVariant m_readId;     // its row's ID; null when there was none
     ReportRunner m_runReport;
 };

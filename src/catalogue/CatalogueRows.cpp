@@ -1,6 +1,7 @@
 #include "CatalogueRows.h"
 
 #include "db/Connection.h"
+#include "db/GuardedUpdate.h"
 #include "db/SqlValue.h"
 
 #include <QStringList>
@@ -100,14 +101,16 @@ bool CatalogueRows::isNew(const QVariant &id)
     return !ok || key < 1;
 }
 
-qlonglong CatalogueRows::saveItem(const Values &row)
+qlonglong CatalogueRows::saveItem(const Values &row, const Values &asRead)
 {
-    return save(QStringLiteral("MainEdit"), storedItem(row), value(row, QStringLiteral("ID")));
+    return save(QStringLiteral("MainEdit"), storedItem(row), storedItem(asRead), asRead,
+                value(row, QStringLiteral("ID")));
 }
 
-qlonglong CatalogueRows::saveNote(const Values &row)
+qlonglong CatalogueRows::saveNote(const Values &row, const Values &asRead)
 {
-    return save(QStringLiteral("SubEdit"), storedNote(row), value(row, QStringLiteral("ID")));
+    return save(QStringLiteral("SubEdit"), storedNote(row), storedNote(asRead), asRead,
+                value(row, QStringLiteral("ID")));
 }
 
 int CatalogueRows::deleteItem(const QVariant &id)
@@ -120,13 +123,15 @@ int CatalogueRows::deleteNote(const QVariant &id)
     return remove(QStringLiteral("SubEdit"), id);
 }
 
-qlonglong CatalogueRows::save(const QString &table, const Values &stored, const QVariant &id)
+qlonglong CatalogueRows::save(const QString &table, const Values &stored,
+                              const Values &storedAsRead, const Values &asRead,
+                              const QVariant &id)
 {
     const QStringList names = table == QLatin1String("MainEdit") ? columnNames(itemColumns)
                                                                   : columnNames(noteColumns);
-    db::Params params;
+    db::Params now;
     for (const QString &name : names)
-        params.set(name, stored.value(name));
+        now.set(name, stored.value(name));
     if (isNew(id)) {
         QStringList marks;
         for (const QString &name : names)
@@ -134,16 +139,19 @@ qlonglong CatalogueRows::save(const QString &table, const Values &stored, const 
         m_conn.exec(QStringLiteral("Insert Into %1 (%2) Values (%3)")
                         .arg(table, names.join(QStringLiteral(", ")),
                              marks.join(QStringLiteral(", "))),
-                    params);
+                    now);
         return m_conn.lastInsertId();
     }
-    QStringList sets;
+    // Both sides as they would be stored, so that a Null read and the blank typed over it are
+    // no change; each change is guarded by the cell exactly as it was read.
+    db::Params before;
     for (const QString &name : names)
-        sets.append(QStringLiteral("%1 = :%1").arg(name));
-    params.set(QStringLiteral("ID"), id);
-    m_conn.exec(QStringLiteral("Update %1 Set %2 Where ID = :ID")
-                    .arg(table, sets.join(QStringLiteral(", "))),
-                params);
+        before.set(name, storedAsRead.value(name));
+    db::GuardedUpdate update(table, QStringLiteral("ID"), id);
+    update.changeEach(now, before, [&asRead](const QString &column) {
+        return value(asRead, column);
+    });
+    update.run(m_conn);
     return db::SqlValue::toInt(id);
 }
 

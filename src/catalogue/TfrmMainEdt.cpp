@@ -12,6 +12,7 @@
 #include "widgets/Prompts.h"
 
 #include "db/DbError.h"
+#include "db/PackedRow.h"
 #include "db/SqlValue.h"
 
 #include <QComboBox>
@@ -82,6 +83,16 @@ TfrmMainEdt::TfrmMainEdt(const Context &context, QWidget *parent)
     FDMemTableEdit = Dataset::makeMemoryTable(context.conn->columnsOf(QStringLiteral("MainEdit")));
     FDMemTableSubEdit
         = Dataset::makeMemoryTable(context.conn->columnsOf(QStringLiteral("SubEdit")));
+    // The grids show copies of the stored rows; a posted row is written through CatalogueRows,
+    // over the row as read, and can be read again from its table.
+    FDMemTableEdit->setCopyOf(context.conn, QStringLiteral("MainEdit"), QStringLiteral("ID"));
+    FDMemTableEdit->setRowWriter([this](const Dataset::AsRead &asRead) {
+        writeRow(*FDMemTableEdit, QStringLiteral("MainEdit"), asRead);
+    });
+    FDMemTableSubEdit->setCopyOf(context.conn, QStringLiteral("SubEdit"), QStringLiteral("ID"));
+    FDMemTableSubEdit->setRowWriter([this](const Dataset::AsRead &asRead) {
+        writeRow(*FDMemTableSubEdit, QStringLiteral("SubEdit"), asRead);
+    });
     FDQueryMainEdit.setReadOnly(true);
     buildWindow();
     FormCreate();
@@ -245,9 +256,7 @@ void TfrmMainEdt::buildWindow()
     connect(cxGrid1->view(), &QTableView::doubleClicked, this,
             [this] { cxGrid1DBTableView1DblClick(); });
     connect(grdNumbers, &DbGrid::rowAppended, this, [this] { FDMemTableEditAfterInsert(); });
-    connect(grdNumbers, &DbGrid::rowPosted, this, &TfrmMainEdt::FDMemTableEditAfterPost);
     connect(cxGrid2, &DbGrid::rowAppended, this, [this] { FDMemTableSubEditAfterInsert(); });
-    connect(cxGrid2, &DbGrid::rowPosted, this, &TfrmMainEdt::FDMemTableSubEditAfterPost);
     connect(FDMemTableSubEdit.get(), &Dataset::rowChanged, this, [this] { noteCellChanged(); });
     connect(cmdDeleteItem, &QToolButton::clicked, this, [this] { deleteItemRow(); });
     connect(cmdDeleteNote, &QToolButton::clicked, this, [this] { deleteNoteRow(); });
@@ -308,8 +317,14 @@ bool TfrmMainEdt::chooseGroup(const QString &main, const QString &mnuCode)
 
 void TfrmMainEdt::cmbPriceListClick()
 {
+    // A row that could not be written keeps its typing, and the list it belongs to stays.
+    if (FDQueryMainEdit.isActive() && (!grdNumbers->post() || !cxGrid2->post())) {
+        const QString shown = FDQueryMainEdit.param(QStringLiteral("List")).toString();
+        cmbPriceList->setCurrentIndex(
+            cmbPriceList->findText(shown, Qt::MatchExactly | Qt::MatchCaseSensitive));
+        return;
+    }
     try {
-        grdNumbers->post();
         m_loadedGroup.reset();
         FDQueryMainEdit.close();
         FDQueryMainEdit.setParam(QStringLiteral("List"), currentList());
@@ -329,10 +344,14 @@ void TfrmMainEdt::DataSourceMainEditDataChange(bool force)
         FDQueryMainEdit.value(QStringLiteral("MnuCode")).toString());
     if (!force && hasGroup && m_loadedGroup == group)
         return;
+    // Edits of the group being left are written first; a row that could not be written keeps
+    // its typing, and its group stays the current one.
+    if (!grdNumbers->post() || !cxGrid2->post()) {
+        if (m_loadedGroup && m_loadedGroup != group)
+            chooseGroup(m_loadedGroup->first, m_loadedGroup->second);
+        return;
+    }
     m_loadedGroup = group;
-    // Edits of the group being left are written first.
-    grdNumbers->post();
-    cxGrid2->post();
     const QVariant mnuCode = hasGroup ? FDQueryMainEdit.value(QStringLiteral("MnuCode"))
                                       : QVariant();
     try {
@@ -371,20 +390,33 @@ CatalogueRows::Values TfrmMainEdt::rowValues(const Dataset &rows, int row) const
     return values;
 }
 
-void TfrmMainEdt::writeBack(Dataset &rows, int row, const CatalogueRows::Values &stored,
-                            qlonglong id)
+void TfrmMainEdt::writeRow(Dataset &rows, const QString &table, const Dataset::AsRead &asRead)
 {
-    if (rows.currentRow() != row && !rows.moveTo(row))
+    const CatalogueRows::Values values = rowValues(rows, rows.currentRow());
+    CatalogueRows::Values read;
+    if (asRead) {
+        for (const QString &field : rows.fieldNames())
+            read.insert(field, asRead(field));
+    }
+    const qlonglong id = table == QLatin1String("MainEdit") ? m_rows.saveItem(values, read)
+                                                            : m_rows.saveNote(values, read);
+    // The row shows what its table holds now: its key, the blanks stored for Nulls and what
+    // another desk changed in its other columns. Its next change is made over that.
+    const Dataset::ReadRows now
+        = Dataset::readRows(m_context.connection(),
+                            QStringLiteral("Select * From %1 Where ID = :ID").arg(table),
+                            {{QStringLiteral("ID"), id}});
+    if (now.rows.empty())
         return;
     const QScopedValueRollback guard(m_loading, true);
-    for (auto it = stored.cbegin(); it != stored.cend(); ++it) {
-        const QVariant now = rows.value(it.key());
-        if (db::SqlValue::isNull(now) || now.toString() != it.value().toString())
-            rows.setValue(it.key(), it.value());
+    for (int col = 0; col < now.fields.size(); ++col) {
+        const QString &field = now.fields[col];
+        const QVariant value = db::PackedRow::value(now.rows.front(), col);
+        const QVariant shown = rows.value(field);
+        if (rows.hasField(field)
+            && (db::SqlValue::isNull(shown) != db::SqlValue::isNull(value) || shown != value))
+            rows.setValue(field, value);
     }
-    if (rows.value(QStringLiteral("ID")).toLongLong() != id)
-        rows.setValue(QStringLiteral("ID"), id);
-    rows.post();
 }
 
 void TfrmMainEdt::FDMemTableEditAfterInsert()
@@ -398,17 +430,6 @@ void TfrmMainEdt::FDMemTableEditAfterInsert()
         items.setValue(QStringLiteral("sub2"), currentList());
         items.setValue(QStringLiteral("Code"), mnuCode);
         items.setValue(QStringLiteral("DrNo"), m_context.drNo);
-    } catch (const db::DbError &e) {
-        showError(e.displayText());
-    }
-}
-
-void TfrmMainEdt::FDMemTableEditAfterPost(int row)
-{
-    try {
-        const CatalogueRows::Values values = rowValues(*FDMemTableEdit, row);
-        const qlonglong id = m_rows.saveItem(values);
-        writeBack(*FDMemTableEdit, row, CatalogueRows::storedItem(values), id);
     } catch (const db::DbError &e) {
         showError(e.displayText());
     }
@@ -480,17 +501,6 @@ void TfrmMainEdt::postNoteAtOnce()
         notes.setValue(QStringLiteral("DrNo"), m_context.drNo);
     }
     cxGrid2->post();
-}
-
-void TfrmMainEdt::FDMemTableSubEditAfterPost(int row)
-{
-    try {
-        const CatalogueRows::Values values = rowValues(*FDMemTableSubEdit, row);
-        const qlonglong id = m_rows.saveNote(values);
-        writeBack(*FDMemTableSubEdit, row, CatalogueRows::storedNote(values), id);
-    } catch (const db::DbError &e) {
-        showError(e.displayText());
-    }
 }
 
 bool TfrmMainEdt::deleteNoteRow()
@@ -587,7 +597,8 @@ void TfrmMainEdt::cmdDeltePriceListClick()
 
 void TfrmMainEdt::cxGrid1DBTableView1DblClick()
 {
-    if (FDQueryMainEdit.currentRow() < 0)
+    // The group's rows are read again after the rename: what is typed in them is written first.
+    if (FDQueryMainEdit.currentRow() < 0 || !grdNumbers->post() || !cxGrid2->post())
         return;
     const QString oldName = FDQueryMainEdit.value(QStringLiteral("Main")).toString();
     const QString mnuCode = FDQueryMainEdit.value(QStringLiteral("MnuCode")).toString();
@@ -599,11 +610,19 @@ void TfrmMainEdt::cxGrid1DBTableView1DblClick()
     if (!prompts.confirm(this, QStringLiteral("Rename treatment to ") + *newName))
         return;
     try {
-        grdNumbers->post();
-        m_lists.renameGroup(oldName, *newName);
+        // Only the rows still named as this window read them are renamed.
+        const int renamed = m_lists.renameGroup(oldName, *newName);
         m_loadedGroup.reset();
         FDQueryMainEdit.refresh();
-        if (!chooseGroup(*newName, mnuCode))
+        if (renamed == 0)
+            prompts.message(this,
+                            QStringLiteral("No treatment is stored as \"%1\" any more: it was "
+                                           "renamed or deleted in another window or at another "
+                                           "desk, so nothing was renamed. The list shows the "
+                                           "treatments as they are stored now.")
+                                .arg(oldName),
+                            {}, Prompts::Icon::Warning);
+        if (!chooseGroup(renamed == 0 ? oldName : *newName, mnuCode))
             DataSourceMainEditDataChange(true);
     } catch (const db::DbError &e) {
         showError(e.displayText());

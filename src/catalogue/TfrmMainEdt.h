@@ -96,12 +96,11 @@ private:
     void reloadPriceLists();
     void DataSourceMainEditDataChange(bool force = false);
     void FDMemTableEditAfterInsert();
-    void FDMemTableEditAfterPost(int row);
     void FDMemTableSubEditAfterInsert();
-    void FDMemTableSubEditAfterPost(int row);
     void noteCellChanged();
     void postNoteAtOnce();
-    void writeBack(db::Dataset &rows, int row, const CatalogueRows::Values &stored, qlonglong id);
+    // The row writer of both grids: the current row of rows, over the row as read.
+    void writeRow(db::Dataset &rows, const QString &table, const db::Dataset::AsRead &asRead);
     void copyRows(db::Dataset &from, db::Dataset &to);
     CatalogueRows::Values rowValues(const db::Dataset &rows, int row) const;
     void showError(const QString &text);

@@ -66,6 +66,14 @@ std::unique_ptr<Dataset> Dataset::makeMemoryTable(const QStringList &fields, QOb
     return ds;
 }
 
+void Dataset::setCopyOf(Connection *conn, const QString &table, const QString &keyField)
+{
+    if (!m_memory)
+        throw DbError(QStringLiteral("Only a memory table holds a copy of stored rows."));
+    m_conn = conn;
+    setUpdateTable(table, keyField);
+}
+
 void Dataset::copyRowsFrom(const Dataset &source)
 {
     std::vector<int> target;
@@ -74,6 +82,7 @@ void Dataset::copyRowsFrom(const Dataset &source)
     {
         const QSignalBlocker block(this);
         const QScopedValueRollback writable(m_readOnly, false);
+        const QScopedValueRollback asTheyAre(m_rowWriter, decltype(m_rowWriter)());
         if (m_state == State::Edit || m_state == State::Insert)
             cancel();
         close();

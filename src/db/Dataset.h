@@ -61,9 +61,14 @@ public:
     // An in-memory table with the given fields and no database behind it.
     static std::unique_ptr<Dataset> makeMemoryTable(const QStringList &fields, QObject *parent = nullptr);
     bool isMemoryTable() const { return m_memory; }
+    // A memory table holding a copy of rows stored in table (keyed by keyField) on conn: its
+    // current row can be read again from there (rereadCurrent). Its changes still reach the table
+    // only through a row writer (setRowWriter).
+    void setCopyOf(Connection *conn, const QString &table, const QString &keyField);
     // A memory table's rows replaced by copies of source's rows, column by column name (a column
-    // source lacks stays Null), read-only or not; a row being edited is dropped. The first row
-    // becomes current; views hear of it once, as a reset.
+    // source lacks stays Null), read-only or not; a row being edited is dropped. The rows are
+    // taken as they are, never handed to a row writer. The first row becomes current; views hear
+    // of it once, as a reset.
     void copyRowsFrom(const Dataset &source);
 
     Connection *connection() const { return m_conn; }

@@ -38,7 +38,8 @@ TEST_F(CatalogueRowsTest, SaveItem_StoresBlanksForNullsOnInsert)
     // A new grid row with only its name typed: the temporary ID may be Null or below 1.
     for (const QVariant &newId : {QVariant(), QVariant(0), QVariant(-3)}) {
         const qlonglong id = rows.saveItem({{QStringLiteral("ID"), newId},
-                                            {QStringLiteral("sub1"), QStringLiteral("Inlay")}});
+                                            {QStringLiteral("sub1"), QStringLiteral("Inlay")}},
+                                           {});
         const QVariantMap stored = storedRow(tdb.conn(), QStringLiteral("MainEdit"), id);
         ASSERT_FALSE(stored.isEmpty());
         const Blank blanks[] = {
@@ -62,7 +63,8 @@ TEST_F(CatalogueRowsTest, SaveNote_StoresBlanksForNullsOnInsert)
 {
     const qlonglong id = rows.saveNote({{QStringLiteral("ID"), QVariant()},
                                         {QStringLiteral("Notes"), QStringLiteral("Shade A2")},
-                                        {QStringLiteral("SubEditName"), QStringLiteral("kept?")}});
+                                        {QStringLiteral("SubEditName"), QStringLiteral("kept?")}},
+                                       {});
     const QVariantMap stored = storedRow(tdb.conn(), QStringLiteral("SubEdit"), id);
     const Blank blanks[] = {
         {"Code", QString()}, {"MainEditName", QString()}, {"SubEditName", QString()},
@@ -82,15 +84,17 @@ TEST_F(CatalogueRowsTest, SaveNote_StoresBlanksForNullsOnInsert)
 TEST_F(CatalogueRowsTest, SaveItem_UpdatesTheRowByItsIdOnly)
 {
     const qlonglong first = rows.saveItem({{QStringLiteral("sub1"), QStringLiteral("One")},
-                                           {QStringLiteral("Price"), 10}});
-    const qlonglong second = rows.saveItem({{QStringLiteral("sub1"), QStringLiteral("Two")}});
+                                           {QStringLiteral("Price"), 10}},
+                                          {});
+    const qlonglong second = rows.saveItem({{QStringLiteral("sub1"), QStringLiteral("Two")}}, {});
     ASSERT_NE(first, second);
 
     // Field names as the grid's dataset spells them.
     EXPECT_EQ(rows.saveItem({{QStringLiteral("id"), first},
                              {QStringLiteral("SUB1"), QStringLiteral("O'ne")},
                              {QStringLiteral("price"), 12.5},
-                             {QStringLiteral("Posted"), true}}),
+                             {QStringLiteral("Posted"), true}},
+                            storedRow(tdb.conn(), QStringLiteral("MainEdit"), first)),
               first);
 
     const QVariantMap one = storedRow(tdb.conn(), QStringLiteral("MainEdit"), first);
