@@ -495,8 +495,9 @@ void Connection::open(const QString &path)
         throw DbError(QStringLiteral("Cannot open %1: %2").arg(path, message), rc);
     }
     sqlite3_extended_result_codes(handle, 1);
-    // Other workstations share the file: wait for their locks instead of failing at once.
-    sqlite3_busy_timeout(handle, 5000);
+    // Other workstations share the file: wait for their locks instead of failing at once,
+    // painting the windows meanwhile.
+    sqlite3_busy_handler(handle, &Connection::busyHandler, this);
     m_db = handle;
     m_path = path;
     try {
@@ -593,6 +594,28 @@ int Connection::progressHandler(void *self)
     return 0;
 }
 
+int Connection::busyHandler(void *self, int count)
+{
+    // Short sleeps, so that the pump comes round as often as during a long statement; a
+    // statement started from it is refused as then, so nothing new is written meanwhile.
+    constexpr int kPollMs = 10;
+    auto *conn = static_cast<Connection *>(self);
+    const qint64 now = nowMs();
+    if (count == 0)
+        conn->m_lockWaitStartMs = now;
+    if (now - conn->m_lockWaitStartMs >= conn->m_lockWaitMs)
+        return 0;
+    sqlite3_sleep(kPollMs);
+    conn->serve();
+    return 1;
+}
+
+QString Connection::lockedText()
+{
+    return QStringLiteral("The database is busy at another desk, which did not let go of it "
+                          "in time.\nNothing was saved. Try again in a moment.");
+}
+
 void Connection::serve()
 {
     if (!m_pump || m_pumpDepth > 0 || m_busyDepth == 0)
@@ -661,6 +684,9 @@ void Connection::checkNotBusy() const
 
 void Connection::raise(int rc, const QString &sql) const
 {
+    // The engine has rolled back a write it could not finish.
+    if ((rc & 0xff) == SQLITE_BUSY)
+        throw DbError(lockedText(), rc, sql);
     const QString message = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(rc));
     throw DbError(message, rc, sql);
 }

@@ -108,6 +108,11 @@ public:
     [[noreturn]] void raise(int rc, const QString &sql = {}) const;
 
     static QString busyText() { return QString::fromLatin1(busyMessage()); }
+    // What a statement fails with when another desk held the file longer than the wait.
+    static QString lockedText();
+    // How long a statement waits for another desk's lock before it fails; the pump runs
+    // meanwhile, so the windows keep painting.
+    void setLockWait(int ms) { m_lockWaitMs = ms; }
 
     // A function the program's own SQL calls, over the arguments' cells as the engine gives
     // them (a text's bytes are valid for the call only). A QByteArray result is UTF-8 text.
@@ -124,6 +129,7 @@ Q_SIGNALS:
 
 private:
     static int progressHandler(void *self);
+    static int busyHandler(void *self, int count);
     void registerFunctions();
     void registerFunction(const QString &name, const std::shared_ptr<Function> &function);
     void enterBusy();
@@ -138,6 +144,8 @@ private:
     int m_pumpDepth = 0;
     int m_busyDepth = 0;
     bool m_pumped = false;
+    int m_lockWaitMs = 5000;
+    qint64 m_lockWaitStartMs = 0;
     std::map<QString, std::shared_ptr<Function>> m_functions;
     friend class Statement;
 
