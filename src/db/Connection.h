@@ -74,10 +74,14 @@ public:
     QString primaryKeyOf(const QString &table);
 
     // Copies the open database into destPath with the engine's online backup. The copy is a
-    // consistent snapshot even while other connections write. onProgress(remaining, total) is
-    // called between steps; pagesPerStep < 0 copies in one step.
-    void backupTo(const QString &destPath, int pagesPerStep = -1,
-                  const std::function<void(int, int)> &onProgress = {});
+    // consistent snapshot even while other connections write. pagesPerStep < 0 copies in one
+    // step. Between steps the lock is let go for a moment, so that other desks' saves get
+    // through; once one has (the engine then starts the copy again), the file is held for
+    // reading until the copy is done, so that it ends. onProgress(remaining, total) is called
+    // after each step; when it returns false the copy stops there and false is returned, with
+    // destPath left part-written for the caller to remove.
+    bool backupTo(const QString &destPath, int pagesPerStep = -1,
+                  const std::function<bool(int, int)> &onProgress = {});
 
     // Called from time to time while the connection is busy (to keep painting); may be empty.
     void setPump(std::function<void()> pump, int intervalMs = 100);
