@@ -1,10 +1,15 @@
 #include "core/DatabaseBackup.h"
+#include "core/LoginContext.h"
+#include "core/TfrmGlobals.h"
 #include "support/TestDatabase.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProgressDialog>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -17,11 +22,12 @@ QByteArray readAll(const QString &path)
 }
 
 // A file of several copy steps.
-void fill(db::Connection &conn)
+void fill(db::Connection &conn, int rows = 3000)
 {
     conn.exec(QStringLiteral(
-        "With Recursive n(i) As (Select 1 Union All Select i + 1 From n Where i < 3000) "
-        "Insert Into Notes (PatID, Notes) Select i, hex(randomblob(2000)) From n"));
+                  "With Recursive n(i) As (Select 1 Union All Select i + 1 From n Where i < %1) "
+                  "Insert Into Notes (PatID, Notes) Select i, hex(randomblob(2000)) From n")
+                  .arg(rows));
 }
 
 int notes(const QString &path)
@@ -96,6 +102,50 @@ TEST(BackupSteps, StoppedCopy_KeepsThePreviousSlotAndLeavesNoPartFile)
     EXPECT_EQ(notes(slot), 0);
     EXPECT_EQ(QDir(QFileInfo(slot).absolutePath()).entryList(QDir::Files | QDir::Hidden),
               QStringList{QFileInfo(slot).fileName()});
+}
+
+// The copy as the program ends, on the program's own connection: the windows go on (a timer
+// fires), the dialog shows how far it is, and its Stop leaves yesterday's copy of the day.
+TEST(BackupSteps, ExitCopy_ShowsHowFarItIsAndStopKeepsThePreviousCopy)
+{
+    TestDatabase tdb;
+    LoginContext::reset();
+    LoginContext::instance().AppFolder = tdb.dir().path() + QLatin1Char('/');
+    TfrmGlobals globals;
+    globals.connectTo(tdb.path());
+    const QDate day(2025, 1, 7);
+    const QString slot = DatabaseBackup::dailySlot(tdb.dir().path(), day);
+    ASSERT_TRUE(globals.BackupDaily(day));
+    const QByteArray previous = readAll(slot);
+    fill(tdb.conn(), 20000);
+
+    std::vector<int> shown;
+    QTimer user;
+    user.setInterval(10);
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            auto *progress = qobject_cast<QProgressDialog *>(window);
+            if (!progress || progress->value() <= 0)
+                continue;
+            if (shown.empty() || shown.back() != progress->value())
+                shown.push_back(progress->value());
+            if (shown.size() == 2)
+                progress->cancel();
+        }
+    });
+    user.start();
+    EXPECT_FALSE(globals.BackupDaily(day));
+    user.stop();
+
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_LT(shown[0], shown[1]);
+    EXPECT_EQ(readAll(slot), previous);
+    EXPECT_EQ(QDir(QFileInfo(slot).absolutePath()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QFileInfo(slot).fileName()});
+    // Not stopped, it is made whole.
+    EXPECT_TRUE(globals.BackupDaily(day));
+    EXPECT_EQ(notes(slot), 20000);
+    LoginContext::reset();
 }
 
 } // namespace
