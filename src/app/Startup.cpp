@@ -9,7 +9,6 @@
 #include "WindowOpeners.h"
 
 #include "exchange/SmsClient.h"
-#include "patients/TfrmPatientCard.h"
 #include "widgets/Prompts.h"
 
 #include <QApplication>
@@ -37,14 +36,11 @@ void Startup::plugServices(TMainForm &mainForm, TfrmGlobals &globals)
     mainForm.setDataLocation([&globals, &mainForm] {
         // The open windows hold rows of the file in use; left open, they showed that file's rows
         // and wrote their edits by key into the next one. The card stays, and reads the new
-        // file: what is typed on it is kept or dropped as the user says first.
+        // file: what is typed on it, and in the tabs, is kept or dropped as the user says first.
         globals.SetDataLocation(&mainForm, [&mainForm] {
-            auto *card = qobject_cast<TfrmPatientCard *>(mainForm.patientCard());
-            if (card
-                && !card->settleUnsavedEdits(QStringLiteral("The program is about to switch "
-                                                            "to another data file.")))
-                return false;
-            return mainForm.closeDataWindows();
+            return mainForm.settleTyping(QStringLiteral("The program is about to switch to "
+                                                        "another data file."))
+                   && mainForm.closeDataWindows();
         });
     });
 }

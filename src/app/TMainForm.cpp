@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMetaObject>
 #include <QShortcut>
 #include <QStatusBar>
 #include <QStyle>
@@ -43,6 +44,11 @@ struct TMainForm::CommandInfo
 namespace {
 
 TMainForm *g_mainForm = nullptr;
+
+QString endText()
+{
+    return QStringLiteral("The program is about to end.");
+}
 
 // Keeps the Busy flag for the length of a toolbar command, cleared also after an error.
 class BusyScope
@@ -588,6 +594,9 @@ void TMainForm::openPhotos()
 
 void TMainForm::exitWithBackup()
 {
+    // Before the copy, so that what the user chooses to save is in it; staying copies nothing.
+    if (!settleTyping(endText()))
+        return;
     try {
         if (m_dailyBackup)
             m_dailyBackup();
@@ -648,6 +657,29 @@ bool TMainForm::closeDataWindows()
     return true;
 }
 
+bool TMainForm::settleTyping(const QString &what)
+{
+    auto *card = qobject_cast<TfrmPatientCard *>(m_patientCard.data());
+    if (card && !card->settleUnsavedEdits(what))
+        return false;
+    // A question's event loop may close a tab.
+    QList<QPointer<QWidget>> tabs;
+    for (QWidget *window : m_tabs->windows())
+        tabs.append(window);
+    for (const QPointer<QWidget> &window : tabs) {
+        // A tab that can lose typing without being closed answers settleTyping(what); the others
+        // write or ask about theirs when they close.
+        if (!window || window->metaObject()->indexOfMethod("settleTyping(QString)") < 0)
+            continue;
+        bool settled = true;
+        QMetaObject::invokeMethod(window.data(), "settleTyping", Qt::DirectConnection,
+                                  Q_RETURN_ARG(bool, settled), Q_ARG(QString, what));
+        if (!settled)
+            return false;
+    }
+    return true;
+}
+
 void TMainForm::onTabAdded()
 {
     if (m_patientCard)
@@ -677,13 +709,8 @@ bool TMainForm::closeSeparateWindows()
 
 void TMainForm::closeEvent(QCloseEvent *event)
 {
-    // What is typed on the card is kept or dropped as the user says, as before a data-file switch.
-    auto *card = qobject_cast<TfrmPatientCard *>(m_patientCard.data());
-    const auto cardSettled = [card] {
-        return !card
-               || card->settleUnsavedEdits(QStringLiteral("The program is about to end."));
-    };
-    if (!closeSeparateWindows() || !cardSettled() || !m_tabs->closeWindows()) {
+    // What is typed is kept or dropped as the user says, as before a data-file switch.
+    if (!closeSeparateWindows() || !settleTyping(endText()) || !m_tabs->closeWindows()) {
         event->ignore();
         return;
     }

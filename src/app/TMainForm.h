@@ -102,6 +102,11 @@ public:
     // window is open it first asks, since what is typed there and not saved is lost; false when
     // the user keeps them, and then nothing is closed.
     bool closeDataWindows();
+    // Before a step that would lose what is typed and not saved (the program ends, another data
+    // file is taken, an import starts): the patient card and every tab holding typing ask Save /
+    // Discard / Stay, as each does when it is closed, the card first. what says the step to
+    // come. False when the user stays or a save was refused: the step is then not taken.
+    bool settleTyping(const QString &what);
 
 Q_SIGNALS:
     void skinChanged(const QString &name);

@@ -7,8 +7,10 @@
 #include "UserAccounts.h"
 
 #include "widgets/DbGrid.h"
+#include "widgets/GridView.h"
 #include "widgets/Prompts.h"
 
+#include <QCloseEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -133,6 +135,48 @@ TfrmUserPer::~TfrmUserPer()
 QString TfrmUserPer::deleteQuestion()
 {
     return QStringLiteral("Are You Sure To Delete This User");
+}
+
+bool TfrmUserPer::holdsTyping()
+{
+    bool typed = false;
+    for (DbGrid *grid : {UsersGrid, RightsGrid}) {
+        if (auto *view = qobject_cast<GridView *>(grid->view()))
+            view->commitOpenEditor();
+        const db::Dataset *rows = grid->dataset();
+        if (rows && rows->isModified() && !rows->isAppendedUntouched())
+            typed = true;
+    }
+    return typed;
+}
+
+bool TfrmUserPer::settleTyping(const QString &what)
+{
+    if (!holdsTyping())
+        return true;
+    const QString text = QStringLiteral("The changes typed in the users and permissions are not "
+                                        "saved.\n%1\n\nSave them first?")
+                             .arg(what);
+    switch (Prompts::instance().askSave(this, text, windowTitle())) {
+    case Prompts::SaveChoice::Save:
+        return postGrids();
+    case Prompts::SaveChoice::Discard:
+        UsersGrid->cancel();
+        RightsGrid->cancel();
+        return true;
+    case Prompts::SaveChoice::Cancel:
+        break;
+    }
+    return false;
+}
+
+void TfrmUserPer::closeEvent(QCloseEvent *event)
+{
+    if (!settleTyping(QStringLiteral("The window is about to close."))) {
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
 }
 
 bool TfrmUserPer::postGrids()

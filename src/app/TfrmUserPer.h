@@ -42,7 +42,17 @@ public:
 
     static QString deleteQuestion();
 
+    // Before the typing in the grids would be lost (the program ends, another data file is
+    // taken, an import starts, the tab closes): Save / Discard / Stay. False when the user stays
+    // or the save was refused (the message says why); the typing is then still in the grid.
+    Q_INVOKABLE bool settleTyping(const QString &what);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
 private:
+    // Takes a cell still being typed into its row; true when a row holds changes not written.
+    bool holdsTyping();
     bool postGrids();
     void refreshSharedRights();
 

@@ -56,7 +56,13 @@ void WindowOpeners::plugInto(TMainForm &mainForm, TfrmGlobals &globals)
     mainForm.setOpener(Command::ClinicInfo, [&mainForm] { return new Tfrminfo(&mainForm); });
     mainForm.setOpener(Command::Recipe, [] { return new TfrmMed(nullptr); });
     mainForm.setOpener(Command::Treatments, [] { return new TfrmDent; });
-    mainForm.setOpener(Command::ImportData, [&mainForm] { return new TfrmImport(&mainForm); });
+    mainForm.setOpener(Command::ImportData, [&mainForm] {
+        auto *import = new TfrmImport(&mainForm);
+        import->setBeforeRun([&mainForm] {
+            return mainForm.settleTyping(QStringLiteral("The import is about to start."));
+        });
+        return import;
+    });
     mainForm.setOpener(Command::ClinicAcc, [] { return new TfrmClinicAcc(nullptr); });
     mainForm.setOpener(Command::Laboratories, [&mainForm] {
         auto *account = new TfrmLabAcc(nullptr);

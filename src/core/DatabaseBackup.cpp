@@ -60,8 +60,8 @@ void DatabaseBackup::removeStaleTemporaries(const QString &folder, const QString
     }
 }
 
-void DatabaseBackup::copy(const QString &sourcePath, const QString &destPath,
-                          const std::function<void()> &betweenSteps)
+bool DatabaseBackup::copy(const QString &sourcePath, const QString &destPath,
+                          const Progress &betweenSteps)
 {
     if (destPath.trimmed().isEmpty())
         throw std::runtime_error("No backup file was given.");
@@ -92,13 +92,19 @@ void DatabaseBackup::copy(const QString &sourcePath, const QString &destPath,
     try {
         db::Connection source;
         source.open(sourcePath);
-        if (betweenSteps) {
-            // About 4 MB a step: short enough to keep the windows answering.
-            source.backupTo(tempPath, 1024, [&](int, int) { betweenSteps(); });
-        } else {
-            source.backupTo(tempPath);
-        }
+        const bool whole = betweenSteps
+                               ? source.backupTo(tempPath, pagesPerStep,
+                                                 [&](int remaining, int total) {
+                                                     return betweenSteps(total - remaining,
+                                                                         total);
+                                                 })
+                               : source.backupTo(tempPath);
         source.close();
+        if (!whole) {
+            // Stopped by the user: the previous copy stays, and no part of this one.
+            QFile::remove(tempPath);
+            return false;
+        }
         // The part file is made private; the copy is as readable as the database it copies.
         QFile::setPermissions(tempPath, QFile::permissions(sourcePath));
         // rename() replaces the old slot in one step.
@@ -111,6 +117,7 @@ void DatabaseBackup::copy(const QString &sourcePath, const QString &destPath,
         QFile::remove(tempPath);
         throw;
     }
+    return true;
 }
 
 class BackgroundBackup::Worker : public QThread

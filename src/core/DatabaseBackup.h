@@ -23,9 +23,14 @@ public:
     // Copies the database file sourcePath into destPath with the engine's online backup.
     // Creates the destination folder when missing. Throws std::runtime_error (db::DbError for
     // the engine's errors) with the reason; refuses a destination that is the source itself.
-    // betweenSteps, when given, is called after each part of the copy.
-    static void copy(const QString &sourcePath, const QString &destPath,
-                     const std::function<void()> &betweenSteps = {});
+    // betweenSteps(copied, total), when given, copies in parts and is called after each with
+    // the pages copied so far; when it returns false the copy stops, false is returned and
+    // destPath is left as it was.
+    using Progress = std::function<bool(int copied, int total)>;
+    static bool copy(const QString &sourcePath, const QString &destPath,
+                     const Progress &betweenSteps = {});
+    // Pages copied in one part (about 4 MB): short enough to keep the windows answering.
+    static constexpr int pagesPerStep = 1024;
 
     static bool isSameFile(const QString &a, const QString &b);
 

@@ -8,8 +8,12 @@
 #include "widgets/Prompts.h"
 #include "db/Statement.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QProgressDialog>
+
+#include <algorithm>
 
 namespace {
 TfrmGlobals *g_instance = nullptr;
@@ -212,7 +216,11 @@ void TfrmGlobals::Backup(QWidget *parent)
     if (chosen.isEmpty())
         return;
     try {
-        copyWhileServing(chosen);
+        if (!copyWhileServing(chosen, parent)) {
+            Prompts::instance().message(parent, QStringLiteral("The backup was stopped; %1 was not written.").arg(chosen),
+                                        QStringLiteral("Backup Data"), Prompts::Icon::Warning);
+            return;
+        }
     } catch (const std::exception &error) {
         Prompts::instance().message(parent, QStringLiteral("The backup was not made.\n%1").arg(ErrorReporter::textOf(error)),
                                     QStringLiteral("Backup Data"), Prompts::Icon::Critical);
@@ -230,20 +238,35 @@ bool TfrmGlobals::BackupDaily(const QDate &today)
         return false;
     m_hourly.wait();
     try {
-        copyWhileServing(DatabaseBackup::dailySlot(LoginContext::instance().AppFolder, today));
-        return true;
+        return copyWhileServing(DatabaseBackup::dailySlot(LoginContext::instance().AppFolder, today),
+                                QApplication::activeWindow());
     } catch (...) {
         return false;
     }
 }
 
-void TfrmGlobals::copyWhileServing(const QString &destPath)
+bool TfrmGlobals::copyWhileServing(const QString &destPath, QWidget *parent)
 {
     // The copy reads through a connection of its own; the shared one counts as busy meanwhile,
     // so a handler run between its steps cannot start a statement.
     FDMyCN.checkPumping();
     db::Connection::Busy busy(FDMyCN);
-    DatabaseBackup::copy(FDMyCN.path(), destPath, [this] { FDMyCN.serve(); });
+    QProgressDialog progress(QStringLiteral("Copying the database to %1 ...").arg(destPath),
+                             QStringLiteral("Stop"), 0, 1, parent);
+    progress.setWindowTitle(QStringLiteral("Backup Data"));
+    progress.setWindowModality(Qt::ApplicationModal);
+    progress.setAutoReset(false);
+    progress.setAutoClose(false);
+    progress.setMinimumDuration(500);
+    return DatabaseBackup::copy(FDMyCN.path(), destPath, [&](int copied, int total) {
+        // A modal dialog runs events as it moves on: no handler's statement may land meanwhile.
+        FDMyCN.refuseStatementsDuring([&] {
+            progress.setMaximum(std::max(total, 1));
+            progress.setValue(std::min(copied, progress.maximum()));
+        });
+        FDMyCN.serve();
+        return !progress.wasCanceled();
+    });
 }
 
 bool TfrmGlobals::BackupHour(const QTime &now)

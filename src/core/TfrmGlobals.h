@@ -97,8 +97,10 @@ private:
     Login probe(const QString &databasePath);
     Login loginIn(db::Connection &other, const QString &databasePath);
 
-    // Copies the database in use without freezing the windows; throws like DatabaseBackup::copy.
-    void copyWhileServing(const QString &destPath);
+    // Copies the database in use without freezing the windows, showing how far it is with a
+    // button that stops it; throws like DatabaseBackup::copy. False when the user stopped it:
+    // destPath is then as it was.
+    bool copyWhileServing(const QString &destPath, QWidget *parent);
 
     BackgroundBackup m_hourly;
     SmsClient *m_sms = nullptr;

@@ -495,8 +495,9 @@ void Connection::open(const QString &path)
         throw DbError(QStringLiteral("Cannot open %1: %2").arg(path, message), rc);
     }
     sqlite3_extended_result_codes(handle, 1);
-    // Other workstations share the file: wait for their locks instead of failing at once.
-    sqlite3_busy_timeout(handle, 5000);
+    // Other workstations share the file: wait for their locks instead of failing at once,
+    // painting the windows meanwhile.
+    sqlite3_busy_handler(handle, &Connection::busyHandler, this);
     m_db = handle;
     m_path = path;
     try {
@@ -593,6 +594,28 @@ int Connection::progressHandler(void *self)
     return 0;
 }
 
+int Connection::busyHandler(void *self, int count)
+{
+    // Short sleeps, so that the pump comes round as often as during a long statement; a
+    // statement started from it is refused as then, so nothing new is written meanwhile.
+    constexpr int kPollMs = 10;
+    auto *conn = static_cast<Connection *>(self);
+    const qint64 now = nowMs();
+    if (count == 0)
+        conn->m_lockWaitStartMs = now;
+    if (now - conn->m_lockWaitStartMs >= conn->m_lockWaitMs)
+        return 0;
+    sqlite3_sleep(kPollMs);
+    conn->serve();
+    return 1;
+}
+
+QString Connection::lockedText()
+{
+    return QStringLiteral("The database is busy at another desk, which did not let go of it "
+                          "in time.\nNothing was saved. Try again in a moment.");
+}
+
 void Connection::serve()
 {
     if (!m_pump || m_pumpDepth > 0 || m_busyDepth == 0)
@@ -661,6 +684,9 @@ void Connection::checkNotBusy() const
 
 void Connection::raise(int rc, const QString &sql) const
 {
+    // The engine has rolled back a write it could not finish.
+    if ((rc & 0xff) == SQLITE_BUSY)
+        throw DbError(lockedText(), rc, sql);
     const QString message = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(rc));
     throw DbError(message, rc, sql);
 }
@@ -759,9 +785,11 @@ QString Connection::primaryKeyOf(const QString &table)
     return count == 1 ? key : QString();
 }
 
-void Connection::backupTo(const QString &destPath, int pagesPerStep,
-                          const std::function<void(int, int)> &onProgress)
+bool Connection::backupTo(const QString &destPath, int pagesPerStep,
+                          const std::function<bool(int, int)> &onProgress)
 {
+    // Long enough for a desk waiting on the lock to notice it is free.
+    constexpr int kLetGoMs = 20;
     checkNotBusy();
     sqlite3 *dest = nullptr;
     const QByteArray utf8 = destPath.toUtf8();
@@ -778,22 +806,54 @@ void Connection::backupTo(const QString &destPath, int pagesPerStep,
         sqlite3_close(dest);
         throw DbError(QStringLiteral("Cannot back up to %1: %2").arg(destPath, message), rc);
     }
+    bool holding = false;
+    const auto finish = [&] {
+        sqlite3_backup_finish(backup);
+        if (holding)
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    };
     Busy busy(*this);
-    do {
-        rc = sqlite3_backup_step(backup, pagesPerStep);
-        serve();
-        if (onProgress)
-            onProgress(sqlite3_backup_remaining(backup), sqlite3_backup_pagecount(backup));
-        if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
-            sqlite3_sleep(20);
-    } while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
-    sqlite3_backup_finish(backup);
+    bool stopped = false;
+    int lastRemaining = -1;
+    try {
+        for (;;) {
+            rc = sqlite3_backup_step(backup, pagesPerStep);
+            const int remaining = sqlite3_backup_remaining(backup);
+            if (rc == SQLITE_DONE && onProgress)
+                onProgress(0, sqlite3_backup_pagecount(backup)); // done: nothing left to stop
+            if (rc != SQLITE_OK && rc != SQLITE_BUSY && rc != SQLITE_LOCKED)
+                break;
+            // A save from elsewhere got in and the engine began again: this time the file is
+            // kept still, or a desk saving every moment would keep the copy from ever ending.
+            if (!holding && lastRemaining >= 0 && remaining > lastRemaining) {
+                exec(QStringLiteral("BEGIN"));
+                holding = true;
+                scalar(QStringLiteral("Select count(*) From sqlite_master"));
+            }
+            lastRemaining = remaining;
+            serve();
+            if (onProgress && !onProgress(remaining, sqlite3_backup_pagecount(backup))) {
+                stopped = true;
+                break;
+            }
+            if (!holding || rc != SQLITE_OK)
+                sqlite3_sleep(kLetGoMs);
+        }
+    } catch (...) {
+        finish();
+        sqlite3_close(dest);
+        throw;
+    }
+    finish();
     const QString message = QString::fromUtf8(sqlite3_errmsg(dest));
     const int finalRc = sqlite3_errcode(dest);
     sqlite3_close(dest);
+    if (stopped)
+        return false;
     if (rc != SQLITE_DONE)
         throw DbError(QStringLiteral("Backup to %1 failed: %2").arg(destPath, message),
                       finalRc != SQLITE_OK ? finalRc : rc);
+    return true;
 }
 
 } // namespace db

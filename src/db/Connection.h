@@ -74,10 +74,14 @@ public:
     QString primaryKeyOf(const QString &table);
 
     // Copies the open database into destPath with the engine's online backup. The copy is a
-    // consistent snapshot even while other connections write. onProgress(remaining, total) is
-    // called between steps; pagesPerStep < 0 copies in one step.
-    void backupTo(const QString &destPath, int pagesPerStep = -1,
-                  const std::function<void(int, int)> &onProgress = {});
+    // consistent snapshot even while other connections write. pagesPerStep < 0 copies in one
+    // step. Between steps the lock is let go for a moment, so that other desks' saves get
+    // through; once one has (the engine then starts the copy again), the file is held for
+    // reading until the copy is done, so that it ends. onProgress(remaining, total) is called
+    // after each step; when it returns false the copy stops there and false is returned, with
+    // destPath left part-written for the caller to remove.
+    bool backupTo(const QString &destPath, int pagesPerStep = -1,
+                  const std::function<bool(int, int)> &onProgress = {});
 
     // Called from time to time while the connection is busy (to keep painting); may be empty.
     void setPump(std::function<void()> pump, int intervalMs = 100);
@@ -108,6 +112,11 @@ public:
     [[noreturn]] void raise(int rc, const QString &sql = {}) const;
 
     static QString busyText() { return QString::fromLatin1(busyMessage()); }
+    // What a statement fails with when another desk held the file longer than the wait.
+    static QString lockedText();
+    // How long a statement waits for another desk's lock before it fails; the pump runs
+    // meanwhile, so the windows keep painting.
+    void setLockWait(int ms) { m_lockWaitMs = ms; }
 
     // A function the program's own SQL calls, over the arguments' cells as the engine gives
     // them (a text's bytes are valid for the call only). A QByteArray result is UTF-8 text.
@@ -124,6 +133,7 @@ Q_SIGNALS:
 
 private:
     static int progressHandler(void *self);
+    static int busyHandler(void *self, int count);
     void registerFunctions();
     void registerFunction(const QString &name, const std::shared_ptr<Function> &function);
     void enterBusy();
@@ -138,6 +148,8 @@ private:
     int m_pumpDepth = 0;
     int m_busyDepth = 0;
     bool m_pumped = false;
+    int m_lockWaitMs = 5000;
+    qint64 m_lockWaitStartMs = 0;
     std::map<QString, std::shared_ptr<Function>> m_functions;
     friend class Statement;
 

@@ -151,6 +151,8 @@ void TfrmImport::cxButton2Click()
                                     windowTitle(), Prompts::Icon::Warning);
         return;
     }
+    if (m_beforeRun && !m_beforeRun())
+        return;
     m_source = m_sourceFactory(txtFileName->text());
     LegacyImport run(*m_conn, *m_source);
     run.onMessage = [this](const QString &text) { Prompts::instance().message(this, text); };

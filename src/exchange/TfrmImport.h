@@ -34,6 +34,9 @@ public:
 
     // Where the records are read from; by default the Access file named in the box.
     void setSourceFactory(SourceFactory factory) { m_sourceFactory = std::move(factory); }
+    // Asked before a run starts, which reads the patient list again under the windows: false
+    // keeps the run from starting (the user stays with what is typed elsewhere).
+    void setBeforeRun(std::function<bool()> beforeRun) { m_beforeRun = std::move(beforeRun); }
     LegacyImport::Options options() const;
 
     void cxButton1Click();
@@ -67,5 +70,6 @@ private:
     db::Connection *m_conn;
     db::Dataset *m_patients;
     SourceFactory m_sourceFactory;
+    std::function<bool()> m_beforeRun;
     std::unique_ptr<ImportSource> m_source; // stays connected after a run
 };

@@ -203,6 +203,7 @@ TEST(Connection, BackupWhileAnotherConnectionWritesIsConsistent)
     conn.backupTo(copy, 2, [&](int, int) {
         if (++steps == 2)
             writer.exec(QStringLiteral("Insert Into Notes (PatID) Values (9999)"));
+        return true;
     });
     Connection check;
     check.open(copy);
