@@ -236,9 +236,12 @@ QWidget *TfrmClinicAcc::buildSummaryPage()
     grid->setFilterRowVisible(true);
     grid->setGroupingEnabled(true);
     // The rows listed here may be any patient's.
-    for (LedgerJournal *rows : {m_journal, m_allRows})
+    for (LedgerJournal *rows : {m_journal, m_allRows}) {
         connect(rows, &LedgerJournal::written, this,
                 [] { TfrmGlobals::required().noteBalanceChanged(0); });
+        // Rows other windows write are shown as written.
+        rows->ledgerGrid()->followWrites(QStringLiteral("Accounts"));
+    }
     return grid;
 }
 

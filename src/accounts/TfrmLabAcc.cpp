@@ -192,6 +192,13 @@ void TfrmLabAcc::buildWindow()
     });
     fillList(worksBox, m_worksGrid, m_works->makeUnsavedLabel(worksBox), m_worksNavigator);
 
+    // Rows other windows write (the work-order editor, the cash book) are shown as written.
+    m_payments->followWrites(QStringLiteral("Accounts"));
+    m_works->followWrites(QStringLiteral("Works"));
+    for (CopyGrid *grid : {static_cast<CopyGrid *>(m_payments), m_works})
+        connect(grid, &CopyGrid::rowsReread, this,
+                [this] { ErrorReporter::guard(this, [this] { refreshTotals(); }); });
+
     // --- the totals: the shown period beside the closed one
     setTotals(new TotalBoxes(QStringLiteral("Works"), QStringLiteral("Descounts"), this,
                              QStringLiteral("Shown"), QStringLiteral("Old")));

@@ -190,6 +190,12 @@ void TfrmMatAcc::buildWindow()
     m_payments->setDefaults([this](db::Dataset &) { fillPaymentDefaults(); });
     connect(m_payments, &LedgerGrid::written, this,
             [this] { ErrorReporter::guard(this, [this] { DoSum(); }); });
+    // Rows other windows write (the cash book, the day book) are shown as written.
+    m_payments->followWrites(QStringLiteral("Accounts"));
+    m_lines->followWrites(QStringLiteral("Mat"));
+    for (CopyGrid *grid : {static_cast<CopyGrid *>(m_payments), m_lines})
+        connect(grid, &CopyGrid::rowsReread, this,
+                [this] { ErrorReporter::guard(this, [this] { DoSum(); }); });
     fillList(paymentsBox, m_paymentsGrid, m_payments->makeUnsavedLabel(paymentsBox),
              m_paymentsNavigator);
 
