@@ -185,6 +185,13 @@ void TfrmLabAcc::buildWindow()
     });
     m_works->setRemover([this](qlonglong id) { LabAccount::removeWork(m_conn, id); });
     m_works->setDefaults([this](db::Dataset &rows) { fillWorkDefaults(rows); });
+    m_works->setDescriber([](const CopyGrid::Row &row) {
+        const QDate date = db::SqlValue::toDate(row(QStringLiteral("Date")));
+        return QStringLiteral("%1 %2 %3")
+            .arg(date.isValid() ? DateEdit::toText(date) : QStringLiteral("-"),
+                 row(QStringLiteral("Name")).toString(), row(QStringLiteral("WrkText")).toString())
+            .simplified();
+    });
     m_worksNavigator = makeNavigator(worksBox);
     m_works->attachNavigator(m_worksNavigator);
     connect(m_works, &CopyGrid::written, this, [this] {

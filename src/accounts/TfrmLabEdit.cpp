@@ -435,16 +435,21 @@ void TfrmLabEdit::offerReread(int row, const db::StaleRowError &stale)
         }
         return column;
     };
+    const QString which = QStringLiteral("%1 %2")
+                              .arg(rows.value(row, QStringLiteral("Main")).toString(),
+                                   rows.value(row, QStringLiteral("sub1")).toString())
+                              .simplified();
     const QString question
         = stale.isGone()
-              ? QStringLiteral("This price-list row was deleted in another window or at another "
+              ? QStringLiteral("The price-list row %1 was deleted in another window or at another "
                                "desk, so nothing was written.\n\nTake it out of this list? (No "
                                "keeps your typing here.)")
-              : QStringLiteral("This price-list row was changed in another window or at another "
-                               "desk after you read it, so nothing was written.\nIt now holds: "
-                               "%1.\n\nRead it again as it is stored now? Your changes to it are "
-                               "dropped. (No keeps your typing.)")
-                    .arg(stale.storedText(caption));
+                    .arg(which)
+              : QStringLiteral("The price-list row %1 was changed in another window or at "
+                               "another desk after you read it, so nothing was written.\nIt now "
+                               "holds: %2.\n\nRead it again as it is stored now? Your changes "
+                               "to it are dropped. (No keeps your typing.)")
+                    .arg(which, stale.storedText(caption));
     if (!Prompts::instance().confirm(this, question, {}, Prompts::Icon::Warning))
         return;
     const qlonglong id = stale.key().toLongLong();

@@ -151,6 +151,13 @@ void TfrmMatAcc::buildWindow()
     });
     m_lines->setRemover([this](qlonglong id) { MaterialLines(m_conn).remove(id); });
     m_lines->setDefaults([this](db::Dataset &rows) { fillLineDefaults(rows); });
+    m_lines->setDescriber([](const CopyGrid::Row &row) {
+        const QDate date = db::SqlValue::toDate(row(QStringLiteral("Date")));
+        return QStringLiteral("%1 %2")
+            .arg(date.isValid() ? DateEdit::toText(date) : QStringLiteral("-"),
+                 row(QStringLiteral("MatName")).toString())
+            .simplified();
+    });
     m_linesGrid->setAppendOnLastRow(true, [this] {
         return m_lines->rows() && LedgerGrid::hasDate(*m_lines->rows());
     });

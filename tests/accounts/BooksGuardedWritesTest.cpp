@@ -108,15 +108,16 @@ TEST_F(BooksGuardedWritesTest, GridRowChangedAtAnotherDesk_IsNotWrittenOverAndTh
         const char *column;
         QVariant typed;
         QVariant otherDesk;
+        const char *which;
         const char *shownNow;
     };
     const Case cases[] = {
         {"LabAccountWork", &BooksGuardedWritesTest::labAccount, "Works", "ID", 57, "LabPrice",
-         200, 150, "Cost 150"},
+         200, 150, "Bob Jones Crown", "Cost 150"},
         {"DistributorLine", &BooksGuardedWritesTest::distributorAccount, "Mat", "id", 41, "rem",
-         QStringLiteral("shelf 3"), QStringLiteral("returned"), "Note returned"},
+         QStringLiteral("shelf 3"), QStringLiteral("returned"), "Glove M", "Note returned"},
         {"LabPriceList", &BooksGuardedWritesTest::labPriceList, "LabEdit", "ID", 91, "Price", 55,
-         45, "Price 45"},
+         45, "Crowns Zirconia crown", "Price 45"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -136,6 +137,7 @@ TEST_F(BooksGuardedWritesTest, GridRowChangedAtAnotherDesk_IsNotWrittenOverAndTh
         ASSERT_EQ(prompts.questions.size(), 1);
         EXPECT_THAT(prompts.questions.front().toStdString(),
                     HasSubstr("changed in another window or at another desk"));
+        EXPECT_THAT(prompts.questions.front().toStdString(), HasSubstr(c.which));
         EXPECT_THAT(prompts.questions.front().toStdString(), HasSubstr(c.shownNow));
         const int row = rows->find(QString::fromLatin1(c.key), c.id);
         ASSERT_GE(row, 0);
