@@ -5,6 +5,7 @@
 
 #include "accounts/LedgerJournal.h"
 #include "accounts/TfrmAddLab.h"
+#include "accounts/TfrmAddPayment.h"
 #include "accounts/TfrmClinicAcc.h"
 #include "accounts/TfrmDayAcc.h"
 #include "accounts/TfrmLabAcc.h"
@@ -138,6 +139,15 @@ TEST_F(BooksFollowWritesTest, AnotherWindowsWrite_IsShownAndARowBeingTypedKeepsT
         EXPECT_TRUE(editor->SaveRecord());
         return std::shared_ptr<QWidget>(editor);
     };
+    // The payment editor corrects a payment's note.
+    const Write inPaymentEditor = [](BooksFollowWritesTest &, qlonglong id, const QString &,
+                                     const QVariant &value) {
+        auto editor = std::make_shared<TfrmAddPayment>(nullptr, true);
+        editor->pickPayment(editor->FDQueryAccounts.find(QStringLiteral("ID"), id));
+        editor->txtNote->setText(value.toString());
+        EXPECT_TRUE(editor->SaveRecord());
+        return std::shared_ptr<QWidget>(editor);
+    };
     struct Case
     {
         const char *name;
@@ -153,6 +163,8 @@ TEST_F(BooksFollowWritesTest, AnotherWindowsWrite_IsShownAndARowBeingTypedKeepsT
     const Case cases[] = {
         {"DayBookFollowsTheCashBook", &dayBook, inGrid(&cashBook), p2, "Note", "cash one",
          "cash two", p1, "Note"},
+        {"DayBookFollowsThePaymentEditor", &dayBook, inPaymentEditor, p2, "Note", "paid one",
+         "paid two", p1, "Note"},
         {"CashBookFollowsTheDayBook", &cashBook, inGrid(&dayBook), p2, "Note", "day one",
          "day two", p1, "Note"},
         {"LabPaymentsFollowTheCashBook", &labPayments, inGrid(&cashBook), lab, "Note",
