@@ -1,10 +1,12 @@
 #include "LabPriceLists.h"
 
 #include "db/Connection.h"
+#include "db/GuardedUpdate.h"
 #include "db/Statement.h"
 #include "db/SqlValue.h"
 
 #include <QStringList>
+#include <functional>
 
 using db::SqlValue::isNull;
 
@@ -127,7 +129,7 @@ bool LabPriceLists::isNew(const QVariant &id)
     return !ok || key < 1;
 }
 
-qlonglong LabPriceLists::saveRow(const Values &row)
+qlonglong LabPriceLists::saveRow(const Values &row, const Values &asRead)
 {
     const QStringList names = columnNames();
     const Values values = storedRow(row);
@@ -144,14 +146,35 @@ qlonglong LabPriceLists::saveRow(const Values &row)
                     params);
         return m_conn.lastInsertId();
     }
-    QStringList sets;
+    // Without the window's copy, the row as stored now is what the change is made over.
+    const auto read = !asRead.isEmpty()
+                          ? std::function<QVariant(const QString &)>(
+                                [asRead](const QString &column) { return value(asRead, column); })
+                          : db::GuardedUpdate::storedRow(m_conn, QStringLiteral("LabEdit"),
+                                                         QStringLiteral("ID"), id);
+    Values readValues;
     for (const QString &name : names)
-        sets.append(QStringLiteral("%1 = :%1").arg(name));
-    params.set(QStringLiteral("ID"), id);
-    m_conn.exec(QStringLiteral("Update LabEdit Set %1 Where ID = :ID")
-                    .arg(sets.join(QStringLiteral(", "))),
-                params);
+        readValues.insert(name, read(name));
+    const Values before = storedRow(readValues);
+    db::Params was;
+    for (const QString &name : names)
+        was.set(name, before.value(name));
+    db::GuardedUpdate(QStringLiteral("LabEdit"), QStringLiteral("ID"), id)
+        .changeEach(params, was, read)
+        .run(m_conn);
     return db::SqlValue::toInt(id);
+}
+
+LabPriceLists::Values LabPriceLists::readRow(qlonglong id)
+{
+    db::Statement query(m_conn, QStringLiteral("Select * From LabEdit Where ID = :ID"));
+    query.bind(QStringLiteral("ID"), id);
+    Values row;
+    if (!query.next())
+        return row;
+    for (int col = 0; col < query.columnCount(); ++col)
+        row.insert(query.columnName(col), query.value(col));
+    return row;
 }
 
 int LabPriceLists::deleteRow(const QVariant &id)

@@ -48,8 +48,14 @@ public:
     // colours 255, texts empty, numbers 0, flags false; Units and Hach always 0).
     static Values storedRow(const Values &row);
     static bool isNew(const QVariant &id);
-    // Inserts (ID Null or below 1) or updates the row; returns its ID. Throws db::DbError.
-    qlonglong saveRow(const Values &row);
+    // Inserts the row (ID Null or below 1), or writes the columns whose stored values differ
+    // from the row as read, only while the stored row still holds those as read (without
+    // asRead, as stored now); returns its ID. Throws db::StaleRowError when another window or
+    // desk changed those columns or deleted the row since, db::DbError for any other failure;
+    // nothing is written then.
+    qlonglong saveRow(const Values &row, const Values &asRead = {});
+    // The stored row by its ID, every column; empty when there is none.
+    Values readRow(qlonglong id);
     // Deletes a saved row; a row never saved deletes nothing. Returns the rows deleted.
     int deleteRow(const QVariant &id);
 

@@ -3,6 +3,7 @@
 #include "core/ErrorReporter.h"
 #include "core/TfrmGlobals.h"
 #include "db/DbError.h"
+#include "db/StaleRowError.h"
 #include "db/SqlValue.h"
 #include "db/Statement.h"
 #include "widgets/DateEdit.h"
@@ -17,6 +18,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <QTableView>
@@ -333,6 +335,9 @@ bool TfrmAddLab::SaveRecord()
     }
     order.patId = m_patient.patId;
     order.patName = m_patient.name;
+    // Save writes over the order as this window read it.
+    if (m_loaded && m_loaded->id == id)
+        order.asRead = m_loaded->asRead;
     if (id == 0 && !m_patient.isValid()) {
         fail(QStringLiteral("This work order belongs to no saved patient, so no new order can be "
                             "made from it. Nothing was saved."));
@@ -356,6 +361,8 @@ bool TfrmAddLab::SaveRecord()
             fail(QStringLiteral("The work order %1 no longer exists.").arg(id));
         }
         FDQueryWorks1.refresh();
+    } catch (const db::StaleRowError &e) {
+        offerReread(id, e);
     } catch (const std::exception &e) {
         fail(ErrorReporter::textOf(e));
     }
@@ -365,6 +372,34 @@ bool TfrmAddLab::SaveRecord()
         Prompts::instance().message(this, done, windowTitle());
     }
     return saved;
+}
+
+void TfrmAddLab::offerReread(qlonglong id, const db::StaleRowError &stale)
+{
+    const auto caption = [](const QString &column) {
+        static const QMap<QString, QString> captions{
+            {QStringLiteral("date"), QStringLiteral("Date")},
+            {QStringLiteral("getdate"), QStringLiteral("Finish Date")},
+            {QStringLiteral("wrktext"), QStringLiteral("Work")},
+            {QStringLiteral("dentname"), QStringLiteral("Tooth No")},
+            {QStringLiteral("dentcount"), QStringLiteral("Count")},
+            {QStringLiteral("labprice"), QStringLiteral("Cost")},
+            {QStringLiteral("unitprice"), QStringLiteral("Unit Price")},
+            {QStringLiteral("labid"), QStringLiteral("Labrotary")},
+            {QStringLiteral("labname"), QStringLiteral("Labrotary Name")},
+            {QStringLiteral("note"), QStringLiteral("Note")},
+            {QStringLiteral("editid"), QStringLiteral("Treatment Line")}};
+        return captions.value(column.toLower(), column);
+    };
+    const QString question
+        = QStringLiteral("The work order %1 was changed in another window or at another desk "
+                         "after it was opened here, so nothing was saved.\nIt now holds: %2.\n\n"
+                         "Read it again as it is stored now? Your changes to it are dropped. "
+                         "(No keeps your typing in the boxes.)")
+              .arg(id)
+              .arg(stale.storedText(caption));
+    if (Prompts::instance().confirm(this, question, windowTitle(), Prompts::Icon::Warning))
+        ReadRecord();
 }
 
 void TfrmAddLab::CmdSaveClick()

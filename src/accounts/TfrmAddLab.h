@@ -16,6 +16,10 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
+namespace db {
+class StaleRowError;
+}
+
 // "Add Labratory Work": one laboratory work order, read into the boxes, changed ("Save") or
 // stored as a new order of the same patient ("Save New"), after which the window shows the new
 // order. Beside it the patient's orders, which can be corrected in place; a double click loads
@@ -78,6 +82,9 @@ private:
     // The patient the window shows and writes for, with that patient's orders in the grid.
     void bindPatient(qlonglong patId);
     void fail(const QString &text);
+    // After a save refused because the order changed elsewhere since it was read: says what
+    // it holds now and offers to read it again.
+    void offerReread(qlonglong id, const db::StaleRowError &stale);
 
     PatientRef m_patient;
     std::optional<WorkOrders::Order> m_loaded;

@@ -92,6 +92,18 @@ TfrmClinicAcc::TfrmClinicAcc(QWidget *parent)
     }
     setPickedRange({today, today});
     DoSum();
+    // The note a row held when its edit began, for a look-up the user cancels.
+    db::Dataset *rows = m_journal->rows();
+    connect(rows, &db::Dataset::stateChanged, this, [this, rows] {
+        const bool editing = rows->state() == db::Dataset::State::Edit
+                             || rows->state() == db::Dataset::State::Insert;
+        if (!editing)
+            m_noteAtEdit.reset();
+        else if (!m_noteAtEdit)
+            // A row appended is told of before it is the current row: it starts empty.
+            m_noteAtEdit = rows->state() == db::Dataset::State::Insert ? QVariant()
+                                                                       : rows->value(kNote);
+    });
     // A missing or damaged layout file leaves the defined layout.
     ErrorReporter::guard(this, [this] { m_layouts->restore(); });
 }
@@ -236,9 +248,12 @@ QWidget *TfrmClinicAcc::buildSummaryPage()
     grid->setFilterRowVisible(true);
     grid->setGroupingEnabled(true);
     // The rows listed here may be any patient's.
-    for (LedgerJournal *rows : {m_journal, m_allRows})
+    for (LedgerJournal *rows : {m_journal, m_allRows}) {
         connect(rows, &LedgerJournal::written, this,
                 [] { TfrmGlobals::required().noteBalanceChanged(0); });
+        // Rows other windows write are shown as written.
+        rows->ledgerGrid()->followWrites(QStringLiteral("Accounts"));
+    }
     return grid;
 }
 
@@ -409,7 +424,12 @@ void TfrmClinicAcc::lookupNote(int row)
             chosen = matches.first();
         else if (matches.size() > 1)
             chosen = chooseFrom(this, matches);
-        if (chosen)
+        if (chosen) {
             setRowValues(key, {{kNote, *chosen}});
+        } else if (matches.size() > 1 && rows->currentRow() == row && m_noteAtEdit) {
+            // The choice cancelled: the row keeps the note it had, and a new row nobody typed
+            // in otherwise is dropped when left, as any such row.
+            rows->setValue(kNote, *m_noteAtEdit);
+        }
     });
 }

@@ -5,6 +5,7 @@
 #include "db/Dataset.h"
 
 #include <QStringList>
+#include <QVariant>
 #include <functional>
 #include <optional>
 
@@ -83,4 +84,6 @@ private:
     QWidget *m_balancePage = nullptr;
     bool m_summaryLoaded = false;
     bool m_lookingUp = false;
+    // The current journal row's note when its edit began; none while no row is edited.
+    std::optional<QVariant> m_noteAtEdit;
 };

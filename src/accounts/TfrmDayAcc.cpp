@@ -10,6 +10,7 @@
 #include "db/DbError.h"
 #include "db/ReadAside.h"
 #include "db/SqlValue.h"
+#include "db/WriteNotices.h"
 #include "reports/Report.h"
 #include "widgets/DateEdit.h"
 #include "widgets/DbGrid.h"
@@ -24,6 +25,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
+#include <QTimer>
 
 #include <optional>
 
@@ -164,6 +166,11 @@ void TfrmDayAcc::buildWindow()
     });
     fillList(paymentsBox, m_paymentsGrid,
              m_payments->ledgerGrid()->makeUnsavedLabel(paymentsBox), paymentsNavigator);
+    // Rows other windows write (a statement, the payment editor, the cash book) are shown as
+    // written.
+    m_payments->ledgerGrid()->followWrites(QStringLiteral("Accounts"));
+    connect(m_payments->ledgerGrid(), &CopyGrid::rowsReread, this,
+            [this] { ErrorReporter::guard(this, [this] { showTotals(); }); });
 
     QWidget *linesBox = listBox();
     m_linesGrid = new DbGrid(linesBox);
@@ -201,7 +208,15 @@ void TfrmDayAcc::buildWindow()
         if (m_lineEditing && FDQueryEdit.state() == db::Dataset::State::Browse)
             TfrmGlobals::required().noteBalanceChanged(0);
         m_lineEditing = editing;
+        if (FDQueryEdit.state() == db::Dataset::State::Browse && m_linesRereadDue)
+            QTimer::singleShot(0, this, [this] { rereadLines(); });
     });
+    // Lines other windows write (the chart, a statement) are shown as written.
+    connect(&m_conn.writeNotices(), &db::WriteNotices::rowsWritten, this,
+            [this](const QString &table) {
+                if (table.compare(QStringLiteral("Edit"), Qt::CaseInsensitive) == 0)
+                    rereadLines();
+            });
     fillList(linesBox, m_linesGrid, nullptr, linesNavigator);
 
     setTotals(new TotalBoxes(QStringLiteral("Treatments"), QStringLiteral("Descount"), this));
@@ -313,6 +328,25 @@ void TfrmDayAcc::showTotals(const DayBookView &view, const StatementTotals &tota
     m_totalsDoctor = view.doctor;
     m_totalsRange = view.range;
     AccountFrame::showTotals(totals);
+}
+
+void TfrmDayAcc::rereadLines()
+{
+    if (!FDQueryEdit.isActive())
+        return;
+    // A line being typed keeps the typing: the list is read once it is posted.
+    if (FDQueryEdit.state() != db::Dataset::State::Browse || m_linesGrid->isEditing()) {
+        m_linesRereadDue = true;
+        return;
+    }
+    m_linesRereadDue = false;
+    try {
+        FDQueryEdit.refresh();
+        showTotals();
+    } catch (const std::exception &) {
+        // The file is busy at another desk: the lines are read at the next write or view.
+        m_linesRereadDue = true;
+    }
 }
 
 void TfrmDayAcc::onLineAppended(int row)

@@ -64,6 +64,8 @@ private:
     void buildWindow();
     void onLineAppended(int row);
     void onPatientChanged();
+    // Reads the lines again after other windows wrote lines, unless one is being typed.
+    void rereadLines();
     // The clinic's totals of the range and doctor, whichever state is listed.
     void showTotals();
     void showTotals(const DayBookView &view, const StatementTotals &totals);
@@ -79,6 +81,7 @@ private:
     QString m_newRowsName;
     QString m_newRowsDoctor;
     bool m_lineEditing = false;
+    bool m_linesRereadDue = false;
     // What the total boxes were worked out for; a line written since makes them due again.
     bool m_totalsShown = false;
     QString m_totalsDoctor;

@@ -185,12 +185,26 @@ void TfrmLabAcc::buildWindow()
     });
     m_works->setRemover([this](qlonglong id) { LabAccount::removeWork(m_conn, id); });
     m_works->setDefaults([this](db::Dataset &rows) { fillWorkDefaults(rows); });
+    m_works->setDescriber([](const CopyGrid::Row &row) {
+        const QDate date = db::SqlValue::toDate(row(QStringLiteral("Date")));
+        return QStringLiteral("%1 %2 %3")
+            .arg(date.isValid() ? DateEdit::toText(date) : QStringLiteral("-"),
+                 row(QStringLiteral("Name")).toString(), row(QStringLiteral("WrkText")).toString())
+            .simplified();
+    });
     m_worksNavigator = makeNavigator(worksBox);
     m_works->attachNavigator(m_worksNavigator);
     connect(m_works, &CopyGrid::written, this, [this] {
         ErrorReporter::guard(this, [this] { refreshTotals(); });
     });
     fillList(worksBox, m_worksGrid, m_works->makeUnsavedLabel(worksBox), m_worksNavigator);
+
+    // Rows other windows write (the work-order editor, the cash book) are shown as written.
+    m_payments->followWrites(QStringLiteral("Accounts"));
+    m_works->followWrites(QStringLiteral("Works"));
+    for (CopyGrid *grid : {static_cast<CopyGrid *>(m_payments), m_works})
+        connect(grid, &CopyGrid::rowsReread, this,
+                [this] { ErrorReporter::guard(this, [this] { refreshTotals(); }); });
 
     // --- the totals: the shown period beside the closed one
     setTotals(new TotalBoxes(QStringLiteral("Works"), QStringLiteral("Descounts"), this,

@@ -5,6 +5,8 @@
 #include "catalogue/RowNumberHeader.h"
 #include "catalogue/TitledBox.h"
 #include "db/DbError.h"
+#include "db/GuardedUpdate.h"
+#include "db/StaleRowError.h"
 #include "db/SqlValue.h"
 #include "reports/Report.h"
 #include "widgets/DbGrid.h"
@@ -51,6 +53,18 @@ QStringList distinctTexts(const Dataset &rows, const QString &field)
             texts.append(text);
     }
     return texts;
+}
+
+// Sets a field of a price-list row, named without regard to case.
+void setField(LabPriceLists::Values &row, const QString &field, const QVariant &value)
+{
+    for (auto at = row.begin(); at != row.end(); ++at) {
+        if (at.key().compare(field, Qt::CaseInsensitive) == 0) {
+            at.value() = value;
+            return;
+        }
+    }
+    row.insert(field, value);
 }
 
 } // namespace
@@ -286,6 +300,10 @@ void TfrmLabEdit::cmbLabClick()
         FDQueryLabEdit.setParam(QStringLiteral("LabID"), lab);
         FDQueryLabEdit.open();
         copyRows(FDQueryLabEdit, *FDMemTableLabEdit);
+        m_asRead.clear();
+        for (int row = 0; row < FDMemTableLabEdit->rowCount(); ++row)
+            m_asRead[FDMemTableLabEdit->value(row, QStringLiteral("ID")).toLongLong()]
+                = priceRow(row);
     } catch (const db::DbError &e) {
         showError(e.displayText());
     }
@@ -353,19 +371,44 @@ void TfrmLabEdit::FDMemTableLabEditAfterInsert()
     rows.setValue(QStringLiteral("Price"), 0);
 }
 
+LabPriceLists::Values TfrmLabEdit::priceRow(int row) const
+{
+    const Dataset &rows = *FDMemTableLabEdit;
+    LabPriceLists::Values values;
+    for (int col = 0; col < rows.fieldCount(); ++col)
+        values.insert(rows.fieldName(col), rows.valueAt(row, col));
+    return values;
+}
+
 void TfrmLabEdit::FDMemTableLabEditAfterPost(int row)
 {
     Dataset &rows = *FDMemTableLabEdit;
     try {
-        LabPriceLists::Values values;
-        for (int col = 0; col < rows.fieldCount(); ++col)
-            values.insert(rows.fieldName(col), rows.valueAt(row, col));
-        const qlonglong id = m_lists.saveRow(values);
+        const LabPriceLists::Values values = priceRow(row);
+        const QVariant key = LabPriceLists::value(values, QStringLiteral("ID"));
+        const bool isNew = LabPriceLists::isNew(key);
+        LabPriceLists::Values asRead;
+        if (!isNew) {
+            const auto found = m_asRead.find(key.toLongLong());
+            if (found != m_asRead.end())
+                asRead = found->second;
+        }
+        const qlonglong id = m_lists.saveRow(values, asRead);
+        // What the row was written over from now on: the columns changed as written, the
+        // others as they were read.
+        const LabPriceLists::Values stored = LabPriceLists::storedRow(values);
+        const LabPriceLists::Values storedBefore = LabPriceLists::storedRow(asRead);
+        LabPriceLists::Values written = isNew ? LabPriceLists::Values() : asRead;
+        for (auto it = stored.cbegin(); it != stored.cend(); ++it) {
+            if (isNew || !db::GuardedUpdate::sameValue(it.value(), storedBefore.value(it.key())))
+                setField(written, it.key(), it.value());
+        }
+        setField(written, QStringLiteral("ID"), id);
+        m_asRead[id] = written;
         if (rows.currentRow() != row && !rows.moveTo(row))
             return;
         // The grid shows what was stored: the new ID, a cleared turnaround as 3 days.
         const QScopedValueRollback guard(m_loading, true);
-        const LabPriceLists::Values stored = LabPriceLists::storedRow(values);
         for (auto it = stored.cbegin(); it != stored.cend(); ++it) {
             const QVariant now = rows.value(it.key());
             if (db::SqlValue::isNull(now) || now.toString() != it.value().toString())
@@ -375,6 +418,60 @@ void TfrmLabEdit::FDMemTableLabEditAfterPost(int row)
             rows.setValue(QStringLiteral("ID"), id);
         if (rows.state() != Dataset::State::Browse)
             rows.post();
+    } catch (const db::StaleRowError &e) {
+        offerReread(row, e);
+    } catch (const db::DbError &e) {
+        showError(e.displayText());
+    }
+}
+
+void TfrmLabEdit::offerReread(int row, const db::StaleRowError &stale)
+{
+    Dataset &rows = *FDMemTableLabEdit;
+    const auto caption = [this](const QString &column) {
+        for (const GridColumn &shown : cxGrid2->columns()) {
+            if (shown.field.compare(column, Qt::CaseInsensitive) == 0 && !shown.caption.isEmpty())
+                return shown.caption.trimmed();
+        }
+        return column;
+    };
+    const QString which = QStringLiteral("%1 %2")
+                              .arg(rows.value(row, QStringLiteral("Main")).toString(),
+                                   rows.value(row, QStringLiteral("sub1")).toString())
+                              .simplified();
+    const QString question
+        = stale.isGone()
+              ? QStringLiteral("The price-list row %1 was deleted in another window or at another "
+                               "desk, so nothing was written.\n\nTake it out of this list? (No "
+                               "keeps your typing here.)")
+                    .arg(which)
+              : QStringLiteral("The price-list row %1 was changed in another window or at "
+                               "another desk after you read it, so nothing was written.\nIt now "
+                               "holds: %2.\n\nRead it again as it is stored now? Your changes "
+                               "to it are dropped. (No keeps your typing.)")
+                    .arg(which, stale.storedText(caption));
+    if (!Prompts::instance().confirm(this, question, {}, Prompts::Icon::Warning))
+        return;
+    const qlonglong id = stale.key().toLongLong();
+    try {
+        const QScopedValueRollback guard(m_loading, true);
+        if (rows.currentRow() != row && !rows.moveTo(row))
+            return;
+        if (rows.state() != Dataset::State::Browse)
+            rows.cancel();
+        const LabPriceLists::Values now = stale.isGone() ? LabPriceLists::Values()
+                                                         : m_lists.readRow(id);
+        if (now.isEmpty()) {
+            rows.remove();
+            m_asRead.erase(id);
+        } else {
+            for (auto it = now.cbegin(); it != now.cend(); ++it) {
+                if (rows.hasField(it.key()))
+                    rows.setValue(it.key(), it.value());
+            }
+            rows.post();
+            m_asRead[id] = now;
+        }
     } catch (const db::DbError &e) {
         showError(e.displayText());
     }

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QVariant>
 #include <QWidget>
+#include <map>
 #include <memory>
 
 class DbGrid;
@@ -17,6 +18,10 @@ class LookupCombo;
 class QPushButton;
 class QSplitter;
 class QToolButton;
+
+namespace db {
+class StaleRowError;
+}
 
 namespace reports {
 class Report;
@@ -90,6 +95,11 @@ private:
     void priceRowChanged();
     void postPriceRowAtOnce();
     void copyRows(db::Dataset &from, db::Dataset &to);
+    // The price-list row at row of the memory table, by column name.
+    LabPriceLists::Values priceRow(int row) const;
+    // After a write refused because the row changed or went elsewhere since it was read: says
+    // what it holds now and offers to read it again (or to take it out of the list).
+    void offerReread(int row, const db::StaleRowError &stale);
     void showError(const QString &text);
 
     Context m_context;
@@ -99,4 +109,7 @@ private:
     bool m_loading = false;
     bool m_postQueued = false;
     bool m_checkedAtEdit = false;
+    // The shown price-list rows as they were read or last written, by ID: what a change of one
+    // is written over.
+    std::map<qlonglong, LabPriceLists::Values> m_asRead;
 };

@@ -151,6 +151,13 @@ void TfrmMatAcc::buildWindow()
     });
     m_lines->setRemover([this](qlonglong id) { MaterialLines(m_conn).remove(id); });
     m_lines->setDefaults([this](db::Dataset &rows) { fillLineDefaults(rows); });
+    m_lines->setDescriber([](const CopyGrid::Row &row) {
+        const QDate date = db::SqlValue::toDate(row(QStringLiteral("Date")));
+        return QStringLiteral("%1 %2")
+            .arg(date.isValid() ? DateEdit::toText(date) : QStringLiteral("-"),
+                 row(QStringLiteral("MatName")).toString())
+            .simplified();
+    });
     m_linesGrid->setAppendOnLastRow(true, [this] {
         return m_lines->rows() && LedgerGrid::hasDate(*m_lines->rows());
     });
@@ -190,6 +197,12 @@ void TfrmMatAcc::buildWindow()
     m_payments->setDefaults([this](db::Dataset &) { fillPaymentDefaults(); });
     connect(m_payments, &LedgerGrid::written, this,
             [this] { ErrorReporter::guard(this, [this] { DoSum(); }); });
+    // Rows other windows write (the cash book, the day book) are shown as written.
+    m_payments->followWrites(QStringLiteral("Accounts"));
+    m_lines->followWrites(QStringLiteral("Mat"));
+    for (CopyGrid *grid : {static_cast<CopyGrid *>(m_payments), m_lines})
+        connect(grid, &CopyGrid::rowsReread, this,
+                [this] { ErrorReporter::guard(this, [this] { DoSum(); }); });
     fillList(paymentsBox, m_paymentsGrid, m_payments->makeUnsavedLabel(paymentsBox),
              m_paymentsNavigator);
 

@@ -5,6 +5,8 @@
 #include "core/StoredPatient.h"
 
 #include "db/Connection.h"
+#include "db/GuardedUpdate.h"
+#include "db/StaleRowError.h"
 #include "db/SqlValue.h"
 #include "db/Statement.h"
 
@@ -120,6 +122,8 @@ std::optional<WorkOrders::Order> WorkOrders::read(qlonglong id)
     };
     Order order;
     order.id = id;
+    for (int col = 0; col < query.columnCount(); ++col)
+        order.asRead.insert(query.columnName(col).toLower(), query.value(col));
     order.labId = labOf(field("LabID"));
     order.labName = text(field("labName"));
     order.patId = db::SqlValue::toInt(field("PatID"));
@@ -174,23 +178,39 @@ qlonglong WorkOrders::insertFor(qlonglong patId, const QString &patName,
 
 bool WorkOrders::update(const Order &order)
 {
-    return m_conn.exec(
-               QStringLiteral("Update Works Set LabID = :LabID, labName = :labName, "
-                              "EditID = :EditID, Note = :Note, DentName = :DentName, "
-                              "WrkText = :WrkText, LabPrice = :LabPrice, GetDate = :GetDate, "
-                              "Date = :Date, UnitPrice = :UnitPrice, DentCount = :DentCount "
-                              "Where ID = :ID"),
-               {{QStringLiteral("LabID"), order.labId},
-                {QStringLiteral("labName"), order.labName},
-                {QStringLiteral("EditID"), order.editId},
-                {QStringLiteral("Note"), order.note},
-                {QStringLiteral("DentName"), order.dentName},
-                {QStringLiteral("WrkText"), order.workText},
-                {QStringLiteral("LabPrice"), order.labPrice.toStored()},
-                {QStringLiteral("GetDate"), dateValue(order.getDate)},
-                {QStringLiteral("Date"), dateValue(order.date)},
-                {QStringLiteral("UnitPrice"), order.unitPrice},
-                {QStringLiteral("DentCount"), countValue(order.dentCount)},
-                {QStringLiteral("ID"), order.id}})
-           > 0;
+    const db::Params values{{QStringLiteral("LabID"), order.labId},
+                            {QStringLiteral("labName"), order.labName},
+                            {QStringLiteral("EditID"), order.editId},
+                            {QStringLiteral("Note"), order.note},
+                            {QStringLiteral("DentName"), order.dentName},
+                            {QStringLiteral("WrkText"), order.workText},
+                            {QStringLiteral("LabPrice"), order.labPrice.toStored()},
+                            {QStringLiteral("GetDate"), dateValue(order.getDate)},
+                            {QStringLiteral("Date"), dateValue(order.date)},
+                            {QStringLiteral("UnitPrice"), order.unitPrice},
+                            {QStringLiteral("DentCount"), countValue(order.dentCount)}};
+    try {
+        // Without the editor's copy, the order as stored now is what the change is made over.
+        const QVariantMap read = order.asRead;
+        const auto asRead = !read.isEmpty()
+                                ? std::function<QVariant(const QString &)>(
+                                      [read](const QString &column) {
+                                          return read.value(column.toLower());
+                                      })
+                                : db::GuardedUpdate::storedRow(m_conn, QStringLiteral("Works"),
+                                                               QStringLiteral("ID"), order.id);
+        // A box differing from the stored value is written: a value the user changed, or a
+        // blank the editor shows filled in (a laboratory, a date).
+        db::Params before;
+        for (const auto &item : values.items())
+            before.set(item.first, asRead(item.first));
+        db::GuardedUpdate(QStringLiteral("Works"), QStringLiteral("ID"), order.id)
+            .changeEach(values, before, asRead)
+            .run(m_conn);
+    } catch (const db::StaleRowError &e) {
+        if (e.isGone())
+            return false;
+        throw;
+    }
+    return true;
 }

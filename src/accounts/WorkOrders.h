@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QString>
 #include <QVariant>
+#include <QVariantMap>
 #include <optional>
 
 namespace db {
@@ -48,6 +49,9 @@ public:
         QDate date;        // due back
         QDate getDate;     // finished
         QString note;
+        // The stored row as it was read, by column name in lower case: what a later update is
+        // written over. Empty for an order that was not read from its table.
+        QVariantMap asRead;
     };
 
     // A treatment line just applied in the chart.
@@ -83,9 +87,12 @@ public:
     // Stores the order as a new row (not yet sent, new period, doctor text "0", patient
     // number 0); returns its ID. Throws db::DbError, also when the patient was deleted.
     qlonglong insert(const Order &order);
-    // Writes the editor's columns over the stored order. The patient, the patient number, the
-    // doctor text and the "Send", period and checked marks set elsewhere are kept. Returns
-    // false when there is no such row. Throws db::DbError.
+    // Writes the editor's columns that differ from the order as read (order.asRead; without it,
+    // as stored now), and only while the stored order still holds them as read. The patient,
+    // the patient number, the doctor text and the "Send", period and checked marks set
+    // elsewhere are kept. Returns false when there is no such row. Throws db::StaleRowError
+    // when another window or desk changed those columns since, db::DbError for any other
+    // failure; nothing is written then.
     bool update(const Order &order);
 
 private:
