@@ -811,6 +811,11 @@ void Dataset::remove()
             deleteRow(m_rows[index]);
         }
     }
+    dropCurrent(index);
+}
+
+void Dataset::dropCurrent(int index)
+{
     const int removed = m_current;
     noteRemoved(m_rows[index]);
     m_rows.erase(m_rows.begin() + index);
@@ -846,14 +851,7 @@ bool Dataset::rereadCurrent()
     SqlValue::bind(statement.handle(), 1, row.values[keyCol]);
     if (!statement.next()) {
         // Gone from its table: it leaves the list without a delete of its own.
-        const int removed = m_current;
-        noteRemoved(row);
-        m_rows.erase(m_rows.begin() + index);
-        rebuildVisible();
-        Q_EMIT rowRemoved(removed);
-        Q_EMIT rowsReset();
-        m_current = -2;
-        setCurrent(std::min(removed, int(m_visible.size()) - 1), true);
+        dropCurrent(index);
         return false;
     }
     for (int i = 0; i < statement.columnCount(); ++i) {

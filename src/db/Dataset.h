@@ -342,6 +342,8 @@ private:
     // The store index of the row read at a place in the window, -1 when it was removed here.
     int storeIndexOfPlace(int windowIndex) const;
     void noteRemoved(const Row &row);
+    // Takes the current row (at store index) out of the list, nothing deleted, and moves on.
+    void dropCurrent(int index);
     // A row just read takes the values the copy kept for its key, if any.
     void takeKeptValues(Row &row) const;
     // Shows the rows that were asked for while the connection refused reads.

@@ -15,6 +15,8 @@
 #include "widgets/DbGrid.h"
 #include "widgets/DbNavigator.h"
 
+#include "support/TypeKeys.h"
+
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -36,22 +38,6 @@ void showActive(QWidget &window)
     window.show();
     QApplication::setActiveWindow(&window);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-}
-
-// Keys go where the keyboard is, one at a time; '\t' is Tab and '\n' Enter.
-void type(const QString &keys, int msPerKey = 0)
-{
-    for (const QChar key : keys) {
-        QWidget *target = QApplication::focusWidget();
-        ASSERT_NE(target, nullptr) << "no widget has the keyboard";
-        if (key == u'\t')
-            QTest::keyClick(target, Qt::Key_Tab);
-        else if (key == u'\n')
-            QTest::keyClick(target, Qt::Key_Return);
-        else
-            QTest::keyClick(target, key.toLatin1());
-        QTest::qWait(msPerKey);
-    }
 }
 
 QModelIndex cellOf(DbGrid *grid, const QString &field, const QString &text)
@@ -91,7 +77,7 @@ void find(DbGrid *grid, const QString &text)
     grid->view()->setFocus();
     QTest::keyClick(grid->view(), Qt::Key_F, Qt::ControlModifier);
     ASSERT_EQ(QApplication::focusWidget(), grid->findBox());
-    type(text);
+    typeKeys(text);
 }
 
 // With CLINIC_SCREENSHOT_DIR set, the window's picture is written there for a look.
@@ -269,7 +255,7 @@ TEST_F(RowOnScreenTest, WhatIsTypedAfterInsertGoesIntoTheNewRow)
                                                      grid->columnOf(QStringLiteral("ClinicName"))));
             EXPECT_EQ(grid->rowState(), DbGrid::RowState::Inserting);
         }
-        type(c.keys);
+        typeKeys(c.keys);
         ASSERT_TRUE(grid->post());
         c.check(*this, *window);
     }
@@ -319,7 +305,7 @@ TEST_F(RowOnScreenTest, UsersFindBoxTakesItsTypingAndNeverMatchesPasswords)
     click(users, name);
     click(users, name);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::ControlModifier);
-    type(QStringLiteral("123"), 30);
+    typeKeys(QStringLiteral("123"), 30);
     QTest::qWait(QApplication::doubleClickInterval() + 100);
     EXPECT_EQ(users->findBox()->text(), QStringLiteral("123"));
     EXPECT_TRUE(users->shownRows().isEmpty());
@@ -341,7 +327,7 @@ TEST_F(RowOnScreenTest, CardFollowsThePatientTheListShows)
     showActive(card);
     DbGrid *list = card.listGrid();
     list->findBox()->setFocus();
-    type(QStringLiteral("O'Br"));
+    typeKeys(QStringLiteral("O'Br"));
     ASSERT_EQ(list->shownRows().size(), 1);
     EXPECT_EQ(globals->FDQueryPatients.value(QStringLiteral("PatID")).toInt(), 31);
     EXPECT_EQ(card.findChild<QLineEdit *>(QStringLiteral("txtFirstName"))->text(),

@@ -8,6 +8,7 @@
 #include "widgets/GridView.h"
 
 #include "db/Dataset.h"
+#include "support/TypeKeys.h"
 #include "support/TestDatabase.h"
 
 #include <QApplication>
@@ -101,21 +102,6 @@ public:
         QTest::mouseClick(target, Qt::LeftButton, {}, local);
         QTest::mouseDClick(target, Qt::LeftButton, {}, local);
     }
-    // Keys go where the keyboard is, one at a time; '\t' is Tab and '\n' Enter.
-    void type(const QString &keys, int msPerKey = 0)
-    {
-        for (const QChar key : keys) {
-            QWidget *target = QApplication::focusWidget();
-            ASSERT_NE(target, nullptr) << "no widget has the keyboard";
-            if (key == u'\t')
-                QTest::keyClick(target, Qt::Key_Tab);
-            else if (key == u'\n')
-                QTest::keyClick(target, Qt::Key_Return);
-            else
-                QTest::keyClick(target, key.toLatin1());
-            QTest::qWait(msPerKey);
-        }
-    }
     bool editorOpen()
     {
         const QWidget *editor = qobject_cast<GridView *>(view())->openEditor();
@@ -158,7 +144,7 @@ TEST_F(GridKeyboardTest, KeysTypedRightAfterAClickOnTheSelectedCellAreAllKept)
     for (const auto &c : cases) {
         select(1, c.field); // Bob
         click(cell(1, c.field));
-        type(QString::fromLatin1(c.typed) + u'\n', 30);
+        typeKeys(QString::fromLatin1(c.typed) + u'\n', 30);
         ASSERT_TRUE(grid->post()) << c.field;
         EXPECT_EQ(stored(2, c.field).toString(), c.expected.toString()) << c.field;
     }
@@ -171,7 +157,7 @@ TEST_F(GridKeyboardTest, FindRightAfterAClickTakesTheTypingAndNoEditorOpensLater
     select(0, "Name");
     click(cell(0, "Name"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::ControlModifier);
-    type(QStringLiteral("bo"), 30);
+    typeKeys(QStringLiteral("bo"), 30);
     waitPastADoubleClick();
     EXPECT_EQ(grid->findBox()->text(), QStringLiteral("bo"));
     EXPECT_EQ(QApplication::focusWidget(), grid->findBox());
@@ -196,7 +182,7 @@ TEST_F(GridKeyboardTest, InsertTakesTheKeyboardToTheNewRowWhereverItWas)
         {"the find box, narrowing",
          [](GridKeyboardTest &t) {
              QTest::keyClick(t.view(), Qt::Key_F, Qt::ControlModifier);
-             t.type(QStringLiteral("cy"));
+             typeKeys(QStringLiteral("cy"));
          }},
         {"another row's cell", [](GridKeyboardTest &t) { t.select(0, "Amount"); }},
         {"another row's open editor",
@@ -216,7 +202,7 @@ TEST_F(GridKeyboardTest, InsertTakesTheKeyboardToTheNewRowWhereverItWas)
         EXPECT_TRUE(grid->hasCurrentRow()) << c.where;
         EXPECT_TRUE(editorOpen()) << c.where;
         const QString name = QStringLiteral("Zed%1").arg(++made);
-        type(name + QStringLiteral("\t\t7.5\t4"));
+        typeKeys(name + QStringLiteral("\t\t7.5\t4"));
         ASSERT_TRUE(grid->post()) << c.where;
         const qlonglong id = idOf(name);
         EXPECT_GT(id, 3) << c.where;
@@ -274,7 +260,7 @@ TEST_F(GridKeyboardTest, ReadOnlyListNeverOpensACellEditor)
     select(1, "Name");
     click(cell(1, "Name"));
     waitPastADoubleClick();
-    type(QStringLiteral("x"));
+    typeKeys(QStringLiteral("x"));
     doubleClick(cell(1, "Name"));
     waitPastADoubleClick();
     ASSERT_TRUE(grid->appendRow() == false);
