@@ -13,6 +13,7 @@
 #include "widgets/Prompts.h"
 #include "widgets/Skins.h"
 #include "widgets/TabHost.h"
+#include "widgets/TypingHolder.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -23,7 +24,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMetaObject>
 #include <QShortcut>
 #include <QStatusBar>
 #include <QStyle>
@@ -667,13 +667,12 @@ bool TMainForm::settleTyping(const QString &what)
     for (QWidget *window : m_tabs->windows())
         tabs.append(window);
     for (const QPointer<QWidget> &window : tabs) {
-        // A tab that can lose typing without being closed answers settleTyping(what); the others
-        // write or ask about theirs when they close.
-        if (!window || window->metaObject()->indexOfMethod("settleTyping(QString)") < 0)
+        // A tab that can lose typing without being closed settles it here; the others write or
+        // ask about theirs when they close.
+        auto *holder = dynamic_cast<TypingHolder *>(window.data());
+        if (!holder)
             continue;
-        bool settled = true;
-        QMetaObject::invokeMethod(window.data(), "settleTyping", Qt::DirectConnection,
-                                  Q_RETURN_ARG(bool, settled), Q_ARG(QString, what));
+        const bool settled = holder->settleTyping(what);
         if (!settled)
             return false;
     }

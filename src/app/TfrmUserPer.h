@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/Dataset.h"
+#include "widgets/TypingHolder.h"
 
 #include <QWidget>
 
@@ -14,7 +15,7 @@ class Connection;
 // rights per window that the permission gate reads. Cells are edited in place and each row is
 // written when it is left. Passwords are shown masked but stored as typed, because every
 // workstation's login reads the same table.
-class TfrmUserPer : public QWidget
+class TfrmUserPer : public QWidget, public TypingHolder
 {
     Q_OBJECT
 public:
@@ -45,7 +46,7 @@ public:
     // Before the typing in the grids would be lost (the program ends, another data file is
     // taken, an import starts, the tab closes): Save / Discard / Stay. False when the user stays
     // or the save was refused (the message says why); the typing is then still in the grid.
-    Q_INVOKABLE bool settleTyping(const QString &what);
+    bool settleTyping(const QString &what) override;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
