@@ -16,6 +16,7 @@
 #include "widgets/Prompts.h"
 
 #include <QBoxLayout>
+#include <QCloseEvent>
 #include <QDir>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -595,6 +596,15 @@ void TfrmLabEdit::CmdDesignClick()
 void TfrmLabEdit::CmdCloseClick()
 {
     close();
+}
+
+void TfrmLabEdit::closeEvent(QCloseEvent *event)
+{
+    if (!DbGrid::postAll(this)) {
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
 }
 
 void TfrmLabEdit::showError(const QString &text)

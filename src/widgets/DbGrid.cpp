@@ -483,6 +483,17 @@ bool DbGrid::post()
     return false;
 }
 
+bool DbGrid::postAll(QWidget *window)
+{
+    if (!window)
+        return true;
+    for (DbGrid *grid : window->findChildren<DbGrid *>()) {
+        if (!grid->post())
+            return false;
+    }
+    return true;
+}
+
 void DbGrid::cancel()
 {
     m_view->discardOpenEditor();

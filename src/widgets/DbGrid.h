@@ -117,6 +117,10 @@ public:
     // Writes an open cell editor into the row and posts it. False (after showing the error)
     // when the post failed; the row then stays in edit.
     bool post();
+    // Posts every grid inside the window that holds typing (an open cell editor or a row in
+    // edit), as the window closes. False as soon as one refuses (its error or question shown):
+    // the window then stays, and the typing with it.
+    static bool postAll(QWidget *window);
     // Drops an open cell editor and cancels the row's edit.
     void cancel();
     // Posts the row being edited, then appends a new one; rowAppended() lets the window fill
