@@ -128,6 +128,9 @@ public:
     // in its first editable cell. False when the post failed.
     bool appendRow();
     bool isEditing() const;
+    // What the question about a row refused because it changed or went elsewhere calls the row
+    // (dataset row in, e.g. its item's name out); unnamed without it.
+    void setRowName(std::function<QString(int row)> name) { m_rowName = std::move(name); }
 
     // --- what is shown ---
     QString displayText(int row, const QString &field) const; // dataset row
@@ -197,6 +200,7 @@ private:
     {
         bool gone = false;
         QString storedNow; // "caption value; ..."
+        QString name;      // the row's name, empty when the grid gives none
     };
     void offerReread(const StaleRow &stale);
     // Writes a cell's new value into the row; false after showing the error.
@@ -241,4 +245,5 @@ private:
     bool m_keepShownScheduled = false;
     // The last post refused because the row changed or went elsewhere, until it is shown.
     std::optional<StaleRow> m_staleRow;
+    std::function<QString(int row)> m_rowName;
 };

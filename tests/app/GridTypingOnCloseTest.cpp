@@ -82,17 +82,21 @@ public:
     {
         Opened opened = open(*this);
         host.addWindow(opened.window);
+        return typeInto(opened, keys, tabOut) ? opened : Opened();
+    }
+    static bool typeInto(const Opened &opened, const QString &keys, bool tabOut)
+    {
         QTableView *view = opened.grid->view();
         QLineEdit *editor = openCellEditor(
             view, view->model()->index(opened.grid->currentViewRow(),
                                        opened.grid->columnOf(opened.field)));
         if (!editor)
-            return {};
+            return false;
         editor->selectAll();
         QTest::keyClicks(editor, keys);
         if (tabOut)
             QTest::keyClick(editor, Qt::Key_Tab);
-        return opened;
+        return true;
     }
 
     qlonglong currentId(const Opened &opened)
@@ -161,20 +165,22 @@ TEST_F(GridTypingOnCloseTest, TypingInAGrid_IsWrittenWhenTheWindowCloses)
 }
 
 // Another desk changed the same cell after the window read the row: the write is refused and
-// the user is asked whether to read the row again. No keeps the typing, and so the window.
-TEST_F(GridTypingOnCloseTest, RowChangedAtAnotherDesk_NoKeepsTheWindowAndTheTyping)
+// the user is asked whether to read the row again. No keeps the typing, and so the window; Yes
+// shows the row as stored, to be typed over again.
+TEST_F(GridTypingOnCloseTest, RowChangedAtAnotherDesk_NoKeepsTheWindowAndTheTyping_YesRereads)
 {
-    const WindowCase cases[] = {windowCases[0], windowCases[1], windowCases[2]};
     int desks = 0;
-    for (const WindowCase &w : cases) {
+    for (const WindowCase &w : windowCases) {
         for (const LeaveCase &l : leaveCases) {
             SCOPED_TRACE(std::string(w.name) + ", " + l.name);
+            // Values of their own, unlike what the cases before left stored.
+            const QString deskValue = QString::number(70 + ++desks);
+            const QString typed = QLatin1String(w.typed) + QString::number(desks);
             prompts.questions.clear();
             prompts.messages.clear();
-            const Opened opened = openAndType(w.open, QLatin1String(w.typed), false);
+            const Opened opened = openAndType(w.open, typed, false);
             ASSERT_TRUE(opened.window);
             const qlonglong id = currentId(opened);
-            const QString deskValue = QStringLiteral("desk %1").arg(++desks);
             desk.exec(QStringLiteral("Update %1 Set %2 = :v Where ID = :ID")
                           .arg(opened.table, opened.field),
                       {{QStringLiteral("v"), deskValue}, {QStringLiteral("ID"), id}});
@@ -190,7 +196,7 @@ TEST_F(GridTypingOnCloseTest, RowChangedAtAnotherDesk_NoKeepsTheWindowAndTheTypi
                 EXPECT_TRUE(question.contains(deskValue)) << question.toStdString();
             EXPECT_EQ(stored(opened, id), deskValue);
             const db::Dataset *rows = opened.grid->dataset();
-            EXPECT_EQ(rows->value(opened.field).toString(), QLatin1String(w.typed));
+            EXPECT_EQ(rows->value(opened.field).toString(), typed);
             EXPECT_EQ(rows->state(), db::Dataset::State::Edit);
 
             // Closing again asks again; the typing is never dropped without a Yes.
@@ -199,7 +205,19 @@ TEST_F(GridTypingOnCloseTest, RowChangedAtAnotherDesk_NoKeepsTheWindowAndTheTypi
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             ASSERT_TRUE(window);
             EXPECT_EQ(prompts.questions.size(), asked + 1);
-            EXPECT_EQ(rows->value(opened.field).toString(), QLatin1String(w.typed));
+            EXPECT_EQ(rows->value(opened.field).toString(), typed);
+
+            // Yes reads the row as stored now, and what is typed over that is written.
+            prompts.confirmAnswers = {true};
+            window->close();
+            ASSERT_TRUE(window);
+            EXPECT_EQ(rows->value(opened.field).toString(), deskValue);
+            host.setCurrentWidget(window);
+            ASSERT_TRUE(typeInto(opened, typed, false));
+            window->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_FALSE(window);
+            EXPECT_EQ(stored(opened, id), typed);
             host.closeAll();
         }
     }
