@@ -422,6 +422,13 @@ void TfrmAddLab::Button2Click()
     reject();
 }
 
+void TfrmAddLab::done(int result)
+{
+    if (!DbGrid::postAll(this))
+        return;
+    QDialog::done(result);
+}
+
 void TfrmAddLab::cxGrid1DBTableView1DblClick()
 {
     if (FDQueryWorks1.currentRow() < 0)

@@ -77,6 +77,11 @@ public:
     QPushButton *cmdSaveNew = nullptr;
     QPushButton *Button2 = nullptr;
 
+protected:
+    // However the dialog ends, an order still being typed in the grid is posted first; a
+    // refused one keeps the dialog open.
+    void done(int result) override;
+
 private:
     void buildWindow();
     // The patient the window shows and writes for, with that patient's orders in the grid.

@@ -6,7 +6,6 @@
 #include "catalogue/TitledBox.h"
 #include "db/DbError.h"
 #include "db/GuardedUpdate.h"
-#include "db/StaleRowError.h"
 #include "db/SqlValue.h"
 #include "reports/Report.h"
 #include "widgets/DbGrid.h"
@@ -16,6 +15,7 @@
 #include "widgets/Prompts.h"
 
 #include <QBoxLayout>
+#include <QCloseEvent>
 #include <QDir>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -88,6 +88,9 @@ TfrmLabEdit::TfrmLabEdit(const Context &context, QWidget *parent)
     FDMemTableLabEdit
         = Dataset::makeMemoryTable(context.conn->columnsOf(QStringLiteral("LabEdit")));
     FDMemTableLabEdit->setReadOnly(true);
+    // The rows are copies of the stored price list; a posted row is written over the row as read.
+    FDMemTableLabEdit->setCopyOf(context.conn, QStringLiteral("LabEdit"), QStringLiteral("ID"));
+    FDMemTableLabEdit->setRowWriter([this](const Dataset::AsRead &) { writePriceRow(); });
     FDQueryLab.setReadOnly(true);
     FDQueryEdit.setReadOnly(true);
     FDQueryLabEdit.setReadOnly(true);
@@ -119,6 +122,11 @@ void TfrmLabEdit::buildWindow()
     cxGrid2 = new DbGrid;
     cxGrid2->setObjectName(QStringLiteral("cxGrid2"));
     cxGrid2->setDataset(FDMemTableLabEdit.get());
+    cxGrid2->setRowName([this](int row) {
+        const Dataset &rows = *FDMemTableLabEdit;
+        return QStringLiteral("%1 %2").arg(rows.value(row, QStringLiteral("Main")).toString(),
+                                           rows.value(row, QStringLiteral("sub1")).toString());
+    });
     navLabEdit = new DbNavigator;
     navLabEdit->setGrid(cxGrid2);
     // Rows are deleted and re-read by the window: the database row goes first.
@@ -198,7 +206,6 @@ void TfrmLabEdit::buildWindow()
     connect(caption, &QToolButton::clicked, m_layouts, [this] { m_layouts->customizeForm(); });
     connect(cmbLab, &QComboBox::activated, this, [this] { cmbLabClick(); });
     connect(cxGrid2, &DbGrid::rowAppended, this, [this] { FDMemTableLabEditAfterInsert(); });
-    connect(cxGrid2, &DbGrid::rowPosted, this, &TfrmLabEdit::FDMemTableLabEditAfterPost);
     connect(FDMemTableLabEdit.get(), &Dataset::stateChanged, this, [this] {
         const Dataset::State state = FDMemTableLabEdit->state();
         if (state == Dataset::State::Edit || state == Dataset::State::Insert)
@@ -206,6 +213,15 @@ void TfrmLabEdit::buildWindow()
                 = db::SqlValue::toFlag(FDMemTableLabEdit->value(QStringLiteral("Checked")));
     });
     connect(FDMemTableLabEdit.get(), &Dataset::rowChanged, this, [this] { priceRowChanged(); });
+    // Read again as stored (the grid's answer to a refused write): later writes go over that.
+    connect(FDMemTableLabEdit.get(), &Dataset::rowChanged, this, [this](int row) {
+        if (m_loading || FDMemTableLabEdit->state() != Dataset::State::Browse || row < 0
+            || row >= FDMemTableLabEdit->rowCount())
+            return;
+        const QVariant key = FDMemTableLabEdit->value(row, QStringLiteral("ID"));
+        if (!LabPriceLists::isNew(key))
+            m_asRead[key.toLongLong()] = priceRow(row);
+    });
     connect(grdNumbers->view(), &QAbstractItemView::doubleClicked, this,
             [this] { grdNumbersDBTableView1CellDblClick(); });
     connect(cmdDeleteRow, &QToolButton::clicked, this, [this] { deletePriceRow(); });
@@ -380,101 +396,41 @@ LabPriceLists::Values TfrmLabEdit::priceRow(int row) const
     return values;
 }
 
-void TfrmLabEdit::FDMemTableLabEditAfterPost(int row)
+void TfrmLabEdit::writePriceRow()
 {
     Dataset &rows = *FDMemTableLabEdit;
-    try {
-        const LabPriceLists::Values values = priceRow(row);
-        const QVariant key = LabPriceLists::value(values, QStringLiteral("ID"));
-        const bool isNew = LabPriceLists::isNew(key);
-        LabPriceLists::Values asRead;
-        if (!isNew) {
-            const auto found = m_asRead.find(key.toLongLong());
-            if (found != m_asRead.end())
-                asRead = found->second;
-        }
-        const qlonglong id = m_lists.saveRow(values, asRead);
-        // What the row was written over from now on: the columns changed as written, the
-        // others as they were read.
-        const LabPriceLists::Values stored = LabPriceLists::storedRow(values);
-        const LabPriceLists::Values storedBefore = LabPriceLists::storedRow(asRead);
-        LabPriceLists::Values written = isNew ? LabPriceLists::Values() : asRead;
-        for (auto it = stored.cbegin(); it != stored.cend(); ++it) {
-            if (isNew || !db::GuardedUpdate::sameValue(it.value(), storedBefore.value(it.key())))
-                setField(written, it.key(), it.value());
-        }
-        setField(written, QStringLiteral("ID"), id);
-        m_asRead[id] = written;
-        if (rows.currentRow() != row && !rows.moveTo(row))
-            return;
-        // The grid shows what was stored: the new ID, a cleared turnaround as 3 days.
-        const QScopedValueRollback guard(m_loading, true);
-        for (auto it = stored.cbegin(); it != stored.cend(); ++it) {
-            const QVariant now = rows.value(it.key());
-            if (db::SqlValue::isNull(now) || now.toString() != it.value().toString())
-                rows.setValue(it.key(), it.value());
-        }
-        if (rows.value(QStringLiteral("ID")).toLongLong() != id)
-            rows.setValue(QStringLiteral("ID"), id);
-        if (rows.state() != Dataset::State::Browse)
-            rows.post();
-    } catch (const db::StaleRowError &e) {
-        offerReread(row, e);
-    } catch (const db::DbError &e) {
-        showError(e.displayText());
+    const LabPriceLists::Values values = priceRow(rows.currentRow());
+    const QVariant key = LabPriceLists::value(values, QStringLiteral("ID"));
+    const bool isNew = LabPriceLists::isNew(key);
+    LabPriceLists::Values asRead;
+    if (!isNew) {
+        const auto found = m_asRead.find(key.toLongLong());
+        if (found != m_asRead.end())
+            asRead = found->second;
     }
-}
-
-void TfrmLabEdit::offerReread(int row, const db::StaleRowError &stale)
-{
-    Dataset &rows = *FDMemTableLabEdit;
-    const auto caption = [this](const QString &column) {
-        for (const GridColumn &shown : cxGrid2->columns()) {
-            if (shown.field.compare(column, Qt::CaseInsensitive) == 0 && !shown.caption.isEmpty())
-                return shown.caption.trimmed();
-        }
-        return column;
-    };
-    const QString which = QStringLiteral("%1 %2")
-                              .arg(rows.value(row, QStringLiteral("Main")).toString(),
-                                   rows.value(row, QStringLiteral("sub1")).toString())
-                              .simplified();
-    const QString question
-        = stale.isGone()
-              ? QStringLiteral("The price-list row %1 was deleted in another window or at another "
-                               "desk, so nothing was written.\n\nTake it out of this list? (No "
-                               "keeps your typing here.)")
-                    .arg(which)
-              : QStringLiteral("The price-list row %1 was changed in another window or at "
-                               "another desk after you read it, so nothing was written.\nIt now "
-                               "holds: %2.\n\nRead it again as it is stored now? Your changes "
-                               "to it are dropped. (No keeps your typing.)")
-                    .arg(which, stale.storedText(caption));
-    if (!Prompts::instance().confirm(this, question, {}, Prompts::Icon::Warning))
-        return;
-    const qlonglong id = stale.key().toLongLong();
-    try {
-        const QScopedValueRollback guard(m_loading, true);
-        if (rows.currentRow() != row && !rows.moveTo(row))
-            return;
-        if (rows.state() != Dataset::State::Browse)
-            rows.cancel();
-        const LabPriceLists::Values now = stale.isGone() ? LabPriceLists::Values()
-                                                         : m_lists.readRow(id);
-        if (now.isEmpty()) {
-            rows.remove();
-            m_asRead.erase(id);
-        } else {
-            for (auto it = now.cbegin(); it != now.cend(); ++it) {
-                if (rows.hasField(it.key()))
-                    rows.setValue(it.key(), it.value());
-            }
-            rows.post();
-            m_asRead[id] = now;
-        }
-    } catch (const db::DbError &e) {
-        showError(e.displayText());
+    // A row changed or deleted elsewhere since it was read is refused here: the grid keeps it
+    // in edit and offers to read it again.
+    const qlonglong id = m_lists.saveRow(values, asRead);
+    // What the row was written over from now on: the columns changed as written, the others as
+    // they were read.
+    const LabPriceLists::Values stored = LabPriceLists::storedRow(values);
+    const LabPriceLists::Values storedBefore = LabPriceLists::storedRow(asRead);
+    LabPriceLists::Values written = isNew ? LabPriceLists::Values() : asRead;
+    for (auto it = stored.cbegin(); it != stored.cend(); ++it) {
+        if (isNew || !db::GuardedUpdate::sameValue(it.value(), storedBefore.value(it.key())))
+            setField(written, it.key(), it.value());
     }
+    setField(written, QStringLiteral("ID"), id);
+    m_asRead[id] = written;
+    // The grid shows what was stored: the new ID, a cleared turnaround as 3 days.
+    const QScopedValueRollback guard(m_loading, true);
+    for (auto it = stored.cbegin(); it != stored.cend(); ++it) {
+        const QVariant now = rows.value(it.key());
+        if (db::SqlValue::isNull(now) || now.toString() != it.value().toString())
+            rows.setValue(it.key(), it.value());
+    }
+    if (rows.value(QStringLiteral("ID")).toLongLong() != id)
+        rows.setValue(QStringLiteral("ID"), id);
 }
 
 void TfrmLabEdit::priceRowChanged()
@@ -595,6 +551,15 @@ void TfrmLabEdit::CmdDesignClick()
 void TfrmLabEdit::CmdCloseClick()
 {
     close();
+}
+
+void TfrmLabEdit::closeEvent(QCloseEvent *event)
+{
+    if (!DbGrid::postAll(this)) {
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
 }
 
 void TfrmLabEdit::showError(const QString &text)

@@ -19,10 +19,6 @@ class QPushButton;
 class QSplitter;
 class QToolButton;
 
-namespace db {
-class StaleRowError;
-}
-
 namespace reports {
 class Report;
 }
@@ -85,21 +81,24 @@ public:
     void prepareReport(reports::Report &report);
     QString reportPath() const;
 
+protected:
+    // Rows still being typed in the grids are posted first; a refused one keeps the window.
+    void closeEvent(QCloseEvent *event) override;
+
 private:
     void buildWindow();
     void FormCreate();
     void reloadLabs();
     void fillDropDowns();
     void FDMemTableLabEditAfterInsert();
-    void FDMemTableLabEditAfterPost(int row);
+    // The row writer of the price list: writes the row being posted over the row as read and
+    // shows what was stored. Throws when the write is refused.
+    void writePriceRow();
     void priceRowChanged();
     void postPriceRowAtOnce();
     void copyRows(db::Dataset &from, db::Dataset &to);
     // The price-list row at row of the memory table, by column name.
     LabPriceLists::Values priceRow(int row) const;
-    // After a write refused because the row changed or went elsewhere since it was read: says
-    // what it holds now and offers to read it again (or to take it out of the list).
-    void offerReread(int row, const db::StaleRowError &stale);
     void showError(const QString &text);
 
     Context m_context;

@@ -12,6 +12,7 @@
 #include "widgets/Prompts.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QDir>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -394,6 +395,15 @@ void Tfrminfo::CmdDesignClick()
 void Tfrminfo::CmdCloseClick()
 {
     close();
+}
+
+void Tfrminfo::closeEvent(QCloseEvent *event)
+{
+    if (!DbGrid::postAll(this)) {
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
 }
 
 bool Tfrminfo::deleteClinic()

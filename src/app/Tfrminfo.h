@@ -84,6 +84,8 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    // A clinic row still being typed is posted first; a refused one keeps the window.
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     // Reads the stored record and shows it; Save writes over what it read here.

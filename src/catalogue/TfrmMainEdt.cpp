@@ -16,6 +16,7 @@
 #include "db/SqlValue.h"
 
 #include <QComboBox>
+#include <QCloseEvent>
 #include <QDir>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -675,6 +676,15 @@ void TfrmMainEdt::CmdDesignClick()
 void TfrmMainEdt::CmdCloseClick()
 {
     close();
+}
+
+void TfrmMainEdt::closeEvent(QCloseEvent *event)
+{
+    if (!DbGrid::postAll(this)) {
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
 }
 
 void TfrmMainEdt::showError(const QString &text)

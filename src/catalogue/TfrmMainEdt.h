@@ -90,6 +90,10 @@ public:
     void prepareReport(reports::Report &report);
     QString reportPath() const;
 
+protected:
+    // Rows still being typed in the grids are posted first; a refused one keeps the window.
+    void closeEvent(QCloseEvent *event) override;
+
 private:
     void buildWindow();
     void FormCreate();

@@ -460,7 +460,8 @@ bool DbGrid::tryPost(QString *error)
                           const int col = columnOf(field);
                           const GridColumn *shown = col >= 0 ? column(col) : nullptr;
                           return shown ? shown->caption : QString();
-                      })};
+                      }),
+                      m_rowName ? m_rowName(row).simplified() : QString()};
         return false;
     } catch (const db::DbError &e) {
         *error = e.displayText();
@@ -481,6 +482,17 @@ bool DbGrid::post()
         return true;
     showError(error);
     return false;
+}
+
+bool DbGrid::postAll(QWidget *window)
+{
+    if (!window)
+        return true;
+    for (DbGrid *grid : window->findChildren<DbGrid *>()) {
+        if (!grid->post())
+            return false;
+    }
+    return true;
 }
 
 void DbGrid::cancel()
@@ -540,15 +552,18 @@ void DbGrid::showError(const QString &text)
 
 void DbGrid::offerReread(const StaleRow &stale)
 {
+    const QString row = stale.name.isEmpty() ? QStringLiteral("This row")
+                                             : QStringLiteral("The row %1").arg(stale.name);
     const QString question =
-        stale.gone ? QStringLiteral("This row was deleted in another window or at another desk, "
+        stale.gone ? QStringLiteral("%1 was deleted in another window or at another desk, "
                                     "so nothing was written.\n\nTake it out of this list? (No "
                                     "keeps your typing here.)")
-                   : QStringLiteral("This row was changed in another window or at another desk "
+                         .arg(row)
+                   : QStringLiteral("%1 was changed in another window or at another desk "
                                     "after you read it, so nothing was written.\nIt now holds: "
-                                    "%1.\n\nRead it again as it is stored now? Your changes to "
+                                    "%2.\n\nRead it again as it is stored now? Your changes to "
                                     "it are dropped. (No keeps your typing.)")
-                         .arg(stale.storedNow);
+                         .arg(row, stale.storedNow);
     if (!Prompts::instance().confirm(this, question, {}, Prompts::Icon::Warning) || !m_dataset)
         return;
     m_view->discardOpenEditor();

@@ -117,6 +117,10 @@ public:
     // Writes an open cell editor into the row and posts it. False (after showing the error)
     // when the post failed; the row then stays in edit.
     bool post();
+    // Posts every grid inside the window that holds typing (an open cell editor or a row in
+    // edit), as the window closes. False as soon as one refuses (its error or question shown):
+    // the window then stays, and the typing with it.
+    static bool postAll(QWidget *window);
     // Drops an open cell editor and cancels the row's edit.
     void cancel();
     // Posts the row being edited, then appends a new one; rowAppended() lets the window fill
@@ -124,6 +128,9 @@ public:
     // in its first editable cell. False when the post failed.
     bool appendRow();
     bool isEditing() const;
+    // What the question about a row refused because it changed or went elsewhere calls the row
+    // (dataset row in, e.g. its item's name out); unnamed without it.
+    void setRowName(std::function<QString(int row)> name) { m_rowName = std::move(name); }
 
     // --- what is shown ---
     QString displayText(int row, const QString &field) const; // dataset row
@@ -193,6 +200,7 @@ private:
     {
         bool gone = false;
         QString storedNow; // "caption value; ..."
+        QString name;      // the row's name, empty when the grid gives none
     };
     void offerReread(const StaleRow &stale);
     // Writes a cell's new value into the row; false after showing the error.
@@ -237,4 +245,5 @@ private:
     bool m_keepShownScheduled = false;
     // The last post refused because the row changed or went elsewhere, until it is shown.
     std::optional<StaleRow> m_staleRow;
+    std::function<QString(int row)> m_rowName;
 };

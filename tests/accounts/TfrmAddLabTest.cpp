@@ -3,14 +3,21 @@
 #include "accounts/TfrmAddLab.h"
 #include "accounts/WorkOrders.h"
 
+#include "db/Connection.h"
 #include "db/SqlValue.h"
+#include "support/CellEditor.h"
+#include "widgets/DbGrid.h"
 #include "widgets/DateEdit.h"
 #include "widgets/LookupCombo.h"
 
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <functional>
 
 namespace {
 
@@ -235,6 +242,60 @@ TEST_F(TfrmAddLabTest, GridDoubleClick_LoadsThePatientsOrder)
         editor->show();
         QCoreApplication::processEvents();
         editor->grab().save(qEnvironmentVariable("CLINIC_SHOTS") + QStringLiteral("/addlab.png"));
+    }
+}
+
+// A note typed over an order in the grid, the cell editor still open, and the dialog ends by its
+// Close button or its title bar: the note is written. Changed at another desk meanwhile, the
+// write is refused and "Read it again?" No keeps the dialog open with the note in it.
+TEST_F(TfrmAddLabTest, NoteTypedInTheGrid_IsWrittenOrKeptWhenTheDialogEnds)
+{
+    const struct
+    {
+        const char *how;
+        std::function<void(TfrmAddLab &)> end;
+    } ends[] = {
+        {"Close", [](TfrmAddLab &editor) { editor.Button2->click(); }},
+        {"title bar", [](TfrmAddLab &editor) { editor.close(); }},
+    };
+    db::Connection desk;
+    desk.open(db.path());
+    for (const bool changedAtDesk : {false, true}) {
+        for (const auto &e : ends) {
+            SCOPED_TRACE(std::string(e.how) + (changedAtDesk ? ", changed at a desk" : ""));
+            db.conn().exec("Update Works Set Note = 'shade A2' Where ID = 57");
+            prompts.questions.clear();
+            auto editor = openOn(57);
+            editor->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(editor.get()));
+            ASSERT_TRUE(editor->FDQueryWorks1.locate(QStringLiteral("ID"), 57));
+            QTableView *view = editor->cxGrid1->view();
+            QLineEdit *cell = openCellEditor(
+                view, view->model()->index(editor->cxGrid1->currentViewRow(),
+                                           editor->cxGrid1->columnOf(QStringLiteral("Note"))));
+            ASSERT_TRUE(cell);
+            cell->selectAll();
+            QTest::keyClicks(cell, QStringLiteral("shade B1"));
+            if (changedAtDesk)
+                desk.exec("Update Works Set Note = 'shade C3' Where ID = 57");
+
+            e.end(*editor);
+
+            if (!changedAtDesk) {
+                EXPECT_FALSE(editor->isVisible());
+                EXPECT_EQ(works(QStringLiteral("Note"), 57).toString(), QStringLiteral("shade B1"));
+                EXPECT_TRUE(prompts.questions.isEmpty());
+                continue;
+            }
+            EXPECT_TRUE(editor->isVisible());
+            ASSERT_EQ(prompts.questions.size(), 1);
+            EXPECT_TRUE(prompts.questions[0].contains(QStringLiteral("shade C3")))
+                << prompts.questions[0].toStdString();
+            EXPECT_EQ(works(QStringLiteral("Note"), 57).toString(), QStringLiteral("shade C3"));
+            EXPECT_EQ(editor->FDQueryWorks1.value(QStringLiteral("Note")).toString(),
+                      QStringLiteral("shade B1"));
+            editor->cxGrid1->cancel();
+        }
     }
 }
 
