@@ -11,12 +11,14 @@
 #include "core/TfrmGlobals.h"
 #include "core/WindowIds.h"
 #include "db/DbError.h"
+#include "db/StaleRowError.h"
 #include "db/SqlValue.h"
 #include "reports/Report.h"
 #include "widgets/DateEdit.h"
 #include "widgets/DbGrid.h"
 #include "widgets/Prompts.h"
 
+#include <QMap>
 #include <QTableView>
 #include <QComboBox>
 #include <QDir>
@@ -329,6 +331,9 @@ bool TfrmAddPayment::SaveRecord()
             entry.posted = asRead->posted;
             ledger.update(entry, *asRead);
         }
+    } catch (const db::StaleRowError &e) {
+        offerReread(id, e);
+        return false;
     } catch (const std::exception &e) {
         ErrorReporter::show(this, e);
         return false;
@@ -336,6 +341,48 @@ bool TfrmAddPayment::SaveRecord()
     TfrmGlobals::required().noteBalanceChanged(m_patId);
     accept();
     return true;
+}
+
+void TfrmAddPayment::offerReread(qlonglong id, const db::StaleRowError &stale)
+{
+    if (stale.isGone()) {
+        Prompts::instance().message(
+            this,
+            QStringLiteral("The payment %1 was deleted in another window or at another desk, so "
+                           "nothing was saved.")
+                .arg(id),
+            windowTitle(), Prompts::Icon::Warning);
+        return;
+    }
+    const auto caption = [](const QString &column) {
+        static const QMap<QString, QString> captions{
+            {QStringLiteral("date"), QStringLiteral("Date")},
+            {QStringLiteral("dep"), QStringLiteral("Payments")},
+            {QStringLiteral("del"), QStringLiteral("Descount")},
+            {QStringLiteral("no"), QStringLiteral("reciept")},
+            {QStringLiteral("drno"), QStringLiteral("Treat Dr.")},
+            {QStringLiteral("note"), QStringLiteral("Note")}};
+        return captions.value(column.toLower(), column);
+    };
+    const QString question
+        = QStringLiteral("The payment %1 was changed in another window or at another desk after "
+                         "it was read here, so nothing was saved.\nIt now holds: %2.\n\nRead it "
+                         "again as it is stored now? Your changes to it are dropped. (No keeps "
+                         "your typing in the boxes.)")
+              .arg(id)
+              .arg(stale.storedText(caption));
+    if (!Prompts::instance().confirm(this, question, windowTitle(), Prompts::Icon::Warning))
+        return;
+    ErrorReporter::guard(this, [&] {
+        FDQueryAccounts.refresh();
+        const int row = FDQueryAccounts.find(QStringLiteral("ID"), id);
+        if (row < 0)
+            return;
+        if (row == FDQueryAccounts.currentRow())
+            ReadRecord();
+        else
+            pickPayment(row);
+    });
 }
 
 void TfrmAddPayment::CmdSaveClick()

@@ -9,6 +9,10 @@
 #include <memory>
 #include <optional>
 
+namespace db {
+class StaleRowError;
+}
+
 class DateEdit;
 class DbGrid;
 class QComboBox;
@@ -90,6 +94,9 @@ protected:
 
 private:
     void buildWindow();
+    // A save refused because the payment changed or went elsewhere since it was read: says so,
+    // and on Yes fills the boxes from the payment as stored now.
+    void offerReread(qlonglong id, const db::StaleRowError &stale);
     void DataSourceAccountsDataChange();
     void fail(const QString &text);
 
