@@ -4,6 +4,7 @@
 #include "core/TfrmGlobals.h"
 #include "db/DbError.h"
 #include "db/StaleRowError.h"
+#include "widgets/StaleRecordPrompt.h"
 #include "db/SqlValue.h"
 #include "db/Statement.h"
 #include "widgets/DateEdit.h"
@@ -391,14 +392,8 @@ void TfrmAddLab::offerReread(qlonglong id, const db::StaleRowError &stale)
             {QStringLiteral("editid"), QStringLiteral("Treatment Line")}};
         return captions.value(column.toLower(), column);
     };
-    const QString question
-        = QStringLiteral("The work order %1 was changed in another window or at another desk "
-                         "after it was opened here, so nothing was saved.\nIt now holds: %2.\n\n"
-                         "Read it again as it is stored now? Your changes to it are dropped. "
-                         "(No keeps your typing in the boxes.)")
-              .arg(id)
-              .arg(stale.storedText(caption));
-    if (Prompts::instance().confirm(this, question, windowTitle(), Prompts::Icon::Warning))
+    if (StaleRecordPrompt::readAgain(this, windowTitle(),
+                                     QStringLiteral("The work order %1").arg(id), stale, caption))
         ReadRecord();
 }
 

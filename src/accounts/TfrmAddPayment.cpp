@@ -17,6 +17,7 @@
 #include "widgets/DateEdit.h"
 #include "widgets/DbGrid.h"
 #include "widgets/Prompts.h"
+#include "widgets/StaleRecordPrompt.h"
 
 #include <QMap>
 #include <QTableView>
@@ -345,15 +346,6 @@ bool TfrmAddPayment::SaveRecord()
 
 void TfrmAddPayment::offerReread(qlonglong id, const db::StaleRowError &stale)
 {
-    if (stale.isGone()) {
-        Prompts::instance().message(
-            this,
-            QStringLiteral("The payment %1 was deleted in another window or at another desk, so "
-                           "nothing was saved.")
-                .arg(id),
-            windowTitle(), Prompts::Icon::Warning);
-        return;
-    }
     const auto caption = [](const QString &column) {
         static const QMap<QString, QString> captions{
             {QStringLiteral("date"), QStringLiteral("Date")},
@@ -364,14 +356,8 @@ void TfrmAddPayment::offerReread(qlonglong id, const db::StaleRowError &stale)
             {QStringLiteral("note"), QStringLiteral("Note")}};
         return captions.value(column.toLower(), column);
     };
-    const QString question
-        = QStringLiteral("The payment %1 was changed in another window or at another desk after "
-                         "it was read here, so nothing was saved.\nIt now holds: %2.\n\nRead it "
-                         "again as it is stored now? Your changes to it are dropped. (No keeps "
-                         "your typing in the boxes.)")
-              .arg(id)
-              .arg(stale.storedText(caption));
-    if (!Prompts::instance().confirm(this, question, windowTitle(), Prompts::Icon::Warning))
+    if (!StaleRecordPrompt::readAgain(this, windowTitle(),
+                                      QStringLiteral("The payment %1").arg(id), stale, caption))
         return;
     ErrorReporter::guard(this, [&] {
         FDQueryAccounts.refresh();

@@ -1,6 +1,6 @@
 #include "SingleRecordEditor.h"
 
-#include "StaleRecordPrompt.h"
+#include "widgets/StaleRecordPrompt.h"
 
 #include "core/ErrorReporter.h"
 #include "core/LoginContext.h"

@@ -2,7 +2,7 @@
 
 #include "DocFolder.h"
 #include "PatientSearch.h"
-#include "StaleRecordPrompt.h"
+#include "widgets/StaleRecordPrompt.h"
 
 #include "core/LoginContext.h"
 #include "core/TfrmGlobals.h"

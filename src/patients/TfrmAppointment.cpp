@@ -1,6 +1,6 @@
 #include "TfrmAppointment.h"
 
-#include "StaleRecordPrompt.h"
+#include "widgets/StaleRecordPrompt.h"
 #include "TfrmAddTask.h"
 #include "core/AppSettings.h"
 #include "core/IniFile.h"

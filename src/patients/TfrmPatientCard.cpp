@@ -4,7 +4,7 @@
 #include "PatientPictures.h"
 #include "PatientSearch.h"
 #include "PictureFolder.h"
-#include "StaleRecordPrompt.h"
+#include "widgets/StaleRecordPrompt.h"
 #include "TfrmAddNote.h"
 #include "TfrmHelth.h"
 

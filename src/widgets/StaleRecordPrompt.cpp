@@ -1,7 +1,7 @@
 #include "StaleRecordPrompt.h"
 
 #include "db/StaleRowError.h"
-#include "widgets/Prompts.h"
+#include "Prompts.h"
 
 bool StaleRecordPrompt::readAgain(QWidget *parent, const QString &title, const QString &record,
                                   const db::StaleRowError &error,
