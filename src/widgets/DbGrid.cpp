@@ -481,6 +481,10 @@ bool DbGrid::post()
     if (tryPost(&error))
         return true;
     showError(error);
+    if (isEditing()) {
+        m_refusedThisStep = true;
+        QTimer::singleShot(0, this, [this] { m_refusedThisStep = false; });
+    }
     return false;
 }
 
@@ -489,6 +493,10 @@ bool DbGrid::postAll(QWidget *window)
     if (!window)
         return true;
     for (DbGrid *grid : window->findChildren<DbGrid *>()) {
+        // Refused and said a moment ago, in the same step of the user's (the keyboard left the
+        // grid as its window was being closed): the row still waits, without a second question.
+        if (grid->m_refusedThisStep && grid->isEditing())
+            return false;
         if (!grid->post())
             return false;
     }

@@ -245,5 +245,8 @@ private:
     bool m_keepShownScheduled = false;
     // The last post refused because the row changed or went elsewhere, until it is shown.
     std::optional<StaleRow> m_staleRow;
+    // A post was refused and said during the event being handled now; closing the window in
+    // that same step does not ask again.
+    bool m_refusedThisStep = false;
     std::function<QString(int row)> m_rowName;
 };

@@ -191,15 +191,16 @@ TEST_F(GridTypingOnCloseTest, RowChangedAtAnotherDesk_NoKeepsTheWindowAndTheTypi
 
             ASSERT_TRUE(window);
             EXPECT_GE(host.indexOf(window), 0);
-            ASSERT_FALSE(prompts.questions.isEmpty()) << prompts.messages.join(u'\n').toStdString();
-            for (const QString &question : prompts.questions)
-                EXPECT_TRUE(question.contains(deskValue)) << question.toStdString();
+            // Asked once, whether the keyboard left the grid first or the window was closed.
+            ASSERT_EQ(prompts.questions.size(), 1) << prompts.messages.join(u'\n').toStdString();
+            EXPECT_TRUE(prompts.questions[0].contains(deskValue)) << prompts.questions[0].toStdString();
             EXPECT_EQ(stored(opened, id), deskValue);
             const db::Dataset *rows = opened.grid->dataset();
             EXPECT_EQ(rows->value(opened.field).toString(), typed);
             EXPECT_EQ(rows->state(), db::Dataset::State::Edit);
 
-            // Closing again asks again; the typing is never dropped without a Yes.
+            // Closing again, later, asks again; the typing is never dropped without a Yes.
+            QCoreApplication::processEvents();
             const qsizetype asked = prompts.questions.size();
             window->close();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -209,6 +210,7 @@ TEST_F(GridTypingOnCloseTest, RowChangedAtAnotherDesk_NoKeepsTheWindowAndTheTypi
 
             // Yes reads the row as stored now, and what is typed over that is written.
             prompts.confirmAnswers = {true};
+            QCoreApplication::processEvents();
             window->close();
             ASSERT_TRUE(window);
             EXPECT_EQ(rows->value(opened.field).toString(), deskValue);
