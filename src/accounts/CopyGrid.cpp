@@ -11,6 +11,7 @@
 #include "widgets/DbGrid.h"
 #include "widgets/DbNavigator.h"
 #include "widgets/Prompts.h"
+#include "widgets/StaleRecordPrompt.h"
 
 #include <QLabel>
 #include <QScopedValueRollback>
@@ -431,28 +432,10 @@ void CopyGrid::offerReread(int row, const db::StaleRowError &stale)
 {
     const qlonglong key = db::SqlValue::toInt(m_rows->value(row, m_key));
     const QString name = m_describe ? m_describe(rowOf(row)) : QString();
-    const QString which = name.isEmpty() ? QStringLiteral("This row") : QStringLiteral("The row %1").arg(name);
     const auto caption = [this](const QString &column) {
-        for (const GridColumn &shown : m_grid ? m_grid->columns() : std::vector<GridColumn>()) {
-            if (shown.field.compare(column, Qt::CaseInsensitive) == 0 && !shown.caption.isEmpty())
-                return shown.caption;
-        }
-        return column;
+        return m_grid ? m_grid->captionOf(column) : QString();
     };
-    QString question;
-    if (stale.isGone()) {
-        question = QStringLiteral("%1 was deleted in another window or at another desk, so "
-                                  "nothing was written.\n\nTake it out of this list? (No keeps "
-                                  "it here as typed, marked as not saved.)")
-                       .arg(which);
-    } else {
-        question = QStringLiteral("%1 was changed in another window or at another desk after "
-                                  "you read it, so nothing was written.\nIt now holds: %2.\n\n"
-                                  "Read it again as it is stored now? Your changes to it are "
-                                  "dropped. (No keeps your typing, marked as not saved.)")
-                       .arg(which, stale.storedText(caption));
-    }
-    if (!Prompts::instance().confirm(m_grid, question, {}, Prompts::Icon::Warning))
+    if (!StaleRecordPrompt::readAgainInList(m_grid, name, stale, caption))
         return;
     rereadRow(key);
 }

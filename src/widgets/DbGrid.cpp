@@ -11,6 +11,7 @@
 #include "GridView.h"
 #include "LookupCombo.h"
 #include "Prompts.h"
+#include "StaleRecordPrompt.h"
 
 #include "db/Money.h"
 #include "db/StaleRowError.h"
@@ -217,6 +218,13 @@ int DbGrid::columnOf(const QString &field) const
             return i;
     }
     return -1;
+}
+
+QString DbGrid::captionOf(const QString &field) const
+{
+    const int col = columnOf(field);
+    const GridColumn *shown = col >= 0 ? column(col) : nullptr;
+    return shown ? shown->caption : QString();
 }
 
 void DbGrid::setEmptyText(const QString &text)
@@ -456,12 +464,7 @@ bool DbGrid::tryPost(QString *error)
         m_dataset->post();
     } catch (const db::StaleRowError &e) {
         *error = e.displayText();
-        m_staleRow = {e.isGone(), e.storedText([this](const QString &field) {
-                          const int col = columnOf(field);
-                          const GridColumn *shown = col >= 0 ? column(col) : nullptr;
-                          return shown ? shown->caption : QString();
-                      }),
-                      m_rowName ? m_rowName(row).simplified() : QString()};
+        m_staleRow = StaleRow{e, m_rowName ? m_rowName(row).simplified() : QString()};
         return false;
     } catch (const db::DbError &e) {
         *error = e.displayText();
@@ -560,19 +563,9 @@ void DbGrid::showError(const QString &text)
 
 void DbGrid::offerReread(const StaleRow &stale)
 {
-    const QString row = stale.name.isEmpty() ? QStringLiteral("This row")
-                                             : QStringLiteral("The row %1").arg(stale.name);
-    const QString question =
-        stale.gone ? QStringLiteral("%1 was deleted in another window or at another desk, "
-                                    "so nothing was written.\n\nTake it out of this list? (No "
-                                    "keeps your typing here.)")
-                         .arg(row)
-                   : QStringLiteral("%1 was changed in another window or at another desk "
-                                    "after you read it, so nothing was written.\nIt now holds: "
-                                    "%2.\n\nRead it again as it is stored now? Your changes to "
-                                    "it are dropped. (No keeps your typing.)")
-                         .arg(row, stale.storedNow);
-    if (!Prompts::instance().confirm(this, question, {}, Prompts::Icon::Warning) || !m_dataset)
+    if (!StaleRecordPrompt::readAgainInList(this, stale.name, stale.error,
+                                            [this](const QString &field) { return captionOf(field); })
+        || !m_dataset)
         return;
     m_view->discardOpenEditor();
     try {

@@ -8,6 +8,8 @@
 
 #include <QElapsedTimer>
 #include <QHash>
+#include "db/StaleRowError.h"
+
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -67,6 +69,8 @@ public:
     const std::vector<GridColumn> &columns() const { return m_columns; }
     const GridColumn *column(int modelColumn) const;
     int columnOf(const QString &field) const;
+    // The caption of the field's column, empty when the grid has no such column.
+    QString captionOf(const QString &field) const;
 
     QTableView *view() const;
     db::DatasetModel *model() const { return m_model; }
@@ -198,9 +202,8 @@ private:
     void showError(const QString &text);
     struct StaleRow
     {
-        bool gone = false;
-        QString storedNow; // "caption value; ..."
-        QString name;      // the row's name, empty when the grid gives none
+        db::StaleRowError error;
+        QString name; // the row's name, empty when the grid gives none
     };
     void offerReread(const StaleRow &stale);
     // Writes a cell's new value into the row; false after showing the error.

@@ -22,4 +22,10 @@ public:
     static bool readAgain(QWidget *parent, const QString &title, const QString &record,
                           const db::StaleRowError &error,
                           const std::function<QString(const QString &column)> &caption = {});
+    // The same for a row of a list, named for the user (empty: "This row"). A row deleted
+    // elsewhere is offered to leave the list. True for Yes: read the row again, or take the
+    // deleted row out of the list; No keeps the typing, unsaved.
+    static bool readAgainInList(QWidget *parent, const QString &rowName,
+                                const db::StaleRowError &error,
+                                const std::function<QString(const QString &column)> &caption = {});
 };
