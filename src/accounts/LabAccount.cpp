@@ -134,29 +134,8 @@ db::Params workValues(const LabAccount::Row &row)
 
 qlonglong LabAccount::writeWork(db::Connection &conn, const Row &row, const Row &asRead)
 {
-    const db::Params params = workValues(row);
-    bool numeric = false;
-    const qlonglong id = db::SqlValue::toInt(row(QStringLiteral("ID")), &numeric);
-    if (!numeric || id < 1) {
-        QStringList columns;
-        QStringList names;
-        for (const auto &item : params.items()) {
-            columns << item.first;
-            names << QLatin1Char(':') + item.first;
-        }
-        conn.exec(QStringLiteral("Insert Into Works (%1) Values (%2)")
-                      .arg(columns.join(QLatin1Char(',')), names.join(QLatin1Char(','))),
-                  params);
-        return conn.lastInsertId();
-    }
-    // Without the window's copy, the row as stored now is what the change is made over.
-    const Row before = asRead ? asRead
-                              : db::GuardedUpdate::storedRow(conn, QStringLiteral("Works"),
-                                                             QStringLiteral("ID"), id);
-    db::GuardedUpdate(QStringLiteral("Works"), QStringLiteral("ID"), id)
-        .changeEach(params, workValues(before), before)
-        .run(conn);
-    return id;
+    return db::GuardedUpdate::writeRow(conn, QStringLiteral("Works"), QStringLiteral("ID"), row,
+                                       asRead, workValues);
 }
 
 void LabAccount::removeWork(db::Connection &conn, qlonglong id)

@@ -109,29 +109,8 @@ db::Params lineValues(const MaterialLines::Row &row)
 
 qlonglong MaterialLines::write(const Row &row, const Row &asRead) const
 {
-    const db::Params params = lineValues(row);
-    bool numeric = false;
-    const qlonglong id = db::SqlValue::toInt(row(QStringLiteral("id")), &numeric);
-    if (!numeric || id < 1) {
-        QStringList columns;
-        QStringList names;
-        for (const auto &item : params.items()) {
-            columns << item.first;
-            names << QLatin1Char(':') + item.first;
-        }
-        m_conn.exec(QStringLiteral("Insert Into Mat (%1) Values (%2)")
-                        .arg(columns.join(QLatin1Char(',')), names.join(QLatin1Char(','))),
-                    params);
-        return m_conn.lastInsertId();
-    }
-    // Without the window's copy, the row as stored now is what the change is made over.
-    const Row before = asRead ? asRead
-                              : db::GuardedUpdate::storedRow(m_conn, QStringLiteral("Mat"),
-                                                             QStringLiteral("id"), id);
-    db::GuardedUpdate(QStringLiteral("Mat"), QStringLiteral("id"), id)
-        .changeEach(params, lineValues(before), before)
-        .run(m_conn);
-    return id;
+    return db::GuardedUpdate::writeRow(m_conn, QStringLiteral("Mat"), QStringLiteral("id"), row,
+                                       asRead, lineValues);
 }
 
 void MaterialLines::remove(qlonglong id) const

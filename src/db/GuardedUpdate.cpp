@@ -157,6 +157,30 @@ GuardedUpdate::storedRow(Connection &conn, const QString &table, const QString &
     return [values](const QString &column) { return values->value(column.toLower()); };
 }
 
+qlonglong GuardedUpdate::writeRow(Connection &conn, const QString &table,
+                                  const QString &keyColumn, const Row &row, const Row &asRead,
+                                  const std::function<Params(const Row &)> &valuesOf)
+{
+    const Params values = valuesOf(row);
+    bool numeric = false;
+    const qlonglong key = SqlValue::toInt(row(keyColumn), &numeric);
+    if (!numeric || key < 1) {
+        QStringList columns;
+        QStringList names;
+        for (const auto &item : values.items()) {
+            columns << item.first;
+            names << QLatin1Char(':') + item.first;
+        }
+        conn.exec(QStringLiteral("Insert Into %1 (%2) Values (%3)")
+                      .arg(table, columns.join(QLatin1Char(',')), names.join(QLatin1Char(','))),
+                  values);
+        return conn.lastInsertId();
+    }
+    const Row before = asRead ? asRead : storedRow(conn, table, keyColumn, key);
+    GuardedUpdate(table, keyColumn, key).changeEach(values, valuesOf(before), before).run(conn);
+    return key;
+}
+
 QString GuardedUpdate::guard(const QString &column, const QVariant &asRead, const QString &param)
 {
     const QString c = quoted(column);

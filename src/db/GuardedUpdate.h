@@ -57,6 +57,15 @@ public:
     storedRow(Connection &conn, const QString &table, const QString &keyColumn,
               const QVariant &key);
 
+    // Writes a row a window holds, whose cells valuesOf turns into the values it stores: a row
+    // without a key yet (none, or below 1) is inserted with all of them; any other is changed
+    // over the row as the window read it (asRead), or over the row as stored now when the window
+    // kept no copy. Returns the row's key.
+    using Row = std::function<QVariant(const QString &column)>;
+    static qlonglong writeRow(Connection &conn, const QString &table, const QString &keyColumn,
+                              const Row &row, const Row &asRead,
+                              const std::function<Params(const Row &)> &valuesOf);
+
     // Whether two values are the same to the user (the rule change() skips equal values by).
     static bool sameValue(const QVariant &a, const QVariant &b);
 
