@@ -131,38 +131,23 @@ bool LabPriceLists::isNew(const QVariant &id)
 
 qlonglong LabPriceLists::saveRow(const Values &row, const Values &asRead)
 {
-    const QStringList names = columnNames();
-    const Values values = storedRow(row);
-    db::Params params;
-    for (const QString &name : names)
-        params.set(name, values.value(name));
-    const QVariant id = value(row, QStringLiteral("ID"));
-    if (isNew(id)) {
-        QStringList marks;
-        for (const QString &name : names)
-            marks.append(u':' + name);
-        m_conn.exec(QStringLiteral("Insert Into LabEdit (%1) Values (%2)")
-                        .arg(names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
-                    params);
-        return m_conn.lastInsertId();
-    }
-    // Without the window's copy, the row as stored now is what the change is made over.
-    const auto read = !asRead.isEmpty()
-                          ? std::function<QVariant(const QString &)>(
-                                [asRead](const QString &column) { return value(asRead, column); })
-                          : db::GuardedUpdate::storedRow(m_conn, QStringLiteral("LabEdit"),
-                                                         QStringLiteral("ID"), id);
-    Values readValues;
-    for (const QString &name : names)
-        readValues.insert(name, read(name));
-    const Values before = storedRow(readValues);
-    db::Params was;
-    for (const QString &name : names)
-        was.set(name, before.value(name));
-    db::GuardedUpdate(QStringLiteral("LabEdit"), QStringLiteral("ID"), id)
-        .changeEach(params, was, read)
-        .run(m_conn);
-    return db::SqlValue::toInt(id);
+    const auto cellsOf = [](const Values &values) -> db::GuardedUpdate::Row {
+        if (values.isEmpty())
+            return {}; // no copy kept: the row as stored now is what the change is made over
+        return [values](const QString &column) { return value(values, column); };
+    };
+    const auto valuesOf = [](const db::GuardedUpdate::Row &cells) {
+        Values read;
+        for (const QString &name : columnNames())
+            read.insert(name, cells(name));
+        const Values values = storedRow(read);
+        db::Params params;
+        for (const QString &name : columnNames())
+            params.set(name, values.value(name));
+        return params;
+    };
+    return db::GuardedUpdate::writeRow(m_conn, QStringLiteral("LabEdit"), QStringLiteral("ID"),
+                                       cellsOf(row), cellsOf(asRead), valuesOf);
 }
 
 LabPriceLists::Values LabPriceLists::readRow(qlonglong id)
