@@ -59,8 +59,8 @@ TfrmUserPer::TfrmUserPer(db::Connection &conn, db::Dataset *sharedRights, QWidge
 
     FDQueryUsers.setUpdateTable(QStringLiteral("TblUsers"), QStringLiteral("ID"));
     FDQueryUsers.setPostCheck([this] {
-        UserAccounts::checkNameFree(m_conn, FDQueryUsers.value(QStringLiteral("ID")),
-                                    FDQueryUsers.value(QStringLiteral("UserName")).toString());
+        UserAccounts::checkName(m_conn, FDQueryUsers.value(QStringLiteral("ID")),
+                                FDQueryUsers.value(QStringLiteral("UserName")).toString());
     });
     FDQueryUser.setUpdateTable(QStringLiteral("TblUser"), QStringLiteral("ID"));
     FDQueryUsers.open();

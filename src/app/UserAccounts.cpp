@@ -32,9 +32,10 @@ QString UserAccounts::freeUserName(db::Connection &conn)
     }
 }
 
-void UserAccounts::checkNameFree(db::Connection &conn, const QVariant &userId,
-                                 const QString &name)
+void UserAccounts::checkName(db::Connection &conn, const QVariant &userId, const QString &name)
 {
+    if (name.trimmed().isEmpty())
+        throw db::DbError(QStringLiteral("The user name is empty. Type a name for the user."));
     const qlonglong others = db::SqlValue::toInt(conn.scalar(
         QStringLiteral("Select Count(*) From TblUsers Where UserName = :UserName Collate NoCase "
                        "And ID Is Not :ID"),

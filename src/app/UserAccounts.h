@@ -22,10 +22,10 @@ public:
     // Two accounts of the same name and password would leave the later one unusable.
     static QString freeUserName(db::Connection &conn);
 
-    // Throws db::DbError when an account other than userId (Null for one not stored yet) has
-    // the name, compared as the login compares names: the login would only ever find one of
-    // them.
-    static void checkNameFree(db::Connection &conn, const QVariant &userId, const QString &name);
+    // Throws db::DbError when the name is empty (or only spaces): no login could name the
+    // account. Also when an account other than userId (Null for one not stored yet) has the
+    // name, compared as the login compares names: the login would only ever find one of them.
+    static void checkName(db::Connection &conn, const QVariant &userId, const QString &name);
 
     // Adds an account with a free name and the default password, and gives it a copy of every
     // template rights row unless rights rows for its ID exist already. Returns the new ID.

@@ -260,6 +260,30 @@ TEST_F(UserPerTest, RenameToAnotherUsersName_IsRefusedAndKeptForCorrection)
     EXPECT_EQ(prompts.messages.size(), 1);
 }
 
+// A user whose name was emptied in the grid was stored without a name: no login could name him.
+TEST_F(UserPerTest, RenameToAnEmptyName_IsRefusedAndKeptForCorrection)
+{
+    ASSERT_TRUE(window->cxButton1Click());
+    const qlonglong id = userNamed(QStringLiteral("New User"));
+    QTableView *view = window->UsersGrid->view();
+    const QModelIndex name = view->model()->index(
+        window->FDQueryUsers.currentRow(), window->UsersGrid->columnOf(QStringLiteral("UserName")));
+
+    for (const QString &typed : {QString(), QStringLiteral("   ")}) {
+        prompts.messages.clear();
+        ASSERT_TRUE(view->model()->setData(name, typed));
+        EXPECT_FALSE(window->UsersGrid->post()) << '"' << typed.toStdString() << '"';
+        ASSERT_EQ(prompts.messages.size(), 1);
+        EXPECT_TRUE(prompts.messages[0].contains(QStringLiteral("name"))) << '"'
+            << typed.toStdString() << '"';
+        EXPECT_EQ(userNamed(QStringLiteral("New User")), id);
+        EXPECT_TRUE(window->UsersGrid->isEditing());
+    }
+    ASSERT_TRUE(view->model()->setData(name, QStringLiteral("Reception")));
+    EXPECT_TRUE(window->UsersGrid->post());
+    EXPECT_EQ(userNamed(QStringLiteral("Reception")), id);
+}
+
 TEST_F(UserPerTest, PasswordColumn_ShowsBulletsAndStoresAsTyped)
 {
     conn().exec(QStringLiteral("Update TblUsers Set PassWord = 'secret7' Where ID = :ID"),
