@@ -199,8 +199,15 @@ int DocDirectory::childCount(qlonglong id) const
         .toInt();
 }
 
+void DocDirectory::requireName(const QString &name)
+{
+    if (name.trimmed().isEmpty())
+        throw Refusal(QStringLiteral("لا يمكن حفظ مستند بلا اسم: اكتب الاسم أولاً"));
+}
+
 qlonglong DocDirectory::insert(const Entry &entry, qlonglong *code)
 {
+    requireName(entry.name);
     db::Transaction tx(m_conn);
     const qlonglong newCodeValue = newCode(entry.parentCode);
     requireParent(entry.parentCode);
@@ -218,6 +225,7 @@ qlonglong DocDirectory::insert(const Entry &entry, qlonglong *code)
 
 bool DocDirectory::update(const Entry &entry, const std::optional<Entry> &asRead)
 {
+    requireName(entry.name);
     const QString table = QStringLiteral("tblDoc");
     const auto boxes = [](const Entry &e) {
         return db::Params{{QStringLiteral("pr_id"), e.code},

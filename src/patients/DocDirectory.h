@@ -80,8 +80,8 @@ public:
     static QString hasChildrenText(int children);
 
     // Inserts the entry under a new code (entry.code is ignored); returns the new row's ID. Sets
-    // *code to the code given, or tried when the insert fails. Throws Refusal when no entry has
-    // the parent code (other than -1, the top level).
+    // *code to the code given, or tried when the insert fails. Throws Refusal when the name is
+    // empty, or when no entry has the parent code (other than -1, the top level).
     qlonglong insert(const Entry &entry, qlonglong *code = nullptr);
     // Writes to row entry.id the boxes in which entry differs from asRead, the entry as the
     // window read it (the entry as stored now when not given), taking entry.code as typed. The
@@ -90,14 +90,17 @@ public:
     // parent, all in one step. Written only while the row still holds what was read in the
     // changed boxes and the code and parent it was read with (its folders were found by them):
     // throws db::StaleRowError when it does not. False when no row has that ID; throws Refusal
-    // when the code is another entry's, a changed parent code is no entry's or lies under the
-    // entry itself, or the folders cannot move. Nothing is written unless it returns true.
+    // when the name is empty, the code is another entry's, a changed parent code is no entry's
+    // or lies under the entry itself, or the folders cannot move. Nothing is written unless it
+    // returns true.
     bool update(const Entry &entry, const std::optional<Entry> &asRead = std::nullopt);
     // Deletes the row; throws Refusal when entries lie under it. Its files stay in their folder,
     // whose code no new entry takes while they are there. False when no row had that ID.
     bool remove(qlonglong id);
 
 private:
+    // Throws Refusal for a name that is empty or only spaces: the tree would show the code alone.
+    static void requireName(const QString &name);
     bool codeTaken(qlonglong code, qlonglong exceptId) const;
     // Whether an entry with this code lies anywhere below the entry ancestorId (code
     // ancestorCode).

@@ -430,6 +430,34 @@ TEST_F(TfrmAddDocTest, FailedInsertIsReportedWithTheCode)
     EXPECT_EQ(w.txtpr_name->text(), QStringLiteral("Labs")); // kept for another try
 }
 
+// An entry saved with an empty name showed in the tree as its code alone.
+TEST_F(TfrmAddDocTest, EmptyName_IsRefusedByBothSavesAndKeepsTheBoxes)
+{
+    TfrmAddDoc &w = *m_window;
+    const auto stored = [this] {
+        return m_db.conn()
+            .column(QStringLiteral("Select pr_id || ' ' || Coalesce(pr_name, '') || ' ' || "
+                                   "Coalesce(Phone, '') From tblDoc Order By ID"));
+    };
+    const QVariantList before = stored();
+    for (const bool newEntry : {true, false}) {
+        for (const QString &name : {QString(), QStringLiteral("  ")}) {
+            if (newEntry)
+                w.CmdNew->click();
+            else
+                select(m_suppliers);
+            w.txtpr_name->setText(name);
+            w.txtPhone->setText(QStringLiteral("0780 222"));
+            m_prompts.messages.clear();
+            EXPECT_FALSE(newEntry ? w.CmdSaveClick() : w.cxButton1Click()) << newEntry;
+            ASSERT_EQ(m_prompts.messages.size(), 1) << newEntry;
+            EXPECT_TRUE(m_prompts.messages[0].contains(QStringLiteral("اسم"))) << newEntry;
+            EXPECT_EQ(stored(), before) << newEntry;
+            EXPECT_EQ(w.txtPhone->text(), QStringLiteral("0780 222")); // kept for another try
+        }
+    }
+}
+
 TEST_F(TfrmAddDocTest, NavigatorAndTreeButtonsMoveThroughTheTree)
 {
     TfrmAddDoc &w = *m_window;
