@@ -298,6 +298,20 @@ bool TfrmAppointment::deleteAppointment(qlonglong id)
 
 void TfrmAppointment::CmdCloseClick()
 {
+    // A closing hour of 00 is midnight, the end of the day.
+    const QTime open = CmbOpen->time();
+    const QTime close = cmbClose->time();
+    if (close != QTime(0, 0) && close <= open) {
+        Prompts::instance().message(
+            this,
+            QStringLiteral("\"Close Hour\" %1 is not after \"Open Hour\" %2. Choose a closing "
+                           "hour after the opening hour (00 closes at midnight); nothing was "
+                           "saved.")
+                .arg(close.toString(QStringLiteral("HH")), open.toString(QStringLiteral("HH"))),
+            windowTitle(), Prompts::Icon::Warning);
+        cmbClose->setFocus();
+        return;
+    }
     try {
         AppSettings settings(m_context.appFolder);
         const int scale = Scheduler1->dayView()->timeScale();

@@ -66,6 +66,8 @@ public:
     // Reads the days shown again, keeping the selected appointment selected.
     void refresh();
 
+    // Writes the settings and closes; hours that close before they open are refused with a
+    // message, and the window stays open with nothing written.
     void CmdCloseClick();
 
 private:

@@ -117,6 +117,40 @@ TEST_F(TfrmAppointmentTest, Close_WritesTheTimeScaleAndHoursForTheNextOpening)
     EXPECT_EQ(view->selectionFinish(), QDateTime(today, QTime(8, 30)));
 }
 
+// Open 18 and Close 8 were stored, and the next opening showed the whole day as working hours.
+TEST_F(TfrmAppointmentTest, Close_RefusesHoursThatCloseBeforeTheyOpen)
+{
+    const struct
+    {
+        int open;
+        int close;
+        bool refused;
+    } cases[] = {{18, 8, true}, {9, 9, true}, {8, 20, false}, {18, 0, false}, {0, 0, false}};
+    for (const auto &c : cases) {
+        QFile::remove(folder.filePath(QStringLiteral("Main.ini")));
+        prompts.messages.clear();
+        QPointer<TfrmAppointment> window = open().release();
+        window->CmbOpen->setTime(QTime(c.open, 0));
+        window->cmbClose->setTime(QTime(c.close, 0));
+        window->CmdCloseClick();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_EQ(window.isNull(), !c.refused) << c.open << '-' << c.close;
+        EXPECT_EQ(prompts.messages.size(), c.refused ? 1 : 0) << c.open << '-' << c.close;
+        const AppSettings settings(folder.path());
+        if (c.refused) {
+            EXPECT_TRUE(prompts.messages.value(0).contains(QStringLiteral("Close Hour")));
+            EXPECT_FALSE(mainIni().contains(QStringLiteral("OpenHour")));
+            // Kept on screen to be put right.
+            EXPECT_EQ(window->CmbOpen->time(), QTime(c.open, 0));
+            EXPECT_EQ(window->cmbClose->time(), QTime(c.close, 0));
+            delete window;
+        } else {
+            EXPECT_EQ(settings.openHour(), QTime(c.open, 0)) << c.open << '-' << c.close;
+            EXPECT_EQ(settings.closeHour(), QTime(c.close, 0)) << c.open << '-' << c.close;
+        }
+    }
+}
+
 TEST_F(TfrmAppointmentTest, Settings_ScaleFlagOffOrUnusableScaleMeansFifteen)
 {
     AppSettings settings(folder.path());
