@@ -247,6 +247,36 @@ Qt::Edges SchedulerDayView::clippedEdges(const Box &box, const SchedulerGeometry
     return edges;
 }
 
+int SchedulerDayView::heldTimeOffset(const Box &box, Drag drag,
+                                     const SchedulerGeometry &geo) const
+{
+    // The minutes the box covers on screen, as boxRect draws it.
+    const SchedulerGeometry::Span shown = geo.shown();
+    const Qt::Edges clipped = clippedEdges(box, geo);
+    int drawnStart = std::clamp(box.part.start, shown.start, shown.end);
+    int drawnEnd = std::clamp(box.part.end, shown.start, shown.end);
+    if (clipped && drawnEnd - drawnStart < m_scale) {
+        if (clipped & Qt::TopEdge)
+            drawnEnd = drawnStart + m_scale;
+        else
+            drawnStart = drawnEnd - m_scale;
+    }
+    switch (drag) {
+    case Drag::ResizeStart:
+        return box.part.start - drawnStart;
+    case Drag::ResizeEnd:
+        return box.part.end - drawnEnd;
+    case Drag::Move:
+        // A booking partly shown is moved by what is dragged; one wholly beyond the hours is
+        // drawn at their edge, and its start goes where the top of that box is let go.
+        return box.part.end <= shown.start || box.part.start >= shown.end
+                   ? box.part.start - drawnStart
+                   : 0;
+    default:
+        return 0;
+    }
+}
+
 int SchedulerDayView::boxAt(const QPoint &pos) const
 {
     if (pos.y() < headerHeight())
@@ -585,6 +615,8 @@ void SchedulerDayView::mousePressEvent(QMouseEvent *event)
             m_drag = Drag::ResizeStart;
         else
             m_drag = Drag::Move;
+        // What is taken hold of is the booking's time, wherever the box is drawn.
+        m_pressMinute += heldTimeOffset(box, m_drag, geometry());
         return;
     }
     const int day = dayAt(pos.x());

@@ -90,6 +90,9 @@ private:
     QRect boxRect(const Box &box, const SchedulerGeometry &geo) const;
     // The edges beyond which the box's part goes on outside the hours shown.
     static Qt::Edges clippedEdges(const Box &box, const SchedulerGeometry &geo);
+    // Minutes from where the part of a box that a drag takes hold of is drawn to the time it
+    // stands for: 0 unless the box is drawn at the edge of the hours shown.
+    int heldTimeOffset(const Box &box, Drag drag, const SchedulerGeometry &geo) const;
     int boxAt(const QPoint &pos) const; // index into m_boxes, -1 when none
     const SchedulerEvent *findEvent(qlonglong id) const;
     void relayout();

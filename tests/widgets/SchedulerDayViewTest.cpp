@@ -100,6 +100,44 @@ TEST_F(SchedulerDayViewTest, Dragging_MovesAndResizesBySlots)
     EXPECT_EQ(view.selectedEvent(), 1);
 }
 
+// A booking outside the hours shown is drawn at the edge; dragged from there to 09:00 it was
+// moved by the distance dragged from its real time instead, and stored at 03:00-04:00.
+TEST_F(SchedulerDayViewTest, Dragging_ABookingDrawnAtTheEdge_StoresItWhereItIsDropped)
+{
+    const struct
+    {
+        const char *what;
+        QTime start;
+        int minutes;
+        bool topGrip; // else the middle
+        QTime droppedAt; // where the box's top is let go
+        QTime newStart;
+        QTime newFinish;
+    } cases[] = {
+        {"before the hours", QTime(3, 0), 60, false, QTime(9, 0), QTime(9, 0), QTime(10, 0)},
+        {"after the hours", QTime(21, 0), 30, false, QTime(10, 0), QTime(10, 0), QTime(10, 30)},
+        // Partly shown: the part on screen is at its real time and moves by what is dragged.
+        {"partly shown", QTime(7, 0), 120, false, QTime(9, 0), QTime(8, 0), QTime(10, 0)},
+        {"start beyond the top", QTime(7, 0), 120, true, QTime(8, 30), QTime(8, 30),
+         QTime(9, 0)},
+    };
+    for (const auto &c : cases) {
+        view.setEvents({event(1, c.start.hour(), c.start.minute(), c.minutes, "A")});
+        QSignalSpy changes(&view, &SchedulerDayView::changeRequested);
+        const QRect rect = view.eventRect(1);
+        ASSERT_FALSE(rect.isEmpty()) << c.what;
+        const QPoint from = c.topGrip ? QPoint(rect.center().x(), rect.top() + 1) : rect.center();
+        const QPoint to = from + QPoint(0, view.slotRect(kDay, c.droppedAt).top() - rect.top());
+        QTest::mousePress(port(), Qt::LeftButton, {}, from);
+        QTest::mouseMove(port(), (from + to) / 2);
+        QTest::mouseMove(port(), to);
+        QTest::mouseRelease(port(), Qt::LeftButton, {}, to);
+        ASSERT_EQ(changes.count(), 1) << c.what;
+        EXPECT_EQ(changes[0][1].toDateTime(), QDateTime(kDay, c.newStart)) << c.what;
+        EXPECT_EQ(changes[0][2].toDateTime(), QDateTime(kDay, c.newFinish)) << c.what;
+    }
+}
+
 TEST_F(SchedulerDayViewTest, SelectedSlots_CreateOnEnterOrDoubleClick)
 {
     QSignalSpy creates(&view, &SchedulerDayView::createRequested);
