@@ -43,7 +43,11 @@ bool isCarried(char16_t c)
     default:
         break;
     }
-    return (c >= 0x0621 && c <= 0x063A) || (c >= 0x0640 && c <= 0x0652);
+    // Every letter IsArabic takes, so that an Arabic message goes out whole (peh, tcheh, gaf and
+    // veh among them), and the Arabic-Indic digits, plain and extended.
+    return (c >= 0x0621 && c <= 0x063A) || (c >= 0x0640 && c <= 0x0652)
+           || (c >= 0x0660 && c <= 0x0669) || (c >= 0x06F0 && c <= 0x06F9)
+           || isArabicLetter(QChar(c));
 }
 
 } // namespace

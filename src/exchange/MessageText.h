@@ -17,7 +17,8 @@ public:
     // getMsgCount of the text's length in UTF-16 code units.
     static int ClacPoints(const QString &tmpMsg, bool flgArabic);
     // Each character the service can carry as four upper-case hexadecimal digits of its UTF-16
-    // code, one after another; other characters are left out.
+    // code, one after another; other characters are left out. Carried are line breaks, printable
+    // ASCII, a few signs, Arabic punctuation, marks and digits, and every letter IsArabic takes.
     static QString ConvertToUnicode(const QString &st);
     // The Arabic name of school grade ClsNo (1 to 15); empty for any other number.
     static QString getClassName(int ClsNo);

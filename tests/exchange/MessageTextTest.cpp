@@ -78,9 +78,29 @@ TEST(MessageTextTest, ConvertToUnicodeWritesFourUpperCaseDigitsPerCarriedCharact
               QStringLiteral("060C061B061F0621063A0640064A064B0652"));
     EXPECT_EQ(MessageText::ConvertToUnicode(QStringLiteral("§©®×÷")),
               QStringLiteral("00A700A900AE00D700F7"));
-    // The euro sign, an accented Latin letter, a tab and Arabic digits are left out.
-    EXPECT_EQ(MessageText::ConvertToUnicode(QStringLiteral("€é\t١x")), QStringLiteral("0078"));
+    // The euro sign, an accented Latin letter and a tab are left out.
+    EXPECT_EQ(MessageText::ConvertToUnicode(QStringLiteral("€é\tx")), QStringLiteral("0078"));
     EXPECT_EQ(MessageText::ConvertToUnicode(QString()), QString());
+}
+
+// Peh, tcheh, gaf, veh and the Arabic-Indic digits were left out, so a message written with them
+// went out cut, or empty.
+TEST(MessageTextTest, ConvertToUnicodeKeepsEveryArabicLetterAndTheArabicIndicDigits)
+{
+    EXPECT_EQ(MessageText::ConvertToUnicode(QStringLiteral("پ چ گ ڤ")),
+              QStringLiteral("067E00200686002006AF002006A4"));
+    EXPECT_EQ(MessageText::ConvertToUnicode(QStringLiteral("٠١٢٣٤٥٦٧٨٩")),
+              QStringLiteral("0660066106620663066406650666066706680669"));
+    EXPECT_EQ(MessageText::ConvertToUnicode(QStringLiteral("۰۴۹")),
+              QStringLiteral("06F006F406F9"));
+    // Whatever the Arabic test takes for a letter is carried.
+    for (char16_t c = 0x0600; c != 0; ++c) {
+        const QString letter(QChar{c});
+        if (MessageText::IsArabic(letter))
+            EXPECT_EQ(MessageText::ConvertToUnicode(letter),
+                      QStringLiteral("%1").arg(int(c), 4, 16, QLatin1Char('0')).toUpper())
+                << std::hex << int(c);
+    }
 }
 
 TEST(MessageTextTest, GradeNamesRepeatForTheSecondSecondaryNumbering)
