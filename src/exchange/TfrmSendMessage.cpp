@@ -331,11 +331,27 @@ bool TfrmSendMessage::CmdReplayClick()
         return false;
     }
     // The answer goes back to the sender on a card of its own; it stays open when not stored.
+    qlonglong answered = 0;
     if (!sendCard({{QStringLiteral("Kind"), int(Answer)}, {QStringLiteral("Checked"), false}},
-                  Receiver::Sender))
+                  Receiver::Sender, &answered))
+        return false;
+    if (answered > 0 && !markSeenIfReceived(answered))
         return false;
     hide();
     return true;
+}
+
+bool TfrmSendMessage::markSeenIfReceived(qlonglong id)
+{
+    if (!FDQuery1.locate(QStringLiteral("ID"), id))
+        return true;
+    const QString here = LoginContext::instance().CurrentClinicName;
+    if (textOf(FDQuery1.value(QStringLiteral("Class"))).compare(here, Qt::CaseInsensitive) != 0)
+        return true; // sent from here: it stays new for the clinic it went to
+    if (postCard({{QStringLiteral("Checked"), true}}))
+        return true;
+    FDQuery1.cancel();
+    return false;
 }
 
 bool TfrmSendMessage::CmdSentPatIDClick()
@@ -366,10 +382,18 @@ bool TfrmSendMessage::CmdSentPatIDClick()
 }
 
 bool TfrmSendMessage::sendCard(const std::vector<std::pair<QString, QVariant>> &values,
-                               Receiver receiver)
+                               Receiver receiver, qlonglong *madeFrom)
 {
+    if (madeFrom)
+        *madeFrom = 0;
+    // The card carries when it was sent, as its date and time boxes show it.
+    const QDateTime now = QDateTime::currentDateTime();
+    std::vector<std::pair<QString, QVariant>> sent = values;
+    sent.push_back({QStringLiteral("SDATE"), now.date()});
+    sent.push_back({QStringLiteral("STIME"),
+                    QTime(now.time().hour(), now.time().minute(), now.time().second())});
     if (FDQuery1.state() == db::Dataset::State::Insert)
-        return postCard(values);
+        return postCard(sent);
 
     // A stored card is a message already sent or received, and stays as it was stored: what
     // was typed on it goes on a new card.
@@ -380,6 +404,8 @@ bool TfrmSendMessage::sendCard(const std::vector<std::pair<QString, QVariant>> &
     }
     const QString chosenTo = textOf(FDQuery1.value(QStringLiteral("Class")));
     FDQuery1.cancel();
+    if (madeFrom)
+        *madeFrom = db::SqlValue::toInt(FDQuery1.value(QStringLiteral("ID")));
     const QString here = LoginContext::instance().CurrentClinicName;
     const QString from = textOf(FDQuery1.value(QStringLiteral("Grade")));
     const QString to = textOf(FDQuery1.value(QStringLiteral("Class")));
@@ -392,7 +418,7 @@ bool TfrmSendMessage::sendCard(const std::vector<std::pair<QString, QVariant>> &
                            : sentFromHere               ? to
                                                         : from;
     card.push_back({QStringLiteral("Class"), sendTo});
-    card.insert(card.end(), values.begin(), values.end());
+    card.insert(card.end(), sent.begin(), sent.end());
     try {
         FDQuery1.append();
     } catch (const db::DbError &error) {

@@ -34,8 +34,9 @@ public:
 
     // "Send": the card as a new message. False when it could not be written (after saying why).
     bool CmdSendClick();
-    // "Replay": an answer to the card's sender on a new card; the message stays as received.
-    // False when it could not be written (after saying why).
+    // "Replay": an answer to the card's sender on a new card; a message received here is then
+    // seen, and leaves the new messages. False when it could not be written (after saying
+    // why).
     bool CmdReplayClick();
     // "Send Patient File": the current patient referred in the card.
     bool CmdSentPatIDClick();
@@ -83,10 +84,12 @@ private:
     // Who a card made from a stored one goes to: the clinic chosen in "To" (else back to the
     // other clinic), or the clinic that sent the stored message.
     enum class Receiver { Chosen, Sender };
-    // Writes values on the card being added, or on a new card when the current one is stored;
-    // false after saying why.
+    // Writes values, with the date and time of now, on the card being added, or on a new card
+    // when the current one is stored (*madeFrom := its ID, else 0); false after saying why.
     bool sendCard(const std::vector<std::pair<QString, QVariant>> &values,
-                  Receiver receiver = Receiver::Chosen);
+                  Receiver receiver = Receiver::Chosen, qlonglong *madeFrom = nullptr);
+    // Marks the stored card seen when it was addressed to this clinic; false after saying why.
+    bool markSeenIfReceived(qlonglong id);
     void report(const QString &text);
 
     TfrmGlobals &m_globals;

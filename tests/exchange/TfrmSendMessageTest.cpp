@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -99,14 +100,15 @@ TEST_F(TfrmSendMessageTest, OpenersShowTheUnseenCardsOfOneKindForThisClinicEvenW
     EXPECT_EQ(m_prompts.messages, QStringList{QStringLiteral("'x' is not a valid integer value")});
 }
 
-// "Replay" turned the received message itself into the answer, and its text was lost.
-TEST_F(TfrmSendMessageTest, ReplayAddsAnAnswerBackToTheSenderAndLeavesTheMessageAsReceived)
+// "Replay" turned the received message itself into the answer, and its text was lost; then it
+// kept the message among the new ones, though it had been answered.
+TEST_F(TfrmSendMessageTest, ReplayAddsAnAnswerBackToTheSenderAndMarksTheMessageSeen)
 {
     TfrmSendMessage &w = *m_window;
     const auto received = [this] {
         return m_db.conn()
             .scalar(QStringLiteral("Select Kind || '|' || Grade || '|' || Class || '|' || SMSMsg "
-                                   "|| '|' || Checked || '|' || Coalesce(DNumbers, '') From "
+                                   "|| '|' || Coalesce(DNumbers, '') From "
                                    "TableSentNumbers Where ID=:ID"),
                     {{QStringLiteral("ID"), m_hello}})
             .toString();
@@ -121,6 +123,10 @@ TEST_F(TfrmSendMessageTest, ReplayAddsAnAnswerBackToTheSenderAndLeavesTheMessage
     EXPECT_FALSE(w.isVisible());
 
     EXPECT_EQ(received(), asReceived);
+    EXPECT_EQ(column(m_hello, QStringLiteral("Checked")).toInt(), 1);
+    w.showUnseen(TfrmSendMessage::Message);
+    EXPECT_EQ(w.messages().rowCount(), 0);
+    w.hide();
     EXPECT_EQ(m_db.conn().scalar(QStringLiteral("Select Count(*) From TableSentNumbers")).toInt(),
               before + 1);
     const qlonglong answer =
@@ -154,6 +160,66 @@ TEST_F(TfrmSendMessageTest, ReplayAddsAnAnswerBackToTheSenderAndLeavesTheMessage
     w.CmdClose->click();
     EXPECT_FALSE(w.isVisible());
     EXPECT_EQ(column(m_answer, QStringLiteral("Checked")).toInt(), 1);
+}
+
+// Cards made by the buttons were stored without a date or time, so nobody could tell when a
+// message had been sent.
+TEST_F(TfrmSendMessageTest, SendReplayAndSendPatientFile_StampTheCardWithTheirDateAndTime)
+{
+    TfrmSendMessage &w = *m_window;
+    ASSERT_TRUE(m_globals.FDQueryPatients.locate(QStringLiteral("PatID"), 7));
+    // A message sent from here and not answered there stays new for the other clinic.
+    const qlonglong forThem = m_db.conn()
+                                  .scalar(QStringLiteral("Select ID From TableSentNumbers Where "
+                                                         "SMSMsg = 'For them'"))
+                                  .toLongLong();
+    const struct
+    {
+        const char *what;
+        std::function<bool()> press;
+    } cases[] = {
+        {"Send", [&w] {
+             w.show();
+             w.navigator()->trigger(DbNavigator::Insert);
+             w.cmbTo->setCurrentText(QStringLiteral("Karrada"));
+             w.txtMessage->setPlainText(QStringLiteral("Please call"));
+             return w.CmdSendClick();
+         }},
+        {"Replay", [&w, this] {
+             w.showUnseen(TfrmSendMessage::Message);
+             w.messages().locate(QStringLiteral("ID"), m_hello);
+             return w.CmdReplayClick();
+         }},
+        {"Replay on a message sent from here", [&w, forThem] {
+             w.show();
+             w.messages().clearFilter();
+             w.messages().locate(QStringLiteral("ID"), forThem);
+             return w.CmdReplayClick();
+         }},
+        {"Send Patient File", [&w] {
+             w.show();
+             w.navigator()->trigger(DbNavigator::Insert);
+             w.cmbTo->setCurrentText(QStringLiteral("Karrada"));
+             return w.CmdSentPatIDClick();
+         }},
+    };
+    for (const auto &c : cases) {
+        const QDateTime before = QDateTime::currentDateTime().addMSecs(-1000);
+        ASSERT_TRUE(c.press()) << c.what;
+        const QDateTime after = QDateTime::currentDateTime();
+        const qlonglong card = m_db.conn()
+                                   .scalar(QStringLiteral("Select Max(ID) From TableSentNumbers"))
+                                   .toLongLong();
+        const QDateTime stamped(
+            QDate::fromString(column(card, QStringLiteral("SDATE")).toString(), Qt::ISODate),
+            QTime::fromString(column(card, QStringLiteral("STIME")).toString().left(8),
+                              QStringLiteral("hh:mm:ss")));
+        EXPECT_TRUE(stamped.isValid()) << c.what;
+        EXPECT_TRUE(stamped >= before && stamped <= after)
+            << c.what << ' ' << stamped.toString().toStdString();
+    }
+    EXPECT_EQ(column(forThem, QStringLiteral("Checked")).toInt(), 0);
+    EXPECT_TRUE(m_prompts.messages.isEmpty()) << m_prompts.messages.join(u'\n').toStdString();
 }
 
 TEST_F(TfrmSendMessageTest, SendAndSendPatientFileWriteANewCard)
