@@ -1,5 +1,7 @@
 #include "Prescriptions.h"
 
+#include "PatientRecord.h"
+
 #include "core/StoredPatient.h"
 
 #include "db/Connection.h"
@@ -18,8 +20,9 @@ int Prescriptions::nextNumber(const QVariant &patId)
 }
 
 qlonglong Prescriptions::create(const QVariant &patId, const QString &patName,
-                                const QString &notes, const QDate &day)
+                                const QString &notes, const QDateTime &now)
 {
+    const QDate day = now.date();
     db::Transaction tx(m_conn);
     StoredPatient::require(m_conn, db::SqlValue::toInt(patId), patName);
     const int number = nextNumber(patId);
@@ -32,8 +35,7 @@ qlonglong Prescriptions::create(const QVariant &patId, const QString &patName,
                  {QStringLiteral("PatID"), patId},
                  {QStringLiteral("PatName"), patName}});
     const qlonglong id = m_conn.lastInsertId();
-    m_conn.exec(QStringLiteral("Update Patients Set Date=:P1 Where PatID=:P2 "),
-                {{QStringLiteral("P1"), day}, {QStringLiteral("P2"), patId}});
+    PatientRecord::stamp(m_conn, db::SqlValue::toInt(patId), now);
     tx.commit();
     return id;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDate>
+#include <QDateTime>
 #include <QString>
 #include <QVariant>
 
@@ -21,11 +21,12 @@ public:
     // deletion never makes two of the patient's prescriptions share a number.
     int nextNumber(const QVariant &patId);
 
-    // Writes a new header for the patient and stamps the patient's Date with the day (which
-    // moves the patient up the recency order). Returns the header's ID. Throws db::DbError,
-    // also when the patient is no longer stored.
+    // Writes a new header for the patient, dated now's day, and stamps the patient's Date with
+    // now, date and time, which moves the patient up the recency order as a selection on the
+    // card does. Returns the header's ID. Throws db::DbError, also when the patient is no
+    // longer stored.
     qlonglong create(const QVariant &patId, const QString &patName, const QString &notes,
-                     const QDate &day = QDate::currentDate());
+                     const QDateTime &now = QDateTime::currentDateTime());
 
     // True when the header exists and is the patient's.
     bool belongsTo(const QVariant &headerId, const QVariant &patId);

@@ -72,12 +72,16 @@ TEST_F(PrescriptionsTest, Numbering_NeverRepeatsANumberStillInUse)
     }
 }
 
-TEST_F(PrescriptionsTest, Create_WritesTheHeaderAndStampsThePatient)
+// The patient's Date was stamped with the day alone, so a prescription started in the afternoon
+// left the patient below everyone selected earlier that day.
+TEST_F(PrescriptionsTest, Create_WritesTheHeaderAndStampsThePatientWithDateAndTime)
 {
-    const QDate day(2024, 5, 31);
+    tdb.conn().exec(QStringLiteral("Update Patients Set Date = '2024-05-31 09:00:00.000' "
+                                   "Where PatID = 8"));
+    const QDateTime now(QDate(2024, 5, 31), QTime(14, 20, 5));
     const qlonglong first =
-        rules.create(7, QStringLiteral("سارة الخطيب"), QStringLiteral("after meals"), day);
-    const qlonglong second = rules.create(7, QStringLiteral("سارة الخطيب"), {}, day);
+        rules.create(7, QStringLiteral("سارة الخطيب"), QStringLiteral("after meals"), now);
+    const qlonglong second = rules.create(7, QStringLiteral("سارة الخطيب"), {}, now);
 
     db::Statement q(tdb.conn(), QStringLiteral("Select * From MedHed Where ID = :ID"));
     q.bind(QStringLiteral("ID"), first);
@@ -94,10 +98,12 @@ TEST_F(PrescriptionsTest, Create_WritesTheHeaderAndStampsThePatient)
     // The patient moves up the recency order; the other patient is untouched.
     EXPECT_EQ(
         tdb.conn().scalar(QStringLiteral("Select Date From Patients Where PatID = 7")).toString(),
-        QStringLiteral("2024-05-31"));
+        QStringLiteral("2024-05-31 14:20:05.000"));
     EXPECT_EQ(
         tdb.conn().scalar(QStringLiteral("Select Date From Patients Where PatID = 8")).toString(),
-        QStringLiteral("2020-01-01"));
+        QStringLiteral("2024-05-31 09:00:00.000"));
+    EXPECT_EQ(tdb.conn().column(QStringLiteral("Select PatID From Patients Order By Date Desc")),
+              (QVariantList{7, 8}));
 }
 
 TEST_F(PrescriptionsTest, Remove_DeletesExactlyTheHeaderAndItsLines)

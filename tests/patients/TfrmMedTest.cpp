@@ -199,7 +199,9 @@ TEST_F(TfrmMedTest, DoubleClick_MakesAPrescriptionFirstThenAddsTheMedicine)
     auto window = makeWindow();
     window->txtNotes->setText(QStringLiteral("two weeks"));
 
+    const QDateTime before = QDateTime::currentDateTime().addMSecs(-1);
     doubleClickMedicine(*window, QStringLiteral("M05"));
+    const QDateTime after = QDateTime::currentDateTime();
     const QVariant made = window->chosenPrescription();
     ASSERT_FALSE(made.isNull());
     EXPECT_EQ(window->cmbList->currentText(), QStringLiteral("1"));
@@ -211,9 +213,10 @@ TEST_F(TfrmMedTest, DoubleClick_MakesAPrescriptionFirstThenAddsTheMedicine)
     EXPECT_EQ(
         tdb.conn().scalar(QStringLiteral("Select PatName From MedHed Where PatID = 3")).toString(),
         QStringLiteral("Lina Nasser"));
-    EXPECT_EQ(
-        tdb.conn().scalar(QStringLiteral("Select Date From Patients Where PatID = 3")).toString(),
-        db::SqlValue::dateText(QDate::currentDate()));
+    // Stamped with the time too, so the patient comes before those selected earlier today.
+    const QDateTime stamped = db::SqlValue::toDateTime(
+        tdb.conn().scalar(QStringLiteral("Select Date From Patients Where PatID = 3")));
+    EXPECT_TRUE(stamped >= before && stamped <= after) << stamped.toString().toStdString();
 
     doubleClickMedicine(*window, QStringLiteral("M05"));
     doubleClickMedicine(*window, QStringLiteral("M07"));
