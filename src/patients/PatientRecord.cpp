@@ -305,10 +305,8 @@ void PatientRecord::remove(db::Connection &conn, qlonglong patId)
         "Delete From Helth Where PatID=:PatID",
         "Delete From Med Where PatID=:PatID",
         "Delete From PatPlans  Where PatID=:PatID",
-        // Left behind, these would pass to the next patient SQLite gives the same PatID.
-        "Delete From MedHed Where PatID=:PatID",
-        "Delete From ToothInfo Where PatID=:PatID",
-        "Delete From Tasks Where PatID=:PatID",
+        // Prescription headers, tooth records and appointments stay. PatID is AUTOINCREMENT, so
+        // no later patient is given this key and takes them over.
     };
     db::Transaction transaction(conn);
     for (const char *sql : statements)

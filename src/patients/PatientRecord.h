@@ -100,9 +100,9 @@ public:
                       const QDateTime &now = QDateTime::currentDateTime());
 
     // Deletes the patient and its treatment lines, ledger rows, laboratory works, notes,
-    // health rows, prescriptions, tooth set, tooth records and appointments, all or nothing.
-    // Only the patient's own ledger rows go: rows of a laboratory or distributor that carry the
-    // same number stay. Pictures stay. Throws DbError.
+    // health rows, prescription lines and tooth set, all or nothing. Only the patient's own
+    // ledger rows go: rows of a laboratory or distributor that carry the same number stay.
+    // Prescription headers, tooth records, appointments and pictures stay. Throws DbError.
     static void remove(db::Connection &conn, qlonglong patId);
 
     // "تصحيح الصيفة": drops the patient's tooth set; the chart builds a fresh one.

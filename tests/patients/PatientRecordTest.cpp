@@ -4,7 +4,9 @@
 #include "db/DbError.h"
 #include "support/TestDatabase.h"
 
+#include <algorithm>
 #include <ranges>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
@@ -237,6 +239,8 @@ TEST(PatientRecordTest, Stamp_WritesTheSelectionTime)
 // The patient's own row and every table that holds rows of one patient.
 const char *const kPatientTables[] = {"Patients", "Edit", "Works", "Notes", "Helth", "Med",
                                       "PatPlans", "MedHed", "ToothInfo", "Tasks"};
+// Of those, the ones a deleted patient leaves behind.
+const char *const kKeptTables[] = {"MedHed", "ToothInfo", "Tasks"};
 
 class PatientDeleteTest : public ::testing::Test
 {
@@ -275,21 +279,31 @@ protected:
     TestDatabase m_db;
 };
 
+// Prescription headers, tooth records and appointments were deleted with the patient; they
+// stay, and stay nobody else's: a patient saved afterwards gets a key never used before.
 TEST_F(PatientDeleteTest, Remove_TakesThePatientsRowsAndKeepsLaboratoryAndDistributorRows)
 {
-    PatientRecord::remove(m_db.conn(), 5);
+    PatientRecord::remove(m_db.conn(), 6);
 
-    // Prescriptions, tooth records and appointments go too: the next patient SQLite gives
-    // PatID 5 would otherwise inherit them.
-    for (const char *table : kPatientTables)
-        EXPECT_EQ(rowsOf(table, 5), 0) << table;
+    for (const char *table : kPatientTables) {
+        const bool kept = std::ranges::any_of(
+            kKeptTables, [table](const char *k) { return std::string_view(k) == table; });
+        EXPECT_EQ(rowsOf(table, 6), kept ? 1 : 0) << table;
+    }
     const QVariantList owners = m_db.conn().column(
-        QStringLiteral("Select MainID From Accounts Where PatID=5 Order By MainID"));
+        QStringLiteral("Select MainID From Accounts Where PatID=6 Order By MainID"));
     EXPECT_EQ(owners, (QVariantList{10, 20}));
     // The other patient keeps everything.
     for (const char *table : kPatientTables)
+        EXPECT_EQ(rowsOf(table, 5), 1) << table;
+    EXPECT_EQ(rowsOf("Accounts", 5), 4);
+
+    // 6 was the highest key: the next patient does not take it, nor the rows left under it.
+    PatientRecord::Boxes boxes = PatientRecord::blank();
+    boxes.firstName = QStringLiteral("Layla");
+    EXPECT_GT(PatientRecord::save(m_db.conn(), boxes), 6);
+    for (const char *table : kKeptTables)
         EXPECT_EQ(rowsOf(table, 6), 1) << table;
-    EXPECT_EQ(rowsOf("Accounts", 6), 4);
 }
 
 TEST_F(PatientDeleteTest, Remove_FailingMidwayDeletesNothing)

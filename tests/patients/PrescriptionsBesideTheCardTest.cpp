@@ -111,14 +111,19 @@ TEST_F(PrescriptionsBesideTheCardTest, CardMovesOn_TypedLineStaysSarasAndOmarsRo
 TEST_F(PrescriptionsBesideTheCardTest, PatientDeletedWhileALineIsTyped_CardIsBlankAndNothingLeft)
 {
     typeLine("Chlorhexidine");
+    const auto headers = [this] {
+        return conn().scalar(QStringLiteral("Select Count(*) From MedHed Where PatID=:P"),
+                             {{"P", sara}}).toInt();
+    };
+    const int headersBefore = headers();
     prompts.confirmAnswers = {true};
     card->CmdDeleteClick();
 
     EXPECT_EQ(conn().scalar(QStringLiteral("Select Count(*) From Patients Where PatID=:P"),
                             {{"P", sara}}).toInt(), 0);
     EXPECT_EQ(linesOf(sara), QString());
-    EXPECT_EQ(conn().scalar(QStringLiteral("Select Count(*) From MedHed Where PatID=:P"),
-                            {{"P", sara}}).toInt(), 0);
+    // Her prescriptions stay as they were, and no new one is made for her.
+    EXPECT_EQ(headers(), headersBefore);
     const auto box = [this](const char *name) {
         return card->findChild<QLineEdit *>(QLatin1String(name))->text();
     };
