@@ -41,6 +41,8 @@ TfrmHelth::TfrmHelth(QWidget *parent)
     for (const GridColumn &column : columns)
         fields.append(column.field);
     m_rows = db::Dataset::makeMemoryTable(fields);
+    // No command writes health rows: the grid takes no rows and no typing.
+    m_rows->setReadOnly(true);
 
     m_grid = new DbGrid(this);
     m_grid->setObjectName(QStringLiteral("cxGrid1"));

@@ -9,8 +9,8 @@ class DbGrid;
 
 // The general health window opened by the card's "G Helth": a grid of health rows with the
 // fifteen flags, a name and a number box, "حفظ" and "إغلاق". Health rows are never written by
-// the program, so the grid stands on a table of its own that holds no rows and "حفظ" does
-// nothing; "إغلاق" and the window's own close button hide the window.
+// the program, so the grid stands on a read-only table of its own that holds no rows and takes
+// none, and "حفظ" does nothing; "إغلاق" and the window's own close button hide the window.
 class TfrmHelth : public QWidget
 {
     Q_OBJECT
