@@ -3,7 +3,9 @@
 #include "PictureFolder.h"
 #include "QtCameraFrameSource.h"
 
+#include "core/StoredPatient.h"
 #include "db/Dataset.h"
+#include "db/DbError.h"
 #include "widgets/Prompts.h"
 
 #include <QEvent>
@@ -19,9 +21,9 @@ const QString kTitle = QStringLiteral("Capture");
 
 } // namespace
 
-TfrmCamera::TfrmCamera(const PatientRef &patient, std::unique_ptr<FrameSource> source,
-                       QWidget *parent)
-    : QDialog(parent), m_patient(patient), m_source(std::move(source))
+TfrmCamera::TfrmCamera(const PatientRef &patient, db::Connection &conn,
+                       std::unique_ptr<FrameSource> source, QWidget *parent)
+    : QDialog(parent), m_patient(patient), m_conn(conn), m_source(std::move(source))
 {
     setObjectName(QStringLiteral("frmCamera"));
     setWindowTitle(kTitle);
@@ -95,7 +97,7 @@ TfrmCamera *TfrmCamera::openFor(const db::Dataset &patients, QWidget *parent,
                                 std::unique_ptr<FrameSource> source)
 {
     const PatientRef patient = PatientRef::fromCurrent(patients);
-    if (!patient.isValid()) {
+    if (!patient.isValid() || !patients.connection()) {
         const bool unsaved = patients.isActive() && patients.currentRow() >= 0;
         const QString why = unsaved ? QStringLiteral("Save the new patient on the patient card "
                                                      "before capturing pictures.")
@@ -104,7 +106,7 @@ TfrmCamera *TfrmCamera::openFor(const db::Dataset &patients, QWidget *parent,
         Prompts::instance().message(parent, why, kTitle, Prompts::Icon::Warning);
         return nullptr;
     }
-    return new TfrmCamera(patient, std::move(source), parent);
+    return new TfrmCamera(patient, *patients.connection(), std::move(source), parent);
 }
 
 void TfrmCamera::showEvent(QShowEvent *event)
@@ -141,6 +143,14 @@ QString TfrmCamera::CmdCaptureClick()
         Prompts::instance().message(this, QStringLiteral("This window has no saved patient: open "
                                                          "it again from a saved patient's card."),
                                     windowTitle(), Prompts::Icon::Warning);
+        return {};
+    }
+    // The patient may have been deleted on the card since the window opened.
+    try {
+        StoredPatient::require(m_conn, m_patient.patId, m_patient.name);
+    } catch (const db::DbError &error) {
+        Prompts::instance().message(this, error.displayText(), windowTitle(),
+                                    Prompts::Icon::Warning);
         return {};
     }
     const QImage frame = m_source->captureFrame();

@@ -12,6 +12,7 @@ class QLabel;
 class QPushButton;
 
 namespace db {
+class Connection;
 class Dataset;
 }
 
@@ -27,10 +28,10 @@ class TfrmCamera : public QDialog
 {
     Q_OBJECT
 public:
-    // patient: whose pictures the captures are. source: the frames (the first video input when
-    // null).
-    explicit TfrmCamera(const PatientRef &patient, std::unique_ptr<FrameSource> source = {},
-                        QWidget *parent = nullptr);
+    // patient: whose pictures the captures are, stored on conn. source: the frames (the first
+    // video input when null).
+    TfrmCamera(const PatientRef &patient, db::Connection &conn,
+               std::unique_ptr<FrameSource> source = {}, QWidget *parent = nullptr);
     ~TfrmCamera() override;
 
     // A window for the saved patient the shared patient list is on; null, after saying why,
@@ -39,8 +40,8 @@ public:
                                std::unique_ptr<FrameSource> source = {});
 
     // Captures and stores a frame; the stored file's full name, or empty when nothing was
-    // stored (no camera or no frame yet: silently; no saved patient or a file that cannot be
-    // written: said in a message).
+    // stored (no camera or no frame yet: silently; no saved patient, a patient deleted since
+    // the window opened, or a file that cannot be written: said in a message).
     QString CmdCaptureClick();
     // Opens the patient's folder in the picture viewer; failures are not reported.
     void cxImage1DblClick();
@@ -59,6 +60,7 @@ private:
     void showNoCamera(const QString &why);
 
     PatientRef m_patient;
+    db::Connection &m_conn;
     std::unique_ptr<FrameSource> m_source;
     QLabel *m_patientBox = nullptr;
     QWidget *m_preview = nullptr;      // dxCameraControl1

@@ -46,7 +46,7 @@ protected:
     {
         auto source = std::make_unique<GeneratedFrameSource>(cameraPresent);
         m_source = source.get();
-        return std::make_unique<TfrmCamera>(PatientRef::fromCurrent(m_patients),
+        return std::make_unique<TfrmCamera>(PatientRef::fromCurrent(m_patients), m_db.conn(),
                                             std::move(source));
     }
 
@@ -140,11 +140,26 @@ TEST_F(TfrmCameraTest, NoSavedPatient_WindowRefusedAndNothingCaptured)
 
     // A window made for no patient captures nothing and says why.
     m_prompts.messages.clear();
-    auto window = std::make_unique<TfrmCamera>(PatientRef{},
+    auto window = std::make_unique<TfrmCamera>(PatientRef{}, m_db.conn(),
                                                std::make_unique<GeneratedFrameSource>());
     EXPECT_TRUE(window->CmdCaptureClick().isEmpty());
     EXPECT_EQ(m_prompts.messages.size(), 1);
     EXPECT_FALSE(QFileInfo::exists(m_root.path() + QStringLiteral("/Lib")));
+}
+
+// The patient was deleted on the card while the camera was open: the captures still went into
+// a picture folder of a patient that no longer exists.
+TEST_F(TfrmCameraTest, PatientDeletedWhileOpen_CaptureIsRefusedWithAMessage)
+{
+    auto window = makeWindow();
+    m_db.conn().exec(QStringLiteral("Delete From Patients Where PatID = 27"));
+
+    EXPECT_TRUE(window->CmdCaptureClick().isEmpty());
+    ASSERT_EQ(m_prompts.messages.size(), 1);
+    EXPECT_TRUE(m_prompts.messages[0].contains(QStringLiteral("no longer exists")))
+        << m_prompts.messages[0].toStdString();
+    EXPECT_FALSE(QFileInfo::exists(folderOf(27)));
+    EXPECT_TRUE(window->thumbnail().isNull());
 }
 
 TEST_F(TfrmCameraTest, NoCamera_SaysSoAndViewerStillOpens)
