@@ -301,6 +301,13 @@ void CopyGrid::onStateChanged()
     m_stored[key] = std::move(values);
 }
 
+bool CopyGrid::isUntyped(int row) const
+{
+    if (!m_rows || row < 0 || row >= m_rows->rowCount())
+        return false;
+    return isUntouched(row, db::SqlValue::toInt(m_rows->value(row, m_key)));
+}
+
 bool CopyGrid::isUntouched(int row, qlonglong key) const
 {
     const auto found = m_pristine.find(key);

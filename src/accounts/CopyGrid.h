@@ -120,6 +120,8 @@ public:
     bool commit();
 
     bool hasUnsaved() const { return !m_unsaved.isEmpty(); }
+    // A row appended here that still holds only the defaults it was given: posting it drops it.
+    bool isUntyped(int row) const;
     // Keys of the unsaved rows (provisional keys below 1 for rows never written), ascending.
     QList<qlonglong> unsavedKeys() const;
     // "Not saved: ..." naming the unsaved rows; empty when none.

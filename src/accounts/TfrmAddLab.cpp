@@ -288,18 +288,18 @@ bool TfrmAddLab::SaveRecord()
         txtEditID->setText(QStringLiteral("0"));
     const qlonglong editId = txtEditID->text().trimmed().toLongLong(&ok);
     if (!ok) {
-        fail(QStringLiteral("'%1' is not a whole number.").arg(txtEditID->text()));
+        fail(QStringLiteral("Treatment Line: '%1' is not a whole number.").arg(txtEditID->text()));
         return false;
     }
     const int count = QLocale().toInt(TxtDentCount->text().trimmed(), &ok);
     if (!ok) {
-        fail(QStringLiteral("'%1' is not a whole number.").arg(TxtDentCount->text()));
+        fail(QStringLiteral("Count: '%1' is not a whole number.").arg(TxtDentCount->text()));
         return false;
     }
     // The order's cost is money, kept to the cent; the unit price keeps every decimal typed.
     const std::optional<Money> cost = Money::parseCents(txtLabprice->text());
     if (!cost) {
-        fail(QStringLiteral("'%1' is not a number.").arg(txtLabprice->text()));
+        fail(QStringLiteral("Cost: '%1' is not a number.").arg(txtLabprice->text()));
         return false;
     }
     // An order the chart made without a price list has no unit price; it is kept so.
@@ -307,7 +307,7 @@ bool TfrmAddLab::SaveRecord()
     if (!txtUnitPrice->text().trimmed().isEmpty()) {
         const std::optional<double> unit = MoneyEdit::parse(txtUnitPrice->text());
         if (!unit) {
-            fail(QStringLiteral("'%1' is not a number.").arg(txtUnitPrice->text()));
+            fail(QStringLiteral("Unit Price: '%1' is not a number.").arg(txtUnitPrice->text()));
             return false;
         }
         unitPrice = *unit;

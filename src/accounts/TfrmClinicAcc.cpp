@@ -147,7 +147,11 @@ void TfrmClinicAcc::buildWindow()
     for (DateEdit *picker : {CmbFDate, CmbLDate})
         connect(picker, &QDateEdit::dateChanged, this,
                 [this] { ErrorReporter::guard(this, [this] { DoSum(); }); });
-    // The doctor names new rows; the journal lists every doctor's rows.
+    // The doctor names new rows; the journal lists every doctor's rows. A change reads the
+    // journal again, keeping the rows being typed.
+    connect(CmbPlan, &QComboBox::currentTextChanged, this, [this] {
+        ErrorReporter::guard(this, [this] { m_journal->ledgerGrid()->reread(); });
+    });
 
     auto *range = new QVBoxLayout;
     const std::pair<const char *, QWidget *> fields[] = {

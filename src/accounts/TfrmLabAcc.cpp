@@ -1,5 +1,6 @@
 #include "TfrmLabAcc.h"
 #include "TotalBoxes.h"
+#include "PrintedTotals.h"
 
 #include "CopyGrid.h"
 #include "LedgerGrid.h"
@@ -404,17 +405,19 @@ void TfrmLabAcc::prepareReport(reports::Report &report)
     const QString logo = school.value(QStringLiteral("SchoolLogo")).toString();
     if (!logo.isEmpty())
         report.setPicture(QStringLiteral("Picture2"), logo);
-    report.setDataset(QStringLiteral("frxDBDatasetDep"), m_payments->printedRows(&report));
-    report.setDataset(QStringLiteral("frxDBDatasetEdit"), m_works->printedRows(&report));
+    db::Dataset *printedPayments = m_payments->printedRows(&report);
+    report.setDataset(QStringLiteral("frxDBDatasetDep"), printedPayments);
+    db::Dataset *printedWorks = m_works->printedRows(&report);
+    report.setDataset(QStringLiteral("frxDBDatasetEdit"), printedWorks);
     report.setDataset(QStringLiteral("frxDBDatasetClinic"), &school);
     report.setMemoText(QStringLiteral("MemoLabName"), m_labName);
     report.setMemoText(QStringLiteral("MemoPeriod"),
                        DateEdit::toText(m_shownRange.from) + QStringLiteral(" - ")
                            + DateEdit::toText(m_shownRange.to));
-    report.setMemoText(QStringLiteral("MemoTotEdit"), txtTotEditNew->text());
-    report.setMemoText(QStringLiteral("MemoTotDep"), txtTotDep->text());
-    report.setMemoText(QStringLiteral("MemoTotDel"), txtTotDel->text());
-    report.setMemoText(QStringLiteral("MemoBalance"), txtBalance->text());
+    // The totals of the rows printed, as the statement and the distributor account print theirs.
+    PrintedTotals::of(*printedWorks, QStringLiteral("LabPrice"), *printedPayments,
+                      QStringLiteral("Wit"))
+        .fillMemos(report);
 }
 
 void TfrmLabAcc::CmdPrintClick()

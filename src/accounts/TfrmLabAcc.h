@@ -70,7 +70,8 @@ public:
     QPushButton *CmdDesign = nullptr;
 
 Q_SIGNALS:
-    // "Labrotary Setup": the program shell opens the laboratories' set-up as its command does.
+    // "Labrotary Setup": the program shell opens the laboratories' set-up beside this window,
+    // without the permission gate of its own command.
     void labSetupRequested();
 
 protected:

@@ -1,5 +1,6 @@
 #include "TfrmMatAcc.h"
 #include "TotalBoxes.h"
+#include "PrintedTotals.h"
 
 #include "CopyGrid.h"
 #include "LedgerGrid.h"
@@ -368,6 +369,10 @@ void TfrmMatAcc::onColumnLeft(const QModelIndex &current, const QModelIndex &pre
             || Money::fromStored(total) != Money::fromStored(stored))
             rows->setValue(QStringLiteral("TotPrice"), total);
     });
+    // The line is written as one of these columns is left, so the totals follow at once; a new
+    // line nobody has typed in yet stays until something is typed.
+    if (rows->state() != db::Dataset::State::Browse && !m_lines->isUntyped(rows->currentRow()))
+        m_linesGrid->post();
 }
 
 void TfrmMatAcc::rememberTyped()
@@ -548,17 +553,20 @@ void TfrmMatAcc::prepareReport(reports::Report &report)
     const QString logo = school.value(QStringLiteral("SchoolLogo")).toString();
     if (!logo.isEmpty())
         report.setPicture(QStringLiteral("Picture2"), logo);
-    report.setDataset(QStringLiteral("frxDBDatasetAcc"), m_payments->printedRows(&report));
-    report.setDataset(QStringLiteral("frxDBDatasetMat"), m_lines->printedRows(&report));
+    db::Dataset *printedPayments = m_payments->printedRows(&report);
+    report.setDataset(QStringLiteral("frxDBDatasetAcc"), printedPayments);
+    db::Dataset *printedLines = m_lines->printedRows(&report);
+    report.setDataset(QStringLiteral("frxDBDatasetMat"), printedLines);
     report.setDataset(QStringLiteral("frxDBDatasetClinic"), &school);
     report.setMemoText(QStringLiteral("MemoOrderName"), m_orderName);
     report.setMemoText(QStringLiteral("MemoPeriod"),
                        DateEdit::toText(m_shownRange.from) + QStringLiteral(" - ")
                            + DateEdit::toText(m_shownRange.to));
-    report.setMemoText(QStringLiteral("MemoTotEdit"), txtTotEditNew->text());
-    report.setMemoText(QStringLiteral("MemoTotDep"), txtTotDep->text());
-    report.setMemoText(QStringLiteral("MemoTotDel"), txtTotDel->text());
-    report.setMemoText(QStringLiteral("MemoBalance"), txtBalance->text());
+    // The totals of the rows printed: the boxes show the open period beside the closed one
+    // whatever view is listed.
+    PrintedTotals::of(*printedLines, QStringLiteral("TotPrice"), *printedPayments,
+                      QStringLiteral("Wit"))
+        .fillMemos(report);
 }
 
 void TfrmMatAcc::CmdPrintClick()

@@ -1,4 +1,5 @@
 #include "TfrmPatAcc.h"
+#include "PrintedTotals.h"
 #include "TotalBoxes.h"
 
 #include "CopyGrid.h"
@@ -519,8 +520,10 @@ void TfrmPatAcc::prepareReport(reports::Report &report, int templateId)
     FDQueryPatient.setParam(QStringLiteral("PatID"), m_patId);
     FDQueryPatient.open();
     db::Dataset &school = TfrmGlobals::required().FDQuerySchool;
-    report.setDataset(QStringLiteral("frxDBDatasetDep"), m_payments->printedRows(&report));
-    report.setDataset(QStringLiteral("frxDBDatasetEdit"), m_lines->printedRows(&report));
+    db::Dataset *payments = m_payments->printedRows(&report);
+    db::Dataset *lines = m_lines->printedRows(&report);
+    report.setDataset(QStringLiteral("frxDBDatasetDep"), payments);
+    report.setDataset(QStringLiteral("frxDBDatasetEdit"), lines);
     report.setDataset(QStringLiteral("frxDBDatasetPatients"), &FDQueryPatient);
     report.setDataset(QStringLiteral("frxDBDatasetClinic"), &school);
     if (templateId != FormID)
@@ -528,11 +531,10 @@ void TfrmPatAcc::prepareReport(reports::Report &report, int templateId)
     const QString logo = school.value(QStringLiteral("SchoolLogo")).toString();
     if (!logo.isEmpty())
         report.setPicture(QStringLiteral("Picture2"), logo);
-    // The totals print whether or not the clinic has a logo.
-    report.setMemoText(QStringLiteral("MemoTotEdit"), txtTotEditNew->text());
-    report.setMemoText(QStringLiteral("MemoTotDep"), txtTotDep->text());
-    report.setMemoText(QStringLiteral("MemoTotDel"), txtTotDel->text());
-    report.setMemoText(QStringLiteral("MemoBalance"), txtBalance->text());
+    // The totals print whether or not the clinic has a logo, and are those of the rows printed:
+    // the boxes beside the lists show the open period whatever view is listed.
+    PrintedTotals::of(*lines, QStringLiteral("TotalPrice"), *payments, QStringLiteral("Dep"))
+        .fillMemos(report);
 }
 
 void TfrmPatAcc::CmdPrintClick()

@@ -10,6 +10,8 @@
 #include "db/SqlValue.h"
 #include "db/Statement.h"
 
+#include <vector>
+
 namespace {
 
 const QString insertSql = QStringLiteral(
@@ -47,6 +49,23 @@ qlonglong labOf(const QVariant &stored)
     return ok && id > 0 ? id : WorkOrders::DefaultLabID;
 }
 
+// The laboratory's price of one unit, when the order has one: the chart stores the empty text
+// for an item without a price list.
+std::optional<Money> unitPriceOf(const QVariant &stored)
+{
+    if (db::SqlValue::isNull(stored) || stored.toString().trimmed().isEmpty())
+        return std::nullopt;
+    bool ok = false;
+    const Money unit = Money::fromStored(stored, &ok);
+    return ok ? std::optional<Money>(unit) : std::nullopt;
+}
+
+// What the laboratory charges for a count of units at its price.
+Money costOf(Money unit, qint64 count)
+{
+    return (unit * count).roundedToCent();
+}
+
 } // namespace
 
 qlonglong WorkOrders::addForLine(const Line &line)
@@ -77,7 +96,7 @@ qlonglong WorkOrders::addForLine(const Line &line)
                  {QStringLiteral("labName"), labName},
                  {QStringLiteral("DentName"), line.dentName},
                  {QStringLiteral("WrkText"), workText(line)},
-                 {QStringLiteral("LabPrice"), (unit * line.dentCount).roundedToCent().toStored()},
+                 {QStringLiteral("LabPrice"), costOf(unit, line.dentCount).toStored()},
                  {QStringLiteral("GetDate"), dateValue(line.date)},
                  {QStringLiteral("Date"), dateValue(line.date.addDays(days))},
                  {QStringLiteral("name"), line.patName},
@@ -101,14 +120,44 @@ int WorkOrders::deleteOfLine(qlonglong editId)
 
 int WorkOrders::followLine(const Line &line)
 {
-    return m_conn.exec(QStringLiteral("Update Works Set DentName = :DentName, WrkText = :WrkText, "
-                                      "DentCount = :DentCount Where EditID = :EditID "
-                                      "And PatID = :PatID"),
-                       {{QStringLiteral("DentName"), line.dentName},
-                        {QStringLiteral("WrkText"), workText(line)},
-                        {QStringLiteral("DentCount"), line.dentCount},
-                        {QStringLiteral("EditID"), line.editId},
-                        {QStringLiteral("PatID"), line.patId}});
+    // Read before the change: whether an order's cost is the laboratory's price for the line's
+    // count of teeth, or a cost of its own.
+    struct Followed
+    {
+        qlonglong id;
+        std::optional<Money> cost;
+    };
+    std::vector<Followed> followed;
+    {
+        db::Statement query(m_conn, QStringLiteral("Select ID, UnitPrice, LabPrice, DentCount "
+                                                   "From Works Where EditID = :EditID "
+                                                   "And PatID = :PatID"));
+        query.bind({{QStringLiteral("EditID"), line.editId},
+                    {QStringLiteral("PatID"), line.patId}});
+        while (query.next()) {
+            Followed order{db::SqlValue::toInt(query.value(0)), std::nullopt};
+            const std::optional<Money> unit = unitPriceOf(query.value(1));
+            if (unit
+                && Money::fromStored(query.value(2))
+                       == costOf(*unit, db::SqlValue::toInt(query.value(3))))
+                order.cost = costOf(*unit, line.dentCount);
+            followed.push_back(order);
+        }
+    }
+    for (const Followed &order : followed) {
+        db::Params values{{QStringLiteral("DentName"), line.dentName},
+                          {QStringLiteral("WrkText"), workText(line)},
+                          {QStringLiteral("DentCount"), line.dentCount},
+                          {QStringLiteral("ID"), order.id}};
+        QString sql = QStringLiteral("Update Works Set DentName = :DentName, WrkText = :WrkText, "
+                                     "DentCount = :DentCount");
+        if (order.cost) {
+            sql += QStringLiteral(", LabPrice = :LabPrice");
+            values.set(QStringLiteral("LabPrice"), order.cost->toStored());
+        }
+        m_conn.exec(sql + QStringLiteral(" Where ID = :ID"), values);
+    }
+    return int(followed.size());
 }
 
 std::optional<WorkOrders::Order> WorkOrders::read(qlonglong id)

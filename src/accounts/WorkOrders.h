@@ -77,8 +77,9 @@ public:
     qlonglong orderOfLine(qlonglong editId);
     // Deletes the orders of a treatment line; returns how many.
     int deleteOfLine(qlonglong editId);
-    // The orders of an edited treatment line take its teeth, count and work text; their cost,
-    // from the laboratory's price or typed, is kept. Returns how many.
+    // The orders of an edited treatment line take its teeth, count and work text. A cost that
+    // is the laboratory's unit price for the old count follows the new count; a cost typed by
+    // hand, or one without a unit price, is kept. Returns how many.
     int followLine(const Line &line);
 
     // The stored order; nothing when there is no such row. A Null date reads as invalid, a

@@ -1,6 +1,7 @@
 #include "WindowOpeners.h"
 
 #include "TMainForm.h"
+#include "core/ErrorReporter.h"
 #include "core/TfrmGlobals.h"
 #include "TfrmUserPer.h"
 #include "Tfrminfo.h"
@@ -19,6 +20,7 @@
 #include "patients/TfrmPatSearch.h"
 #include "patients/TfrmPatientCard.h"
 #include "patients/TfrmMed.h"
+#include "widgets/TabHost.h"
 
 #include <QPointer>
 
@@ -66,8 +68,13 @@ void WindowOpeners::plugInto(TMainForm &mainForm, TfrmGlobals &globals)
     mainForm.setOpener(Command::ClinicAcc, [] { return new TfrmClinicAcc(nullptr); });
     mainForm.setOpener(Command::Laboratories, [&mainForm] {
         auto *account = new TfrmLabAcc(nullptr);
-        QObject::connect(account, &TfrmLabAcc::labSetupRequested, &mainForm,
-                         [&mainForm] { mainForm.run(Command::LaboratoriesSetup); });
+        // The account's own button opens the set-up beside it, without the gate of the menu's
+        // command.
+        QObject::connect(account, &TfrmLabAcc::labSetupRequested, &mainForm, [&mainForm] {
+            ErrorReporter::guard(&mainForm, [&mainForm] {
+                mainForm.tabHost()->addWindowBeside(new TfrmLabEdit(nullptr));
+            });
+        });
         return account;
     });
     mainForm.setOpener(Command::Distributors, [] { return new TfrmMatAcc(nullptr); });

@@ -47,6 +47,16 @@ void TabHost::setKeepOpen(std::function<bool(const QWidget *)> keep)
 
 void TabHost::addWindow(QWidget *window)
 {
+    add(window, true);
+}
+
+void TabHost::addWindowBeside(QWidget *window)
+{
+    add(window, false);
+}
+
+void TabHost::add(QWidget *window, bool closeOthers)
+{
     if (!window)
         return;
     window->setWindowFlags(Qt::Widget);
@@ -59,7 +69,7 @@ void TabHost::addWindow(QWidget *window)
     });
     setCurrentIndex(index);
 
-    for (int i = count() - 1; i >= 0; --i) {
+    for (int i = closeOthers ? count() - 1 : -1; i >= 0; --i) {
         QWidget *other = widget(i);
         if (other == window || (m_keep && m_keep(other)))
             continue;

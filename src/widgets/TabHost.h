@@ -24,6 +24,8 @@ public:
 
     // Adds the window as the current tab, titled with its window title, and closes the others.
     void addWindow(QWidget *window);
+    // Adds the window as the current tab beside the open ones, closing none.
+    void addWindowBeside(QWidget *window);
 
     QList<QWidget *> windows() const;
     QToolButton *tabListButton() const { return m_tabList; }
@@ -39,6 +41,7 @@ Q_SIGNALS:
 
 private:
     void fillTabList();
+    void add(QWidget *window, bool closeOthers);
 
     std::function<bool(const QWidget *)> m_keep;
     QToolButton *m_tabList = nullptr;

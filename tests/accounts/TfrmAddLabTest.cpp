@@ -177,22 +177,29 @@ TEST_F(TfrmAddLabTest, SaveAfterSaveNew_UpdatesTheNewOrder)
     EXPECT_EQ(db.conn().scalar("Select Count(*) From Works Where PatID=8").toInt(), 2);
 }
 
-TEST_F(TfrmAddLabTest, BoxesThatAreNotNumbers_StopTheSaveWithAMessage)
+TEST_F(TfrmAddLabTest, BoxesThatAreNotNumbers_StopTheSaveWithAMessageNamingTheBox)
 {
-    const std::pair<QLineEdit *TfrmAddLab::*, const char *> boxes[] = {
-        {&TfrmAddLab::TxtDentCount, ""},
-        {&TfrmAddLab::TxtDentCount, "two"},
-        {&TfrmAddLab::txtLabprice, ""},
-        {&TfrmAddLab::txtUnitPrice, "4o"},
+    const struct
+    {
+        QLineEdit *TfrmAddLab::*box;
+        const char *typed;
+        const char *message;
+    } cases[] = {
+        {&TfrmAddLab::TxtDentCount, "", "Count: '' is not a whole number."},
+        {&TfrmAddLab::TxtDentCount, "two", "Count: 'two' is not a whole number."},
+        {&TfrmAddLab::txtLabprice, "", "Cost: '' is not a number."},
+        {&TfrmAddLab::txtUnitPrice, "4o", "Unit Price: '4o' is not a number."},
+        {&TfrmAddLab::txtEditID, "x1", "Treatment Line: 'x1' is not a whole number."},
     };
-    for (const auto &[box, typed] : boxes) {
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.message);
         auto editor = openOn(57);
-        (editor.get()->*box)->setText(QString::fromLatin1(typed));
+        (editor.get()->*c.box)->setText(QString::fromLatin1(c.typed));
         editor->txtNote->setText(QStringLiteral("changed"));
         prompts.messages.clear();
-        EXPECT_FALSE(editor->SaveRecord()) << typed;
-        EXPECT_EQ(prompts.messages.size(), 1) << typed;
-        EXPECT_EQ(works("Note", 57).toString(), QStringLiteral("shade A2")) << typed;
+        EXPECT_FALSE(editor->SaveRecord());
+        EXPECT_EQ(prompts.messages, QStringList{QString::fromLatin1(c.message)});
+        EXPECT_EQ(works("Note", 57).toString(), QStringLiteral("shade A2"));
     }
 }
 

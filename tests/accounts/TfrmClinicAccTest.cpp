@@ -91,6 +91,35 @@ TEST_F(TfrmClinicAccTest, NewRow_TakesTheCalendarDayAndIsStoredOnceAsAClinicEntr
     EXPECT_EQ(column("DrID", id).toInt(), adminId);
 }
 
+// Rows another desk stored meanwhile are listed once "Dr." changes; the doctor filters nothing
+// out, and a row being typed keeps its typing.
+TEST_F(TfrmClinicAccTest, DoctorChange_ReloadsTheJournalKeepingTheRowBeingTyped)
+{
+    TfrmClinicAcc w;
+    w.MonthCalendar1->setSelectedDate(QDate(2024, 3, 5));
+    w.MonthCalendar1Click(QDate(2024, 3, 5));
+    const qlonglong first = ledgerRow(0, 0, "2024-03-05", 0, 0, "Dr Adel", false, 30);
+    w.CmbPlan->setEditText(QStringLiteral("Dr Sara"));
+    EXPECT_EQ(ids(*w.FDMemTableAcc()), QList<qlonglong>({clinic, other, first}));
+
+    const qlonglong second = ledgerRow(0, 0, "2024-03-05", 0, 0, "Dr Adel", false, 40);
+    ASSERT_TRUE(w.journalGrid()->appendRow());
+    db::Dataset *rows = w.FDMemTableAcc();
+    rows->setValue(QStringLiteral("AccName"), QStringLiteral("Rent"));
+    rows->setValue(QStringLiteral("Wit"), 75);
+    w.CmbPlan->setEditText(QStringLiteral("Dr Adel"));
+    EXPECT_EQ(rows->value(QStringLiteral("Wit")).toDouble(), 75.0);
+    EXPECT_EQ(rows->value(QStringLiteral("AccName")).toString(), QStringLiteral("Rent"));
+
+    ASSERT_TRUE(w.journalGrid()->post());
+    QCoreApplication::processEvents();
+    const qlonglong typed = db.conn().scalar("Select max(ID) From Accounts Where AccName='Rent'")
+                                .toLongLong();
+    ASSERT_GT(typed, 0);
+    EXPECT_EQ(ids(*rows), QList<qlonglong>({clinic, other, first, second, typed}));
+    EXPECT_EQ(prompts.messages, QStringList());
+}
+
 TEST_F(TfrmClinicAccTest, EditingALaboratoryPayment_KeepsItTheLaboratorysAndItsPeriod)
 {
     TfrmClinicAcc w;

@@ -156,6 +156,38 @@ TEST_F(TfrmLabAccTest, TypedRows_AreStoredForTheLaboratoryShown)
     EXPECT_EQ(w.txtTotEditNew->text(), QStringLiteral("300"));
 }
 
+// The chart leaves the unit price of an order without a price list empty; ticking "Send" in
+// the works grid writes the tick and leaves the rest of the order as it was.
+TEST_F(TfrmLabAccTest, SendTicked_KeepsAnEmptyUnitPriceEmpty)
+{
+    auto &c = db.conn();
+    c.exec("Insert Into Works (LabID, Date, LabPrice, Name, WrkText, UnitPrice, EditID, Note) "
+           "Values (4, '2024-05-03', 0, 'Ann Smith', 'Inlay', '', 77, 'shade A1')");
+    const qlonglong order = c.lastInsertId();
+    TfrmLabAcc w;
+    show(w, 4, QDate(2024, 5, 1), QDate(2024, 5, 31));
+    db::Dataset *works = w.FDMemTableEdit();
+    ASSERT_TRUE(works->moveTo(works->find("ID", order)));
+
+    w.show();
+    QTableView *view = w.worksGrid()->view();
+    view->setCurrentIndex(
+        view->model()->index(works->currentRow(), w.worksGrid()->columnOf("Don")));
+    QTest::keyClick(view, Qt::Key_Space);
+    ASSERT_EQ(works->value("Don").toInt(), 1);
+    ASSERT_TRUE(w.worksGrid()->post());
+
+    const auto stored = [&](const char *name) {
+        return c.scalar(QStringLiteral("Select %1 From Works Where ID=:ID").arg(name),
+                        {{"ID", order}});
+    };
+    EXPECT_EQ(stored("Don").toInt(), 1);
+    EXPECT_EQ(stored("UnitPrice"), QVariant(QString()));
+    EXPECT_EQ(stored("EditID").toInt(), 77);
+    EXPECT_EQ(stored("Note").toString(), QStringLiteral("shade A1"));
+    EXPECT_FALSE(w.works()->hasUnsaved());
+}
+
 TEST_F(TfrmLabAccTest, OldPayment_ShowsItsStoredPostedAndAnEditKeepsIt)
 {
     TfrmLabAcc w;

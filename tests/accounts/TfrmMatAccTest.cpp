@@ -105,8 +105,8 @@ TEST_F(TfrmMatAccTest, TypedLine_LooksUpTheCodeTotalsAndIsWrittenThrough)
     EXPECT_EQ(lines->value("unit").toString(), QStringLiteral("box"));
     EXPECT_EQ(lines->value("totIn").toDouble(), 1.0);
 
-    // Leaving "Unit Price" works out the total (the discount stays out of it); leaving the
-    // line writes it, not each cell on the way.
+    // Leaving "Unit Price" works out the total (the discount stays out of it) and writes the
+    // line, and the boxes follow at once, before the line is left.
     focus(w, "totIn");
     lines->setValue("totIn", 3);
     lines->setValue("UnitPrice", 2.5);
@@ -114,13 +114,12 @@ TEST_F(TfrmMatAccTest, TypedLine_LooksUpTheCodeTotalsAndIsWrittenThrough)
     focus(w, "UnitPrice");
     focus(w, "TotPrice");
     EXPECT_DOUBLE_EQ(lines->value("TotPrice").toDouble(), 7.5);
-    EXPECT_LT(lines->value("id").toLongLong(), 1);
-    ASSERT_TRUE(w.linesGrid()->post());
     const qlonglong id = lines->value("id").toLongLong();
     ASSERT_GT(id, 0);
     EXPECT_DOUBLE_EQ(
         db.conn().scalar("Select TotPrice From Mat Where id=:ID", {{"ID", id}}).toDouble(), 7.5);
     EXPECT_EQ(w.txtTotEditNew->text(), QStringLiteral("57.5"));
+    EXPECT_EQ(db.conn().scalar("Select Count(*) From Mat").toInt(), 5);
 
     // A unit price of a fraction of a cent keeps its decimals; only the total is rounded.
     focus(w, "totIn");
@@ -151,6 +150,16 @@ TEST_F(TfrmMatAccTest, TypedLine_LooksUpTheCodeTotalsAndIsWrittenThrough)
     ASSERT_TRUE(w.linesGrid()->appendRow());
     lines->setValue("MatName", "Algin");
     EXPECT_TRUE(db::SqlValue::isNull(lines->value("UnitPrice")));
+
+    // A new line nobody has typed in stays while the keyboard moves across it.
+    lines->cancel();
+    ASSERT_TRUE(w.linesGrid()->appendRow());
+    const int shown = lines->rowCount();
+    focus(w, "totIn");
+    focus(w, "UnitPrice");
+    focus(w, "Del");
+    EXPECT_EQ(lines->rowCount(), shown);
+    EXPECT_LT(lines->value("id").toLongLong(), 1);
 }
 
 // A total typed by hand over the worked-out one is money: kept to the cent, rounded once from

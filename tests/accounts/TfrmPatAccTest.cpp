@@ -343,7 +343,8 @@ TEST_F(TfrmPatAccTest, Print_FillsTheTotalMemosWithoutALogoAndTheLabelCarriesABa
         texts << pages.pageTexts(i);
     EXPECT_THAT(texts, Contains(QStringLiteral("Smile Clinic")));
     EXPECT_THAT(texts, Contains(QStringLiteral("Ann Smith")));
-    for (const char *total : {"83.3", "48.8", "1.5", "33"})
+    // The totals of the rows printed: the full view lists every line and payment.
+    for (const char *total : {"533.3", "148.8", "11.5", "373"})
         EXPECT_THAT(texts, Contains(QString::fromLatin1(total)));
     EXPECT_THAT(texts, Contains(QStringLiteral("20.2")));    // a payment row, no float noise
     EXPECT_THAT(texts, Contains(QStringLiteral("33.3")));    // a treatment line

@@ -154,4 +154,32 @@ TEST_F(WorkOrdersTest, LineOrders_FoundAndDeletedByTheirLine)
     EXPECT_EQ(orders.orderOfLine(502), kept);
 }
 
+// An order follows the count of its line: a cost that came from the laboratory's unit price
+// is worked out again; a cost typed by hand, or one without a unit price, stays as it was.
+TEST_F(WorkOrdersTest, FollowLine_CostFollowsTheUnitPriceUnlessTypedByHand)
+{
+    const struct
+    {
+        const char *name;
+        QVariant unitPrice;
+        double cost; // for the 2 teeth of the line
+        double expected; // once the line has 3
+    } cases[] = {{"FromPriceList", 150.0, 300, 450},
+                 {"TypedByHand", 150.0, 280, 280},
+                 {"NoPriceList", QString(""), 0, 0},
+                 {"NoPriceListTypedCost", QString(""), 90, 90}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        db.conn().exec("Delete From Works");
+        const qlonglong id = orders.addForLine(crownLine(2));
+        db.conn().exec("Update Works Set UnitPrice=:U, LabPrice=:C",
+                       {{"U", c.unitPrice}, {"C", c.cost}});
+
+        EXPECT_EQ(orders.followLine(crownLine(3)), 1);
+        EXPECT_EQ(column("DentCount", id).toInt(), 3);
+        EXPECT_DOUBLE_EQ(column("LabPrice", id).toDouble(), c.expected);
+        EXPECT_EQ(column("UnitPrice", id), c.unitPrice);
+    }
+}
+
 } // namespace

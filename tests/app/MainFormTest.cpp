@@ -403,16 +403,29 @@ TEST_F(MainFormTest, PatientSearch_DoubleClickOpensThePatientOnANewCardThroughTh
     delete form.patientCard();
 }
 
-TEST_F(MainFormTest, LaboratoryAccount_SetupButtonOpensTheLaboratoriesSetupTab)
+// The laboratory account's "Labrotary Setup" opens the set-up beside the account, whatever the
+// rights to the set-up window are.
+TEST_F(MainFormTest, LaboratoryAccount_SetupButtonOpensTheLaboratoriesSetupBesideIt)
 {
     WindowOpeners::plugInto(form, session.globals);
     firstShow(true);
+    session.db.conn().exec(QStringLiteral("Update TblUser Set CanView = 0 Where FormID = 4003"));
+    session.globals.FDQueryUser.refresh();
     form.run(Command::Laboratories);
-    auto *account = qobject_cast<TfrmLabAcc *>(form.tabHost()->currentWidget());
+    QPointer<TfrmLabAcc> account = qobject_cast<TfrmLabAcc *>(form.tabHost()->currentWidget());
     ASSERT_TRUE(account);
 
     account->findChild<QPushButton *>(QStringLiteral("CmdLabSetup"))->click();
+    processDeferredDeletes();
     EXPECT_TRUE(qobject_cast<TfrmLabEdit *>(form.tabHost()->currentWidget()));
+    ASSERT_TRUE(account);
+    EXPECT_GE(form.tabHost()->indexOf(account), 0);
+    EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join(u'\n').toStdString();
+
+    // From the menu, the set-up still goes through the gate.
+    form.run(Command::LaboratoriesSetup);
+    ASSERT_FALSE(prompts.messages.isEmpty());
+    EXPECT_EQ(prompts.messages.last(), QStringLiteral("No Permission To view This Form "));
     delete form.patientCard();
 }
 
