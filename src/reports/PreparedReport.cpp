@@ -17,8 +17,8 @@ namespace {
 
 constexpr quint32 kMagic = 0x434c5250; // "CLRP"
 // Version 1 stored a right-to-left flag where version 2 stores the text direction; version 2
-// also stores the values that read in their own direction.
-constexpr quint16 kVersion = 2;
+// also stores the values that read in their own direction, version 3 the outline.
+constexpr quint16 kVersion = 3;
 
 QPageSize pageSizeOf(const PreparedPage &page)
 {
@@ -213,6 +213,9 @@ QByteArray PreparedReport::toBytes() const
         for (const ReportObject &o : page.objects)
             writeObject(out, o);
     }
+    out << quint32(outline.size());
+    for (const OutlineEntry &e : outline)
+        out << e.caption << qint32(e.page) << e.top << qint32(e.level);
     return bytes;
 }
 
@@ -237,9 +240,27 @@ bool PreparedReport::fromBytes(const QByteArray &bytes)
         }
         loaded.push_back(std::move(page));
     }
+    std::vector<OutlineEntry> entries;
+    if (version >= 3) {
+        quint32 outlined = 0;
+        in >> outlined;
+        for (quint32 i = 0; i < outlined && in.status() == QDataStream::Ok; ++i) {
+            OutlineEntry e;
+            qint32 page = 0, level = 0;
+            in >> e.caption >> page >> e.top >> level;
+            if (page < 0 || page >= int(loaded.size()) || level < 0) {
+                in.setStatus(QDataStream::ReadCorruptData);
+                break;
+            }
+            e.page = page;
+            e.level = level;
+            entries.push_back(std::move(e));
+        }
+    }
     if (in.status() != QDataStream::Ok)
         return false;
     pages = std::move(loaded);
+    outline = std::move(entries);
     return true;
 }
 

@@ -20,6 +20,16 @@ struct PageHit
     bool isValid() const { return page >= 0; }
 };
 
+// A group of the report as the outline lists it: where its header printed, and how deep it
+// lies among the groups (0 for the outermost).
+struct OutlineEntry
+{
+    QString caption;
+    int page = 0;
+    double top = 0; // mm from the page's top
+    int level = 0;
+};
+
 struct PreparedPage
 {
     QSizeF size; // mm
@@ -32,6 +42,7 @@ class PreparedReport
 {
 public:
     std::vector<PreparedPage> pages;
+    std::vector<OutlineEntry> outline; // in printing order
 
     int pageCount() const { return int(pages.size()); }
     bool isEmpty() const { return pages.empty(); }
