@@ -1,5 +1,6 @@
 #include "PreparedReport.h"
 
+#include "PdfTextLayer.h"
 #include "ReportRenderer.h"
 
 #include <QDataStream>
@@ -82,7 +83,8 @@ void readObject(QDataStream &in, quint16 version, ReportObject &o)
 
 } // namespace
 
-void PreparedReport::paintPage(QPainter &painter, int index, const QRectF &target) const
+void PreparedReport::paintPage(QPainter &painter, int index, const QRectF &target,
+                               PdfTextLayer *textLayer) const
 {
     if (index < 0 || index >= pageCount())
         return;
@@ -94,7 +96,7 @@ void PreparedReport::paintPage(QPainter &painter, int index, const QRectF &targe
     painter.translate(target.topLeft());
     painter.scale(target.width() / page.size.width(), target.height() / page.size.height());
     for (const ReportObject &o : page.objects)
-        ReportRenderer::paintObject(painter, o);
+        ReportRenderer::paintObject(painter, o, textLayer);
     painter.restore();
 }
 
@@ -152,6 +154,7 @@ bool PreparedReport::exportPdf(const QString &path, QString *error) const
             *error = QStringLiteral("The report has no pages.");
         return false;
     }
+    PdfTextLayer textLayer;
     QPdfWriter writer(path);
     writer.setResolution(1200);
     writer.setCreator(QStringLiteral("Dental Clinic"));
@@ -170,14 +173,15 @@ bool PreparedReport::exportPdf(const QString &path, QString *error) const
         }
         const QSizeF mm = pages[size_t(i)].size;
         const double dotsPerMm = writer.resolution() / 25.4;
-        paintPage(painter, i, QRectF(0, 0, mm.width() * dotsPerMm, mm.height() * dotsPerMm));
+        paintPage(painter, i, QRectF(0, 0, mm.width() * dotsPerMm, mm.height() * dotsPerMm),
+                  &textLayer);
     }
     if (!painter.end()) {
         if (error)
             *error = QStringLiteral("The file %1 cannot be written.").arg(path);
         return false;
     }
-    return true;
+    return textLayer.restoreLetters(path, error);
 }
 
 bool PreparedReport::print(QPrinter &printer, int fromPage, int toPage) const

@@ -12,6 +12,8 @@ class QPrinter;
 
 namespace reports {
 
+class PdfTextLayer;
+
 // A found object: page and object index; page -1 when nothing was found.
 struct PageHit
 {
@@ -48,7 +50,8 @@ public:
     bool isEmpty() const { return pages.empty(); }
 
     // Paints the page scaled into target (device units of the painter).
-    void paintPage(QPainter &painter, int index, const QRectF &target) const;
+    void paintPage(QPainter &painter, int index, const QRectF &target,
+                   PdfTextLayer *textLayer = nullptr) const;
     QImage renderPage(int index, double dpi) const;
 
     // The texts of a page's text and barcode objects, in drawing order.
@@ -59,6 +62,7 @@ public:
     // without regard to case.
     Hit find(const QString &text, Hit after = {}) const;
 
+    // The file's text reads as the letters printed, Arabic ligatures included.
     bool exportPdf(const QString &path, QString *error = nullptr) const;
     // Prints every page, or the pages from..to (1-based) when given.
     bool print(QPrinter &printer, int fromPage = 0, int toPage = 0) const;

@@ -341,7 +341,8 @@ bool ReportPreview::quickExport()
         prompts.message(this, error, windowTitle(), Prompts::Icon::Warning);
         return false;
     }
-    prompts.message(this, tr("The report was exported to %1.").arg(QDir::toNativeSeparators(path)),
+    prompts.message(this,
+                    tr("The report was exported to %1.").arg(QDir::toNativeSeparators(path)),
                     windowTitle());
     return true;
 }
