@@ -7,7 +7,6 @@
 
 #include "core/ErrorReporter.h"
 #include "core/TfrmGlobals.h"
-#include "db/DbError.h"
 #include "db/ReadAside.h"
 #include "db/SqlValue.h"
 #include "db/WriteNotices.h"
@@ -372,9 +371,9 @@ QString TfrmDayAcc::templatePath()
 void TfrmDayAcc::prepareReport(reports::Report &report)
 {
     CopyGrid::notePrint({m_payments->ledgerGrid()}, this);
-    QString error;
-    if (!report.loadFromFile(templatePath(), &error))
-        throw db::DbError(error);
+    // A missing template previews empty and designs from nothing; a damaged one is not
+    // shown, and the report says why.
+    report.loadFromFile(templatePath());
     db::Dataset &school = TfrmGlobals::required().FDQuerySchool;
     report.setDataset(QStringLiteral("frxDBDatasetDep"),
                       m_payments->ledgerGrid()->printedRows(&report));

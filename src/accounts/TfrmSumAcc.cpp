@@ -4,7 +4,6 @@
 
 #include "core/ErrorReporter.h"
 #include "core/TfrmGlobals.h"
-#include "db/DbError.h"
 #include "reports/Report.h"
 #include "widgets/DateEdit.h"
 #include "widgets/DbGrid.h"
@@ -159,9 +158,9 @@ QString TfrmSumAcc::templatePath(const QString &fileName)
 
 void TfrmSumAcc::prepareReport(reports::Report &report, const QString &fileName)
 {
-    QString error;
-    if (!report.loadFromFile(templatePath(fileName), &error))
-        throw db::DbError(error);
+    // A missing template previews empty and designs from nothing; a damaged one is not
+    // shown, and the report says why.
+    report.loadFromFile(templatePath(fileName));
     report.setDataset(QStringLiteral("frxDBDatasetDep"), &FDQueryDep);
     report.setDataset(QStringLiteral("frxDBDatasetEdit"), &FDQueryEdit);
     report.setDataset(QStringLiteral("frxDBDatasetClinic"), &TfrmGlobals::required().FDQuerySchool);

@@ -5,7 +5,6 @@
 #include "core/ErrorReporter.h"
 #include "core/LoginContext.h"
 #include "core/TfrmGlobals.h"
-#include "db/DbError.h"
 #include "db/KeyParts.h"
 #include "reports/Report.h"
 #include "widgets/DbGrid.h"
@@ -86,9 +85,9 @@ QString TfrmSumPat::templatePath()
 
 void TfrmSumPat::prepareReport(reports::Report &report)
 {
-    QString error;
-    if (!report.loadFromFile(templatePath(), &error))
-        throw db::DbError(error);
+    // A missing template previews empty and designs from nothing; a damaged one is not
+    // shown, and the report says why.
+    report.loadFromFile(templatePath());
     db::Dataset &school = TfrmGlobals::required().FDQuerySchool;
     report.setDataset(QStringLiteral("frxDBDatasetDep"), &FDQueryBal);
     report.setDataset(QStringLiteral("frxDBDatasetClinic"), &school);

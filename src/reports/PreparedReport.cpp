@@ -1,5 +1,6 @@
 #include "PreparedReport.h"
 
+#include "PdfTextLayer.h"
 #include "ReportRenderer.h"
 
 #include <QDataStream>
@@ -17,8 +18,8 @@ namespace {
 
 constexpr quint32 kMagic = 0x434c5250; // "CLRP"
 // Version 1 stored a right-to-left flag where version 2 stores the text direction; version 2
-// also stores the values that read in their own direction.
-constexpr quint16 kVersion = 2;
+// also stores the values that read in their own direction, version 3 the outline.
+constexpr quint16 kVersion = 3;
 
 QPageSize pageSizeOf(const PreparedPage &page)
 {
@@ -82,7 +83,8 @@ void readObject(QDataStream &in, quint16 version, ReportObject &o)
 
 } // namespace
 
-void PreparedReport::paintPage(QPainter &painter, int index, const QRectF &target) const
+void PreparedReport::paintPage(QPainter &painter, int index, const QRectF &target,
+                               PdfTextLayer *textLayer) const
 {
     if (index < 0 || index >= pageCount())
         return;
@@ -94,7 +96,7 @@ void PreparedReport::paintPage(QPainter &painter, int index, const QRectF &targe
     painter.translate(target.topLeft());
     painter.scale(target.width() / page.size.width(), target.height() / page.size.height());
     for (const ReportObject &o : page.objects)
-        ReportRenderer::paintObject(painter, o);
+        ReportRenderer::paintObject(painter, o, textLayer);
     painter.restore();
 }
 
@@ -152,6 +154,7 @@ bool PreparedReport::exportPdf(const QString &path, QString *error) const
             *error = QStringLiteral("The report has no pages.");
         return false;
     }
+    PdfTextLayer textLayer;
     QPdfWriter writer(path);
     writer.setResolution(1200);
     writer.setCreator(QStringLiteral("Dental Clinic"));
@@ -170,14 +173,15 @@ bool PreparedReport::exportPdf(const QString &path, QString *error) const
         }
         const QSizeF mm = pages[size_t(i)].size;
         const double dotsPerMm = writer.resolution() / 25.4;
-        paintPage(painter, i, QRectF(0, 0, mm.width() * dotsPerMm, mm.height() * dotsPerMm));
+        paintPage(painter, i, QRectF(0, 0, mm.width() * dotsPerMm, mm.height() * dotsPerMm),
+                  &textLayer);
     }
     if (!painter.end()) {
         if (error)
             *error = QStringLiteral("The file %1 cannot be written.").arg(path);
         return false;
     }
-    return true;
+    return textLayer.restoreLetters(path, error);
 }
 
 bool PreparedReport::print(QPrinter &printer, int fromPage, int toPage) const
@@ -213,6 +217,9 @@ QByteArray PreparedReport::toBytes() const
         for (const ReportObject &o : page.objects)
             writeObject(out, o);
     }
+    out << quint32(outline.size());
+    for (const OutlineEntry &e : outline)
+        out << e.caption << qint32(e.page) << e.top << qint32(e.level);
     return bytes;
 }
 
@@ -237,9 +244,27 @@ bool PreparedReport::fromBytes(const QByteArray &bytes)
         }
         loaded.push_back(std::move(page));
     }
+    std::vector<OutlineEntry> entries;
+    if (version >= 3) {
+        quint32 outlined = 0;
+        in >> outlined;
+        for (quint32 i = 0; i < outlined && in.status() == QDataStream::Ok; ++i) {
+            OutlineEntry e;
+            qint32 page = 0, level = 0;
+            in >> e.caption >> page >> e.top >> level;
+            if (page < 0 || page >= int(loaded.size()) || level < 0) {
+                in.setStatus(QDataStream::ReadCorruptData);
+                break;
+            }
+            e.page = page;
+            e.level = level;
+            entries.push_back(std::move(e));
+        }
+    }
     if (in.status() != QDataStream::Ok)
         return false;
     pages = std::move(loaded);
+    outline = std::move(entries);
     return true;
 }
 

@@ -12,12 +12,24 @@ class QPrinter;
 
 namespace reports {
 
+class PdfTextLayer;
+
 // A found object: page and object index; page -1 when nothing was found.
 struct PageHit
 {
     int page = -1;
     int object = -1;
     bool isValid() const { return page >= 0; }
+};
+
+// A group of the report as the outline lists it: where its header printed, and how deep it
+// lies among the groups (0 for the outermost).
+struct OutlineEntry
+{
+    QString caption;
+    int page = 0;
+    double top = 0; // mm from the page's top
+    int level = 0;
 };
 
 struct PreparedPage
@@ -32,12 +44,14 @@ class PreparedReport
 {
 public:
     std::vector<PreparedPage> pages;
+    std::vector<OutlineEntry> outline; // in printing order
 
     int pageCount() const { return int(pages.size()); }
     bool isEmpty() const { return pages.empty(); }
 
     // Paints the page scaled into target (device units of the painter).
-    void paintPage(QPainter &painter, int index, const QRectF &target) const;
+    void paintPage(QPainter &painter, int index, const QRectF &target,
+                   PdfTextLayer *textLayer = nullptr) const;
     QImage renderPage(int index, double dpi) const;
 
     // The texts of a page's text and barcode objects, in drawing order.
@@ -48,6 +62,7 @@ public:
     // without regard to case.
     Hit find(const QString &text, Hit after = {}) const;
 
+    // The file's text reads as the letters printed, Arabic ligatures included.
     bool exportPdf(const QString &path, QString *error = nullptr) const;
     // Prints every page, or the pages from..to (1-based) when given.
     bool print(QPrinter &printer, int fromPage = 0, int toPage = 0) const;

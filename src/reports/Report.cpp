@@ -4,10 +4,12 @@
 #include "ReportEngine.h"
 #include "ReportPreview.h"
 #include "db/Dataset.h"
+#include "widgets/Prompts.h"
 
 #include <QFileInfo>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QWidget>
 
 namespace reports {
 
@@ -17,9 +19,15 @@ bool Report::loadFromFile(const QString &path, QString *error)
 {
     clear();
     m_fileName = path;
-    if (!QFileInfo::exists(path))
+    if (!QFileInfo::exists(path)) {
+        m_missing = true;
         return false;
-    return m_template.loadFromFile(path, error);
+    }
+    if (m_template.loadFromFile(path, &m_loadError))
+        return true;
+    if (error)
+        *error = m_loadError;
+    return false;
 }
 
 bool Report::saveToFile(const QString &path, QString *error)
@@ -27,6 +35,8 @@ bool Report::saveToFile(const QString &path, QString *error)
     if (!m_template.saveToFile(path, error))
         return false;
     m_fileName = path;
+    m_missing = false;
+    m_loadError.clear();
     return true;
 }
 
@@ -34,6 +44,18 @@ void Report::clear()
 {
     m_template.clear();
     m_asInFile.clear();
+    m_missing = false;
+    m_loadError.clear();
+}
+
+bool Report::refusedAsDamaged(QWidget *parent) const
+{
+    if (m_loadError.isEmpty())
+        return false;
+    Prompts::instance().message(parent, m_loadError,
+                                parent ? parent->window()->windowTitle() : QString(),
+                                Prompts::Icon::Warning);
+    return true;
 }
 
 void Report::noteFill(const ReportObject &object)
@@ -96,12 +118,16 @@ PreparedReport Report::prepare() const
 
 void Report::preview(QWidget *parent)
 {
-    ReportPreview window(prepare(), parent);
+    if (refusedAsDamaged(parent))
+        return;
+    ReportPreview window(*this, parent);
     window.exec();
 }
 
 bool Report::print(QWidget *parent)
 {
+    if (refusedAsDamaged(parent))
+        return false;
     const PreparedReport prepared = prepare();
     QPrinter printer(QPrinter::HighResolution);
     QPrintDialog dialog(&printer, parent);
@@ -122,12 +148,17 @@ void Report::prepareDesigner(ReportDesigner &designer) const
     designer.setFilledObjects(m_asInFile);
 }
 
-void Report::design(QWidget *parent)
+bool Report::design(QWidget *parent)
 {
+    if (refusedAsDamaged(parent))
+        return false;
     ReportDesigner designer(parent);
     prepareDesigner(designer);
     designer.exec();
     m_template = designer.reportTemplate();
+    if (m_missing && !m_fileName.isEmpty())
+        m_missing = !QFileInfo::exists(m_fileName);
+    return true;
 }
 
 bool Report::exportPdf(const QString &path, QString *error) const

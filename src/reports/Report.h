@@ -39,6 +39,12 @@ public:
     bool saveToFile(const QString &path, QString *error = nullptr);
     void clear();
     QString fileName() const { return m_fileName; }
+    // The template file was not there at the last load: the preview says so and the designer
+    // starts empty, so that saving there makes it.
+    bool templateMissing() const { return m_missing; }
+    // Why the template file could not be read at the last load; empty when it was read or
+    // was missing.
+    QString loadError() const { return m_loadError; }
 
     ReportTemplate &reportTemplate() { return m_template; }
     const ReportTemplate &reportTemplate() const { return m_template; }
@@ -46,6 +52,8 @@ public:
     {
         m_template = reportTemplate;
         m_asInFile.clear();
+        m_missing = false;
+        m_loadError.clear();
     }
 
     void setDataset(const QString &name, db::Dataset *dataset);
@@ -61,13 +69,16 @@ public:
     // The pages as the datasets stand now.
     PreparedReport prepare() const;
 
-    // Modal preview of the prepared pages.
+    // Modal preview of the prepared pages. A template that could not be read is not
+    // previewed: the user is told why instead.
     void preview(QWidget *parent = nullptr);
-    // The print dialog (default printer preselected), then printing. False when cancelled.
+    // The print dialog (default printer preselected), then printing. False when cancelled or
+    // when the template could not be read (the user is told why).
     bool print(QWidget *parent = nullptr);
     // Modal designer on the template; saving there writes the template file, with the filled
-    // pictures and memo texts as the file had them.
-    void design(QWidget *parent = nullptr);
+    // pictures and memo texts as the file had them. A template that could not be read is not
+    // opened, so that no save replaces it: the user is told why. False then.
+    bool design(QWidget *parent = nullptr);
     // Gives the designer the template, its file, the datasets and what was filled.
     void prepareDesigner(ReportDesigner &designer) const;
     bool exportPdf(const QString &path, QString *error = nullptr) const;
@@ -75,9 +86,13 @@ public:
 private:
     // Keeps the object as loaded before its first fill.
     void noteFill(const ReportObject &object);
+    // Tells the user why the template could not be read; false when it could.
+    bool refusedAsDamaged(QWidget *parent) const;
 
     ReportTemplate m_template;
     QString m_fileName;
+    bool m_missing = false;
+    QString m_loadError;
     std::vector<ReportObject> m_asInFile;
     QHash<QString, QPointer<db::Dataset>> m_datasets;
 };

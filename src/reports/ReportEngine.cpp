@@ -89,6 +89,7 @@ PreparedReport ReportEngine::run()
 void ReportEngine::runPass()
 {
     m_result.pages.clear();
+    m_result.outline.clear();
     m_rows.clear();
     for (auto it = m_datasets.cbegin(); it != m_datasets.cend(); ++it) {
         const int current = it.value()->currentRow();
@@ -217,6 +218,8 @@ void ReportEngine::printBand(const ReportBand &band, const QString &datasetKey, 
         objects = resolve(band, &height); // page numbers may have changed
     }
     PreparedPage &page = m_result.pages.back();
+    m_bandTop = m_y;
+    m_bandFirstObject = page.objects.size();
     for (ReportObject &o : objects) {
         o.rect.translate(m_template.page.leftMargin, m_y);
         page.objects.push_back(std::move(o));
@@ -317,6 +320,7 @@ void ReportEngine::printSection(const Section &section)
             while (last + 1 < rows && sameGroup(l, r, last + 1))
                 ++last;
             printGroupBand(section.groupHeaders[size_t(l)], r, last, r);
+            noteGroup(keys[size_t(l)][size_t(r)], l);
         }
 
         m_rows[key] = r;
@@ -343,6 +347,23 @@ void ReportEngine::printSection(const Section &section)
         if (footerOf(l) >= 0)
             printGroupBand(footerOf(l), groupStart[size_t(l)], rows - 1, rows - 1);
     }
+}
+
+void ReportEngine::noteGroup(const QString &key, int level)
+{
+    const PreparedPage &page = m_result.pages.back();
+    QString caption = key.trimmed();
+    if (caption.isEmpty()) {
+        // A header grouped on nothing is named by what it prints.
+        QStringList texts;
+        for (size_t i = m_bandFirstObject; i < page.objects.size(); ++i) {
+            const ReportObject &o = page.objects[i];
+            if (o.kind == ObjectKind::Text && !o.text.trimmed().isEmpty())
+                texts << o.text.simplified();
+        }
+        caption = texts.join(QLatin1Char(' '));
+    }
+    m_result.outline.push_back({caption, m_result.pageCount() - 1, m_bandTop, level});
 }
 
 QVariant ReportEngine::fieldValue(const QString &datasetName, const QString &field) const

@@ -52,6 +52,8 @@ private:
     // Records the row as printed on the page when a dataset is given.
     void printBand(const ReportBand &band, const QString &datasetKey = {}, int row = -1);
     void printSection(const Section &section);
+    // The outline's entry for the group header band printed last.
+    void noteGroup(const QString &key, int level);
     db::Dataset *dataset(const QString &name) const;
     const ReportExpression &expression(const QString &text);
     double bodyBottom() const;
@@ -70,6 +72,9 @@ private:
     QHash<QString, std::vector<int>> m_pageRows;  // rows printed on the current page
     PreparedReport m_result;
     double m_y = 0;
+    // Where the band printed last stands: its top and its first object on the last page.
+    double m_bandTop = 0;
+    size_t m_bandFirstObject = 0;
     bool m_pageHasBody = false;
     bool m_inFooter = false;
     int m_line = 0;

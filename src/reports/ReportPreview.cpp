@@ -1,5 +1,6 @@
 #include "ReportPreview.h"
 
+#include "Report.h"
 #include "ReportPageView.h"
 #include "widgets/Prompts.h"
 
@@ -11,19 +12,36 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
+#include <QSplitter>
 #include <QToolBar>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace reports {
 
 namespace {
 const char *const kPreparedFilter = "Prepared reports (*.rpp)";
+constexpr int kPageRole = Qt::UserRole;
+constexpr int kTopRole = Qt::UserRole + 1;
+}
+
+ReportPreview::ReportPreview(Report &report, QWidget *parent)
+    : QDialog(parent), m_source(&report), m_report(report.prepare()),
+      m_printer(std::make_unique<QPrinter>(QPrinter::HighResolution))
+{
+    build();
 }
 
 ReportPreview::ReportPreview(const PreparedReport &report, QWidget *parent)
     : QDialog(parent), m_report(report),
       m_printer(std::make_unique<QPrinter>(QPrinter::HighResolution))
+{
+    build();
+}
+
+void ReportPreview::build()
 {
     setWindowTitle(tr("Preview"));
     setWindowFlag(Qt::WindowMaximizeButtonHint);
@@ -33,9 +51,14 @@ ReportPreview::ReportPreview(const PreparedReport &report, QWidget *parent)
     toolbar->addAction(tr("Print"), this, &ReportPreview::printWithDialog);
     toolbar->addAction(tr("Page Setup"), this, &ReportPreview::pageSetup);
     toolbar->addAction(tr("Export PDF"), this, &ReportPreview::exportPdfWithDialog);
+    m_quickExport = toolbar->addAction(tr("Quick Export"), this, &ReportPreview::quickExport);
     toolbar->addAction(tr("Save"), this, &ReportPreview::savePreparedWithDialog);
     toolbar->addAction(tr("Open"), this, &ReportPreview::loadPreparedWithDialog);
+    m_edit = toolbar->addAction(tr("Edit"), this, &ReportPreview::editReport);
+    m_edit->setEnabled(m_source != nullptr);
     toolbar->addSeparator();
+    QAction *outlineAction = toolbar->addAction(tr("Outline"));
+    outlineAction->setCheckable(true);
     toolbar->addAction(tr("Zoom In"), this, [this] { setZoom(zoom() * 1.25); });
     toolbar->addAction(tr("Zoom Out"), this, [this] { setZoom(zoom() / 1.25); });
     toolbar->addAction(tr("Page Width"), this, [this] {
@@ -50,9 +73,9 @@ ReportPreview::ReportPreview(const PreparedReport &report, QWidget *parent)
     toolbar->addAction(tr("Prior"), this, [this] { setCurrentPage(currentPage() - 1); });
     m_pageBox = new QSpinBox(this);
     m_pageBox->setRange(1, qMax(1, m_report.pageCount()));
-    toolbar->addWidget(m_pageBox);
+    m_pageBoxAction = toolbar->addWidget(m_pageBox);
     m_pageCount = new QLabel(this);
-    toolbar->addWidget(m_pageCount);
+    m_pageCountAction = toolbar->addWidget(m_pageCount);
     toolbar->addAction(tr("Next"), this, [this] { setCurrentPage(currentPage() + 1); });
     toolbar->addAction(tr("Last"), this, [this] { setCurrentPage(m_report.pageCount() - 1); });
     toolbar->addSeparator();
@@ -64,20 +87,40 @@ ReportPreview::ReportPreview(const PreparedReport &report, QWidget *parent)
     connect(m_search, &QLineEdit::returnPressed, this, &ReportPreview::onFind);
     connect(m_pageBox, &QSpinBox::valueChanged, this, [this](int v) { setCurrentPage(v - 1); });
 
+    m_notice = new QLabel(this);
+    m_notice->setWordWrap(true);
+    m_notice->setMargin(12);
+    m_notice->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
     m_view = new ReportPageView(this);
     m_scroll = new QScrollArea(this);
     m_scroll->setBackgroundRole(QPalette::Dark);
     m_scroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     m_scroll->setWidget(m_view);
 
+    m_outline = new QTreeWidget(this);
+    m_outline->setHeaderHidden(true);
+    m_outline->setVisible(false);
+    connect(outlineAction, &QAction::toggled, m_outline, &QWidget::setVisible);
+    connect(m_outline, &QTreeWidget::itemClicked, this,
+            [this](QTreeWidgetItem *item) { goToOutlineItem(item); });
+    connect(m_outline, &QTreeWidget::itemActivated, this,
+            [this](QTreeWidgetItem *item) { goToOutlineItem(item); });
+
+    auto *splitter = new QSplitter(this);
+    splitter->addWidget(m_outline);
+    splitter->addWidget(m_scroll);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({200, 700});
+
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(toolbar);
-    layout->addWidget(m_scroll);
+    layout->addWidget(m_notice);
+    layout->addWidget(splitter, 1);
 
-    m_view->setReport(&m_report);
-    showPage();
+    showReport();
 }
 
 ReportPreview::~ReportPreview() = default;
@@ -105,6 +148,76 @@ double ReportPreview::zoom() const
 void ReportPreview::setZoom(double zoom)
 {
     m_view->setZoom(zoom);
+}
+
+void ReportPreview::showReport()
+{
+    m_hit = {};
+    m_view->setHighlight(-1);
+    m_view->setReport(&m_report);
+    if (m_view->page() >= m_report.pageCount())
+        m_view->setPage(qMax(0, m_report.pageCount() - 1));
+    const bool hasPages = !m_report.isEmpty();
+    // With no page to show, the preview says why instead of counting none.
+    m_pageBoxAction->setVisible(hasPages);
+    m_pageCountAction->setVisible(hasPages);
+    m_notice->setVisible(!hasPages);
+    if (!hasPages) {
+        if (m_source && m_source->templateMissing()) {
+            m_notice->setText(tr("The report template %1 does not exist. Edit makes it.")
+                                  .arg(QDir::toNativeSeparators(m_source->fileName())));
+        } else {
+            m_notice->setText(tr("The report has no pages."));
+        }
+    }
+    m_quickExport->setEnabled(hasPages && !quickExportPath().isEmpty());
+    fillOutline();
+    showPage();
+}
+
+QString ReportPreview::notice() const
+{
+    return m_notice->isVisibleTo(this) ? m_notice->text() : QString();
+}
+
+void ReportPreview::fillOutline()
+{
+    m_outline->clear();
+    std::vector<QTreeWidgetItem *> pageItems;
+    for (int p = 0; p < m_report.pageCount(); ++p) {
+        auto *item = new QTreeWidgetItem(m_outline, {tr("Page %1").arg(p + 1)});
+        item->setData(0, kPageRole, p);
+        item->setData(0, kTopRole, 0.0);
+        pageItems.push_back(item);
+    }
+    // A group lies under the group around it when that one began on the same page, else
+    // under its page.
+    std::vector<QTreeWidgetItem *> open;
+    int openPage = -1;
+    for (const OutlineEntry &entry : m_report.outline) {
+        if (entry.page < 0 || entry.page >= int(pageItems.size()))
+            continue;
+        if (entry.page != openPage) {
+            open.clear();
+            openPage = entry.page;
+        }
+        open.resize(size_t(qMin(entry.level, int(open.size()))));
+        QTreeWidgetItem *parent = open.empty() ? pageItems[size_t(entry.page)] : open.back();
+        auto *item = new QTreeWidgetItem(parent, {entry.caption});
+        item->setData(0, kPageRole, entry.page);
+        item->setData(0, kTopRole, entry.top);
+        open.push_back(item);
+    }
+    m_outline->expandAll();
+}
+
+void ReportPreview::goToOutlineItem(QTreeWidgetItem *item)
+{
+    if (!item)
+        return;
+    setCurrentPage(item->data(0, kPageRole).toInt());
+    const double scale = m_view->logicalDpiY() / 25.4 * zoom();
+    m_scroll->verticalScrollBar()->setValue(int(item->data(0, kTopRole).toDouble() * scale));
 }
 
 void ReportPreview::showPage()
@@ -152,9 +265,7 @@ bool ReportPreview::loadPrepared(const QString &path, QString *error)
     if (!loaded.load(path, error))
         return false;
     m_report = std::move(loaded);
-    m_hit = {};
-    m_view->setReport(&m_report);
-    showPage();
+    showReport();
     return true;
 }
 
@@ -203,6 +314,47 @@ void ReportPreview::exportPdfWithDialog()
     QString error;
     if (!m_report.exportPdf(path, &error))
         Prompts::instance().message(this, error, windowTitle(), Prompts::Icon::Warning);
+}
+
+QString ReportPreview::quickExportPath() const
+{
+    if (!m_source || m_source->fileName().isEmpty())
+        return {};
+    const QFileInfo templateFile(m_source->fileName());
+    return templateFile.dir().filePath(templateFile.completeBaseName()
+                                       + QStringLiteral(".pdf"));
+}
+
+bool ReportPreview::quickExport()
+{
+    const QString path = quickExportPath();
+    if (path.isEmpty() || m_report.isEmpty())
+        return false;
+    Prompts &prompts = Prompts::instance();
+    if (QFileInfo::exists(path)
+        && !prompts.confirm(this, tr("%1 already exists. Replace it?")
+                                      .arg(QDir::toNativeSeparators(path)),
+                            windowTitle(), Prompts::Icon::Warning))
+        return false;
+    QString error;
+    if (!m_report.exportPdf(path, &error)) {
+        prompts.message(this, error, windowTitle(), Prompts::Icon::Warning);
+        return false;
+    }
+    prompts.message(this,
+                    tr("The report was exported to %1.").arg(QDir::toNativeSeparators(path)),
+                    windowTitle());
+    return true;
+}
+
+void ReportPreview::editReport()
+{
+    if (!m_source)
+        return;
+    if (!m_source->design(this))
+        return;
+    m_report = m_source->prepare();
+    showReport();
 }
 
 void ReportPreview::savePreparedWithDialog()

@@ -1,6 +1,7 @@
 #include "ReportRenderer.h"
 
 #include "Code128.h"
+#include "PdfTextLayer.h"
 
 #include <QPainter>
 #include <QTextLayout>
@@ -117,14 +118,15 @@ double ReportRenderer::textHeight(const ReportObject &object)
     return layOut(isolatedText(object), object.style, width, &layouts) / kUnits + 2 * kPadding;
 }
 
-void ReportRenderer::paintObject(QPainter &painter, const ReportObject &o)
+void ReportRenderer::paintObject(QPainter &painter, const ReportObject &o,
+                                 PdfTextLayer *textLayer)
 {
     painter.save();
     switch (o.kind) {
     case ObjectKind::Text:
         if (o.fill.isValid())
             painter.fillRect(o.rect, o.fill);
-        paintText(painter, o);
+        paintText(painter, o, textLayer);
         paintFrames(painter, o);
         break;
     case ObjectKind::Picture:
@@ -159,14 +161,15 @@ void ReportRenderer::paintObject(QPainter &painter, const ReportObject &o)
     case ObjectKind::Barcode:
         if (o.fill.isValid())
             painter.fillRect(o.rect, o.fill);
-        paintBarcode(painter, o);
+        paintBarcode(painter, o, textLayer);
         paintFrames(painter, o);
         break;
     }
     painter.restore();
 }
 
-void ReportRenderer::paintText(QPainter &painter, const ReportObject &o)
+void ReportRenderer::paintText(QPainter &painter, const ReportObject &o,
+                               PdfTextLayer *textLayer)
 {
     if (o.text.isEmpty())
         return;
@@ -185,12 +188,16 @@ void ReportRenderer::paintText(QPainter &painter, const ReportObject &o)
     painter.translate(inner.topLeft());
     painter.scale(1 / kUnits, 1 / kUnits);
     painter.setPen(o.style.color);
-    for (const auto &layout : layouts)
+    for (const auto &layout : layouts) {
         layout->draw(&painter, QPointF(0, top));
+        if (textLayer)
+            textLayer->noteDrawn(*layout);
+    }
     painter.restore();
 }
 
-void ReportRenderer::paintBarcode(QPainter &painter, const ReportObject &o)
+void ReportRenderer::paintBarcode(QPainter &painter, const ReportObject &o,
+                                  PdfTextLayer *textLayer)
 {
     const std::vector<int> widths = Code128::moduleWidths(o.text);
     QRectF bars = o.rect;
@@ -203,7 +210,7 @@ void ReportRenderer::paintBarcode(QPainter &painter, const ReportObject &o)
         const double h = qMin(textHeight(caption), o.rect.height() / 2);
         caption.rect = QRectF(o.rect.left(), o.rect.bottom() - h, o.rect.width(), h);
         bars.setBottom(caption.rect.top());
-        paintText(painter, caption);
+        paintText(painter, caption, textLayer);
     }
     if (widths.empty())
         return;

@@ -100,10 +100,15 @@ inline QList<QStringList> printedLines(const std::vector<PdfGlyph> &glyphs, int 
                 words << current;
                 current.clear();
             }
-            // A ligature such as lam-alef comes back as its letters in reading order.
-            QString text = g.text.normalized(QString::NormalizationForm_KC);
-            if (hasArabicLetter(text))
+            // A glyph's letters lie from left to right across it. A presentation form, which
+            // a file names a joined shape by when its letters were not restored, spells its
+            // letters in reading order.
+            QString text = g.text;
+            const QString spelt = text.normalized(QString::NormalizationForm_KC);
+            if (spelt != text && hasArabicLetter(spelt)) {
+                text = spelt;
                 std::reverse(text.begin(), text.end());
+            }
             current += text;
             right = g.box.right();
         }

@@ -215,4 +215,42 @@ TEST(ReportExportTest, ExportPdf_AddsTheExtensionAndAsksBeforeReplacing)
     EXPECT_EQ(prompts.questions.size(), 2);
 }
 
+// Arabic letters take joined shapes, and lam with alef one shape for both; read back from the
+// file they came out as presentation forms with the pairs missing ("الأسنان" as "ا ﺳﻨﺎن"), so
+// the text could be neither searched nor copied. Each font draws them its own way: one glyph for
+// the pair, a glyph for each part, or Arabic from another font when the chosen one has none.
+TEST(ReportExportTest, Pdf_ArabicTextReadsBackAsItsLetters)
+{
+    const QString written = QString::fromUtf8("عيادة طب الأسنان لا الإيصال الآن للمريض");
+    struct Case
+    {
+        const char *font;
+        bool italic;
+    };
+    const Case cases[] = {{"DejaVu Sans", false},       {"DejaVu Sans", true},
+                          {"Noto Naskh Arabic", false}, {"Noto Naskh Arabic", true},
+                          {"DejaVu Serif", false},      {"Nimbus Sans", true}};
+    QTemporaryDir dir;
+    for (const Case &c : cases) {
+        PreparedReport report;
+        PreparedPage page;
+        page.size = {200, 30};
+        ReportObject o;
+        o.text = written;
+        o.rect = QRectF(10, 10, 180, 12);
+        o.style.fontFamily = QString::fromLatin1(c.font);
+        o.style.italic = c.italic;
+        page.objects.push_back(o);
+        report.pages.push_back(page);
+        const QString pdf = dir.filePath("letters.pdf");
+        QString error;
+        ASSERT_TRUE(report.exportPdf(pdf, &error)) << error.toStdString();
+        QString read = pdfText(pdf);
+        read.remove(QRegularExpression(QStringLiteral("[\\x{202A}-\\x{202E}]")));
+        const std::string name = std::string(c.font) + (c.italic ? " italic" : "");
+        EXPECT_EQ(read.simplified().toStdString(), written.toStdString()) << name;
+        EXPECT_TRUE(read.contains(QString::fromUtf8("الأسنان"))) << name;
+    }
+}
+
 } // namespace

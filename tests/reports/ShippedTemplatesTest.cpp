@@ -154,9 +154,7 @@ TEST(ShippedTemplatesTest, EveryTextPrintsInReadingOrder)
                     const std::string where = file.toStdString() + " " + o.name.toStdString()
                                               + " with \"" + sample.value + "\"";
                     EXPECT_EQ(linesText(printed), linesText(own)) << where;
-                    // Italic Arabic comes from a fallback font whose ligatures the PDF does not
-                    // map back to letters; the comparison above covers those objects.
-                    if (!fitsOnOneLine(o) || printed.size() != 1 || o.style.italic)
+                    if (!fitsOnOneLine(o) || printed.size() != 1)
                         continue;
                     if (o.text == value) {
                         EXPECT_EQ(linesText(printed), linesText({sample.printed})) << where;
