@@ -1,6 +1,6 @@
 #pragma once
 
-#include "WorkOrders.h"
+#include "treatment/WorkOrders.h"
 
 #include "core/PatientRef.h"
 #include "db/Dataset.h"

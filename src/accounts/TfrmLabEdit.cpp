@@ -2,8 +2,8 @@
 
 #include "LabCatalogueDelegate.h"
 
-#include "catalogue/RowNumberHeader.h"
-#include "catalogue/TitledBox.h"
+#include "widgets/RowNumberHeader.h"
+#include "widgets/TitledBox.h"
 #include "db/DbError.h"
 #include "db/GuardedUpdate.h"
 #include "db/SqlValue.h"

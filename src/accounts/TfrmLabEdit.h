@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LabPriceLists.h"
+#include "treatment/LabPriceLists.h"
 
 #include "catalogue/CatalogueContext.h"
 #include "db/Dataset.h"

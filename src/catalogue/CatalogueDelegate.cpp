@@ -1,6 +1,6 @@
 #include "CatalogueDelegate.h"
 
-#include "CataloguePictures.h"
+#include "treatment/CataloguePictures.h"
 
 #include "widgets/DbGrid.h"
 #include "widgets/FieldCombo.h"

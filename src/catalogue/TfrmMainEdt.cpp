@@ -1,9 +1,9 @@
 #include "TfrmMainEdt.h"
 
 #include "CatalogueDelegate.h"
-#include "CataloguePictures.h"
-#include "RowNumberHeader.h"
-#include "TitledBox.h"
+#include "treatment/CataloguePictures.h"
+#include "widgets/RowNumberHeader.h"
+#include "widgets/TitledBox.h"
 
 #include "reports/Report.h"
 #include "widgets/DbGrid.h"

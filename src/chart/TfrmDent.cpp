@@ -4,7 +4,7 @@
 #include "ChartController.h"
 #include "TfrmAddToothInfo.h"
 #include "ToothInfoRecord.h"
-#include "TreatmentLines.h"
+#include "treatment/TreatmentLines.h"
 #include "TreatmentPanel.h"
 
 #include "db/Money.h"

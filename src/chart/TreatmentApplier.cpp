@@ -2,10 +2,10 @@
 
 #include "ArchRanges.h"
 #include "CanvasModel.h"
-#include "ChartTemplates.h"
+#include "chart/drawing/ChartTemplates.h"
 #include "SurfaceMasks.h"
-#include "ToothPositions.h"
-#include "TreatmentMenus.h"
+#include "chart/drawing/ToothPositions.h"
+#include "treatment/TreatmentMenus.h"
 #include "TreatmentPlacement.h"
 
 #include "core/StoredPatient.h"

@@ -1,5 +1,5 @@
 #include "catalogue/CatalogueDelegate.h"
-#include "catalogue/CataloguePictures.h"
+#include "treatment/CataloguePictures.h"
 #include "catalogue/TfrmMainEdt.h"
 
 #include "core/ClinicSession.h"

@@ -1,10 +1,10 @@
 #include "TreatmentFixture.h"
 
 #include "chart/ArchRanges.h"
-#include "chart/ChartDrawingBuilder.h"
+#include "chart/drawing/ChartDrawingBuilder.h"
 #include "chart/SurfaceMasks.h"
 #include "chart/TreatmentApplier.h"
-#include "chart/TreatmentMenus.h"
+#include "treatment/TreatmentMenus.h"
 #include "chart/file/TMyImage.h"
 
 // Where a copy must lie on its tooth, in drawing units.

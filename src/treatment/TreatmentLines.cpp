@@ -1,10 +1,10 @@
 #include "TreatmentLines.h"
 
-#include "ChartTemplates.h"
-#include "TreatmentApplier.h"
+#include "chart/drawing/ChartTemplates.h"
+#include "chart/TreatmentApplier.h"
 #include "TreatmentMenus.h"
 
-#include "accounts/WorkOrders.h"
+#include "treatment/WorkOrders.h"
 #include "core/LoginContext.h"
 #include "core/PastLinesLock.h"
 #include "core/StoredPatient.h"
