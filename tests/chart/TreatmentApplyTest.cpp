@@ -4,6 +4,7 @@
 #include "chart/drawing/ChartDrawingBuilder.h"
 #include "chart/SurfaceMasks.h"
 #include "chart/TreatmentApplier.h"
+#include "treatment/TreatmentLines.h"
 #include "treatment/TreatmentMenus.h"
 #include "chart/file/TMyImage.h"
 
@@ -421,11 +422,11 @@ TEST_F(TreatmentFixture, Clicks_KeepTheLastTwoTeeth_AndSwitchTheSurfaces)
 TEST(TreatmentTexts, ObjectNameAndCaption_UseTheLocalesDate)
 {
     const QDate day(2024, 5, 7);
-    EXPECT_EQ(TreatmentApplier::objectName(QStringLiteral("c0"), day, QStringLiteral("Crown"),
-                                           QLocale(QLocale::English, QLocale::UnitedKingdom)),
+    EXPECT_EQ(TreatmentLines::objectName(QStringLiteral("c0"), day, QStringLiteral("Crown"),
+                                         QLocale(QLocale::English, QLocale::UnitedKingdom)),
               QStringLiteral("c0_07/05/24_Crown "));
-    EXPECT_EQ(TreatmentApplier::objectName(QStringLiteral("a0"), day, QStringLiteral("X"),
-                                           QLocale(QLocale::German, QLocale::Germany)),
+    EXPECT_EQ(TreatmentLines::objectName(QStringLiteral("a0"), day, QStringLiteral("X"),
+                                         QLocale(QLocale::German, QLocale::Germany)),
               QStringLiteral("a0_07.05.24_X "));
     const QLocale locale(QLocale::English, QLocale::UnitedStates);
     EXPECT_EQ(TreatmentApplier::copyCaption(day, QStringLiteral("Crown"), locale),
