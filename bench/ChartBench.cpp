@@ -3,8 +3,8 @@
 // paint the chart into a picture of the window's size. Goal: under 30 ms.
 #include "DatabaseCreator.h"
 #include "chart/ChartController.h"
-#include "chart/ChartDrawingBuilder.h"
-#include "chart/ChartRenderer.h"
+#include "chart/drawing/ChartDrawingBuilder.h"
+#include "chart/drawing/ChartRenderer.h"
 #include "db/Connection.h"
 #include "widgets/Prompts.h"
 

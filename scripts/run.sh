@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, makes a new database when no connection file names one, puts
-# the default report templates and the chart drawing in place (never over the user's), and starts
-# the program.
+# Installs what is missing, builds the program and its tools (not the tests), makes a new
+# database when no connection file names one, puts the default report templates and the chart
+# drawing in place (never over the user's), and starts the program.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-bash scripts/build.sh
+bash scripts/build.sh program
 
 program_dir="$PWD/build/bin"
 defs="$program_dir/FDConnectionDefs.ini"

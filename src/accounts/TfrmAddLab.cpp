@@ -76,13 +76,6 @@ TfrmAddLab::~TfrmAddLab()
     delete cmbLab;
 }
 
-void TfrmAddLab::showOrder(QWidget *parent, qlonglong orderId)
-{
-    TfrmAddLab editor(parent);
-    editor.TxtID->setText(QString::number(orderId));
-    editor.exec();
-}
-
 void TfrmAddLab::buildWindow()
 {
     auto *patient = new QGroupBox(QStringLiteral("Add Labratory Work"), this);

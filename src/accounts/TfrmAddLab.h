@@ -1,6 +1,6 @@
 #pragma once
 
-#include "WorkOrders.h"
+#include "treatment/WorkOrders.h"
 
 #include "core/PatientRef.h"
 #include "db/Dataset.h"
@@ -26,7 +26,9 @@ class StaleRowError;
 // one into the boxes. The window keeps to the patient of the order it shows (before any order,
 // the one current when it opened), whatever the card is on by then.
 //
-//     TfrmAddLab::showOrder(this, orderId);   // the chart, on a treatment line's order
+//     TfrmAddLab editor(parent);
+//     editor.TxtID->setText(QString::number(orderId));   // the order of a treatment line
+//     editor.exec();
 class TfrmAddLab : public QDialog
 {
     Q_OBJECT
@@ -35,9 +37,6 @@ public:
 
     explicit TfrmAddLab(QWidget *parent = nullptr);
     ~TfrmAddLab() override;
-
-    // Opens the editor modally on the order and returns when it is closed.
-    static void showOrder(QWidget *parent, qlonglong orderId);
 
     // Loads the order named by TxtID ("0": the order loaded last) into the boxes.
     void ReadRecord();

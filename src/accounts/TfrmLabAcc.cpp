@@ -7,7 +7,7 @@
 
 #include "core/ErrorReporter.h"
 #include "core/TfrmGlobals.h"
-#include "catalogue/RowNumberHeader.h"
+#include "widgets/RowNumberHeader.h"
 #include "db/DbError.h"
 #include "db/SqlValue.h"
 #include "reports/Report.h"

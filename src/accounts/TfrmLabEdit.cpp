@@ -2,8 +2,9 @@
 
 #include "LabCatalogueDelegate.h"
 
-#include "catalogue/RowNumberHeader.h"
-#include "catalogue/TitledBox.h"
+#include "widgets/RowNumberHeader.h"
+#include "widgets/TitledBox.h"
+#include "core/TfrmGlobals.h"
 #include "db/DbError.h"
 #include "db/GuardedUpdate.h"
 #include "db/SqlValue.h"
@@ -69,7 +70,7 @@ void setField(LabPriceLists::Values &row, const QString &field, const QVariant &
 
 } // namespace
 
-TfrmLabEdit::TfrmLabEdit(QWidget *parent) : TfrmLabEdit(CatalogueContext::shared(), parent) {}
+TfrmLabEdit::TfrmLabEdit(QWidget *parent) : TfrmLabEdit(TfrmGlobals::windowContext(), parent) {}
 
 TfrmLabEdit::TfrmLabEdit(const Context &context, QWidget *parent)
     : QWidget(parent),
@@ -157,7 +158,7 @@ void TfrmLabEdit::buildWindow()
     grdNumbers->view()->verticalHeader()->setDefaultSectionSize(30);
     new RowNumberHeader(grdNumbers->view());
     auto *shapes = new LabCatalogueDelegate(grdNumbers, QStringLiteral("Main"));
-    shapes->setKind(QStringLiteral("Code"), CatalogueDelegate::Kind::Shape);
+    shapes->setPictureField(QStringLiteral("Code"), PictureDelegate::Editing::ByValue);
     grdNumbers->setDataset(FDMemTableEdit.get());
 
     QGroupBox *prices = new TitledBox(QStringLiteral("Labrotary Price List"),

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "LabPriceLists.h"
+#include "treatment/LabPriceLists.h"
 
-#include "catalogue/CatalogueContext.h"
+#include "widgets/WindowContext.h"
 #include "db/Dataset.h"
 
 #include <QString>
@@ -33,7 +33,7 @@ class TfrmLabEdit : public QWidget
 public:
     static constexpr int FormID = 4003;
 
-    using Context = CatalogueContext;
+    using Context = WindowContext;
 
     // On the shared data module's connection, with the login context's folders.
     explicit TfrmLabEdit(QWidget *parent);

@@ -5,7 +5,7 @@
 #include "PatientStatement.h"
 
 #include "core/PatientRef.h"
-#include "chart/TreatmentLines.h"
+#include "treatment/TreatmentLines.h"
 
 #include "db/Dataset.h"
 

@@ -3,10 +3,13 @@
 #include "TMainForm.h"
 #include "core/ErrorReporter.h"
 #include "core/TfrmGlobals.h"
+#include "core/WindowIds.h"
+#include "core/WindowRequests.h"
 #include "TfrmUserPer.h"
 #include "Tfrminfo.h"
 
 #include "chart/TfrmDent.h"
+#include "accounts/TfrmAddLab.h"
 #include "accounts/TfrmAddPayment.h"
 #include "catalogue/TfrmMainEdt.h"
 #include "exchange/TfrmImport.h"
@@ -22,11 +25,47 @@
 #include "patients/TfrmMed.h"
 #include "widgets/TabHost.h"
 
+#include <QLineEdit>
 #include <QPointer>
+
+void WindowOpeners::provideWindows()
+{
+    using Window = WindowRequest::Window;
+    using Right = PermissionGate::Right;
+
+    WindowRequests::provide(
+        Window::TfrmPatAcc, WindowIds::TfrmPatAcc,
+        [](const WindowRequest &request, QWidget *) {
+            return new TfrmPatAcc(request.patient, TfrmPatAcc::Binding::Fixed);
+        },
+        {{Right::Print, QStringLiteral("CmdDesign")}, {Right::Print, QStringLiteral("cmdPrint")}});
+    WindowRequests::provide(
+        Window::TfrmAddPayment, WindowIds::TfrmAddPayment,
+        [](const WindowRequest &request, QWidget *asker) {
+            return new TfrmAddPayment(asker, true, request.patient);
+        },
+        {{Right::Edit, QStringLiteral("CmdSave")},
+         {Right::Print, QStringLiteral("CmdDesign")},
+         {Right::Print, QStringLiteral("cmdPrint")}});
+    // One order: the editor keeps to the order's patient.
+    WindowRequests::provide(
+        Window::TfrmAddLab, WindowIds::TfrmAddLab,
+        [](const WindowRequest &request, QWidget *asker) {
+            auto *editor = new TfrmAddLab(asker);
+            editor->TxtID->setText(QString::number(request.rowId));
+            return editor;
+        },
+        {});
+    WindowRequests::provide(
+        Window::TfrmMainEdt, WindowIds::TfrmMainEdt,
+        [](const WindowRequest &, QWidget *) { return new TfrmMainEdt(nullptr); }, {});
+}
 
 void WindowOpeners::plugInto(TMainForm &mainForm, TfrmGlobals &globals)
 {
     using Command = TMainForm::Command;
+
+    provideWindows();
 
     mainForm.setOpener(Command::PatientAcc, [] { return new TfrmPatAcc(nullptr); });
     mainForm.setPatientCardFactory([&mainForm, &globals]() -> QWidget * {

@@ -8,5 +8,8 @@ class TfrmGlobals;
 class WindowOpeners
 {
 public:
+    // Also provides the windows that areas ask for (provideWindows).
     static void plugInto(TMainForm &mainForm, TfrmGlobals &globals);
+    // Provides every window an area may ask for by WindowRequests, each once.
+    static void provideWindows();
 };

@@ -1,9 +1,9 @@
 #include "TfrmMainEdt.h"
 
 #include "CatalogueDelegate.h"
-#include "CataloguePictures.h"
-#include "RowNumberHeader.h"
-#include "TitledBox.h"
+#include "treatment/CataloguePictures.h"
+#include "widgets/RowNumberHeader.h"
+#include "widgets/TitledBox.h"
 
 #include "reports/Report.h"
 #include "widgets/DbGrid.h"
@@ -11,6 +11,7 @@
 #include "widgets/LayoutStore.h"
 #include "widgets/Prompts.h"
 
+#include "core/TfrmGlobals.h"
 #include "db/DbError.h"
 #include "db/PackedRow.h"
 #include "db/SqlValue.h"
@@ -66,7 +67,7 @@ QWidget *navigatorBar(DbNavigator *navigator, QToolButton *remove)
 
 } // namespace
 
-TfrmMainEdt::TfrmMainEdt(QWidget *parent) : TfrmMainEdt(CatalogueContext::shared(), parent) {}
+TfrmMainEdt::TfrmMainEdt(QWidget *parent) : TfrmMainEdt(TfrmGlobals::windowContext(), parent) {}
 
 TfrmMainEdt::TfrmMainEdt(const Context &context, QWidget *parent)
     : QWidget(parent),

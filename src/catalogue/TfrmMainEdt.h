@@ -1,10 +1,10 @@
 #pragma once
 
-#include "CatalogueContext.h"
 #include "CatalogueRows.h"
 #include "PriceLists.h"
 
 #include "db/Dataset.h"
+#include "widgets/WindowContext.h"
 
 #include <QPair>
 #include <QString>
@@ -35,7 +35,7 @@ class TfrmMainEdt : public QWidget
 public:
     static constexpr int FormID = 2003;
 
-    using Context = CatalogueContext;
+    using Context = WindowContext;
 
     // On the shared data module's connection, with the login context's folders.
     explicit TfrmMainEdt(QWidget *parent);

@@ -1,7 +1,7 @@
 #include "CadCanvas.h"
 
 #include "CanvasModel.h"
-#include "ChartRenderer.h"
+#include "chart/drawing/ChartRenderer.h"
 
 #include <QHelpEvent>
 #include <QMouseEvent>

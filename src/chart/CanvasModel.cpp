@@ -1,6 +1,6 @@
 #include "CanvasModel.h"
 
-#include "ShapeGeometry.h"
+#include "chart/drawing/ShapeGeometry.h"
 
 #include "chart/file/ChartFileError.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ChartRenderer.h"
+#include "chart/drawing/ChartRenderer.h"
 
 #include "chart/file/ChartDrawing.h"
 

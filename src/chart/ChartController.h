@@ -2,10 +2,10 @@
 
 #include "CanvasModel.h"
 #include "TreatmentApplier.h"
-#include "TreatmentLines.h"
-#include "TreatmentMenus.h"
+#include "treatment/TreatmentLines.h"
+#include "treatment/TreatmentMenus.h"
 
-#include "accounts/WorkOrders.h"
+#include "treatment/WorkOrders.h"
 
 #include "core/PatientRef.h"
 #include "db/Dataset.h"

@@ -4,18 +4,15 @@
 #include "ChartController.h"
 #include "TfrmAddToothInfo.h"
 #include "ToothInfoRecord.h"
-#include "TreatmentLines.h"
+#include "treatment/TreatmentLines.h"
 #include "TreatmentPanel.h"
 
 #include "db/Money.h"
-#include "accounts/TfrmAddLab.h"
-#include "accounts/TfrmAddPayment.h"
-#include "accounts/TfrmPatAcc.h"
 #include "core/LoginContext.h"
 #include "core/PermissionGate.h"
 #include "core/TfrmGlobals.h"
 #include "core/WindowIds.h"
-#include "catalogue/TfrmMainEdt.h"
+#include "core/WindowRequests.h"
 #include "chart/file/TMyShape.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
@@ -25,7 +22,6 @@
 #include "widgets/DbNavigator.h"
 #include "widgets/LayoutStore.h"
 #include "widgets/Prompts.h"
-#include "widgets/TabHost.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -92,7 +88,11 @@ TfrmDent::TfrmDent(db::Connection &connection, const db::Dataset &patients, QWid
     setAttribute(Qt::WA_DeleteOnClose);
     m_controller->setDialogParent(this);
     // The editor keeps to its order's patient, which orderOfLine made sure is the chart's.
-    m_controller->setOrderOpener([this](qlonglong order) { TfrmAddLab::showOrder(this, order); });
+    m_controller->setOrderOpener([this](qlonglong order) {
+        WindowRequests::open({WindowRequest::Window::TfrmAddLab, m_controller->patientRef(), order,
+                              WindowRequest::Display::Modal, WindowRequest::Gate::None},
+                             this);
+    });
 
     auto lcMain = group("lcMain", this);
     auto body = new QVBoxLayout(lcMain);
@@ -647,65 +647,29 @@ void TfrmDent::CmdDesignClick()
     }
 }
 
-QWidget *TfrmDent::showAsTab(QWidget *window)
-{
-    for (QWidget *w = parentWidget(); w; w = w->parentWidget()) {
-        if (auto host = qobject_cast<TabHost *>(w)) {
-            host->addWindow(window);
-            return window;
-        }
-    }
-    window->show();
-    return window;
-}
-
 void TfrmDent::CmdAccountsClick()
 {
-    using Right = PermissionGate::Right;
-    const PermissionGate::Rights granted = PermissionGate::rights(WindowIds::TfrmPatAcc);
-    if (!granted.CanView) {
-        Prompts::instance().message(this, PermissionGate::noPermissionText());
-        return;
-    }
-    try {
-        auto window = new TfrmPatAcc(m_controller->patientRef(), TfrmPatAcc::Binding::Fixed);
-        PermissionGate::enableButtons(window, granted,
-                                      {{Right::Print, QStringLiteral("CmdDesign")},
-                                       {Right::Print, QStringLiteral("cmdPrint")}});
-        showAsTab(window);
-    } catch (const std::exception &) {
-    }
+    WindowRequests::open({WindowRequest::Window::TfrmPatAcc, m_controller->patientRef()}, this);
 }
 
 void TfrmDent::CmdAddPaymentsClick()
 {
-    using Right = PermissionGate::Right;
     LoginContext &context = LoginContext::instance();
-    const PermissionGate::Rights granted = PermissionGate::rights(WindowIds::TfrmAddPayment);
-    if (!granted.CanView) {
-        Prompts::instance().message(this, PermissionGate::noPermissionText());
-        return;
-    }
     context.NewRecordMode = true;
-    try {
-        TfrmAddPayment payment(this, true, m_controller->patientRef());
-        PermissionGate::enableButtons(&payment, granted,
-                                      {{Right::Edit, QStringLiteral("CmdSave")},
-                                       {Right::Print, QStringLiteral("CmdDesign")},
-                                       {Right::Print, QStringLiteral("cmdPrint")}});
-        payment.exec();
-    } catch (const std::exception &) {
-    }
+    const bool shown = WindowRequests::open({WindowRequest::Window::TfrmAddPayment,
+                                             m_controller->patientRef(), 0,
+                                             WindowRequest::Display::Modal},
+                                            this);
     context.NewRecordMode = false;
-    m_controller->readBalances();
+    if (shown)
+        m_controller->readBalances();
 }
 
 void TfrmDent::CmdSettingClick()
 {
-    try {
-        showAsTab(new TfrmMainEdt(nullptr));
-    } catch (const std::exception &) {
-    }
+    WindowRequests::open({WindowRequest::Window::TfrmMainEdt, {}, 0, WindowRequest::Display::Tab,
+                          WindowRequest::Gate::None},
+                         this);
 }
 
 void TfrmDent::CmdCloseClick()

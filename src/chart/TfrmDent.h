@@ -133,8 +133,6 @@ private:
     void lockRowEdits();
     // Lets the card and other charts of the patient read the balance again after a write here.
     void noteBalanceChanged();
-    // The tab host that holds this window, or null when it stands alone.
-    QWidget *showAsTab(QWidget *window);
 
     std::unique_ptr<ChartController> m_controller;
     QStringList m_shades;

@@ -2,10 +2,11 @@
 
 #include "ArchRanges.h"
 #include "CanvasModel.h"
-#include "ChartTemplates.h"
+#include "chart/drawing/ChartTemplates.h"
 #include "SurfaceMasks.h"
-#include "ToothPositions.h"
-#include "TreatmentMenus.h"
+#include "chart/drawing/ToothPositions.h"
+#include "treatment/TreatmentLines.h"
+#include "treatment/TreatmentMenus.h"
 #include "TreatmentPlacement.h"
 
 #include "core/StoredPatient.h"
@@ -26,17 +27,6 @@ constexpr quint8 gsRadialC = 0;
 QString textOf(const QVariant &v)
 {
     return db::SqlValue::isNull(v) ? QString() : v.toString();
-}
-
-// The separator the locale's short date puts between its numbers.
-QChar dateSeparator(const QLocale &locale)
-{
-    const QString format = locale.dateFormat(QLocale::ShortFormat);
-    for (const QChar c : format) {
-        if (!c.isLetter() && c != QLatin1Char('\'') && !c.isSpace())
-            return c;
-    }
-    return QLatin1Char('/');
 }
 
 } // namespace
@@ -187,19 +177,6 @@ TreatmentApplier::Result TreatmentApplier::apply(const Item &item, const Inputs 
     return result;
 }
 
-QString TreatmentApplier::insertSql()
-{
-    return QStringLiteral(
-        "Insert Into Edit (PatNo, PatID, Drno, Code, Date, Main, MainID, Plan, patname, Sub1, "
-        "Price, Units, MatColor, FirstDentName, LastDentName, DentCount, Sub2, QurtOfCircle, "
-        "TotalPrice, TotalUnits, DentName, MasterClr, Clr, Hclr, TFClr, TRClr, ClrNDX, "
-        "TfClrNDX, TrClrNDX, Hach, Note, ObjectName, Posted, Checked) Values (:PatNo, :PatID, "
-        ":Drno, :Code, :Date, :Main, :MainID, :Plan, :patname, :Sub1, :Price, :Units, "
-        ":MatColor, :FirstDentName, :LastDentName, :DentCount, :Sub2, :QurtOfCircle, "
-        ":TotalPrice, :TotalUnits, :DentName, :MasterClr, :Clr, :Hclr, :TFClr, :TRClr, "
-        ":ClrNDX, :TfClrNDX, :TrClrNDX, :Hach, :Note, :ObjectName, :Posted, :Checked)");
-}
-
 qlonglong TreatmentApplier::SaveTreat(const Item &item, const Inputs &inputs,
                                       const Patient &patient, const QString &code,
                                       const QString &dentName, int count, int surfaceMask,
@@ -238,12 +215,12 @@ qlonglong TreatmentApplier::SaveTreat(const Item &item, const Inputs &inputs,
     p.set(QStringLiteral("TrClrNDX"), state);
     p.set(QStringLiteral("Hach"), item.Hach);
     p.set(QStringLiteral("Note"), QString());
-    p.set(QStringLiteral("ObjectName"), objectName(code, inputs.date, item.Sub1));
+    p.set(QStringLiteral("ObjectName"), TreatmentLines::objectName(code, inputs.date, item.Sub1));
     p.set(QStringLiteral("Posted"), 0);
     p.set(QStringLiteral("Checked"), 0);
     // Runs in the caller's transaction, with the order the line may send to the laboratory.
     StoredPatient::require(m_conn, patient.PatID, patient.name);
-    m_conn.exec(insertSql(), p);
+    m_conn.exec(TreatmentLines::insertSql(), p);
     return m_conn.lastInsertId();
 }
 
@@ -253,16 +230,6 @@ QString TreatmentApplier::dentName(const QList<int> &teeth)
     for (int tooth : teeth)
         text += QString::number(tooth) + QLatin1Char('-');
     return text;
-}
-
-QString TreatmentApplier::objectName(const QString &code, const QDate &date, const QString &sub1,
-                                     const QLocale &locale)
-{
-    const QChar sep = dateSeparator(locale);
-    const QString day = date.toString(QStringLiteral("dd")) + sep
-                        + date.toString(QStringLiteral("MM")) + sep
-                        + date.toString(QStringLiteral("yy"));
-    return code + QLatin1Char('_') + day + QLatin1Char('_') + sub1 + QLatin1Char(' ');
 }
 
 QString TreatmentApplier::copyCaption(const QDate &date, const QString &sub1,

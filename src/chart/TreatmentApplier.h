@@ -100,12 +100,8 @@ public:
                         const QString &code, const QString &dentName, int count,
                         int surfaceMask, qint32 penColor, int state);
 
-    static QString insertSql();
     // "11-12-": each tooth followed by "-".
     static QString dentName(const QList<int> &teeth);
-    // code + "_" + the date as dd/mm/yy with the locale's date separator + "_" + Sub1 + " ".
-    static QString objectName(const QString &code, const QDate &date, const QString &sub1,
-                              const QLocale &locale = QLocale());
     // The locale's short date + "-" + Sub1.
     static QString copyCaption(const QDate &date, const QString &sub1,
                                const QLocale &locale = QLocale());

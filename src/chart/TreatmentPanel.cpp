@@ -1,8 +1,8 @@
 #include "TreatmentPanel.h"
 
 #include "ChartController.h"
-#include "ChartRenderer.h"
-#include "TreatmentMenus.h"
+#include "chart/drawing/ChartRenderer.h"
+#include "treatment/TreatmentMenus.h"
 
 #include "db/Connection.h"
 #include "db/DbError.h"

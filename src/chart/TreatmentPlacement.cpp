@@ -1,7 +1,7 @@
 #include "TreatmentPlacement.h"
 
 #include "CanvasModel.h"
-#include "ToothPositions.h"
+#include "chart/drawing/ToothPositions.h"
 
 void TreatmentPlacement::place(CanvasModel &canvas, TMyShape *tooth, TMyShape *copy,
                                const QString &code, ChartTemplates::Pass pass)

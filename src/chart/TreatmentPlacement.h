@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ChartTemplates.h"
+#include "chart/drawing/ChartTemplates.h"
 
 class CanvasModel;
 class TMyShape;

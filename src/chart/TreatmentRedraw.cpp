@@ -1,9 +1,9 @@
 #include "TreatmentRedraw.h"
 
 #include "CanvasModel.h"
-#include "ChartTemplates.h"
-#include "ShapeGeometry.h"
-#include "ToothPositions.h"
+#include "chart/drawing/ChartTemplates.h"
+#include "chart/drawing/ShapeGeometry.h"
+#include "chart/drawing/ToothPositions.h"
 #include "TreatmentPlacement.h"
 
 #include "chart/file/TMyImage.h"

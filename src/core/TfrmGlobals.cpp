@@ -4,6 +4,7 @@
 #include "ErrorReporter.h"
 #include "LoginContext.h"
 
+#include "db/DbError.h"
 #include "db/SqlValue.h"
 #include "widgets/Prompts.h"
 #include "db/Statement.h"
@@ -56,6 +57,21 @@ TfrmGlobals::~TfrmGlobals()
 {
     if (g_instance == this)
         g_instance = nullptr;
+}
+
+WindowContext TfrmGlobals::windowContext()
+{
+    TfrmGlobals *globals = instance();
+    if (!globals)
+        throw db::DbError(QStringLiteral("The database is not open."));
+    const LoginContext &login = LoginContext::instance();
+    WindowContext context;
+    context.conn = &globals->FDMyCN;
+    context.clinic = &globals->FDQuerySchool;
+    context.appFolder = login.AppFolder;
+    context.reportRoot = login.ReportRoot;
+    context.drNo = login.CurrentDrNo;
+    return context;
 }
 
 QString TfrmGlobals::patientsSql()

@@ -4,6 +4,7 @@
 #include "db/Dataset.h"
 #include "DatabaseBackup.h"
 #include "EventPump.h"
+#include "widgets/WindowContext.h"
 
 #include <QDate>
 #include <QObject>
@@ -53,6 +54,9 @@ public:
 
     // The shared patient list as the connection opens it: most recently selected first.
     static QString patientsSql();
+    // The shared connection and clinic record with the login context's folders, for a set-up
+    // window. Throws db::DbError when the database is not open.
+    static WindowContext windowContext();
     // Tables the connect step needs; a file without them is not a database of this program.
     static QStringList requiredTables();
     // Throws when the open database lacks one of the required tables.

@@ -73,8 +73,14 @@ TfrmAppointment::TfrmAppointment(const Context &context, QWidget *parent)
       cmbClose(new QTimeEdit(this)),
       ChkViewW(new QCheckBox(QStringLiteral("View Work Time Only"), this)),
       CmdClose(new QPushButton(QStringLiteral("Close"), this)),
+      CmdPrint(new QPushButton(QStringLiteral("طباعة"), this)),
+      CmdDesign(new QPushButton(QStringLiteral("تصميم الطباعة"), this)),
       m_context(context)
 {
+    CmdPrint->setObjectName(QStringLiteral("CmdPrint"));
+    CmdDesign->setObjectName(QStringLiteral("CmdDesign"));
+    CmdPrint->hide();
+    CmdDesign->hide();
     setWindowTitle(QStringLiteral("Scheduler"));
     setAttribute(Qt::WA_DeleteOnClose);
     // Working hours are whole hours.

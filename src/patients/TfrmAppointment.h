@@ -55,6 +55,9 @@ public:
     QTimeEdit *cmbClose;  // "Close Hour"
     QCheckBox *ChkViewW;  // "View Work Time Only"
     QPushButton *CmdClose;
+    // Never shown; the gate enables them with the right to print.
+    QPushButton *CmdPrint;
+    QPushButton *CmdDesign;
 
     AppointmentStore &store() { return *m_store; }
 

@@ -4,7 +4,7 @@
 #include "core/LoginContext.h"
 #include "core/StoredPatient.h"
 #include "core/TfrmGlobals.h"
-#include "catalogue/RowNumberHeader.h"
+#include "widgets/RowNumberHeader.h"
 #include "reports/Report.h"
 #include "widgets/DateEdit.h"
 #include "widgets/DbGrid.h"

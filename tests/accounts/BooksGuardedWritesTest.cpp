@@ -8,7 +8,7 @@
 #include "accounts/TfrmLabAcc.h"
 #include "accounts/TfrmLabEdit.h"
 #include "accounts/TfrmMatAcc.h"
-#include "accounts/WorkOrders.h"
+#include "treatment/WorkOrders.h"
 #include "db/Connection.h"
 #include "widgets/DateEdit.h"
 #include "widgets/DbGrid.h"

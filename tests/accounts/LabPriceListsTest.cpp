@@ -1,4 +1,4 @@
-#include "accounts/LabPriceLists.h"
+#include "treatment/LabPriceLists.h"
 
 #include "support/TestDatabase.h"
 

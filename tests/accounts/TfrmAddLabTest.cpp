@@ -1,7 +1,7 @@
 #include "AccountWindowFixture.h"
 
 #include "accounts/TfrmAddLab.h"
-#include "accounts/WorkOrders.h"
+#include "treatment/WorkOrders.h"
 
 #include "db/Connection.h"
 #include "db/SqlValue.h"

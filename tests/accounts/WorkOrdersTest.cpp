@@ -1,5 +1,5 @@
-#include "accounts/LabPriceLists.h"
-#include "accounts/WorkOrders.h"
+#include "treatment/LabPriceLists.h"
+#include "treatment/WorkOrders.h"
 
 #include "db/SqlValue.h"
 #include "support/TestDatabase.h"

@@ -1,5 +1,5 @@
 #include "catalogue/CatalogueDelegate.h"
-#include "catalogue/CataloguePictures.h"
+#include "treatment/CataloguePictures.h"
 #include "catalogue/TfrmMainEdt.h"
 
 #include "core/ClinicSession.h"
@@ -26,6 +26,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QHash>
+#include <QSet>
 #include <gtest/gtest.h>
 
 namespace {
@@ -91,14 +92,51 @@ TEST_F(TfrmMainEdtTest, Opening_ShowsTheFirstListAndItsFirstGroup)
     EXPECT_TRUE(prompts.messages.isEmpty());
 }
 
-TEST_F(TfrmMainEdtTest, Screenshot_StarterCatalogue)
+// The starter catalogue as the user sees it: each item's colour as a swatch of that colour and
+// its code as a picture, not as text. With CLINIC_SCREENSHOT_DIR set the window's picture is
+// kept there for a look.
+TEST_F(TfrmMainEdtTest, Screenshot_StarterCatalogue_ShowsColoursAndCodesAsPictures)
 {
     auto window = makeWindow();
     ASSERT_TRUE(window->chooseGroup(QStringLiteral("Restorative"), QStringLiteral("a0")));
     window->show();
     QCoreApplication::processEvents();
-    const QString path = QStringLiteral(CLINIC_SOURCE_DIR "/build/tests/catalogue-window.png");
-    EXPECT_TRUE(window->grab().save(path));
+    if (const QString folder = qEnvironmentVariable("CLINIC_SCREENSHOT_DIR"); !folder.isEmpty())
+        window->grab().save(QDir(folder).filePath(QStringLiteral("catalogue-window.png")));
+
+    QTableView *view = window->grdNumbers->view();
+    const QImage picture = view->viewport()->grab().toImage();
+    const qreal scale = picture.devicePixelRatio();
+    const int colour = window->grdNumbers->columnOf(QStringLiteral("Clr"));
+    const int code = window->grdNumbers->columnOf(QStringLiteral("Code"));
+    ASSERT_GE(colour, 0);
+    ASSERT_GE(code, 0);
+    const int rows = view->model()->rowCount();
+    ASSERT_GT(rows, 0);
+    int swatches = 0;
+    for (int row = 0; row < rows; ++row) {
+        SCOPED_TRACE(row);
+        const QModelIndex colourCell = view->model()->index(row, colour);
+        const QRect colourRect = view->visualRect(colourCell);
+        if (!view->viewport()->rect().contains(colourRect))
+            continue;
+        const QColor stored = CataloguePictures::colorOf(colourCell.data(Qt::EditRole));
+        if (stored.isValid()) {
+            EXPECT_EQ(picture.pixelColor(colourRect.center() * scale).rgb(), stored.rgb());
+            ++swatches;
+        }
+        // The code's picture: more than the cell's background, drawn in the cell.
+        const QRect codeRect = view->visualRect(view->model()->index(row, code));
+        const QImage codeCell = picture.copy(QRect(codeRect.topLeft() * scale,
+                                                   codeRect.size() * scale));
+        QSet<QRgb> inks;
+        for (int y = 0; y < codeCell.height(); ++y) {
+            for (int x = 0; x < codeCell.width(); ++x)
+                inks.insert(codeCell.pixel(x, y));
+        }
+        EXPECT_GT(inks.size(), 2);
+    }
+    EXPECT_GT(swatches, 0);
 }
 
 TEST_F(TfrmMainEdtTest, NewItem_TakesItsGroupAndIsStoredWithBlanks)

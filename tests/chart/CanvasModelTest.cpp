@@ -1,6 +1,6 @@
 #include "chart/CanvasModel.h"
-#include "chart/ChartRenderer.h"
-#include "chart/ShapeGeometry.h"
+#include "chart/drawing/ChartRenderer.h"
+#include "chart/drawing/ShapeGeometry.h"
 
 #include "chart/file/TMyEllipse.h"
 #include "chart/file/TMyImage.h"

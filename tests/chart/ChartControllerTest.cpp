@@ -1,6 +1,6 @@
 #include "ChartFixture.h"
 
-#include "chart/ToothPositions.h"
+#include "chart/drawing/ToothPositions.h"
 
 #include "core/LoginContext.h"
 #include "chart/file/TMyImage.h"

@@ -1,10 +1,10 @@
 #include "ChartFixture.h"
 
 #include "chart/CanvasModel.h"
-#include "chart/ChartDrawingValidator.h"
-#include "chart/ChartTemplates.h"
-#include "chart/ShapeGeometry.h"
-#include "chart/ToothPositions.h"
+#include "chart/drawing/ChartDrawingValidator.h"
+#include "chart/drawing/ChartTemplates.h"
+#include "chart/drawing/ShapeGeometry.h"
+#include "chart/drawing/ToothPositions.h"
 #include "chart/TreatmentPlacement.h"
 
 #include "chart/file/TMyImage.h"

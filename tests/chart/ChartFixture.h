@@ -1,7 +1,7 @@
 #pragma once
 
 #include "chart/ChartController.h"
-#include "chart/ChartDrawingBuilder.h"
+#include "chart/drawing/ChartDrawingBuilder.h"
 
 #include "support/ScriptedPrompts.h"
 #include "support/TestDatabase.h"

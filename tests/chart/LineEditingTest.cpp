@@ -1,6 +1,6 @@
 #include "TreatmentFixture.h"
 
-#include "accounts/WorkOrders.h"
+#include "treatment/WorkOrders.h"
 #include "chart/TreatmentApplier.h"
 #include "db/SqlValue.h"
 

@@ -1,8 +1,8 @@
 #include "ChartFixture.h"
 
-#include "chart/ChartTemplates.h"
-#include "chart/ShapeGeometry.h"
-#include "chart/ToothPositions.h"
+#include "chart/drawing/ChartTemplates.h"
+#include "chart/drawing/ShapeGeometry.h"
+#include "chart/drawing/ToothPositions.h"
 #include "chart/TreatmentPlacement.h"
 #include "chart/TreatmentRedraw.h"
 

@@ -1,10 +1,11 @@
 #include "TreatmentFixture.h"
 
 #include "chart/ArchRanges.h"
-#include "chart/ChartDrawingBuilder.h"
+#include "chart/drawing/ChartDrawingBuilder.h"
 #include "chart/SurfaceMasks.h"
 #include "chart/TreatmentApplier.h"
-#include "chart/TreatmentMenus.h"
+#include "treatment/TreatmentLines.h"
+#include "treatment/TreatmentMenus.h"
 #include "chart/file/TMyImage.h"
 
 // Where a copy must lie on its tooth, in drawing units.
@@ -421,11 +422,11 @@ TEST_F(TreatmentFixture, Clicks_KeepTheLastTwoTeeth_AndSwitchTheSurfaces)
 TEST(TreatmentTexts, ObjectNameAndCaption_UseTheLocalesDate)
 {
     const QDate day(2024, 5, 7);
-    EXPECT_EQ(TreatmentApplier::objectName(QStringLiteral("c0"), day, QStringLiteral("Crown"),
-                                           QLocale(QLocale::English, QLocale::UnitedKingdom)),
+    EXPECT_EQ(TreatmentLines::objectName(QStringLiteral("c0"), day, QStringLiteral("Crown"),
+                                         QLocale(QLocale::English, QLocale::UnitedKingdom)),
               QStringLiteral("c0_07/05/24_Crown "));
-    EXPECT_EQ(TreatmentApplier::objectName(QStringLiteral("a0"), day, QStringLiteral("X"),
-                                           QLocale(QLocale::German, QLocale::Germany)),
+    EXPECT_EQ(TreatmentLines::objectName(QStringLiteral("a0"), day, QStringLiteral("X"),
+                                         QLocale(QLocale::German, QLocale::Germany)),
               QStringLiteral("a0_07.05.24_X "));
     const QLocale locale(QLocale::English, QLocale::UnitedStates);
     EXPECT_EQ(TreatmentApplier::copyCaption(day, QStringLiteral("Crown"), locale),

@@ -2,9 +2,9 @@
 
 #include "ChartFixture.h"
 
-#include "chart/ChartTemplates.h"
-#include "chart/ShapeGeometry.h"
-#include "chart/ToothPositions.h"
+#include "chart/drawing/ChartTemplates.h"
+#include "chart/drawing/ShapeGeometry.h"
+#include "chart/drawing/ToothPositions.h"
 
 #include "core/LoginContext.h"
 #include "chart/file/TMyShape.h"

@@ -2,7 +2,7 @@
 
 #include "chart/CadCanvas.h"
 #include "chart/TfrmDent.h"
-#include "chart/TreatmentMenus.h"
+#include "treatment/TreatmentMenus.h"
 #include "chart/TreatmentPanel.h"
 
 #include <QAction>

@@ -2,10 +2,16 @@
 
 #include "core/PermissionGate.h"
 #include "app/TMainForm.h"
+#include "app/TfrmUserPer.h"
+#include "app/WindowOpeners.h"
+#include "accounts/TfrmClinicAcc.h"
+#include "chart/TfrmDent.h"
 #include "core/WindowIds.h"
 #include "support/ScriptedPrompts.h"
 #include "widgets/TabHost.h"
 
+#include <QAbstractButton>
+#include <QAction>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QPointer>
@@ -17,15 +23,28 @@ namespace {
 using Command = TMainForm::Command;
 using Right = PermissionGate::Right;
 
-// A window with one button per caption of the mapping, all enabled as designed.
-QWidget *windowWithButtons(const PermissionGate::ButtonMapping &mapping)
+// The buttons and actions of a window that a mapping's rule names, by object name or caption
+// (accelerator marks and outer blanks ignored), as the gate finds them.
+QList<QObject *> namedControls(QWidget *window, const QString &name)
 {
-    auto *window = new QWidget;
-    for (const PermissionGate::ButtonRule &rule : mapping) {
-        if (!window->findChild<QPushButton *>(rule.button))
-            (new QPushButton(rule.button, window))->setObjectName(rule.button);
+    const auto plain = [](QString text) { return text.remove(u'&').trimmed(); };
+    QList<QObject *> found;
+    for (QAbstractButton *button : window->findChildren<QAbstractButton *>()) {
+        if (button->objectName() == name || plain(button->text()) == plain(name))
+            found.append(button);
     }
-    return window;
+    for (QAction *action : window->findChildren<QAction *>()) {
+        if (action->objectName() == name || plain(action->text()) == plain(name))
+            found.append(action);
+    }
+    return found;
+}
+
+bool isEnabled(const QObject *control)
+{
+    if (const auto *action = qobject_cast<const QAction *>(control))
+        return action->isEnabled();
+    return static_cast<const QWidget *>(control)->isEnabled();
 }
 
 void processDeferredDeletes()
@@ -60,8 +79,23 @@ protected:
     int userId = 0;
 };
 
+// The real windows, opened by the main window's commands: each right enables the buttons its
+// rule names and no other, and every rule names a button the window has.
 TEST_F(PermissionGateTest, EachRight_EnablesExactlyItsMappedButtons)
 {
+    // The chart opens only for a saved patient.
+    session.db.conn().exec(QStringLiteral(
+        "Insert Into Patients (PatNo, FirstName, LastName, BirthDay) "
+        "Values (1, 'Sara', 'Haddad', '1990-04-02')"));
+    session.globals.FDQueryPatients.close();
+    session.globals.FDQueryPatients.open();
+    TMainForm form;
+    form.clockTimer()->stop();
+    form.setQuit([] {});
+    WindowOpeners::plugInto(form, session.globals);
+    form.setLoginRunner([this] { session.logInAs(userId); });
+    form.FormShow();
+
     const Command commands[] = {Command::Treatments, Command::PatientAcc, Command::Schedule,
                                 Command::Recipe, Command::Distributors, Command::Laboratories};
     const Right rights[] = {Right::Add, Right::Edit, Right::Delete, Right::Print};
@@ -75,20 +109,25 @@ TEST_F(PermissionGateTest, EachRight_EnablesExactlyItsMappedButtons)
                       granted == Right::Delete, granted == Right::Print);
             session.logInAs(userId);
 
-            QWidget *window = PermissionGate::open(
-                formId, [&] { return windowWithButtons(mapping); }, mapping, &host, nullptr);
-
+            QPointer<QWidget> before = form.tabHost()->currentWidget();
+            form.run(command);
+            QWidget *window = form.tabHost()->currentWidget();
             ASSERT_NE(window, nullptr);
-            EXPECT_EQ(host.currentWidget(), window);
+            ASSERT_NE(window, before.data());
             for (const PermissionGate::ButtonRule &rule : mapping) {
+                const QList<QObject *> controls = namedControls(window, rule.button);
+                EXPECT_FALSE(controls.isEmpty()) << "no button " << rule.button.toStdString();
                 // A caption mapped to two rights (none here) would follow the last one.
-                EXPECT_EQ(window->findChild<QPushButton *>(rule.button)->isEnabled(),
-                          rule.right == granted)
-                    << rule.button.toStdString();
+                for (const QObject *control : controls)
+                    EXPECT_EQ(isEnabled(control), rule.right == granted)
+                        << rule.button.toStdString();
             }
+            delete window;
+            processDeferredDeletes();
         }
     }
-    EXPECT_TRUE(prompts.messages.isEmpty());
+    EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join(u'\n').toStdString();
+    delete form.patientCard();
 }
 
 TEST_F(PermissionGateTest, RefusedWindow_IsNeverMade_AndOpenTabStays)
@@ -109,12 +148,13 @@ TEST_F(PermissionGateTest, RefusedWindow_IsNeverMade_AndOpenTabStays)
         session.logInAs(userId);
 
         QPointer<QWidget> open = PermissionGate::open(
-            WindowIds::TfrmClinicAcc, [] { return new QWidget; }, {}, &host, nullptr);
+            WindowIds::TfrmClinicAcc, [] { return new TfrmClinicAcc; }, {}, &host, nullptr);
         ASSERT_TRUE(open);
 
         bool made = false;
         QWidget *refused = PermissionGate::open(
-            WindowIds::TfrmUserPer, [&] { made = true; return new QWidget; }, {}, &host, nullptr);
+            WindowIds::TfrmUserPer, [&] { made = true; return new TfrmUserPer; }, {}, &host,
+            nullptr);
         processDeferredDeletes();
 
         EXPECT_EQ(refused, nullptr);
@@ -144,15 +184,18 @@ TEST_F(PermissionGateTest, FailingCreation_IsReported_AndOpenTabStays)
 {
     session.logInAs(userId);
     QPointer<QWidget> open = PermissionGate::open(
-        WindowIds::TfrmClinicAcc, [] { return new QWidget; }, {}, &host, nullptr);
+        WindowIds::TfrmClinicAcc, [] { return new TfrmClinicAcc; }, {}, &host, nullptr);
 
+    // The chart refuses to open without a saved patient, and there is none.
     QWidget *failed = PermissionGate::open(
-        WindowIds::TfrmDent, []() -> QWidget * { throw std::runtime_error("no chart today"); }, {},
-        &host, nullptr);
+        WindowIds::TfrmDent, [] { return new TfrmDent; }, {}, &host, nullptr);
     processDeferredDeletes();
 
     EXPECT_EQ(failed, nullptr);
-    EXPECT_EQ(prompts.messages, QStringList{QStringLiteral("no chart today")});
+    ASSERT_EQ(prompts.messages.size(), 1);
+    EXPECT_TRUE(prompts.messages.first().startsWith(
+        QStringLiteral("There is no patient to open the chart for.")))
+        << prompts.messages.first().toStdString();
     EXPECT_TRUE(open);
     EXPECT_EQ(host.count(), 1);
 }

@@ -4,11 +4,11 @@
 #include "core/StoredPatient.h"
 
 #include "accounts/Ledger.h"
-#include "accounts/WorkOrders.h"
+#include "treatment/WorkOrders.h"
 #include "core/ClinicSession.h"
 #include "chart/ChartFixture.h"
 #include "chart/TfrmDent.h"
-#include "chart/TreatmentLines.h"
+#include "treatment/TreatmentLines.h"
 #include "patients/AppointmentStore.h"
 #include "patients/PatientRecord.h"
 #include "patients/Prescriptions.h"

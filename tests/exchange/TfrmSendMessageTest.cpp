@@ -6,9 +6,13 @@
 #include "patients/TfrmPatientCard.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestDatabase.h"
+#include "support/WindowLayout.h"
 #include "widgets/DbNavigator.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
+#include <QTimeEdit>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -442,13 +446,31 @@ TEST_F(TfrmSendMessageTest, MessageThatCannotBeStoredIsReportedAndStaysOnItsCard
     EXPECT_EQ(w.messages().state(), db::Dataset::State::Insert);
 }
 
-TEST_F(TfrmSendMessageTest, Screenshot)
+// The window as the user first sees it: the unseen message's card, every box and button whole
+// inside the window and none over another. With CLINIC_SCREENSHOTS set its picture is kept
+// there for a look.
+TEST_F(TfrmSendMessageTest, Screenshot_ShowsTheWholeCardWithNothingOverlapping)
 {
-    m_window->showUnseen(TfrmSendMessage::Message);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
+    TfrmSendMessage &w = *m_window;
+    w.showUnseen(TfrmSendMessage::Message);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     const QString out = qEnvironmentVariable("CLINIC_SCREENSHOTS");
     if (!out.isEmpty())
-        m_window->grab().save(out + QStringLiteral("/TfrmSendMessage.png"));
+        w.grab().save(out + QStringLiteral("/TfrmSendMessage.png"));
+
+    EXPECT_EQ(w.txtMessage->toPlainText(), QStringLiteral("Hello"));
+    EXPECT_EQ(w.cmbFrom->currentText(), QStringLiteral("Karrada"));
+    const QList<QWidget *> controls = {
+        w.cmbKind,   w.cmbFrom,   w.cmbTo,        w.txtMessage,    w.txtAnswer,
+        w.txtNote,   w.chkSeen,   w.dateSent,     w.timeSent,      w.txtStatus,
+        w.txtSenderName, w.CmdSend, w.CmdReplay,  w.CmdSentPatID,  w.CmdGetPatFile,
+        w.CmdClose,  w.navigator()};
+    int shown = 0;
+    const QStringList faults = layoutFaults(w, controls, &shown);
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+    EXPECT_EQ(shown, controls.size());
+    const QImage picture = w.grab().toImage();
+    EXPECT_EQ(picture.size(), w.size() * picture.devicePixelRatio());
 }
 
 } // namespace

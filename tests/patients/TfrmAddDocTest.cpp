@@ -6,6 +6,7 @@
 #include "core/TfrmGlobals.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestDatabase.h"
+#include "support/WindowLayout.h"
 #include "widgets/DbNavigator.h"
 
 #include <QFile>
@@ -475,14 +476,33 @@ TEST_F(TfrmAddDocTest, NavigatorAndTreeButtonsMoveThroughTheTree)
     EXPECT_TRUE(w.itemOf(m_suppliers)->isExpanded());
 }
 
-TEST_F(TfrmAddDocTest, Screenshot)
+// The window as the user sees it on a chosen entry: the entry's boxes filled, the entry shown
+// in the tree, and every box and button whole inside the window with none over another. With
+// CLINIC_SCREENSHOTS set its picture is kept there for a look.
+TEST_F(TfrmAddDocTest, Screenshot_ShowsTheChosenEntryWithNothingOverlapping)
 {
     select(m_depot);
-    m_window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
+    TfrmAddDoc &w = *m_window;
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     const QString out = qEnvironmentVariable("CLINIC_SCREENSHOTS");
     if (!out.isEmpty())
-        m_window->grab().save(out + QStringLiteral("/TfrmAddDoc.png"));
+        w.grab().save(out + QStringLiteral("/TfrmAddDoc.png"));
+
+    EXPECT_EQ(w.txtpr_name->text(), QStringLiteral("Dental depot"));
+    QTreeWidgetItem *entry = w.itemOf(m_depot);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(w.tree()->currentItem(), entry);
+    EXPECT_TRUE(w.tree()->viewport()->rect().intersects(w.tree()->visualItemRect(entry)));
+    const QList<QWidget *> controls = {
+        w.txtSrch,    w.txtpr_id,  w.txtpr_name, w.txtpr_parent, w.cmbpr_parent, w.txtAddress,
+        w.txtPhone,   w.txtMobile, w.txtCoName,  w.txtEmail,     w.txtWork,      w.txtCatogary,
+        w.CmdNew,     w.CmdSave,   w.cxButton1,  w.CmdDelete,    w.cxButton2,    w.cmdPrint,
+        w.CmdClose,   w.BitBtn1,   w.BitBtn2,    w.tree()};
+    int shown = 0;
+    const QStringList faults = layoutFaults(w, controls, &shown);
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+    EXPECT_GT(shown, controls.size() / 2);
 }
 
 } // namespace

@@ -364,7 +364,9 @@ TEST(TfrmMedGateTest, TheRecipeRights_EnableExactlyTheirButtons)
     EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join(u'\n').toStdString();
 }
 
-// The printed prescription and the window as the user sees them, kept for a look.
+// The printed prescription and the window as the user sees them: a PDF is written and the
+// window shows the prescription's four lines. With CLINIC_SCREENSHOT_DIR set both are kept there
+// for a look.
 TEST_F(TfrmMedTest, PrescriptionPdfAndWindowPicture)
 {
     tdb.conn().exec(
@@ -395,17 +397,29 @@ TEST_F(TfrmMedTest, PrescriptionPdfAndWindowPicture)
     for (const char *medicine : {"M02", "M03", "M05", "M07"})
         doubleClickMedicine(*window, QString::fromLatin1(medicine));
 
-    const QString folder = QStringLiteral(CLINIC_SOURCE_DIR "/build/tests");
-    QDir().mkpath(folder);
+    const QString kept = qEnvironmentVariable("CLINIC_SCREENSHOT_DIR");
+    const QString folder = kept.isEmpty() ? tdb.dir().path() : kept;
     const QString pdf = folder + QStringLiteral("/prescription.pdf");
     QString error;
     bool exported = false;
     window->runReport([&](reports::Report &report) { exported = report.exportPdf(pdf, &error); });
     EXPECT_TRUE(exported) << error.toStdString();
+    QFile written(pdf);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(written.read(5) == "%PDF-");
 
     window->show();
     QCoreApplication::processEvents();
-    EXPECT_TRUE(window->grab().save(folder + QStringLiteral("/prescriptions-window.png")));
+    EXPECT_EQ(window->cxGrid2->view()->model()->rowCount(), 4);
+    for (int row = 0; row < 4; ++row) {
+        const QRect line = window->cxGrid2->view()->visualRect(
+            window->cxGrid2->view()->model()->index(row, 0));
+        EXPECT_TRUE(window->cxGrid2->view()->viewport()->rect().intersects(line)) << row;
+    }
+    const QImage picture = window->grab().toImage();
+    EXPECT_FALSE(picture.isNull());
+    if (!kept.isEmpty())
+        picture.save(folder + QStringLiteral("/prescriptions-window.png"));
     EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join(u'\n').toStdString();
 }
 

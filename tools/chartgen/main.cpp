@@ -1,6 +1,6 @@
 // Writes the dental chart's drawing file: clinic-chartgen <path of Data.idx>
-#include "chart/ChartDrawingBuilder.h"
-#include "chart/ChartDrawingValidator.h"
+#include "chart/drawing/ChartDrawingBuilder.h"
+#include "chart/drawing/ChartDrawingValidator.h"
 
 #include "chart/file/ChartFileError.h"
 

@@ -1,10 +1,9 @@
 #include "TreatmentLines.h"
 
-#include "ChartTemplates.h"
-#include "TreatmentApplier.h"
+#include "chart/drawing/ChartTemplates.h"
 #include "TreatmentMenus.h"
 
-#include "accounts/WorkOrders.h"
+#include "treatment/WorkOrders.h"
 #include "core/LoginContext.h"
 #include "core/PastLinesLock.h"
 #include "core/StoredPatient.h"
@@ -146,8 +145,8 @@ LineValues lineValues(const TreatmentLines::Row &row, const TreatmentLines::Row 
         && (!before || date != db::SqlValue::toDate(before(QStringLiteral("Date")))
             || sub1 != textOf(before(QStringLiteral("Sub1")))
             || code != textOf(before(QStringLiteral("Code")))))
-        v.objectName = TreatmentApplier::objectName(ChartTemplates::normalisedCode(code), date,
-                                                    sub1);
+        v.objectName = TreatmentLines::objectName(ChartTemplates::normalisedCode(code), date,
+                                                  sub1);
 
     db::Params &p = v.params;
     p.set(QStringLiteral("PatNo"), patient.PatNo);
@@ -237,7 +236,7 @@ TreatmentLines::Written TreatmentLines::write(const Row &row, const Row &asRead)
 
     Written written{id, {}};
     if (inserting) {
-        m_conn.exec(TreatmentApplier::insertSql(), now.params);
+        m_conn.exec(TreatmentLines::insertSql(), now.params);
         written.id = m_conn.lastInsertId();
         // The discount is not among the chart's columns: it is the statement's own.
         m_conn.exec(QStringLiteral("Update Edit Set Del=:Del Where ID=:ID"),
@@ -297,4 +296,42 @@ void TreatmentLines::remove(qlonglong lineId) const
     m_conn.exec(QStringLiteral("Delete From Edit Where ID=:ID And PatID=:PatID"),
                 {{kId, lineId}, {QStringLiteral("PatID"), m_patient.PatID}});
     tx.commit();
+}
+
+namespace {
+
+// The separator the locale's short date puts between its numbers.
+QChar dateSeparator(const QLocale &locale)
+{
+    const QString format = locale.dateFormat(QLocale::ShortFormat);
+    for (const QChar c : format) {
+        if (!c.isLetter() && c != QLatin1Char('\'') && !c.isSpace())
+            return c;
+    }
+    return QLatin1Char('/');
+}
+
+} // namespace
+
+QString TreatmentLines::insertSql()
+{
+    return QStringLiteral(
+        "Insert Into Edit (PatNo, PatID, Drno, Code, Date, Main, MainID, Plan, patname, Sub1, "
+        "Price, Units, MatColor, FirstDentName, LastDentName, DentCount, Sub2, QurtOfCircle, "
+        "TotalPrice, TotalUnits, DentName, MasterClr, Clr, Hclr, TFClr, TRClr, ClrNDX, "
+        "TfClrNDX, TrClrNDX, Hach, Note, ObjectName, Posted, Checked) Values (:PatNo, :PatID, "
+        ":Drno, :Code, :Date, :Main, :MainID, :Plan, :patname, :Sub1, :Price, :Units, "
+        ":MatColor, :FirstDentName, :LastDentName, :DentCount, :Sub2, :QurtOfCircle, "
+        ":TotalPrice, :TotalUnits, :DentName, :MasterClr, :Clr, :Hclr, :TFClr, :TRClr, "
+        ":ClrNDX, :TfClrNDX, :TrClrNDX, :Hach, :Note, :ObjectName, :Posted, :Checked)");
+}
+
+QString TreatmentLines::objectName(const QString &code, const QDate &date, const QString &sub1,
+                                   const QLocale &locale)
+{
+    const QChar sep = dateSeparator(locale);
+    const QString day = date.toString(QStringLiteral("dd")) + sep
+                        + date.toString(QStringLiteral("MM")) + sep
+                        + date.toString(QStringLiteral("yy"));
+    return code + QLatin1Char('_') + day + QLatin1Char('_') + sub1 + QLatin1Char(' ');
 }

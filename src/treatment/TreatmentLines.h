@@ -3,6 +3,7 @@
 #include "db/Money.h"
 
 #include <QDate>
+#include <QLocale>
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
@@ -54,6 +55,13 @@ public:
 
     // Why the lock keeps a line of this date from being changed or deleted; empty when it may.
     static QString lockRefusal(const QVariant &lineDate, const QDate &today = QDate::currentDate());
+
+    // The insert of a whole line, each column a parameter of its own name.
+    static QString insertSql();
+    // A line's ObjectName: code + "_" + the date as dd/mm/yy with the locale's date separator +
+    // "_" + Sub1 + " ".
+    static QString objectName(const QString &code, const QDate &date, const QString &sub1,
+                              const QLocale &locale = QLocale());
 
     // Writes the line: inserted when its ID is below 1, otherwise what differs from asRead (the
     // line as the window read it; the stored line when none is given) is written over what was

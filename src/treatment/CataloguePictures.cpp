@@ -1,9 +1,9 @@
 #include "CataloguePictures.h"
 
-#include "chart/ChartDrawingBuilder.h"
-#include "chart/ChartRenderer.h"
-#include "chart/ChartTemplates.h"
-#include "chart/ToothPositions.h"
+#include "chart/drawing/ChartDrawingBuilder.h"
+#include "chart/drawing/ChartRenderer.h"
+#include "chart/drawing/ChartTemplates.h"
+#include "chart/drawing/ToothPositions.h"
 #include "chart/file/ChartDrawing.h"
 #include "chart/file/ChartFileError.h"
 

@@ -1,0 +1,98 @@
+#include "WindowRequests.h"
+
+#include "widgets/Prompts.h"
+#include "widgets/TabHost.h"
+
+#include <QDialog>
+#include <QHash>
+#include <QPointer>
+#include <QWidget>
+
+#include <exception>
+
+namespace {
+
+struct Provision
+{
+    int formId = 0;
+    WindowRequests::Factory create;
+    PermissionGate::ButtonMapping mapping;
+};
+
+QHash<int, Provision> &provisions()
+{
+    static QHash<int, Provision> provided;
+    return provided;
+}
+
+TabHost *tabHostOf(QWidget *asker)
+{
+    for (QWidget *w = asker; w; w = w->parentWidget()) {
+        if (auto *host = qobject_cast<TabHost *>(w))
+            return host;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void WindowRequests::provide(WindowRequest::Window window, int formId, Factory create,
+                             PermissionGate::ButtonMapping mapping)
+{
+    if (!create) {
+        provisions().remove(int(window));
+        return;
+    }
+    provisions().insert(int(window), {formId, std::move(create), std::move(mapping)});
+}
+
+bool WindowRequests::isProvided(WindowRequest::Window window)
+{
+    return provisions().contains(int(window));
+}
+
+bool WindowRequests::open(const WindowRequest &request, QWidget *asker)
+{
+    const auto found = provisions().constFind(int(request.window));
+    if (found == provisions().constEnd())
+        return false;
+    // A copy: the factory may provide windows itself.
+    const Provision provision = *found;
+
+    const bool gated = request.gate == WindowRequest::Gate::Apply;
+    PermissionGate::Rights granted;
+    if (gated) {
+        granted = PermissionGate::rights(provision.formId);
+        if (!granted.CanView) {
+            Prompts::instance().message(asker, PermissionGate::noPermissionText());
+            return false;
+        }
+    }
+    QPointer<QWidget> window;
+    try {
+        window = provision.create(request, asker);
+    } catch (const std::exception &) {
+        return false;
+    }
+    if (!window)
+        return false;
+    if (gated)
+        PermissionGate::enableButtons(window, granted, provision.mapping);
+
+    if (request.display == WindowRequest::Display::Modal) {
+        if (auto *dialog = qobject_cast<QDialog *>(window.data())) {
+            dialog->exec();
+        } else {
+            window->setWindowModality(Qt::ApplicationModal);
+            window->show();
+            return true;
+        }
+        delete window.data();
+        return true;
+    }
+    if (TabHost *host = tabHostOf(asker))
+        host->addWindow(window);
+    else
+        window->show();
+    return true;
+}

@@ -1,0 +1,2 @@
+#include "treatment/T.h"
+#include "chart/drawing/D.h"

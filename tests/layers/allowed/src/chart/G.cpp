@@ -1,0 +1,3 @@
+#include "patients/P.h"
+#include "chart/file/F.h"
+#include "TfrmLocal.h"

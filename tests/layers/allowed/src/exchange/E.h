@@ -1,0 +1,3 @@
+#include "accounts/F.h"
+#include "patients/P.h"
+#include "treatment/T.h"

@@ -1,0 +1,1 @@
+#include "accounts/B.h"

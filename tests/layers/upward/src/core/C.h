@@ -1,0 +1,1 @@
+#include "treatment/T.h"
