@@ -8,9 +8,39 @@
 #include <QScrollBar>
 #include <QStyle>
 
+namespace {
+
+// The text's place in its column: the frame drawn one and two pixels in, the text four and five.
+constexpr int kTextMargins = 4 + 5;
+
+} // namespace
+
 GridFooter::GridFooter(DbGrid *grid) : QWidget(grid), m_grid(grid)
 {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    m_fit.setSingleShot(true);
+    m_fit.setInterval(0);
+    connect(&m_fit, &QTimer::timeout, this, &GridFooter::fitColumns);
+}
+
+int GridFooter::widthFor(const QString &text) const
+{
+    QFont bold = font();
+    bold.setBold(true);
+    return QFontMetrics(bold).horizontalAdvance(text) + kTextMargins + 2;
+}
+
+void GridFooter::fitColumns()
+{
+    QHeaderView *header = m_grid->m_view->horizontalHeader();
+    for (int col = 0; col < int(m_grid->columns().size()); ++col) {
+        const GridColumn &column = m_grid->columns()[col];
+        if (column.footer == GridColumn::Footer::None || header->isSectionHidden(col))
+            continue;
+        const int needed = widthFor(m_grid->footerText(column.field));
+        if (header->sectionSize(col) < needed)
+            header->resizeSection(col, needed);
+    }
 }
 
 QSize GridFooter::sizeHint() const
@@ -42,9 +72,12 @@ void GridFooter::paintEvent(QPaintEvent *)
         painter.setPen(palette().color(QPalette::Mid));
         painter.drawRect(cell.adjusted(1, 2, -2, -2));
         painter.setPen(palette().color(QPalette::ButtonText));
+        const QString text = m_grid->footerText(column.field);
+        if (cell.width() < widthFor(text))
+            m_fit.start();
         // Lined up as the column's numbers are, mirrored in a right-to-left window.
         painter.drawText(cell.adjusted(4, 0, -5, 0),
                          QStyle::visualAlignment(layoutDirection(), Qt::AlignRight | Qt::AlignVCenter),
-                         m_grid->footerText(column.field));
+                         text);
     }
 }

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <QTimer>
 #include <QWidget>
 
 class DbGrid;
 
-// The row under a DbGrid that shows the sums or counts of its columns, lined up with them.
+// The row under a DbGrid that shows the sums or counts of its columns, lined up with them. A sum
+// wider than its column widens the column: a total is shown whole or not at all, never as the
+// last few of its digits.
 class GridFooter : public QWidget
 {
     Q_OBJECT
@@ -17,5 +20,12 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // The width a column needs to show its footer's text whole.
+    int widthFor(const QString &text) const;
+    // Widens the columns whose footer text does not fit.
+    void fitColumns();
+
     DbGrid *m_grid;
+    // Columns are widened after the paint that found them too narrow, not during it.
+    QTimer m_fit;
 };

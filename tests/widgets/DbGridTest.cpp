@@ -426,6 +426,48 @@ TEST(DbGridMoney, CellsToTheCentGroupedAndFootersAddedExactly)
     QLocale::setDefault(QLocale::c());
 }
 
+// A footer whose sum is wider than its column widens the column, also after the user narrowed
+// it: the sum is shown whole, never as its last digits.
+TEST(DbGridMoney, FooterWiderThanItsColumn_WidensTheColumn)
+{
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    auto rows = Dataset::makeMemoryTable({QStringLiteral("Dep"), QStringLiteral("Units")});
+    for (int i = 0; i < 5; ++i) {
+        rows->append();
+        rows->setValue(0, 999999999999.99);
+        rows->setValue(1, 1);
+        rows->post();
+    }
+    DbGrid grid;
+    grid.setColumns(
+        {GridColumn::of(QStringLiteral("Dep"), QStringLiteral("Deposit"), 40).money().sum(),
+         GridColumn::of(QStringLiteral("Units"), QStringLiteral("Units"), 30).sum()});
+    grid.setDataset(rows.get());
+    grid.resize(600, 200);
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    QHeaderView *header = grid.view()->horizontalHeader();
+    const int unitsWidth = header->sectionSize(1);
+    const QString sum = grid.footerText(QStringLiteral("Dep"));
+    ASSERT_EQ(sum, QStringLiteral("4,999,999,999,999.95"));
+    QFont bold = grid.font();
+    bold.setBold(true);
+    const int needed = QFontMetrics(bold).horizontalAdvance(sum) + 9;
+    const auto widened = [&] {
+        for (int wait = 0; wait < 100 && header->sectionSize(0) < needed; ++wait)
+            QTest::qWait(20);
+        return header->sectionSize(0) >= needed;
+    };
+    for (const char *step : {"shown", "narrowed by the user"}) {
+        SCOPED_TRACE(step);
+        EXPECT_TRUE(widened()) << header->sectionSize(0) << " < " << needed;
+        header->resizeSection(0, 40);
+    }
+    // A sum that fits leaves its column as it was.
+    EXPECT_EQ(header->sectionSize(1), unitsWidth);
+    QLocale::setDefault(QLocale::c());
+}
+
 // A total typed by hand is kept to the cent, rounded once from every digit typed; a price per
 // tooth and a quantity keep what was typed.
 TEST(DbGridMoney, TypedTotalsKeptToTheCentPricesAndQuantitiesAsTyped)
