@@ -297,9 +297,10 @@ bool TfrmAddLab::SaveRecord()
         return false;
     }
     // The order's cost is money, kept to the cent; the unit price keeps every decimal typed.
-    const std::optional<Money> cost = Money::parseCents(txtLabprice->text());
+    Money::TextError error = Money::TextError::NotANumber;
+    const std::optional<Money> cost = Money::parseCents(txtLabprice->text(), QLocale(), &error);
     if (!cost) {
-        fail(QStringLiteral("'%1' is not a number.").arg(txtLabprice->text()));
+        fail(MoneyEdit::message(error, txtLabprice->text(), QStringLiteral("Cost")));
         return false;
     }
     // An order the chart made without a price list has no unit price; it is kept so.
@@ -307,7 +308,7 @@ bool TfrmAddLab::SaveRecord()
     if (!txtUnitPrice->text().trimmed().isEmpty()) {
         const std::optional<double> unit = MoneyEdit::parse(txtUnitPrice->text());
         if (!unit) {
-            fail(QStringLiteral("'%1' is not a number.").arg(txtUnitPrice->text()));
+            fail(MoneyEdit::refusal(txtUnitPrice->text(), QStringLiteral("Unit Price")));
             return false;
         }
         unitPrice = *unit;
