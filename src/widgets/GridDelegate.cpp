@@ -3,6 +3,7 @@
 #include "DateEdit.h"
 #include "DbGrid.h"
 #include "FieldCombo.h"
+#include "GridFooter.h"
 #include "GridRowsModel.h"
 #include "GridView.h"
 #include "LookupCombo.h"
@@ -85,6 +86,7 @@ void GridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
         painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
         const QString text = rows->footerText(index.row(), index.column());
         if (!text.isEmpty()) {
+            m_grid->m_footer->widenFor(index.column(), text);
             QFont bold = option.font;
             bold.setBold(true);
             painter->setFont(bold);

@@ -4,6 +4,7 @@
 #include "GridView.h"
 
 #include <QHeaderView>
+#include <algorithm>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
@@ -30,17 +31,25 @@ int GridFooter::widthFor(const QString &text) const
     return QFontMetrics(bold).horizontalAdvance(text) + kTextMargins + 2;
 }
 
+void GridFooter::widenFor(int column, const QString &text)
+{
+    const int needed = widthFor(text);
+    if (m_grid->m_view->horizontalHeader()->sectionSize(column) >= needed)
+        return;
+    int &wanted = m_wanted[column];
+    wanted = std::max(wanted, needed);
+    m_fit.start();
+}
+
 void GridFooter::fitColumns()
 {
     QHeaderView *header = m_grid->m_view->horizontalHeader();
-    for (int col = 0; col < int(m_grid->columns().size()); ++col) {
-        const GridColumn &column = m_grid->columns()[col];
-        if (column.footer == GridColumn::Footer::None || header->isSectionHidden(col))
-            continue;
-        const int needed = widthFor(m_grid->footerText(column.field));
-        if (header->sectionSize(col) < needed)
-            header->resizeSection(col, needed);
+    for (auto it = m_wanted.cbegin(); it != m_wanted.cend(); ++it) {
+        if (it.key() < header->count() && !header->isSectionHidden(it.key())
+            && header->sectionSize(it.key()) < it.value())
+            header->resizeSection(it.key(), it.value());
     }
+    m_wanted.clear();
 }
 
 QSize GridFooter::sizeHint() const
@@ -73,8 +82,7 @@ void GridFooter::paintEvent(QPaintEvent *)
         painter.drawRect(cell.adjusted(1, 2, -2, -2));
         painter.setPen(palette().color(QPalette::ButtonText));
         const QString text = m_grid->footerText(column.field);
-        if (cell.width() < widthFor(text))
-            m_fit.start();
+        widenFor(col, text);
         // Lined up as the column's numbers are, mirrored in a right-to-left window.
         painter.drawText(cell.adjusted(4, 0, -5, 0),
                          QStyle::visualAlignment(layoutDirection(), Qt::AlignRight | Qt::AlignVCenter),
