@@ -13,8 +13,8 @@
 //
 // Text is the plain decimal number: ASCII digits, a leading '-', the locale's decimal separator,
 // no digit grouping, no exponent and no trailing zeros ("200", "7.5", "-12.25", "0"): what an
-// entry box shows and reads back. Grids, their footers and the account windows' total boxes show
-// displayText() instead, to the cent and grouped.
+// entry box and the account windows' total boxes show, and what reads back. Grids and their
+// footers show displayText() instead, to the cent and grouped.
 class Money
 {
 public:
