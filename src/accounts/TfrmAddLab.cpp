@@ -281,18 +281,20 @@ bool TfrmAddLab::SaveRecord()
         txtEditID->setText(QStringLiteral("0"));
     const qlonglong editId = txtEditID->text().trimmed().toLongLong(&ok);
     if (!ok) {
-        fail(QStringLiteral("Treatment Line: '%1' is not a whole number.").arg(txtEditID->text()));
+        fail(QStringLiteral("\"Treatment Line\": \"%1\" is not a whole number.")
+                 .arg(txtEditID->text()));
         return false;
     }
     const int count = QLocale().toInt(TxtDentCount->text().trimmed(), &ok);
     if (!ok) {
-        fail(QStringLiteral("Count: '%1' is not a whole number.").arg(TxtDentCount->text()));
+        fail(QStringLiteral("\"Count\": \"%1\" is not a whole number.").arg(TxtDentCount->text()));
         return false;
     }
     // The order's cost is money, kept to the cent; the unit price keeps every decimal typed.
-    const std::optional<Money> cost = Money::parseCents(txtLabprice->text());
+    Money::TextError error = Money::TextError::NotANumber;
+    const std::optional<Money> cost = Money::parseCents(txtLabprice->text(), QLocale(), &error);
     if (!cost) {
-        fail(QStringLiteral("Cost: '%1' is not a number.").arg(txtLabprice->text()));
+        fail(MoneyEdit::message(error, txtLabprice->text(), QStringLiteral("Cost")));
         return false;
     }
     // An order the chart made without a price list has no unit price; it is kept so.
@@ -300,7 +302,7 @@ bool TfrmAddLab::SaveRecord()
     if (!txtUnitPrice->text().trimmed().isEmpty()) {
         const std::optional<double> unit = MoneyEdit::parse(txtUnitPrice->text());
         if (!unit) {
-            fail(QStringLiteral("Unit Price: '%1' is not a number.").arg(txtUnitPrice->text()));
+            fail(MoneyEdit::refusal(txtUnitPrice->text(), QStringLiteral("Unit Price")));
             return false;
         }
         unitPrice = *unit;

@@ -16,6 +16,7 @@
 #include "reports/Report.h"
 #include "widgets/DateEdit.h"
 #include "widgets/DbGrid.h"
+#include "widgets/MoneyEdit.h"
 #include "widgets/Prompts.h"
 #include "widgets/StaleRecordPrompt.h"
 
@@ -291,9 +292,10 @@ bool TfrmAddPayment::SaveRecord()
     }
     const auto amount = [this](QLineEdit *box, const QString &caption) -> std::optional<Money> {
         // An amount paid or given off is money: kept to the cent, rounded once as typed.
-        const auto value = Money::parseCents(box->text());
+        Money::TextError error = Money::TextError::NotANumber;
+        const auto value = Money::parseCents(box->text(), QLocale(), &error);
         if (!value)
-            fail(QStringLiteral("%1: '%2' is not a number.").arg(caption, box->text()));
+            fail(MoneyEdit::message(error, box->text(), caption));
         return value;
     };
     const std::optional<Money> deposit = amount(txtDep, QStringLiteral("Payments"));

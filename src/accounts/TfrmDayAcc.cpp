@@ -181,7 +181,7 @@ void TfrmDayAcc::buildWindow()
         GridColumn::of(QStringLiteral("PatName"), QStringLiteral("Patient Name"), 130),
         GridColumn::of(QStringLiteral("note"), QStringLiteral("Note"), 100),
         GridColumn::of(QStringLiteral("DentName"), QStringLiteral("tooth No."), 70),
-        GridColumn::of(QStringLiteral("clrndx"), QStringLiteral("By"), 40).integer(),
+        GridColumn::of(QStringLiteral("clrndx"), QStringLiteral("By"), 40).integer(0, 5),
         GridColumn::of(QStringLiteral("Price"), QStringLiteral("Unit Price"), 80).price().sum(),
         GridColumn::of(QStringLiteral("DentCount"), QStringLiteral("Count"), 50).integer(),
         GridColumn::of(QStringLiteral("Del"), QStringLiteral("Descount"), 80).money().sum(),

@@ -173,7 +173,8 @@ void TfrmPatAcc::buildWindow()
         GridColumn::of(QStringLiteral("note"), QStringLiteral("Note"), 110),
         GridColumn::of(QStringLiteral("Sub2"), QStringLiteral("Code"), 60),
         GridColumn::of(QStringLiteral("DentName"), QStringLiteral("tooth No."), 70),
-        GridColumn::of(QStringLiteral("clrndx"), QStringLiteral("By"), 40).integer(),
+        // The line's state: Owner, Other, Futuer Plan1, Old, Futuer Plan2, Futuer Plan3.
+        GridColumn::of(QStringLiteral("clrndx"), QStringLiteral("By"), 40).integer(0, 5),
         GridColumn::of(QStringLiteral("Price"), QStringLiteral("Price"), 80).price().sum(),
         GridColumn::of(QStringLiteral("DentCount"), QStringLiteral("Count"), 50).integer(),
         GridColumn::of(QStringLiteral("Del"), QStringLiteral("Descount"), 80).money().sum(),

@@ -11,7 +11,8 @@
 namespace {
 
 // A read-only amount box that asks for room for the widest amount the clinic's totals reach, in
-// the font it has when laid out, so a total in the hundreds of millions shows whole.
+// the font it has when laid out, so a total in the hundreds of millions shows whole; a larger
+// total widens it rather than showing only part of its digits.
 class AmountBox : public QLineEdit
 {
 public:
@@ -20,25 +21,28 @@ public:
     QSize sizeHint() const override
     {
         QSize size = QLineEdit::sizeHint();
-        size.setWidth(std::max(size.width(), widthForWidest()));
+        size.setWidth(std::max(size.width(), widthForText()));
         return size;
     }
     QSize minimumSizeHint() const override
     {
         QSize size = QLineEdit::minimumSizeHint();
-        size.setWidth(std::max(size.width(), widthForWidest()));
+        size.setWidth(std::max(size.width(), widthForText()));
         return size;
     }
 
+    static QString widest() { return Money::fromMinor(-999'999'999'999).toString(); }
+
 private:
-    int widthForWidest() const
+    int widthForText() const
     {
         // QLineEdit keeps two pixels each side of its text.
         constexpr int lineEditMargin = 2;
-        const QString widest = Money::fromMinor(-999'999'999'990).displayText();
+        const int advance = std::max(fontMetrics().horizontalAdvance(widest()),
+                                     fontMetrics().horizontalAdvance(text()));
         const QMargins text = textMargins();
         const QMargins contents = contentsMargins();
-        const QSize room(fontMetrics().horizontalAdvance(widest) + 2 * lineEditMargin
+        const QSize room(advance + 2 * lineEditMargin
                              + text.left() + text.right() + contents.left() + contents.right(),
                          fontMetrics().height());
         QStyleOptionFrame option;
@@ -105,5 +109,6 @@ void TotalBoxes::showFigures(const Figures &shown, const Figures &old)
 
 void TotalBoxes::showAmount(QLineEdit *box, Money amount)
 {
-    box->setText(amount.displayText());
+    box->setText(amount.toString());
+    box->updateGeometry();
 }

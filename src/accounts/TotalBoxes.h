@@ -10,7 +10,7 @@ class QLineEdit;
 // The eight read-only total boxes of the account windows: treatments (works, sales), payments,
 // discounts and balance, each for the shown period beside the closed one. The boxes carry the
 // object names the windows and their tests look them up by. Each box is wide enough for a
-// nine-digit amount with its sign, grouping and cents.
+// nine-digit amount with its sign and thousandths, and widens for a larger one.
 class TotalBoxes : public QGroupBox
 {
     Q_OBJECT
@@ -32,9 +32,9 @@ public:
     // The shown period's figures beside the closed period's.
     void showFigures(const Figures &shown, const Figures &old);
 
-    // An amount as every total box shows it: to the cent, grouped as the grids' money columns
-    // and footers are, so a box and the grid beside it read alike. The shown text is not read
-    // back: the windows keep their totals as Money.
+    // An amount as every total box shows it: the plain decimal text of the number, without
+    // grouping and with the workstation's decimal separator ("1120", "7,5"), as the printed
+    // statement's memos take it over. The windows keep their totals as Money.
     static void showAmount(QLineEdit *box, Money amount);
 
     QLineEdit *txtTotEditNew = nullptr;

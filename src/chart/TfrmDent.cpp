@@ -217,7 +217,7 @@ TfrmDent::TfrmDent(db::Connection &connection, const db::Dataset &patients, QWid
         GridColumn::of(QStringLiteral("Sub1"), QStringLiteral("Kind"), 120),
         GridColumn::of(QStringLiteral("note"), QStringLiteral("Note"), 200),
         GridColumn::of(QStringLiteral("DentName"), QStringLiteral("tooth No."), 90),
-        GridColumn::of(QStringLiteral("clrndx"), QStringLiteral("By"), 40).integer(),
+        GridColumn::of(QStringLiteral("clrndx"), QStringLiteral("By"), 40).integer(0, 5),
         GridColumn::of(QStringLiteral("Price"), QStringLiteral("Unit Price"), 80).price().sum(),
         GridColumn::of(QStringLiteral("DentCount"), QStringLiteral("Count"), 50).integer(),
         GridColumn::of(QStringLiteral("Del"), QStringLiteral("Descount"), 80).money().sum(),

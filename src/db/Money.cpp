@@ -75,18 +75,22 @@ Money Money::fromStored(const QVariant &stored, bool *ok)
     return good ? result : Money();
 }
 
-std::optional<Money> Money::parse(const QString &text, const QLocale &locale)
+std::optional<Money> Money::parse(const QString &text, const QLocale &locale, TextError *error)
 {
-    return parseTo(text, locale, 3);
+    return parseTo(text, locale, 3, error);
 }
 
-std::optional<Money> Money::parseCents(const QString &text, const QLocale &locale)
+std::optional<Money> Money::parseCents(const QString &text, const QLocale &locale,
+                                       TextError *error)
 {
-    return parseTo(text, locale, 2);
+    return parseTo(text, locale, 2, error);
 }
 
-std::optional<Money> Money::parseTo(const QString &text, const QLocale &locale, int decimals)
+std::optional<Money> Money::parseTo(const QString &text, const QLocale &locale, int decimals,
+                                    TextError *error)
 {
+    if (error)
+        *error = TextError::NotANumber;
     const QString point = locale.decimalPoint();
     const QString minus = locale.negativeSign();
     const QString plus = locale.positiveSign();
@@ -121,7 +125,10 @@ std::optional<Money> Money::parseTo(const QString &text, const QLocale &locale, 
     int roundingDigit = -1;
     bool digits = false;
     bool inFraction = false;
-    constexpr qint64 maxUnits = qint64(kLimit / Scale) / 10;
+    // Past this the number is too large whatever follows; the digits are still read, so that
+    // text that is no number at all is told apart from a number too large.
+    constexpr qint64 maxUnits = MaxMinor / Scale + 1;
+    bool tooLarge = false;
     while (i < clean.size()) {
         const QChar c = clean.at(i);
         if (c.isDigit()) {
@@ -129,8 +136,9 @@ std::optional<Money> Money::parseTo(const QString &text, const QLocale &locale, 
             digits = true;
             if (!inFraction) {
                 if (units > maxUnits)
-                    return std::nullopt;
-                units = units * 10 + d;
+                    tooLarge = true;
+                else
+                    units = units * 10 + d;
             } else if (fractionDigits < decimals) {
                 fraction = fraction * 10 + d;
                 ++fractionDigits;
@@ -154,6 +162,11 @@ std::optional<Money> Money::parseTo(const QString &text, const QLocale &locale, 
     }
     if (!digits)
         return std::nullopt;
+    if (tooLarge) {
+        if (error)
+            *error = TextError::TooLarge;
+        return std::nullopt;
+    }
     while (fractionDigits < decimals) {
         fraction *= 10;
         ++fractionDigits;
@@ -165,6 +178,11 @@ std::optional<Money> Money::parseTo(const QString &text, const QLocale &locale, 
     if (roundingDigit >= 5)
         ++kept;
     const qint64 minor = kept * (Scale / perUnit);
+    if (minor > MaxMinor) {
+        if (error)
+            *error = TextError::TooLarge;
+        return std::nullopt;
+    }
     return Money(negative ? -minor : minor);
 }
 

@@ -13,13 +13,19 @@
 //
 // Text is the plain decimal number: ASCII digits, a leading '-', the locale's decimal separator,
 // no digit grouping, no exponent and no trailing zeros ("200", "7.5", "-12.25", "0"): what an
-// entry box shows and reads back. Grids, their footers and the account windows' total boxes show
-// displayText() instead, to the cent and grouped.
+// entry box and the account windows' total boxes show, and what reads back. Grids and their
+// footers show displayText() instead, to the cent and grouped.
 class Money
 {
 public:
     // Thousandths in one unit.
     static constexpr qint64 Scale = 1000;
+    // The largest amount a REAL column gives back as it was written, to the thousandth: a double
+    // keeps fifteen significant digits, which leaves twelve for the units.
+    static constexpr qint64 MaxMinor = 999'999'999'999'999;
+
+    // Why typed text is not an amount.
+    enum class TextError { NotANumber, TooLarge };
 
     constexpr Money() = default;
     static constexpr Money fromMinor(qint64 minor) { return Money(minor); }
@@ -35,13 +41,16 @@ public:
     // Typed text: an optional sign, digits (any script), and a fraction after the locale's
     // decimal separator or '.'. Spaces around it are allowed; grouping, exponents and anything
     // else are not. More than three decimals are rounded to the nearest thousandth. Nothing
-    // (std::nullopt) for text that is not such a number, the empty text included.
-    static std::optional<Money> parse(const QString &text, const QLocale &locale = QLocale());
+    // (std::nullopt) for text that is not such a number, the empty text included, and for a
+    // number beyond MaxMinor, which could not be stored as typed; *error tells which.
+    static std::optional<Money> parse(const QString &text, const QLocale &locale = QLocale(),
+                                      TextError *error = nullptr);
     // A total of money typed by hand (a payment, a discount, a line's or an order's total): read
     // as parse() does and rounded once to the cent, half away from zero, from every digit typed:
     // "10.005" is 10.01, "10.0049" is 10.
     static std::optional<Money> parseCents(const QString &text,
-                                           const QLocale &locale = QLocale());
+                                           const QLocale &locale = QLocale(),
+                                           TextError *error = nullptr);
 
     constexpr qint64 minor() const { return m_minor; }
     double toDouble() const { return double(m_minor) / double(Scale); }
@@ -54,6 +63,8 @@ public:
     QString displayText(const QLocale &locale = QLocale()) const;
 
     constexpr bool isZero() const { return m_minor == 0; }
+    // Whether a REAL column keeps the amount as it is.
+    constexpr bool isStorable() const { return m_minor >= -MaxMinor && m_minor <= MaxMinor; }
 
     constexpr Money operator-() const { return Money(-m_minor); }
     constexpr Money operator+(Money other) const { return Money(m_minor + other.m_minor); }
@@ -76,7 +87,8 @@ public:
 private:
     constexpr explicit Money(qint64 minor) : m_minor(minor) {}
     // parse() keeping `decimals` digits (3 or 2) and rounding on the next one.
-    static std::optional<Money> parseTo(const QString &text, const QLocale &locale, int decimals);
+    static std::optional<Money> parseTo(const QString &text, const QLocale &locale, int decimals,
+                                        TextError *error);
 
     qint64 m_minor = 0;
 };

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <limits>
+
 // One column of a DbGrid as the window defines it:
 //     GridColumn::of("Dep", "Paid", 90).money().sum()
 //     GridColumn::of("Posted", "Posted", 50).check()
@@ -42,6 +44,9 @@ struct GridColumn
     // A Money column of prices or units per tooth: typed decimals are kept, not rounded to the
     // cent as totals, payments and discounts are.
     bool perUnit = false;
+    // The whole numbers an Integer column takes; others typed are refused with a message.
+    qlonglong lowest = std::numeric_limits<qlonglong>::min();
+    qlonglong highest = std::numeric_limits<qlonglong>::max();
 
     static GridColumn of(const QString &field, const QString &caption = {}, int width = 100)
     {
@@ -52,6 +57,13 @@ struct GridColumn
         return column;
     }
     GridColumn &integer() { editor = Editor::Integer; return *this; }
+    GridColumn &integer(qlonglong from, qlonglong to)
+    {
+        editor = Editor::Integer;
+        lowest = from;
+        highest = to;
+        return *this;
+    }
     GridColumn &money() { editor = Editor::Money; return *this; }
     GridColumn &number() { editor = Editor::Number; return *this; }
     GridColumn &price()

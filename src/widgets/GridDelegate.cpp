@@ -3,10 +3,12 @@
 #include "DateEdit.h"
 #include "DbGrid.h"
 #include "FieldCombo.h"
+#include "GridFooter.h"
 #include "GridRowsModel.h"
 #include "GridView.h"
 #include "LookupCombo.h"
 #include "MoneyEdit.h"
+#include "Prompts.h"
 
 #include "db/Money.h"
 #include "db/SqlValue.h"
@@ -84,6 +86,7 @@ void GridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
         painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
         const QString text = rows->footerText(index.row(), index.column());
         if (!text.isEmpty()) {
+            m_grid->m_footer->widenFor(index.column(), text);
             QFont bold = option.font;
             bold.setBold(true);
             painter->setFont(bold);
@@ -199,11 +202,53 @@ void GridDelegate::setEditorData(QWidget *editor, const QModelIndex &index) cons
     editor->setProperty(givenText, editorText(editor));
 }
 
+QString GridDelegate::refusal(const GridColumn &column, const QWidget *editor)
+{
+    const auto *line = qobject_cast<const QLineEdit *>(editor);
+    if (!line)
+        return {};
+    if (qobject_cast<const MoneyEdit *>(editor))
+        return MoneyEdit::refusal(line->text(), column.caption);
+    if (column.editor != Editor::Integer)
+        return {};
+    const QString text = line->text().trimmed();
+    if (text.isEmpty())
+        return {};
+    bool ok = false;
+    const qlonglong number = text.toLongLong(&ok);
+    if (!ok)
+        return QStringLiteral("\"%1\": \"%2\" is not a whole number that can be kept.")
+            .arg(column.caption, text);
+    if (number < column.lowest || number > column.highest)
+        return QStringLiteral("\"%1\" takes only %2 to %3, not %4.")
+            .arg(column.caption)
+            .arg(column.lowest)
+            .arg(column.highest)
+            .arg(number);
+    return {};
+}
+
+void GridDelegate::refuse(const QString &message) const
+{
+    if (m_refusing)
+        return;
+    m_refusing = true;
+    const QPointer<const GridDelegate> self(this);
+    Prompts::instance().message(m_grid, message, {}, Prompts::Icon::Critical);
+    if (self)
+        m_refusing = false;
+}
+
 void GridDelegate::setModelData(QWidget *editor, QAbstractItemModel *, const QModelIndex &index) const
 {
     const GridColumn *column = m_grid->column(index.column());
     if (!column)
         return;
+    if (const QString refused = refusal(*column, editor); !refused.isEmpty()) {
+        // The cell keeps what it held.
+        refuse(refused);
+        return;
+    }
     QVariant value;
     if (auto *money = qobject_cast<MoneyEdit *>(editor)) {
         value = money->value();
@@ -272,6 +317,9 @@ bool GridDelegate::eventFilter(QObject *object, QEvent *event)
 
 bool GridDelegate::handleEditorEvent(QWidget *editor, QEvent *event)
 {
+    // The message about a refused text takes the focus; the editor keeps the text meanwhile.
+    if (m_refusing && event->type() == QEvent::FocusOut)
+        return true;
     GridView *view = m_grid->m_view;
     if (event->type() == QEvent::MouseButtonDblClick && view->openEditor() == editor
         && !(view->editTriggers() & QAbstractItemView::DoubleClicked)) {
@@ -304,6 +352,12 @@ bool GridDelegate::handleEditorEvent(QWidget *editor, QEvent *event)
         const int row = m_grid->sourceRow(cell);
         const GridColumn *column = m_grid->column(cell.column());
         const QString field = column ? column->field : QString();
+        // Refused text is not committed: it stays in the editor to be put right.
+        if (const QString refused = column ? refusal(*column, editor) : QString();
+            !refused.isEmpty()) {
+            refuse(refused);
+            return true;
+        }
         Q_EMIT commitData(editor);
         if (!grid)
             return true;

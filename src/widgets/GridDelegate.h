@@ -5,10 +5,15 @@
 #include <vector>
 
 class DbGrid;
+struct GridColumn;
 
 // Shows and edits a DbGrid's cells by their column's editor kind: dates in the locale's short
 // format, check boxes toggled in place (stored 0 / 1), numbers, combos and lookups.
 // Enter, Tab and Esc inside an editor run the grid's rules.
+//
+// A number the cell cannot keep as typed (an amount too large to be stored to the cent, a whole
+// number outside the column's range) is refused with a message naming the column: the cell keeps
+// what it held, and Enter or Tab leave the editor open on the text typed.
 //
 // A window may answer a committed cell with a dialog (a look-up, a question, an error), whose
 // event loop can close the editor under the key or focus event that is still being handled
@@ -51,8 +56,14 @@ protected:
 
 private:
     bool handleEditorEvent(QWidget *editor, QEvent *event);
+    // Why the editor's text is not taken into a cell of the column; empty when it is.
+    static QString refusal(const GridColumn &column, const QWidget *editor);
+    // Says why a text was not taken, once: the focus its message takes would commit it again.
+    void refuse(const QString &message) const;
 
     DbGrid *m_grid;
     int m_guards = 0;
+    // A refusal's message is up.
+    mutable bool m_refusing = false;
     mutable std::vector<QPointer<QWidget>> m_closedEditors;
 };

@@ -1,6 +1,7 @@
 #include "MoneyEdit.h"
 
 #include "db/DatasetModel.h"
+#include "db/Money.h"
 #include "db/SqlValue.h"
 
 #include <QLocale>
@@ -64,10 +65,30 @@ std::optional<double> MoneyEdit::parse(const QString &text)
 {
     bool ok = false;
     const QString ascii = normalised(text, &ok);
-    if (!ok || ascii.isEmpty())
+    if (!ok || ascii.isEmpty() || !Money::parse(text))
         return std::nullopt;
     const double value = ascii.toDouble(&ok);
     return ok ? std::optional<double>(value) : std::nullopt;
+}
+
+QString MoneyEdit::refusal(const QString &text, const QString &box)
+{
+    if (text.trimmed().isEmpty() || parse(text))
+        return {};
+    Money::TextError error = Money::TextError::NotANumber;
+    bool ok = false;
+    if (!normalised(text, &ok).isEmpty() && ok)
+        Money::parse(text, QLocale(), &error);
+    return message(error, text, box);
+}
+
+QString MoneyEdit::message(Money::TextError error, const QString &text, const QString &box)
+{
+    if (error == Money::TextError::TooLarge)
+        return QStringLiteral("\"%1\": %2 is too large to be kept to the cent; amounts go up to "
+                              "%3.")
+            .arg(box, text.trimmed(), Money::fromMinor(Money::MaxMinor).toString());
+    return QStringLiteral("\"%1\": \"%2\" is not a number.").arg(box, text);
 }
 
 QVariant MoneyEdit::value() const

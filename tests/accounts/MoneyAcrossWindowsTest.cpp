@@ -152,14 +152,14 @@ protected:
         std::string allFooters; // "View All": payments' Dep and Del, lines' TotalPrice
     };
     // Treatments count state 0 (open) and 3 (closed); payments are the patient's own rows.
-    // Sean: 150 - (300.005 + 0.5), shown to the cent; LabB's discount of 2 on his number is
-    // not his.
+    // Sean: 150 - (300.005 + 0.5), the boxes showing the number as it is and the grids to the
+    // cent; LabB's discount of 2 on his number is not his.
     const std::vector<PatientFigures> patients = {
         {Ann, {"30.3", "30.3", "1.25", "-1.25", "500", "100", "10", "390"},
          "-1.25", "390", "388.75", "130.3 | 11.25 | 630.3"},
-        {Ahmad, {"1,234,567.89", "1,234,567.89", "0", "0", "700", "500", "50.5", "149.5"},
+        {Ahmad, {"1234567.89", "1234567.89", "0", "0", "700", "500", "50.5", "149.5"},
          "0", "149.5", "149.5", "1,235,067.89 | 50.5 | 1,235,267.89"},
-        {Sean, {"150", "300.01", "0.5", "-150.51", "0", "0", "0", "0"},
+        {Sean, {"150", "300.005", "0.5", "-150.505", "0", "0", "0", "0"},
          "-150.505", "0", "-150.505", "300.01 | 0.5 | 195.5"},
     };
 };
@@ -215,7 +215,7 @@ TEST_F(MoneyAcrossWindowsTest, LaboratoryAndDistributorAccounts_ShowOnlyTheirOwn
         std::string footers; // payments' Dep, Wit and Del, then works' or lines' total
     } labs[] = {
         // The new period's rows; Sean's and Ahmad's deposits and discounts are not theirs.
-        {LabA, {"1,500", "999.99", "9", "491.01", "420", "400", "0", "20"},
+        {LabA, {"1500", "999.99", "9", "491.01", "420", "400", "0", "20"},
          "0 | 999.99 | 9 | 1,500"},
         {LabB, {"250.5", "250", "2", "-1.5", "0", "0", "0", "0"}, "0 | 250 | 2 | 250.5"},
     },
@@ -265,14 +265,14 @@ TEST_F(MoneyAcrossWindowsTest, DayBookAndSummaryTotals_ArePatientsMoneyOnly)
         // state 0 and 3, payments and discounts of patients' rows only (no clinic income of
         // 2000, no laboratory's or distributor's discount).
         {QDate(2020, 1, 1), "",
-         {"1,234,748.19", "1,234,898.2", "1.75", "-151.76", "1,200", "600", "60.5", "539.5"}},
+         {"1234748.19", "1234898.195", "1.75", "-151.755", "1200", "600", "60.5", "539.5"}},
         // Ann's and Sean's money; the clinic's 2000 is written under the same doctor.
         {QDate(2020, 1, 1), "Dr Adel",
-         {"180.3", "330.31", "1.75", "-151.76", "500", "100", "10", "390"}},
+         {"180.3", "330.305", "1.75", "-151.755", "500", "100", "10", "390"}},
         // From March 2024: Ann's 30.3 (discount 1.25), Ahmad's 1234567.89 on both sides and
         // what Sean paid today against his 150.
         {QDate(2024, 3, 1), "",
-         {"1,234,748.19", "1,234,898.19", "1.75", "-151.75", "0", "0", "0", "0"}},
+         {"1234748.19", "1234898.19", "1.75", "-151.75", "0", "0", "0", "0"}},
     };
     TfrmDayAcc dayBook;
     TfrmSumAcc summary;

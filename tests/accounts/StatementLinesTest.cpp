@@ -3,8 +3,10 @@
 // it belongs to, under the clinic's past-lines lock, and deleted with its work order; the chart
 // then draws the line as if it had been applied there.
 #include "AccountWindowFixture.h"
+#include "support/CellEditor.h"
 
 #include "accounts/CopyGrid.h"
+#include "accounts/TfrmDayAcc.h"
 #include "accounts/TfrmPatAcc.h"
 #include "chart/ChartFixture.h"
 #include "chart/TfrmDent.h"
@@ -18,7 +20,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QTableView>
 #include <QToolButton>
+
+#include <functional>
+#include <memory>
 
 #include <gmock/gmock.h>
 
@@ -163,6 +169,61 @@ TEST_F(StatementLinesTest, CountZero_IsRefusedWithAMessageAndNothingIsWritten)
     EXPECT_EQ(w.lines()->unsavedKeys(), QList<qlonglong>({todayLine}));
     EXPECT_EQ(rows->value(QStringLiteral("DentCount")).toInt(), 0);
     EXPECT_TRUE(w.findChild<QLabel *>(QStringLiteral("lblUnsaved"), Qt::FindChildrenRecursively));
+}
+
+// "By" is the line's state, 0 to 5: any other number is refused with a message where the lines
+// are typed, and the line keeps its state, so it stays in its view and in the totals.
+TEST_F(StatementLinesTest, By_TakesOnlyTheSixLineStates)
+{
+    const struct
+    {
+        const char *window;
+        std::function<std::unique_ptr<QWidget>(DbGrid **)> open;
+        const char *taken;
+    } cases[] = {
+        {"day book",
+         [](DbGrid **grid) {
+             auto w = std::make_unique<TfrmDayAcc>();
+             *grid = w->linesGrid();
+             return std::unique_ptr<QWidget>(std::move(w));
+         },
+         "2"},
+        {"statement",
+         [](DbGrid **grid) {
+             auto w = std::make_unique<TfrmPatAcc>();
+             *grid = w->linesGrid();
+             return std::unique_ptr<QWidget>(std::move(w));
+         },
+         "5"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.window);
+        DbGrid *grid = nullptr;
+        const std::unique_ptr<QWidget> w = c.open(&grid);
+        w->show();
+        db::Dataset *rows = grid->dataset();
+        QTableView *view = grid->view();
+        const auto byCell = [&] {
+            EXPECT_TRUE(rows->moveTo(rows->find(QStringLiteral("ID"), todayLine)));
+            return view->model()->index(grid->currentViewRow(),
+                                        grid->columnOf(QStringLiteral("clrndx")));
+        };
+        const QVariant before = line("ClrNDX", todayLine);
+        for (const char *typed : {"9", "6", "-1", "99999999999999999999"}) {
+            SCOPED_TRACE(typed);
+            prompts.messages.clear();
+            EXPECT_TRUE(typeIsRefused(view, byCell(), QString::fromLatin1(typed)));
+            ASSERT_EQ(prompts.messages.size(), 1);
+            EXPECT_THAT(prompts.messages[0].toStdString(), HasSubstr("\"By\""));
+            grid->post();
+            EXPECT_EQ(line("ClrNDX", todayLine), before);
+        }
+        prompts.messages.clear();
+        EXPECT_FALSE(typeIsRefused(view, byCell(), QString::fromLatin1(c.taken)));
+        ASSERT_TRUE(grid->post());
+        EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join(u'\n').toStdString();
+        EXPECT_EQ(line("ClrNDX", todayLine).toString(), QString::fromLatin1(c.taken));
+    }
 }
 
 TEST_F(StatementLinesTest, EditedLine_KeepsItsDoctorAndStateAndStaysThePatients)

@@ -185,11 +185,11 @@ TEST_F(TfrmAddLabTest, BoxesThatAreNotNumbers_StopTheSaveWithAMessageNamingTheBo
         const char *typed;
         const char *message;
     } cases[] = {
-        {&TfrmAddLab::TxtDentCount, "", "Count: '' is not a whole number."},
-        {&TfrmAddLab::TxtDentCount, "two", "Count: 'two' is not a whole number."},
-        {&TfrmAddLab::txtLabprice, "", "Cost: '' is not a number."},
-        {&TfrmAddLab::txtUnitPrice, "4o", "Unit Price: '4o' is not a number."},
-        {&TfrmAddLab::txtEditID, "x1", "Treatment Line: 'x1' is not a whole number."},
+        {&TfrmAddLab::TxtDentCount, "", R"("Count": "" is not a whole number.)"},
+        {&TfrmAddLab::TxtDentCount, "two", R"("Count": "two" is not a whole number.)"},
+        {&TfrmAddLab::txtLabprice, "", R"("Cost": "" is not a number.)"},
+        {&TfrmAddLab::txtUnitPrice, "4o", R"("Unit Price": "4o" is not a number.)"},
+        {&TfrmAddLab::txtEditID, "x1", R"("Treatment Line": "x1" is not a whole number.)"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.message);

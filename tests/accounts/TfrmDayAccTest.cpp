@@ -65,7 +65,7 @@ TEST_F(TfrmDayAccTest, Totals_CountPatientsPaymentsOnly)
     w.CmbFDate->setDate(QDate(2024, 1, 1));
     w.CmbLDate->setDate(QDate(2024, 3, 31));
     // The laboratory's, distributor's and clinic's rows are listed but paid by no patient.
-    EXPECT_EQ(boxes(w), QStringList({"50", "1,041.8", "1.5", "-993.3", "200", "100", "10", "90"}));
+    EXPECT_EQ(boxes(w), QStringList({"50", "1041.8", "1.5", "-993.3", "200", "100", "10", "90"}));
 }
 
 TEST_F(TfrmDayAccTest, EditingANote_KeepsTheRowsOwnerNamesAndDates)
@@ -126,7 +126,8 @@ TEST_F(TfrmDayAccTest, Print_BindsBothListsAndTheClinic)
 } // namespace
 
 // A clinic's worth of small amounts, which binary fractions do not add up exactly: the footers
-// and the total boxes are to the cent, and follow a payment typed in the listed rows.
+// (to the cent) and the total boxes (the plain number) are exact, and follow a payment typed in
+// the listed rows.
 TEST_F(TfrmDayAccTest, ManyRows_FootersAndTotalsAreExactAndFollowATypedPayment)
 {
     {
@@ -152,14 +153,14 @@ TEST_F(TfrmDayAccTest, ManyRows_FootersAndTotalsAreExactAndFollowATypedPayment)
     const Money patientsDep = stored("Select sum(cast(round(Dep*1000) As Integer)) From Accounts "
                                      "Where Posted=0 And PatID<>0 "
                                      "And coalesce(MainID,0) Not In (10,20)");
-    EXPECT_EQ(w.txtTotDep->text(), patientsDep.displayText());
+    EXPECT_EQ(w.txtTotDep->text(), patientsDep.toString());
 
     ASSERT_TRUE(w.paymentsGrid()->appendRow());
     w.FDQueryDep()->setValue("Dep", 0.2);
     ASSERT_TRUE(w.paymentsGrid()->post());
     EXPECT_EQ(w.paymentsGrid()->footerText("Dep"),
               (listedDep + Money::fromMinor(200)).displayText());
-    EXPECT_EQ(w.txtTotDep->text(), (patientsDep + Money::fromMinor(200)).displayText());
+    EXPECT_EQ(w.txtTotDep->text(), (patientsDep + Money::fromMinor(200)).toString());
     // The rows read last, far from the first block, are the stored ones, then the typed one.
     const db::Dataset *rows = w.FDQueryDep();
     const qlonglong lastStored =

@@ -46,7 +46,7 @@ TEST_F(TfrmSumAccTest, Totals_CountPatientsPaymentsOnly)
     for (QLineEdit *box : {w.txtTotEditNew, w.txtTotDep, w.txtTotDel, w.txtBalance,
                            w.txtTotEditOld, w.txtTotDepOld, w.txtTotDelOld, w.txtOldBalance})
         texts << box->text();
-    EXPECT_EQ(texts, QStringList({"50", "1,041.8", "1.5", "-993.3", "200", "100", "10", "90"}));
+    EXPECT_EQ(texts, QStringList({"50", "1041.8", "1.5", "-993.3", "200", "100", "10", "90"}));
 }
 
 TEST_F(TfrmSumAccTest, PeriodAndDoctor_NarrowTheTextTotals)

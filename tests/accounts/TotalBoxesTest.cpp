@@ -1,6 +1,7 @@
 // The account windows' total boxes on a clinic whose sums run to nine digits: every box shows
-// its amount to the cent, grouped as the grids' money columns are, and has room for the widest
-// such amount; so has every money column of the windows' grids and of the card's balance row.
+// the plain decimal text of its amount, without grouping and in the workstation's decimal
+// separator, and has room for the widest such amount; every money column of the windows' grids
+// and of the card's balance row has room for the widest amount as grids show it, grouped.
 #include "AccountWindowFixture.h"
 
 #include "accounts/TfrmClinicAcc.h"
@@ -15,6 +16,7 @@
 #include "widgets/DateEdit.h"
 #include "widgets/DbGrid.h"
 
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QStyle>
@@ -53,7 +55,7 @@ protected:
         auto &c = db.conn();
         for (const char *table : {"Accounts", "Edit", "Works", "Mat"})
             c.exec(QStringLiteral("Delete From %1").arg(QLatin1String(table)));
-        // Thousandths as an older program stored them: shown to the nearest cent.
+        // Thousandths as an older program stored them: the boxes show the number as it is.
         ledgerRow(0, Owner, "2024-03-03", 123456789.985, 0, "Dr Adel", false, 0);
         ledgerRow(0, Owner, "2024-01-10", 0.005, 0, "Dr Adel", true, 0);
         ledgerRow(10, Owner, "2024-03-03", 0, 0, "Lab7", false, 123456789.985);
@@ -72,12 +74,14 @@ protected:
     }
 };
 
-TEST_F(TotalBoxesTest, NineDigitTotals_ShownToTheCentGroupedAndWhole)
+TEST_F(TotalBoxesTest, NineDigitTotals_ShownAsPlainDecimalsAndWhole)
 {
+    const QString widestBox = Money::fromMinor(-999'999'999'999).toString();
+    ASSERT_EQ(widestBox, QStringLiteral("-999999999.999"));
     const QString widest = Money::fromMinor(-999'999'999'990).displayText();
     ASSERT_EQ(widest, QStringLiteral("-999,999,999.99"));
-    const QStringList patient = {"987,654,321.5", "123,456,789.99", "0", "864,197,531.52",
-                                 "0",             "0.01",           "0", "-0.01"};
+    const QStringList patient = {"987654321.5", "123456789.985", "0", "864197531.515",
+                                 "0",           "0.005",         "0", "-0.005"};
     const struct
     {
         const char *window;
@@ -87,10 +91,10 @@ TEST_F(TotalBoxesTest, NineDigitTotals_ShownToTheCentGroupedAndWhole)
         {"patient statement", [] { return new TfrmPatAcc; }, patient},
         {"laboratory",
          [] { return new TfrmLabAcc; },
-         {"98,765,432.1", "123,456,789.99", "0", "-24,691,357.89", "0", "0", "0", "0"}},
+         {"98765432.1", "123456789.985", "0", "-24691357.885", "0", "0", "0", "0"}},
         {"distributor",
          [] { return new TfrmMatAcc; },
-         {"12,345,678.9", "123,456,789.99", "0", "-111,111,111.09", "0", "0", "0", "0"}},
+         {"12345678.9", "123456789.985", "0", "-111111111.085", "0", "0", "0", "0"}},
         {"day book", [] { return new TfrmDayAcc; }, patient},
         {"summary accounts",
          [] {
@@ -123,7 +127,7 @@ TEST_F(TotalBoxesTest, NineDigitTotals_ShownToTheCentGroupedAndWhole)
                 break;
             ASSERT_NE(box, nullptr) << name;
             texts << box->text();
-            EXPECT_LE(box->fontMetrics().horizontalAdvance(widest), textRoom(box)) << name;
+            EXPECT_LE(box->fontMetrics().horizontalAdvance(widestBox), textRoom(box)) << name;
         }
         EXPECT_EQ(texts.join(u'|').toStdString(), c.boxes.join(u'|').toStdString());
         int moneyColumns = 0;
@@ -140,6 +144,43 @@ TEST_F(TotalBoxesTest, NineDigitTotals_ShownToTheCentGroupedAndWhole)
             }
         }
         EXPECT_GT(moneyColumns, 0);
+    }
+}
+
+// The boxes show a total as the plain decimal text of the number in the workstation's locale
+// ("1,120" was shown for 1120), and a total larger than they were laid out for widens its box
+// rather than showing only part of it.
+TEST_F(TotalBoxesTest, Totals_PlainDecimalsInTheWorkstationsLocale_WholeWhenLarger)
+{
+    auto &c = db.conn();
+    c.exec("Delete From Accounts");
+    c.exec("Delete From Edit");
+    ledgerRow(0, Owner, "2024-03-03", 1120, 7.5, "Dr Adel", false, 0);
+    line("2024-03-04", 123456789012.345, 0, "Dr Adel", false);
+    const struct
+    {
+        QLocale locale;
+        QStringList boxes;
+    } cases[] = {
+        {QLocale(QLocale::English, QLocale::UnitedStates),
+         {"123456789012.345", "1120", "7.5", "123456787884.845", "0", "0", "0", "0"}},
+        {QLocale(QLocale::German, QLocale::Germany),
+         {"123456789012,345", "1120", "7,5", "123456787884,845", "0", "0", "0", "0"}},
+    };
+    for (const auto &each : cases) {
+        SCOPED_TRACE(each.locale.name().toStdString());
+        QLocale::setDefault(each.locale);
+        TfrmPatAcc w;
+        w.show();
+        QCoreApplication::processEvents();
+        QStringList texts;
+        for (const char *name : kBoxes) {
+            auto *box = w.findChild<QLineEdit *>(QLatin1String(name));
+            ASSERT_NE(box, nullptr) << name;
+            texts << box->text();
+            EXPECT_LE(box->fontMetrics().horizontalAdvance(box->text()), textRoom(box)) << name;
+        }
+        EXPECT_EQ(texts.join(u'|').toStdString(), each.boxes.join(u'|').toStdString());
     }
 }
 

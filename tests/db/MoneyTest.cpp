@@ -159,7 +159,64 @@ INSTANTIATE_TEST_SUITE_P(Table, MoneyParse, testing::Values(
     ParseCase{"1.234,5", &german, std::nullopt},
     ParseCase{"7,5", &english, std::nullopt},
     ParseCase{"1 000", &english, std::nullopt},
-    ParseCase{"99999999999999999999", &english, std::nullopt}));
+    ParseCase{"99999999999999999999", &english, std::nullopt},
+    ParseCase{"999999999999.999", &english, 999999999999999},
+    ParseCase{"-999999999999.999", &english, -999999999999999},
+    ParseCase{"999999999999.9995", &english, std::nullopt},
+    ParseCase{"1000000000000", &english, std::nullopt},
+    ParseCase{"123456789012345.678", &english, std::nullopt},
+    ParseCase{"99999999999999999", &english, std::nullopt}));
+
+// What a stored REAL gives back: every amount up to the largest kept comes back as written, so
+// one beyond it is refused when typed rather than stored as another amount.
+TEST(Money, AmountsUpToTheLargestKeptComeBackFromARealAsWritten)
+{
+    for (const qint64 minor : {Money::MaxMinor, -Money::MaxMinor, Money::MaxMinor - 1,
+                               qint64(123456789012345), qint64(999999999999990),
+                               qint64(987654321098765)}) {
+        const Money money = Money::fromMinor(minor);
+        EXPECT_TRUE(money.isStorable());
+        EXPECT_EQ(Money::fromStored(money.toStored()), money) << minor;
+    }
+    EXPECT_FALSE(Money::fromMinor(Money::MaxMinor + 1).isStorable());
+    // 123456789012345.678 as a REAL is no longer that amount to the cent.
+    EXPECT_NE(Money::fromStored(QVariant(123456789012345.678)).toString(QLocale::c()),
+              QStringLiteral("123456789012345.678"));
+}
+
+// Text that is a number too large to keep is told apart from text that is no number, so the
+// message can say which.
+TEST(Money, TypedTextTellsTooLargeFromNotANumber)
+{
+    using Error = Money::TextError;
+    const struct
+    {
+        const char *typed;
+        bool cents;
+        Error error;
+    } cases[] = {
+        {"99999999999999999", false, Error::TooLarge},
+        {"-123456789012345.678", false, Error::TooLarge},
+        {"1000000000000", true, Error::TooLarge},
+        // Rounded to the cent it is 1000000000000.
+        {"999999999999.995", true, Error::TooLarge},
+        {"99999999999999999x", false, Error::NotANumber},
+        {"1e20", false, Error::NotANumber},
+        {"", true, Error::NotANumber},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        Error error = c.error == Error::TooLarge ? Error::NotANumber : Error::TooLarge;
+        const QString text = QString::fromLatin1(c.typed);
+        const std::optional<Money> parsed = c.cents ? Money::parseCents(text, english, &error)
+                                                    : Money::parse(text, english, &error);
+        EXPECT_FALSE(parsed.has_value());
+        EXPECT_EQ(error, c.error);
+    }
+    Error error = Error::TooLarge;
+    EXPECT_EQ(Money::parseCents(QStringLiteral("999999999999.994"), english, &error),
+              Money::fromMinor(999999999999990));
+}
 
 // A total typed by hand is rounded once, from every digit typed: rounding to the thousandth
 // first would make "10.0049" 10.005 and then 10.01.

@@ -426,6 +426,66 @@ TEST(DbGridMoney, CellsToTheCentGroupedAndFootersAddedExactly)
     QLocale::setDefault(QLocale::c());
 }
 
+// A footer whose sum is wider than its column widens the column, also after the user narrowed
+// it, and so does a group's footer where the grand total is small: a sum is shown whole, never as
+// its last digits.
+TEST(DbGridMoney, FooterWiderThanItsColumn_WidensTheColumn)
+{
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const struct
+    {
+        const char *name;
+        double second; // the Dep of the second group's rows
+        bool grouped;
+        const char *widest;
+    } cases[] = {
+        {"grand total", 999999999999.99, false, "4,999,999,999,999.95"},
+        {"group total", -999999999999.99, true, "-2,999,999,999,999.97"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto rows = Dataset::makeMemoryTable(
+            {QStringLiteral("Dep"), QStringLiteral("Units"), QStringLiteral("Kind")});
+        for (int i = 0; i < 5; ++i) {
+            rows->append();
+            rows->setValue(0, i < 2 ? 999999999999.99 : c.second);
+            rows->setValue(1, 1);
+            rows->setValue(2, i < 2 ? QStringLiteral("a") : QStringLiteral("b"));
+            rows->post();
+        }
+        DbGrid grid;
+        grid.setColumns(
+            {GridColumn::of(QStringLiteral("Dep"), QStringLiteral("Deposit"), 40).money().sum(),
+             GridColumn::of(QStringLiteral("Units"), QStringLiteral("Units"), 30).sum(),
+             GridColumn::of(QStringLiteral("Kind"))});
+        grid.setDataset(rows.get());
+        if (c.grouped)
+            grid.setGroupFields({QStringLiteral("Kind")});
+        grid.resize(600, 300);
+        grid.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+        QHeaderView *header = grid.view()->horizontalHeader();
+        const int unitsWidth = header->sectionSize(1);
+        QFont bold = grid.font();
+        bold.setBold(true);
+        const int needed =
+            QFontMetrics(bold).horizontalAdvance(QString::fromLatin1(c.widest)) + 9;
+        const auto widened = [&] {
+            for (int wait = 0; wait < 100 && header->sectionSize(0) < needed; ++wait)
+                QTest::qWait(20);
+            return header->sectionSize(0) >= needed;
+        };
+        for (const char *step : {"shown", "narrowed by the user"}) {
+            SCOPED_TRACE(step);
+            EXPECT_TRUE(widened()) << header->sectionSize(0) << " < " << needed;
+            header->resizeSection(0, 40);
+        }
+        // A sum that fits leaves its column as it was.
+        EXPECT_EQ(header->sectionSize(1), unitsWidth);
+    }
+    QLocale::setDefault(QLocale::c());
+}
+
 // A total typed by hand is kept to the cent, rounded once from every digit typed; a price per
 // tooth and a quantity keep what was typed.
 TEST(DbGridMoney, TypedTotalsKeptToTheCentPricesAndQuantitiesAsTyped)
