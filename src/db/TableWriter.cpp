@@ -93,8 +93,9 @@ void TableWriter::remove(const QVariant &key) const
 {
     if (m_keyCol < 0)
         throw DbError(QStringLiteral("This row cannot be deleted here: its table has no key."));
-    m_conn.exec(QStringLiteral("Delete From %1 Where %2=:key").arg(quoted(m_table), quoted(m_keyField)),
-                {{QStringLiteral("key"), key}});
+    m_conn.exec(
+        QStringLiteral("Delete From %1 Where %2=:key").arg(quoted(m_table), quoted(m_keyField)),
+        {{QStringLiteral("key"), key}});
 }
 
 bool TableWriter::reread(const QVariant &key, RowCells &values) const
