@@ -1,10 +1,10 @@
 #include "Dataset.h"
-#include "GuardedUpdate.h"
 #include "KeyParts.h"
 #include "PackedRow.h"
 #include "ReadAside.h"
 #include "SqlValue.h"
 #include "Statement.h"
+#include "TableWriter.h"
 
 #include <sqlite3.h>
 
@@ -846,18 +846,10 @@ bool Dataset::rereadCurrent()
         return false;
     Row &row = m_rows[index];
     row.unpack(int(m_fields.size()));
-    Statement statement(*m_conn, QStringLiteral("Select * From \"%1\" Where \"%2\"=?1")
-                                     .arg(m_updateTable, m_keyField));
-    SqlValue::bind(statement.handle(), 1, row.values[keyCol]);
-    if (!statement.next()) {
+    if (!tableWriter().reread(row.values[keyCol], row.values)) {
         // Gone from its table: it leaves the list without a delete of its own.
         dropCurrent(index);
         return false;
-    }
-    for (int i = 0; i < statement.columnCount(); ++i) {
-        const int col = fieldIndex(statement.columnName(i));
-        if (col >= 0)
-            row.values[col] = statement.value(i);
     }
     row.original.clear();
     row.snapshot.clear();
@@ -867,88 +859,23 @@ bool Dataset::rereadCurrent()
     return true;
 }
 
+TableWriter Dataset::tableWriter() const
+{
+    return TableWriter(*m_conn, m_updateTable, m_keyField, m_fields, m_tableColumns);
+}
+
 void Dataset::writeRow(Row &row)
 {
     row.unpack(int(m_fields.size()));
     ensureUpdateTarget();
     if (m_updateTable.isEmpty())
         throw DbError(QStringLiteral("This list cannot be saved: it has no table to write to."));
-    const int keyCol = m_keyField.isEmpty() ? -1 : fieldIndex(m_keyField);
-    const bool inserting = row.status == RowStatus::Inserted || (row.original.empty() && m_state == State::Insert);
-
-    QStringList columns;
-    std::vector<QVariant> values;
-    for (int col = 0; col < m_fields.size(); ++col) {
-        if (col == keyCol)
-            continue;
-        const QString &name = m_fields[col];
-        if (!m_tableColumns.contains(name, Qt::CaseInsensitive))
-            continue;
-        if (inserting) {
-            if (SqlValue::isNull(row.values[col]))
-                continue; // let the table's default apply
-        } else if (!row.original.empty() && valuesEqual(row.values[col], row.original[col], false)
-                   && SqlValue::isNull(row.values[col]) == SqlValue::isNull(row.original[col])) {
-            continue;
-        }
-        columns.append(name);
-        values.push_back(row.values[col]);
-    }
-
-    const auto quoted = [](const QString &name) { return QLatin1Char('"') + name + QLatin1Char('"'); };
-    if (inserting) {
-        QString sql;
-        if (columns.isEmpty()) {
-            sql = QStringLiteral("Insert Into %1 Default Values").arg(quoted(m_updateTable));
-        } else {
-            QStringList names, marks;
-            for (int i = 0; i < columns.size(); ++i) {
-                names.append(quoted(columns[i]));
-                marks.append(QStringLiteral("?%1").arg(i + 1));
-            }
-            sql = QStringLiteral("Insert Into %1 (%2) Values (%3)")
-                      .arg(quoted(m_updateTable), names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
-        }
-        Statement statement(*m_conn, sql);
-        for (int i = 0; i < int(values.size()); ++i)
-            SqlValue::bind(statement.handle(), i + 1, values[i]);
-        statement.execute();
-        if (keyCol >= 0)
-            row.values[keyCol] = QVariant(m_conn->lastInsertId());
-        reReadRow(row);
-        return;
-    }
-
-    if (keyCol < 0)
-        throw DbError(QStringLiteral("This list cannot be saved: its table has no key."));
-    const QVariant key = row.original.empty() ? row.values[keyCol] : row.original[keyCol];
-    if (columns.isEmpty())
-        return;
-    // Only what changed since the row was read, and only while the stored row still holds
-    // what was read: another window's or another desk's change is never written over.
-    GuardedUpdate update(m_updateTable, m_keyField, key);
-    for (int i = 0; i < columns.size(); ++i) {
-        const int col = fieldIndex(columns[i]);
-        const QVariant asRead = row.original.empty() ? row.values[col] : row.original[col];
-        update.change(columns[i], asRead, values[size_t(i)]);
-    }
-    update.run(*m_conn);
-}
-
-void Dataset::reReadRow(Row &row)
-{
-    const int keyCol = m_keyField.isEmpty() ? -1 : fieldIndex(m_keyField);
-    if (keyCol < 0)
-        return;
-    Statement statement(*m_conn, QStringLiteral("Select * From \"%1\" Where \"%2\"=?1").arg(m_updateTable, m_keyField));
-    SqlValue::bind(statement.handle(), 1, row.values[keyCol]);
-    if (!statement.next())
-        return;
-    for (int i = 0; i < statement.columnCount(); ++i) {
-        const int col = fieldIndex(statement.columnName(i));
-        if (col >= 0)
-            row.values[col] = statement.value(i);
-    }
+    const bool inserting =
+        row.status == RowStatus::Inserted || (row.original.empty() && m_state == State::Insert);
+    if (inserting)
+        tableWriter().insert(row.values);
+    else
+        tableWriter().update(row.values, row.original);
 }
 
 void Dataset::deleteRow(const Row &row)
@@ -957,9 +884,7 @@ void Dataset::deleteRow(const Row &row)
     const int keyCol = m_keyField.isEmpty() ? -1 : fieldIndex(m_keyField);
     if (m_updateTable.isEmpty() || keyCol < 0)
         throw DbError(QStringLiteral("This row cannot be deleted here: its table has no key."));
-    const QVariant key = row.original.empty() ? row.get(keyCol) : row.original[keyCol];
-    m_conn->exec(QStringLiteral("Delete From \"%1\" Where \"%2\"=:key").arg(m_updateTable, m_keyField),
-                 {{QStringLiteral("key"), key}});
+    tableWriter().remove(row.original.empty() ? row.get(keyCol) : row.original[keyCol]);
 }
 
 bool Dataset::hasPendingUpdates() const

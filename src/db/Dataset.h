@@ -18,6 +18,8 @@
 
 namespace db {
 
+class TableWriter;
+
 // The rows of one query, fetched whole when opened (or in blocks as they are asked for, see
 // setWindow), with a current row that windows follow.
 //
@@ -307,6 +309,8 @@ Q_SIGNALS:
     void beforeClose();
 
 private:
+    friend class TableWriter;
+
     struct Row {
         QByteArray packed;  // the values as fetched, until the row is first changed
         RowCells values;    // the values once changed, or of a row made here
@@ -353,9 +357,9 @@ private:
     void onMasterChanged();
     bool bindMasterParams();
     void ensureUpdateTarget();
+    TableWriter tableWriter() const;
     void writeRow(Row &row);
     void deleteRow(const Row &row);
-    void reReadRow(Row &row);
     int storeIndex(int row) const { return row >= 0 && row < int(m_visible.size()) ? m_visible[row] : -1; }
     bool passes(int storeIndex) const;
     static bool valuesEqual(const QVariant &a, const QVariant &b, bool caseInsensitive);

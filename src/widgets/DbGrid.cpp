@@ -1,9 +1,10 @@
 #include "DbGrid.h"
 
-#include "ColumnChooser.h"
-#include "DateEdit.h"
+#include "GridColumnLayout.h"
 #include "GridDelegate.h"
+#include "GridFindFilter.h"
 #include "GridFooter.h"
+#include "GridFormat.h"
 #include "GridGroupPanel.h"
 #include "GridHeader.h"
 #include "GridRowIndicator.h"
@@ -78,25 +79,8 @@ DbGrid::DbGrid(QWidget *parent) : QWidget(parent)
     m_header->setSortIndicator(-1, Qt::AscendingOrder);
     m_view->setSortingEnabled(true);
 
-    m_findBar = new QWidget(this);
-    m_findBar->setObjectName(QStringLiteral("findPanel"));
-    m_findBox = new QLineEdit(m_findBar);
-    m_findBox->setObjectName(QStringLiteral("findBox"));
-    m_findBox->setPlaceholderText(QStringLiteral("Enter text to search..."));
-    m_findBox->setClearButtonEnabled(true);
-    m_findBox->installEventFilter(this);
-    auto *findLayout = new QHBoxLayout(m_findBar);
-    findLayout->setContentsMargins(2, 2, 2, 2);
-    findLayout->addWidget(m_findBox);
-    m_findBar->hide();
-    connect(m_findBox, &QLineEdit::textChanged, this, &DbGrid::setFindText);
-    auto *findShortcut = new QShortcut(QKeySequence::Find, this);
-    findShortcut->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(findShortcut, &QShortcut::activated, this, [this] {
-        m_findBar->show();
-        m_findBox->setFocus();
-        m_findBox->selectAll();
-    });
+    m_find = new GridFindFilter(*this);
+    m_layout = std::make_unique<GridColumnLayout>(*this);
 
     m_groupPanel = new GridGroupPanel(this);
     m_groupPanel->hide();
@@ -107,7 +91,7 @@ DbGrid::DbGrid(QWidget *parent) : QWidget(parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(m_findBar);
+    layout->addWidget(m_find->findBar());
     layout->addWidget(m_groupPanel);
     layout->addWidget(m_view);
     layout->addWidget(m_footer);
@@ -647,38 +631,13 @@ void DbGrid::advance(bool forward, bool fromEditor)
 
 // ---------------------------------------------------------------- what is shown
 
-QString DbGrid::formatValue(const GridColumn &column, const QVariant &value)
-{
-    if (isNull(value))
-        return {};
-    switch (column.editor) {
-    case GridColumn::Editor::Date: {
-        const QDate date = db::SqlValue::toDate(value);
-        return date.isValid() ? DateEdit::toText(date) : value.toString();
-    }
-    case GridColumn::Editor::Money: {
-        bool ok = false;
-        const Money money = Money::fromStored(value, &ok);
-        return ok ? money.displayText() : db::DatasetModel::displayText(value);
-    }
-    case GridColumn::Editor::Check:
-        return db::SqlValue::toFlag(value) ? QStringLiteral("1") : QStringLiteral("0");
-    case GridColumn::Editor::Lookup: {
-        const QString text = LookupCombo::textOf(column.lookup, column.lookupKey, column.lookupList, value);
-        return text.isEmpty() ? db::DatasetModel::displayText(value) : text;
-    }
-    default:
-        return db::DatasetModel::displayText(value);
-    }
-}
-
 QString DbGrid::displayText(int row, const QString &field) const
 {
     if (!m_dataset)
         return {};
     const QVariant value = m_dataset->value(row, field);
     const GridColumn *column = this->column(columnOf(field));
-    return column ? formatValue(*column, value) : db::DatasetModel::displayText(value);
+    return column ? GridFormat::text(*column, value) : db::DatasetModel::displayText(value);
 }
 
 QString DbGrid::footerText(const QString &field) const
@@ -714,157 +673,54 @@ void DbGrid::applyCriteria(db::ViewCriteria criteria)
     keepCurrentShown();
 }
 
-QStringList DbGrid::findFields() const
+QLineEdit *DbGrid::findBox() const
 {
-    // The columns shown as text: a masked one would tell its secret a letter at a time, and a
-    // check box shows no text to find.
-    QStringList fields;
-    const QHeaderView *header = m_view->horizontalHeader();
-    for (int visual = 0; visual < header->count(); ++visual) {
-        const int logical = header->logicalIndex(visual);
-        if (logical < int(m_columns.size()) && !header->isSectionHidden(logical)
-            && !m_columns[logical].masked && m_columns[logical].editor != GridColumn::Editor::Check)
-            fields.append(m_columns[logical].field);
-    }
-    return fields;
+    return m_find->findBox();
 }
 
 void DbGrid::setFindBoxAlwaysShown(bool shown)
 {
-    m_findBoxAlwaysShown = shown;
-    m_findBar->setVisible(shown || !m_findBox->text().isEmpty());
+    m_find->setFindBoxAlwaysShown(shown);
 }
 
 void DbGrid::setFindText(const QString &text)
 {
-    if (m_findBox->text() != text) {
-        const QSignalBlocker quiet(m_findBox);
-        m_findBox->setText(text);
-    }
-    if (!text.isEmpty())
-        m_findBar->show();
-    db::ViewCriteria criteria = m_rows->criteria();
-    criteria.findText = text.trimmed();
-    criteria.findFields = criteria.findText.isEmpty() ? QStringList() : findFields();
-    applyCriteria(criteria);
+    m_find->setFindText(text);
 }
 
 QString DbGrid::findText() const
 {
-    return m_findBox->text();
+    return m_find->findText();
 }
 
 void DbGrid::setFilterRowVisible(bool visible)
 {
-    m_header->setFilterRowVisible(visible);
-    if (!visible) {
-        m_filterTexts.clear();
-        db::ViewCriteria criteria = m_rows->criteria();
-        criteria.filters.clear();
-        applyCriteria(criteria);
-    }
+    m_find->setFilterRowVisible(visible);
 }
 
 bool DbGrid::isFilterRowVisible() const
 {
-    return m_header->isFilterRowVisible();
+    return m_find->isFilterRowVisible();
 }
 
 QLineEdit *DbGrid::filterBox(const QString &field) const
 {
-    return m_header->filterBox(columnOf(field));
-}
-
-db::ViewCriteria::Filter DbGrid::filterOf(const QString &field, const QString &text) const
-{
-    using Match = db::ViewCriteria::Match;
-    db::ViewCriteria::Filter filter;
-    filter.field = field;
-    filter.text = text;
-    const GridColumn *definition = column(columnOf(field));
-    switch (definition ? definition->editor : GridColumn::Editor::Text) {
-    case GridColumn::Editor::Integer:
-    case GridColumn::Editor::Money:
-    case GridColumn::Editor::Check:
-        filter.match = Match::Number;
-        if (const auto number = Money::parse(text))
-            filter.number = number->toDouble();
-        break;
-    case GridColumn::Editor::Date: {
-        filter.match = Match::Day;
-        const QString typed = text.trimmed();
-        filter.day = QLocale().toDate(typed, DateEdit::shortFormat());
-        if (!filter.day.isValid())
-            filter.day = QLocale().toDate(typed, QLocale::ShortFormat);
-        if (!filter.day.isValid())
-            filter.day = QDate::fromString(typed, Qt::ISODate);
-        break;
-    }
-    default:
-        filter.match = Match::Contains;
-        break;
-    }
-    return filter;
+    return m_find->filterBox(field);
 }
 
 void DbGrid::setFilterText(const QString &field, const QString &text)
 {
-    const int logical = columnOf(field);
-    if (logical < 0)
-        return;
-    const QString key = m_columns[logical].field;
-    if (text.isEmpty())
-        m_filterTexts.remove(key);
-    else
-        m_filterTexts.insert(key, text);
-    if (QLineEdit *box = m_header->filterBox(logical); box && box->text() != text) {
-        const QSignalBlocker quiet(box);
-        box->setText(text);
-    }
-    // In column order, so a filter typed on keeps its place and narrows what is shown.
-    db::ViewCriteria criteria = m_rows->criteria();
-    criteria.filters.clear();
-    for (const GridColumn &each : m_columns) {
-        const auto typed = m_filterTexts.constFind(each.field);
-        if (typed != m_filterTexts.constEnd())
-            criteria.filters.push_back(filterOf(each.field, *typed));
-    }
-    for (const db::ViewCriteria::Filter &filter : criteria.filters) {
-        const bool unreadable = (filter.match == db::ViewCriteria::Match::Number && !filter.number)
-                                || (filter.match == db::ViewCriteria::Match::Day
-                                    && !filter.day.isValid());
-        if (QLineEdit *box = filterBox(filter.field))
-            box->setToolTip(unreadable ? QStringLiteral("Not a number or a date: no row matches.")
-                                       : QString());
-    }
-    applyCriteria(criteria);
+    m_find->setFilterText(field, text);
 }
 
 QString DbGrid::filterText(const QString &field) const
 {
-    const int logical = columnOf(field);
-    return logical < 0 ? QString() : m_filterTexts.value(m_columns[logical].field);
+    return m_find->filterText(field);
 }
 
 void DbGrid::clearFilters()
 {
-    m_filterTexts.clear();
-    for (int logical = 0; logical < int(m_columns.size()); ++logical) {
-        if (QLineEdit *box = m_header->filterBox(logical)) {
-            const QSignalBlocker quiet(box);
-            box->clear();
-        }
-    }
-    {
-        const QSignalBlocker quiet(m_findBox);
-        m_findBox->clear();
-    }
-    m_findBar->setVisible(m_findBoxAlwaysShown);
-    db::ViewCriteria criteria = m_rows->criteria();
-    criteria.findText.clear();
-    criteria.findFields.clear();
-    criteria.filters.clear();
-    applyCriteria(criteria);
+    m_find->clearFilters();
 }
 
 void DbGrid::setRowIndicatorVisible(bool visible)
@@ -875,207 +731,72 @@ void DbGrid::setRowIndicatorVisible(bool visible)
 
 void DbGrid::setGroupingEnabled(bool enabled)
 {
-    m_groupingEnabled = enabled;
-    m_groupPanel->setVisible(enabled);
-    m_groupPanel->refresh();
+    m_find->setGroupingEnabled(enabled);
+}
+
+bool DbGrid::isGroupingEnabled() const
+{
+    return m_find->isGroupingEnabled();
 }
 
 QStringList DbGrid::groupFields() const
 {
-    return m_rows->criteria().groupFields;
+    return m_find->groupFields();
 }
 
 void DbGrid::setGroupFields(const QStringList &fields)
 {
-    QStringList known;
-    for (const QString &field : fields) {
-        const int logical = columnOf(field);
-        if (logical >= 0 && !known.contains(m_columns[logical].field))
-            known.append(m_columns[logical].field);
-    }
-    db::ViewCriteria criteria = m_rows->criteria();
-    criteria.groupFields = known;
-    applyCriteria(criteria);
-    m_groupPanel->refresh();
+    m_find->setGroupFields(fields);
 }
 
 void DbGrid::groupBy(const QString &field)
 {
-    setGroupFields(groupFields() << field);
+    m_find->groupBy(field);
 }
 
 void DbGrid::ungroup(const QString &field)
 {
-    QStringList fields = groupFields();
-    fields.removeIf(
-        [&](const QString &each) { return each.compare(field, Qt::CaseInsensitive) == 0; });
-    setGroupFields(fields);
+    m_find->ungroup(field);
 }
 
 void DbGrid::incrementalSearch(const QString &typed)
 {
-    if (!m_typedAt.isValid() || m_typedAt.elapsed() > QApplication::keyboardInputInterval())
-        m_typed.clear();
-    m_typedAt.start();
-    QString wanted = m_typed;
-    if (typed == QLatin1String("\b"))
-        wanted.chop(1);
-    else
-        wanted += typed;
-    if (wanted.isEmpty()) {
-        m_typed.clear();
-        return;
-    }
-    QModelIndex current = m_view->currentIndex();
-    int column = current.isValid() ? current.column() : -1;
-    if (column < 0 && !findFields().isEmpty())
-        column = columnOf(findFields().first());
-    if (column < 0)
-        return;
-    const int count = m_rows->rowCount();
-    for (int row = 0; row < count; ++row) {
-        if (!isDataRow(row))
-            continue;
-        const int datasetRow = sourceRow(m_rows->index(row, column));
-        if (m_rows->cellText(datasetRow, column).startsWith(wanted, Qt::CaseInsensitive)) {
-            m_typed = wanted;
-            focusCell(row, column, false);
-            return;
-        }
-    }
-    // No row starts so: the text found so far stays.
-}
-
-bool DbGrid::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_findBox && event->type() == QEvent::KeyPress) {
-        const auto *key = static_cast<QKeyEvent *>(event);
-        if (key->key() == Qt::Key_Escape) {
-            m_findBox->clear();
-            if (!m_findBoxAlwaysShown) {
-                m_findBar->hide();
-                m_view->setFocus();
-            }
-            return true;
-        }
-        if (key->key() == Qt::Key_Down || key->key() == Qt::Key_Return
-            || key->key() == Qt::Key_Enter) {
-            m_view->setFocus();
-            return true;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
+    m_find->incrementalSearch(typed);
 }
 
 // ---------------------------------------------------------------- layout
 
 std::vector<DbGrid::ColumnState> DbGrid::columnStates() const
 {
-    std::vector<ColumnState> states;
-    const QHeaderView *header = m_view->horizontalHeader();
-    for (int visual = 0; visual < header->count(); ++visual) {
-        const int logical = header->logicalIndex(visual);
-        if (logical >= int(m_columns.size()))
-            continue;
-        const bool hidden = header->isSectionHidden(logical);
-        int width = hidden ? m_hiddenWidths.value(logical, m_columns[logical].width)
-                           : header->sectionSize(logical);
-        states.push_back({m_columns[logical].field, width, !hidden});
-    }
-    return states;
+    return m_layout->columnStates();
 }
 
 void DbGrid::applyColumnStates(const std::vector<ColumnState> &states)
 {
-    QHeaderView *header = m_view->horizontalHeader();
-    if (header->count() != int(m_columns.size()))
-        return;
-    for (int logical = 0; logical < header->count(); ++logical)
-        header->moveSection(header->visualIndex(logical), logical);
-    std::set<int> placed;
-    int target = 0;
-    for (const ColumnState &state : states) {
-        const int logical = columnOf(state.field);
-        if (logical < 0 || !placed.insert(logical).second)
-            continue;
-        header->moveSection(header->visualIndex(logical), target++);
-        const int width = state.width > 0 ? state.width : m_columns[logical].width;
-        m_view->setColumnHidden(logical, false);
-        header->resizeSection(logical, width);
-        m_view->setColumnHidden(logical, !state.visible);
-        if (!state.visible)
-            m_hiddenWidths.insert(logical, width);
-    }
-    m_footer->update();
-    m_header->placeFilterBoxes();
-    if (!m_rows->criteria().findText.isEmpty()) {
-        db::ViewCriteria criteria = m_rows->criteria();
-        criteria.findFields = findFields();
-        applyCriteria(criteria);
-    }
+    m_layout->applyColumnStates(states);
 }
 
 QString DbGrid::sortField() const
 {
-    const int column = m_rows->sortColumn();
-    return column >= 0 && column < int(m_columns.size()) ? m_columns[column].field : QString();
+    return m_layout->sortField();
 }
 
 Qt::SortOrder DbGrid::sortOrder() const
 {
-    return m_rows->sortOrder();
+    return m_layout->sortOrder();
 }
 
 void DbGrid::sortBy(const QString &field, Qt::SortOrder order)
 {
-    const int column = columnOf(field);
-    {
-        const QSignalBlocker quiet(m_header);
-        m_header->setSortIndicator(column, order);
-    }
-    db::ViewCriteria criteria = m_rows->criteria();
-    criteria.sort.clear();
-    if (column >= 0)
-        criteria.sort.push_back({m_columns[column].field, order == Qt::DescendingOrder});
-    applyCriteria(criteria);
-}
-
-int DbGrid::moneyColumnWidth() const
-{
-    const QString widest = Money::fromMinor(-999'999'999'990).displayText();
-    return m_view->fontMetrics().horizontalAdvance(widest) + 16;
+    m_layout->sortBy(field, order);
 }
 
 void DbGrid::resetLayout()
 {
-    m_hiddenWidths.clear();
-    std::vector<ColumnState> defined;
-    for (const GridColumn &column : m_columns) {
-        int width = column.width;
-        if (column.editor == GridColumn::Editor::Money)
-            width = std::max(width, moneyColumnWidth());
-        defined.push_back({column.field, width, column.visible});
-    }
-    applyColumnStates(defined);
-    sortBy({});
+    m_layout->resetLayout();
 }
 
 bool DbGrid::chooseColumns()
 {
-    std::vector<ColumnState> states = columnStates();
-    std::vector<ColumnChooser::Item> items;
-    for (const ColumnState &state : states)
-        items.push_back({state.field, m_columns[columnOf(state.field)].caption, state.visible});
-    ColumnChooser chooser(this);
-    chooser.setItems(items);
-    if (chooser.exec() != QDialog::Accepted)
-        return false;
-    std::vector<ColumnState> chosen;
-    for (const ColumnChooser::Item &item : chooser.items()) {
-        const auto found = std::find_if(states.begin(), states.end(),
-                                        [&](const ColumnState &s) { return s.field == item.key; });
-        chosen.push_back({item.key, found != states.end() ? found->width : 0, item.visible});
-    }
-    applyColumnStates(chosen);
-    return true;
+    return m_layout->chooseColumns();
 }

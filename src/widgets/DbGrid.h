@@ -6,13 +6,12 @@
 #include "db/DatasetModel.h"
 #include "db/ViewCriteria.h"
 
-#include <QElapsedTimer>
-#include <QHash>
 #include "db/StaleRowError.h"
 
 #include <QPointer>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -25,6 +24,8 @@ class GridRowsModel;
 class GridView;
 class GridDelegate;
 class GridFooter;
+class GridFindFilter;
+class GridColumnLayout;
 
 // The program's data grid: a table over a dataset whose selected row is the dataset's current
 // row (both ways), with typed editors, a footer of sums, client-side sorting, user-arranged
@@ -89,7 +90,7 @@ public:
     // --- finding and filtering ---
     // The find box ("search panel") above the grid: shown always, or on Ctrl+F only.
     void setFindBoxAlwaysShown(bool shown);
-    QLineEdit *findBox() const { return m_findBox; }
+    QLineEdit *findBox() const;
     void setFindText(const QString &text);
     QString findText() const;
     void setFilterRowVisible(bool visible);
@@ -106,7 +107,7 @@ public:
     // --- grouping ---
     // Shows the group panel and offers grouping in the header's menu.
     void setGroupingEnabled(bool enabled);
-    bool isGroupingEnabled() const { return m_groupingEnabled; }
+    bool isGroupingEnabled() const;
     QStringList groupFields() const;
     void setGroupFields(const QStringList &fields);
     // Adds a level of grouping by the field, below the others.
@@ -142,7 +143,6 @@ public:
     QString footerText(const QString &field) const;
     // Dataset rows in the order the grid shows them.
     QList<int> shownRows() const;
-    static QString formatValue(const GridColumn &column, const QVariant &value);
     // The view's row of the dataset's current row, -1 when it is not shown.
     int currentViewRow() const;
     // Whether the grid shows a current row: what commands on "the selected row" act on.
@@ -173,10 +173,9 @@ Q_SIGNALS:
     // The find text, a filter, the sort or the grouping changed.
     void criteriaChanged();
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
+    friend class GridColumnLayout;
+    friend class GridFindFilter;
     friend class GridView;
     friend class GridDelegate;
     friend class GridFooter;
@@ -209,11 +208,7 @@ private:
     // Writes a cell's new value into the row; false after showing the error.
     bool setCellValue(const QModelIndex &viewIndex, const QVariant &value);
     void applyColumns();
-    // Wide enough for a nine-digit amount with cents, grouped.
-    int moneyColumnWidth() const;
     void applyCriteria(db::ViewCriteria criteria);
-    QStringList findFields() const;
-    db::ViewCriteria::Filter filterOf(const QString &field, const QString &text) const;
     // Typing in a column that cannot be edited: the first row starting with the typed text.
     void incrementalSearch(const QString &typed);
     bool isDataRow(int viewRow) const;
@@ -225,18 +220,12 @@ private:
     GridHeader *m_header = nullptr;
     QPointer<GridRowIndicator> m_indicator; // a window may put its own header there
     GridGroupPanel *m_groupPanel = nullptr;
-    QWidget *m_findBar = nullptr;
-    QLineEdit *m_findBox = nullptr;
-    bool m_findBoxAlwaysShown = false;
-    bool m_groupingEnabled = false;
-    QHash<QString, QString> m_filterTexts; // by field, as typed
-    QString m_typed;                       // incremental search so far
-    QElapsedTimer m_typedAt;
+    GridFindFilter *m_find = nullptr;
+    std::unique_ptr<GridColumnLayout> m_layout;
     GridView *m_view = nullptr;
     GridDelegate *m_delegate = nullptr;
     GridFooter *m_footer = nullptr;
     std::vector<GridColumn> m_columns;
-    QHash<int, int> m_hiddenWidths; // widths of hidden columns, by model column
     std::vector<QMetaObject::Connection> m_datasetConnections;
     QString m_emptyText;
     bool m_appendOnLastRow = false;

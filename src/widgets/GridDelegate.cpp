@@ -2,6 +2,7 @@
 
 #include "DateEdit.h"
 #include "DbGrid.h"
+#include "GridFormat.h"
 #include "FieldCombo.h"
 #include "GridFooter.h"
 #include "GridRowsModel.h"
@@ -116,10 +117,10 @@ void GridDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelInd
         return;
     }
     if (column->masked) {
-        option->text = QString(DbGrid::formatValue(*column, value).size(), QChar(0x25CF));
+        option->text = QString(GridFormat::text(*column, value).size(), QChar(0x25CF));
         return;
     }
-    option->text = DbGrid::formatValue(*column, value);
+    option->text = GridFormat::text(*column, value);
     const bool number = column->editor == Editor::Money || column->editor == Editor::Number
                         || column->editor == Editor::Integer;
     if (number)

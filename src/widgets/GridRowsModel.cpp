@@ -2,6 +2,7 @@
 
 #include "DateEdit.h"
 #include "DbGrid.h"
+#include "GridFormat.h"
 
 #include "db/Dataset.h"
 #include "db/DatasetModel.h"
@@ -193,11 +194,11 @@ QString GridRowsModel::shownText(int column, const QVariant &value) const
         const auto found = m_textCache.constFind(key);
         if (found != m_textCache.constEnd())
             return *found;
-        const QString text = DbGrid::formatValue(definition, value);
+        const QString text = GridFormat::text(definition, value);
         m_textCache.insert(key, text);
         return text;
     }
-    return DbGrid::formatValue(definition, value);
+    return GridFormat::text(definition, value);
 }
 
 namespace {
