@@ -20,6 +20,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <map>
 
 using db::Dataset;
 
@@ -534,20 +535,28 @@ void CopyGrid::reread()
         // Rows the user typed in and did not get stored keep what was typed: a new row, an
         // unsaved correction, a row deleted elsewhere meanwhile.
         std::unique_ptr<Dataset> merged = Dataset::makeMemoryTable(m_rows->fieldNames());
-        const auto copyRow = [&merged](const Dataset &from, int row) {
+        // Each list's columns in the merged copy, looked up once.
+        std::map<const Dataset *, std::vector<int>> columnsOf;
+        const auto copyRow = [&merged, &columnsOf](const Dataset &from, int row) {
+            std::vector<int> &to = columnsOf[&from];
+            if (to.empty()) {
+                for (int col = 0; col < from.fieldCount(); ++col)
+                    to.push_back(merged->fieldIndex(from.fieldName(col)));
+            }
             merged->append();
             for (int col = 0; col < from.fieldCount(); ++col) {
-                const int to = merged->fieldIndex(from.fieldName(col));
-                if (to >= 0)
-                    merged->setValue(to, from.valueAt(row, col));
+                if (to[size_t(col)] >= 0)
+                    merged->setValue(to[size_t(col)], from.valueAt(row, col));
             }
             merged->post();
         };
         QSet<qlonglong> taken;
+        const int sourceKey = source.fieldIndex(m_key);
         for (int row = 0; row < source.rowCount(); ++row) {
-            const qlonglong key = db::SqlValue::toInt(source.value(row, m_key));
-            const int mine = m_rows->find(m_key, key);
-            if (mine >= 0 && m_unsaved.contains(key)) {
+            const qlonglong key = db::SqlValue::toInt(source.valueAt(row, sourceKey));
+            // Only a row not saved keeps what this list holds: the others are not looked for.
+            const int mine = m_unsaved.contains(key) ? m_rows->find(m_key, key) : -1;
+            if (mine >= 0) {
                 copyRow(*m_rows, mine);
                 taken.insert(key);
             } else {
