@@ -533,8 +533,14 @@ void CopyGrid::reread()
         m_query->applyTo(source);
         source.open();
         // Rows the user typed in and did not get stored keep what was typed: a new row, an
-        // unsaved correction, a row deleted elsewhere meanwhile.
-        std::unique_ptr<Dataset> merged = Dataset::makeMemoryTable(m_rows->fieldNames());
+        // unsaved correction, a row deleted elsewhere meanwhile. Without any, the copy is the
+        // rows as read.
+        bool typedKept = !m_unsaved.isEmpty();
+        const int keyColumn = m_rows->fieldIndex(m_key);
+        for (int row = 0; !typedKept && row < m_rows->rowCount(); ++row)
+            typedKept = db::SqlValue::toInt(m_rows->valueAt(row, keyColumn)) < 1;
+        std::unique_ptr<Dataset> merged =
+            typedKept ? Dataset::makeMemoryTable(m_rows->fieldNames()) : nullptr;
         // Each list's columns in the merged copy, looked up once.
         std::map<const Dataset *, std::vector<int>> columnsOf;
         const auto copyRow = [&merged, &columnsOf](const Dataset &from, int row) {
@@ -560,18 +566,19 @@ void CopyGrid::reread()
                 copyRow(*m_rows, mine);
                 taken.insert(key);
             } else {
-                copyRow(source, row);
+                if (merged)
+                    copyRow(source, row);
                 m_stored.erase(key);
             }
         }
-        for (int row = 0; row < m_rows->rowCount(); ++row) {
+        for (int row = 0; merged && row < m_rows->rowCount(); ++row) {
             const qlonglong key = db::SqlValue::toInt(m_rows->value(row, m_key));
             if ((key < 1 || m_unsaved.contains(key)) && !taken.contains(key))
                 copyRow(*m_rows, row);
         }
         {
             const QSignalBlocker block(m_rows.get());
-            m_rows->copyRowsFrom(*merged);
+            m_rows->copyRowsFrom(merged ? *merged : source);
         }
         Q_EMIT m_rows->rowsReset();
         Q_EMIT m_rows->stateChanged();
