@@ -308,23 +308,23 @@ public:
             while (i + run < format.size() && format[i + run] == c)
                 ++run;
             if ((c == u'd' || c == u'M') && run <= 2) {
-                m_parts.push_back({c == u'd' ? 'd' : 'M', int(run), {}});
+                m_tokens.push_back({c == u'd' ? 'd' : 'M', int(run), {}});
             } else if ((c == u'd' || c == u'M') && run <= 4) {
                 // Names of the weekday or the month, as the locale writes each of them.
-                Part part{c == u'd' ? 'D' : 'N', int(run), {}};
-                const QString token(run, c);
+                Token token{c == u'd' ? 'D' : 'N', int(run), {}};
+                const QString pattern(run, c);
                 for (int i = 1; i <= (c == u'd' ? 7 : 12); ++i) {
                     const QDate sample = c == u'd' ? QDate(2024, 1, i) : QDate(2024, i, 1);
-                    part.names.push_back(m_locale.toString(sample, token).toCaseFolded().toUtf8());
+                    token.names.push_back(m_locale.toString(sample, pattern).toCaseFolded().toUtf8());
                 }
-                m_parts.push_back(std::move(part));
+                m_tokens.push_back(std::move(token));
             } else if (c == u'y') {
                 m_plain = run == 4;
-                m_parts.push_back({'y', 4, {}});
+                m_tokens.push_back({'y', 4, {}});
             } else if (c.isLetter() || c == u'\'') {
                 m_plain = false;
             } else {
-                m_parts.push_back({0, 0, format.mid(i, run).toCaseFolded().toUtf8()});
+                m_tokens.push_back({0, 0, format.mid(i, run).toCaseFolded().toUtf8()});
             }
             i += run;
         }
@@ -346,22 +346,22 @@ public:
         const QDate date(year, yyyymmdd / 100 % 100, yyyymmdd % 100);
         QByteArray text;
         if (m_plain && year >= 1000 && year <= 9999 && date.isValid()) {
-            for (const Part &part : m_parts) {
-                if (part.kind == 'D' || part.kind == 'N') {
-                    text.append(part.names[size_t(part.kind == 'D' ? date.dayOfWeek() - 1
+            for (const Token &token : m_tokens) {
+                if (token.kind == 'D' || token.kind == 'N') {
+                    text.append(token.names[size_t(token.kind == 'D' ? date.dayOfWeek() - 1
                                                                    : date.month() - 1)]);
                     continue;
                 }
-                const int number = part.kind == 'd' ? date.day()
-                                   : part.kind == 'M' ? date.month()
+                const int number = token.kind == 'd' ? date.day()
+                                   : token.kind == 'M' ? date.month()
                                                       : year;
-                if (part.kind == 0) {
-                    text.append(part.literal);
+                if (token.kind == 0) {
+                    text.append(token.literal);
                     continue;
                 }
                 char digits[8];
                 const auto written = std::to_chars(digits, digits + sizeof(digits), number);
-                if (written.ptr - digits < part.width)
+                if (written.ptr - digits < token.width)
                     text.append('0');
                 text.append(digits, written.ptr - digits);
             }
@@ -379,7 +379,7 @@ public:
 private:
     static constexpr int kFirstYear = 1800;
     static constexpr int kYears = 400;
-    struct Part
+    struct Token
     {
         char kind; // 'd', 'M', 'y', 'D' (weekday name), 'N' (month name), or 0 for a literal
         int width;
@@ -389,7 +389,7 @@ private:
     QLocale m_locale;
     QString m_format;
     bool m_plain = false;
-    std::vector<Part> m_parts;
+    std::vector<Token> m_tokens;
     std::vector<int> m_slot; // by year, month and day: index in m_texts, -1 when not made
     std::deque<QByteArray> m_texts;
     QHash<int, QByteArray> m_other;
@@ -777,22 +777,22 @@ void GridRowsModel::ensureFindTexts(const Matching &matching) const
     texts.ascii = matching.find.ascii;
     texts.columns = matching.findColumns;
     texts.changed.assign(size_t(count), 0);
-    // A long list held whole is made in parts side by side, each from the rows as they were
+    // A long list held whole is made in shares side by side, each from the rows as they were
     // read; a cell shown through the grid's own caches (a look-up, a number stored as a text)
     // leaves its row to be matched from its cells. A list read in blocks reads them here.
-    const int parts = rows && !rows->isWindowed() && count >= 20000
+    const int shares = rows && !rows->isWindowed() && count >= 20000
                           ? std::clamp(int(std::thread::hardware_concurrency()), 1, 8)
                           : 1;
-    struct Part
+    struct Share
     {
         QByteArray bytes;
         std::vector<qsizetype> starts;
     };
-    std::vector<Part> made(static_cast<size_t>(parts));
-    const auto build = [&](int part) {
-        const int first = int(qint64(count) * part / parts);
-        const int end = int(qint64(count) * (part + 1) / parts);
-        Part &into = made[size_t(part)];
+    std::vector<Share> made(static_cast<size_t>(shares));
+    const auto build = [&](int share) {
+        const int first = int(qint64(count) * share / shares);
+        const int end = int(qint64(count) * (share + 1) / shares);
+        Share &into = made[size_t(share)];
         into.starts.reserve(size_t(end - first));
         into.bytes.reserve(qsizetype(end - first) * 8 * qsizetype(texts.columns.size() + 1));
         // Days and amounts repeat over a list: each is made into its texts once.
@@ -802,7 +802,7 @@ void GridRowsModel::ensureFindTexts(const Matching &matching) const
         for (int row = first; row < end; ++row) {
             into.starts.push_back(into.bytes.size());
             const QByteArray *packed = rows->packedRow(row);
-            if (!packed && parts > 1) {
+            if (!packed && shares > 1) {
                 texts.changed[size_t(row)] = 1;
                 continue;
             }
@@ -815,34 +815,34 @@ void GridRowsModel::ensureFindTexts(const Matching &matching) const
                     at.value = rows->valueAt(row, field);
                 }
                 if (!appendFindTexts(into.bytes, at, column, texts.ascii, days, amounts,
-                                     parts == 1)) {
+                                     shares == 1)) {
                     texts.changed[size_t(row)] = 1;
                     break;
                 }
             }
         }
     };
-    if (parts == 1) {
+    if (shares == 1) {
         build(0);
     } else {
         std::vector<std::thread> others;
-        for (int part = 1; part < parts; ++part)
-            others.emplace_back(build, part);
+        for (int share = 1; share < shares; ++share)
+            others.emplace_back(build, share);
         build(0);
         for (std::thread &other : others)
             other.join();
     }
     qsizetype size = 0;
-    for (const Part &part : made)
-        size += part.bytes.size();
+    for (const Share &share : made)
+        size += share.bytes.size();
     texts.bytes.reserve(size);
     texts.starts.reserve(size_t(count) + 1);
-    for (Part &part : made) {
+    for (Share &share : made) {
         const qsizetype offset = texts.bytes.size();
-        for (const qsizetype start : part.starts)
+        for (const qsizetype start : share.starts)
             texts.starts.push_back(offset + start);
-        texts.bytes.append(part.bytes);
-        part = Part();
+        texts.bytes.append(share.bytes);
+        share = Share();
     }
     texts.starts.push_back(texts.bytes.size());
     texts.built = true;
