@@ -1,11 +1,13 @@
 // The patients' balance summary on a clinic of 100,000 patients (with 5 treatment lines and
 // 10 ledger rows each): opening the window's list, which reads every patient's row of the
-// balance view, and the sums of the clinic's summary window under each grouping.
+// balance view (whole, and in parts side by side as the window reads it), and the sums of the
+// clinic's summary window under each grouping.
 #include "BenchSupport.h"
 #include "accounts/ClinicSummary.h"
 #include "accounts/PatientBalanceSummary.h"
 #include "db/Connection.h"
 #include "db/Dataset.h"
+#include "db/KeyParts.h"
 
 #include <benchmark/benchmark.h>
 
@@ -44,11 +46,17 @@ void OpenBalanceView(benchmark::State &state)
 }
 BENCHMARK(OpenBalanceView)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void OpenGroupedBalances(benchmark::State &state)
+// The same rows as the window reads them: in parts of the patients side by side.
+void ReadBalanceViewInParts(benchmark::State &state)
 {
-    open(state, PatientBalanceSummary::groupedQuery());
+    db::Connection conn;
+    conn.open(sampleDatabase());
+    size_t rows = 0;
+    for (auto _ : state)
+        rows = PatientBalanceSummary::readSideBySide(conn, db::KeyParts::sideBySide()).rows.size();
+    state.counters["rows"] = double(rows);
 }
-BENCHMARK(OpenGroupedBalances)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(ReadBalanceViewInParts)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void SummaryResults(benchmark::State &state)
 {

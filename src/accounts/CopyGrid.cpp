@@ -20,6 +20,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <map>
 
 using db::Dataset;
 
@@ -539,37 +540,52 @@ void CopyGrid::reread()
         m_query->applyTo(source);
         source.open();
         // Rows the user typed in and did not get stored keep what was typed: a new row, an
-        // unsaved correction, a row deleted elsewhere meanwhile.
-        std::unique_ptr<Dataset> merged = Dataset::makeMemoryTable(m_rows->fieldNames());
-        const auto copyRow = [&merged](const Dataset &from, int row) {
+        // unsaved correction, a row deleted elsewhere meanwhile. Without any, the copy is the
+        // rows as read.
+        bool typedKept = !m_unsaved.isEmpty();
+        const int keyColumn = m_rows->fieldIndex(m_key);
+        for (int row = 0; !typedKept && row < m_rows->rowCount(); ++row)
+            typedKept = db::SqlValue::toInt(m_rows->valueAt(row, keyColumn)) < 1;
+        std::unique_ptr<Dataset> merged =
+            typedKept ? Dataset::makeMemoryTable(m_rows->fieldNames()) : nullptr;
+        // Each list's columns in the merged copy, looked up once.
+        std::map<const Dataset *, std::vector<int>> columnsOf;
+        const auto copyRow = [&merged, &columnsOf](const Dataset &from, int row) {
+            std::vector<int> &to = columnsOf[&from];
+            if (to.empty()) {
+                for (int col = 0; col < from.fieldCount(); ++col)
+                    to.push_back(merged->fieldIndex(from.fieldName(col)));
+            }
             merged->append();
             for (int col = 0; col < from.fieldCount(); ++col) {
-                const int to = merged->fieldIndex(from.fieldName(col));
-                if (to >= 0)
-                    merged->setValue(to, from.valueAt(row, col));
+                if (to[size_t(col)] >= 0)
+                    merged->setValue(to[size_t(col)], from.valueAt(row, col));
             }
             merged->post();
         };
         QSet<qlonglong> taken;
+        const int sourceKey = source.fieldIndex(m_key);
         for (int row = 0; row < source.rowCount(); ++row) {
-            const qlonglong key = db::SqlValue::toInt(source.value(row, m_key));
-            const int mine = m_rows->find(m_key, key);
-            if (mine >= 0 && m_unsaved.contains(key)) {
+            const qlonglong key = db::SqlValue::toInt(source.valueAt(row, sourceKey));
+            // Only a row not saved keeps what this list holds: the others are not looked for.
+            const int mine = m_unsaved.contains(key) ? m_rows->find(m_key, key) : -1;
+            if (mine >= 0) {
                 copyRow(*m_rows, mine);
                 taken.insert(key);
             } else {
-                copyRow(source, row);
+                if (merged)
+                    copyRow(source, row);
                 m_stored.erase(key);
             }
         }
-        for (int row = 0; row < m_rows->rowCount(); ++row) {
+        for (int row = 0; merged && row < m_rows->rowCount(); ++row) {
             const qlonglong key = db::SqlValue::toInt(m_rows->value(row, m_key));
             if ((key < 1 || m_unsaved.contains(key)) && !taken.contains(key))
                 copyRow(*m_rows, row);
         }
         {
             const QSignalBlocker block(m_rows.get());
-            m_rows->copyRowsFrom(*merged);
+            m_rows->copyRowsFrom(merged ? *merged : source);
         }
         Q_EMIT m_rows->rowsReset();
         Q_EMIT m_rows->stateChanged();

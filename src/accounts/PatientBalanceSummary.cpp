@@ -1,56 +1,44 @@
 #include "PatientBalanceSummary.h"
 
 #include "db/KeyParts.h"
+#include "db/ReadAside.h"
+
+#include <sqlite3.h>
 
 namespace {
 
-// The list, of the patients whose PatID the conditions keep: rows over the tables' PatID,
-// patients over p.PatID (both empty for every patient).
-SqlQuery listOf(const QString &rowsKept = {}, const QString &patientsKept = {})
+SqlQuery viewOf(const QString &patientsKept = {})
 {
-    const QString rows = rowsKept.isEmpty() ? QString() : QStringLiteral(" AND ") + rowsKept;
-    const QString patients = patientsKept.isEmpty() ? QString()
-                                                    : QStringLiteral(" WHERE ") + patientsKept;
-    // The rules of the view: treatments are lines of state 0 (open) and 3 (closed); payments
-    // are deposits plus discounts of the patient's own rows (not laboratories' or
-    // distributors'), open when neither posted nor coloured, closed when posted.
-    return {QStringLiteral(
-                "SELECT PatID, PatNo, FirstName, LastName, FatherName, Fax, Phone, MainID, "
-                "sumeditnew, sumnetnew, sumeditnew - sumnetnew AS balnew, "
-                "sumeditold, netold, sumeditold - netold AS balold, "
-                "sumeditnew + sumeditold AS sumeditall, sumnetnew + netold AS netall, "
-                "(sumeditnew + sumeditold) - (sumnetnew + netold) AS balall "
-                "FROM (SELECT p.PatID, p.PatNo, p.FirstName, p.LastName, p.FatherName, p.Fax, "
-                "p.Phone, p.MainID, "
-                "coalesce(e.editnew, 0.0) AS sumeditnew, coalesce(e.editold, 0.0) AS sumeditold, "
-                "coalesce(a.netnew, 0.0) AS sumnetnew, coalesce(a.netold, 0.0) AS netold "
-                "FROM Patients p "
-                "LEFT JOIN (SELECT PatID, "
-                "total(CASE WHEN ClrNDX = 0 THEN TotalPrice END) AS editnew, "
-                "total(CASE WHEN ClrNDX = 3 THEN TotalPrice END) AS editold "
-                "FROM Edit WHERE ClrNDX IN (0, 3)%1 GROUP BY PatID) e ON e.PatID = p.PatID "
-                "LEFT JOIN (SELECT PatID, "
-                "total(CASE WHEN Posted = 0 AND ClrIndx = 0 "
-                "THEN coalesce(Dep, 0) + coalesce(Del, 0) END) AS netnew, "
-                "total(CASE WHEN Posted = 1 THEN coalesce(Dep, 0) + coalesce(Del, 0) END) "
-                "AS netold "
-                "FROM Accounts WHERE coalesce(MainID, 0) NOT IN (10, 20)%1 GROUP BY PatID) a "
-                "ON a.PatID = p.PatID%2) "
-                "ORDER BY PatID")
-                .arg(rows, patients),
-            {}};
+    const QString where = patientsKept.isEmpty() ? QString()
+                                                 : QStringLiteral(" Where ") + patientsKept;
+    return {QStringLiteral("SELECT * From PatSumBal%1 Order By PatID").arg(where), {}};
 }
+
+// The view works out each patient's sums in sub-selects and its balances from them. Merged
+// into one select, as the engine does by default, each sub-select runs again for every column
+// that uses it (four times for most); read with that step off, each runs once per patient.
+// The rows and figures are the same either way.
+class SubSelectsOnce
+{
+public:
+    explicit SubSelectsOnce(db::Connection &conn) : m_handle(conn.handle())
+    {
+        sqlite3_test_control(SQLITE_TESTCTRL_OPTIMIZATIONS, m_handle, kMergeSubqueries);
+    }
+    ~SubSelectsOnce() { sqlite3_test_control(SQLITE_TESTCTRL_OPTIMIZATIONS, m_handle, 0); }
+    SubSelectsOnce(const SubSelectsOnce &) = delete;
+    SubSelectsOnce &operator=(const SubSelectsOnce &) = delete;
+
+private:
+    static constexpr int kMergeSubqueries = 0x0001;
+    sqlite3 *m_handle;
+};
 
 } // namespace
 
 SqlQuery PatientBalanceSummary::viewQuery()
 {
-    return {QStringLiteral("SELECT * From PatSumBal"), {}};
-}
-
-SqlQuery PatientBalanceSummary::groupedQuery()
-{
-    return listOf();
+    return viewOf();
 }
 
 db::Dataset::ReadRows PatientBalanceSummary::readSideBySide(db::Connection &conn, int parts)
@@ -58,13 +46,16 @@ db::Dataset::ReadRows PatientBalanceSummary::readSideBySide(db::Connection &conn
     // Each part its own stretch of PatIDs, so that every patient falls in exactly one.
     const db::KeyParts stretches =
         db::KeyParts::over(conn, QStringLiteral("Patients"), QStringLiteral("PatID"), parts);
-    std::vector<std::pair<QString, db::Params>> queries;
+    std::vector<db::Dataset::ReadRows> read(size_t(stretches.count()));
+    std::vector<std::function<void(db::Connection &)>> reads;
     for (int i = 0; i < stretches.count(); ++i) {
-        const SqlQuery part = listOf(stretches.condition(i, QStringLiteral("PatID")),
-                                     stretches.condition(i, QStringLiteral("p.PatID")));
-        queries.emplace_back(part.sql, part.params);
+        const QString sql = viewOf(stretches.condition(i, QStringLiteral("PatID"))).sql;
+        reads.push_back([&read, i, sql](db::Connection &on) {
+            const SubSelectsOnce once(on);
+            read[size_t(i)] = db::Dataset::readRows(on, sql);
+        });
     }
-    std::vector<db::Dataset::ReadRows> read = db::Dataset::readRowsSideBySide(conn, queries);
+    db::ReadAside::sideBySide(conn, reads);
     db::Dataset::ReadRows whole = std::move(read.front());
     for (size_t i = 1; i < read.size(); ++i) {
         for (QByteArray &row : read[i].rows)

@@ -191,20 +191,29 @@ DateRange PatientStatement::fullRange(const QDate &today) const
 void PatientStatement::closePeriod(const std::vector<qlonglong> &paymentIds,
                                    const std::vector<qlonglong> &lineIds)
 {
+    // The rows go by their numbers in batches, one statement each, under the same conditions
+    // as one by one.
+    constexpr size_t kBatch = 500;
+    const auto inList = [](const std::vector<qlonglong> &ids, size_t first) {
+        QStringList numbers;
+        for (size_t i = first; i < std::min(ids.size(), first + kBatch); ++i)
+            numbers << QString::number(ids[i]);
+        return QStringLiteral("ID In (") + numbers.join(QLatin1Char(',')) + QLatin1Char(')');
+    };
     db::Transaction tx(m_conn);
-    for (const qlonglong id : paymentIds) {
+    for (size_t first = 0; first < paymentIds.size(); first += kBatch) {
         SqlWhere where;
-        where.addEquals(QStringLiteral("ID"), id);
+        where.add(inList(paymentIds, first));
         LedgerFilter::addOwner(where, LedgerOwner::patient(m_patId));
         where.addFlag(QStringLiteral("Posted"), false);
         const SqlQuery update = where.query(QStringLiteral("Update Accounts Set Posted=1"));
         m_conn.exec(update.sql, update.params);
     }
-    for (const qlonglong id : lineIds) {
-        m_conn.exec(QStringLiteral("Update Edit Set ClrNDX=:Old Where ID=:ID And PatID=:PatID "
-                                   "And ClrNDX=:Owner"),
+    for (size_t first = 0; first < lineIds.size(); first += kBatch) {
+        m_conn.exec(QStringLiteral("Update Edit Set ClrNDX=:Old Where %1 And PatID=:PatID "
+                                   "And ClrNDX=:Owner")
+                        .arg(inList(lineIds, first)),
                     {{QStringLiteral("Old"), int(TreatState::Old)},
-                     {QStringLiteral("ID"), id},
                      {QStringLiteral("PatID"), m_patId},
                      {QStringLiteral("Owner"), int(TreatState::Owner)}});
     }

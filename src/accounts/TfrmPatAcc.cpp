@@ -590,13 +590,16 @@ void TfrmPatAcc::CmdPostClick()
         return;
     }
     // The lists as the table holds them now; the question names, and Post closes, exactly the
-    // rows they then show.
-    m_payments->reread();
-    m_lines->reread();
-    refreshTotals();
+    // rows they then show. A long statement's work keeps the windows painting meanwhile.
     PatientStatement shown = statement();
-    const PeriodClosing closing =
-        PatientStatement::closingOf(m_shownView, *m_payments->rows(), *m_lines->rows());
+    PeriodClosing closing;
+    {
+        const db::Connection::Busy busy(m_conn);
+        m_payments->reread();
+        m_lines->reread();
+        refreshTotals();
+        closing = PatientStatement::closingOf(m_shownView, *m_payments->rows(), *m_lines->rows());
+    }
     if (closing.isEmpty()) {
         Prompts::instance().message(
             this, QStringLiteral("Nothing to close: the view shown has no open payment and no "
@@ -613,6 +616,7 @@ void TfrmPatAcc::CmdPostClick()
               .arg(closing.treatments.displayText());
     if (!Prompts::instance().confirm(this, question))
         return;
+    const db::Connection::Busy busy(m_conn);
     shown.closePeriod(closing);
     TfrmGlobals::required().noteBalanceChanged(m_patId);
     if (m_shownView.isAll())

@@ -70,10 +70,9 @@ TfrmSumPat::TfrmSumPat(QWidget *parent)
     layout->addWidget(m_grid, 1);
     layout->addLayout(commands);
 
-    // Read once: the list is what the balances were when the window opened. The whole list
-    // is read in one pass over the tables instead of the view's per-patient sub-selects.
-    // The list is read in parts side by side; a refresh reads it whole.
-    PatientBalanceSummary::groupedQuery().applyTo(FDQueryBal);
+    // Read once: the list is what the balance view gave when the window opened, read in parts
+    // of the patients side by side; a refresh reads it whole.
+    PatientBalanceSummary::viewQuery().applyTo(FDQueryBal);
     FDQueryBal.showRows(PatientBalanceSummary::readSideBySide(TfrmGlobals::required().FDMyCN,
                                                               db::KeyParts::sideBySide()));
 }

@@ -12,6 +12,9 @@
 #include <QTimer>
 #include <algorithm>
 #include <charconv>
+#include <cstring>
+#include <deque>
+#include <thread>
 
 using db::SqlValue::isNull;
 using Editor = GridColumn::Editor;
@@ -290,6 +293,109 @@ bool bytesContain(QByteArrayView text, const QByteArray &needle)
 
 } // namespace
 
+// The days of a list as the find box matches them (DateEdit's text, folded), each made once.
+// A format of day, month and year numbers and names, in a locale of plain digits, is written
+// here directly: the locale's own writing of it costs more than the rest of a row.
+class GridRowsModel::DayTexts
+{
+public:
+    DayTexts() : m_format(DateEdit::shortFormat())
+    {
+        m_plain = m_locale.zeroDigit() == QStringLiteral("0");
+        const QString format = m_format;
+        for (qsizetype i = 0; m_plain && i < format.size();) {
+            const QChar c = format[i];
+            qsizetype run = 1;
+            while (i + run < format.size() && format[i + run] == c)
+                ++run;
+            if ((c == u'd' || c == u'M') && run <= 2) {
+                m_tokens.push_back({c == u'd' ? 'd' : 'M', int(run), {}});
+            } else if ((c == u'd' || c == u'M') && run <= 4) {
+                // Names of the weekday or the month, as the locale writes each of them.
+                Token token{c == u'd' ? 'D' : 'N', int(run), {}};
+                const QString pattern(run, c);
+                for (int i = 1; i <= (c == u'd' ? 7 : 12); ++i) {
+                    const QDate sample = c == u'd' ? QDate(2024, 1, i) : QDate(2024, i, 1);
+                    token.names.push_back(m_locale.toString(sample, pattern).toCaseFolded().toUtf8());
+                }
+                m_tokens.push_back(std::move(token));
+            } else if (c == u'y') {
+                m_plain = run == 4;
+                m_tokens.push_back({'y', 4, {}});
+            } else if (c.isLetter() || c == u'\'') {
+                m_plain = false;
+            } else {
+                m_tokens.push_back({0, 0, format.mid(i, run).toCaseFolded().toUtf8()});
+            }
+            i += run;
+        }
+        m_slot.assign(size_t(kYears) * 512, -1);
+    }
+
+    QByteArrayView of(int yyyymmdd)
+    {
+        const int year = yyyymmdd / 10000;
+        int *slot = nullptr;
+        if (year >= kFirstYear && year < kFirstYear + kYears) {
+            slot = &m_slot[size_t(year - kFirstYear) * 512 + size_t(yyyymmdd % 10000 / 100 * 32)
+                           + size_t(yyyymmdd % 100)];
+            if (*slot >= 0)
+                return m_texts[size_t(*slot)];
+        } else if (const auto found = m_other.constFind(yyyymmdd); found != m_other.constEnd()) {
+            return *found;
+        }
+        const QDate date(year, yyyymmdd / 100 % 100, yyyymmdd % 100);
+        QByteArray text;
+        if (m_plain && year >= 1000 && year <= 9999 && date.isValid()) {
+            for (const Token &token : m_tokens) {
+                if (token.kind == 'D' || token.kind == 'N') {
+                    text.append(token.names[size_t(token.kind == 'D' ? date.dayOfWeek() - 1
+                                                                   : date.month() - 1)]);
+                    continue;
+                }
+                const int number = token.kind == 'd' ? date.day()
+                                   : token.kind == 'M' ? date.month()
+                                                      : year;
+                if (token.kind == 0) {
+                    text.append(token.literal);
+                    continue;
+                }
+                char digits[8];
+                const auto written = std::to_chars(digits, digits + sizeof(digits), number);
+                if (written.ptr - digits < token.width)
+                    text.append('0');
+                text.append(digits, written.ptr - digits);
+            }
+        } else {
+            text = m_locale.toString(date, m_format).toCaseFolded().toUtf8();
+        }
+        if (slot) {
+            *slot = int(m_texts.size());
+            m_texts.push_back(text);
+            return m_texts.back();
+        }
+        return *m_other.insert(yyyymmdd, text);
+    }
+
+private:
+    static constexpr int kFirstYear = 1800;
+    static constexpr int kYears = 400;
+    struct Token
+    {
+        char kind; // 'd', 'M', 'y', 'D' (weekday name), 'N' (month name), or 0 for a literal
+        int width;
+        QByteArray literal;
+        std::vector<QByteArray> names = {};
+    };
+    QLocale m_locale;
+    QString m_format;
+    bool m_plain = false;
+    std::vector<Token> m_tokens;
+    std::vector<int> m_slot; // by year, month and day: index in m_texts, -1 when not made
+    std::deque<QByteArray> m_texts;
+    QHash<int, QByteArray> m_other;
+};
+
 QVariant GridRowsModel::CellValue::get() const
 {
     using Type = db::PackedRow::Cell::Type;
@@ -441,6 +547,7 @@ GridRowsModel::Needle GridRowsModel::needleOf(const QString &text)
     needle.folded = text.toCaseFolded();
     needle.utf8 = needle.folded.toUtf8();
     needle.ascii = isAscii(needle.utf8);
+    needle.hasZero = needle.utf8.contains('\0');
     return needle;
 }
 
@@ -580,6 +687,179 @@ bool GridRowsModel::matchesFilters(const Matching &matching, const CellOf &cellO
     return true;
 }
 
+bool GridRowsModel::appendFindTexts(QByteArray &out, const CellValue &at, int column, bool ascii,
+                                    DayTexts &days, QHash<qint64, QByteArray> &amounts,
+                                    bool shownToo) const
+{
+    // The same texts, in the same order of tests, as cellContains() matches.
+    const GridColumn &definition = m_columns[column];
+    using Type = db::PackedRow::Cell::Type;
+    const auto add = [&out](QByteArrayView text) {
+        out.append(text);
+        out.append('\0');
+    };
+    if (at.hasCell) {
+        const db::PackedRow::Cell &cell = at.cell;
+        if (cell.type == Type::Null)
+            return true;
+        const bool plainText = definition.editor == Editor::Text
+                               || definition.editor == Editor::Combo;
+        if (cell.type == Type::Text && plainText) {
+            if (ascii) {
+                const qsizetype from = out.size();
+                out.append(cell.bytes);
+                for (char *c = out.data() + from, *end = out.data() + out.size(); c != end; ++c)
+                    *c = foldAscii(*c);
+                out.append('\0');
+            } else if (!isAscii(cell.bytes)) {
+                add(QString::fromUtf8(cell.bytes).toCaseFolded().toUtf8());
+            }
+            return true;
+        }
+        if (cell.type == Type::Integer && definition.editor != Editor::Money
+            && definition.editor != Editor::Lookup) {
+            char digits[24];
+            const auto written = std::to_chars(digits, digits + sizeof(digits), cell.integer);
+            add(QByteArrayView(digits, written.ptr - digits));
+            return true;
+        }
+        if (cell.type == Type::Text && definition.editor == Editor::Date) {
+            if (const int day = isoDay(cell.bytes)) {
+                add(days.of(day));
+                return true;
+            }
+        }
+    }
+    if (definition.editor == Editor::Money && at.hasCell
+        && (at.cell.type == Type::Integer || at.cell.type == Type::Real)) {
+        bool ok = false;
+        const Money money = Money::fromStored(at.cell.type == Type::Integer
+                                                  ? QVariant(qlonglong(at.cell.integer))
+                                                  : QVariant(at.cell.real),
+                                              &ok);
+        if (ok) {
+            auto found = amounts.constFind(money.minor());
+            if (found == amounts.constEnd()) {
+                QByteArray texts = money.displayText().toCaseFolded().toUtf8();
+                texts.append('\0');
+                texts.append(money.toString().toUtf8());
+                found = amounts.insert(money.minor(), texts);
+            }
+            add(*found);
+            return true;
+        }
+    }
+    // The text as the cell shows it goes through the grid's own caches.
+    if (!shownToo)
+        return false;
+    const QVariant value = at.get();
+    const QString shown = shownText(column, value);
+    if (shown.isEmpty())
+        return true;
+    add(shown.toCaseFolded().toUtf8());
+    if (definition.editor == Editor::Money) {
+        bool ok = false;
+        const Money money = Money::fromStored(value, &ok);
+        if (ok)
+            add(money.toString().toUtf8());
+    }
+    return true;
+}
+
+void GridRowsModel::ensureFindTexts(const Matching &matching) const
+{
+    const db::Dataset *rows = dataset();
+    const int count = rows ? rows->rowCount() : 0;
+    FindTexts &texts = m_findTexts;
+    if (texts.built && texts.ascii == matching.find.ascii
+        && texts.columns == matching.findColumns && int(texts.starts.size()) == count + 1)
+        return;
+    texts = FindTexts();
+    texts.ascii = matching.find.ascii;
+    texts.columns = matching.findColumns;
+    texts.changed.assign(size_t(count), 0);
+    // A long list held whole is made in shares side by side, each from the rows as they were
+    // read; a cell shown through the grid's own caches (a look-up, a number stored as a text)
+    // leaves its row to be matched from its cells. A list read in blocks reads them here.
+    const int shares = rows && !rows->isWindowed() && count >= 20000
+                          ? std::clamp(int(std::thread::hardware_concurrency()), 1, 8)
+                          : 1;
+    struct Share
+    {
+        QByteArray bytes;
+        std::vector<qsizetype> starts;
+    };
+    std::vector<Share> made(static_cast<size_t>(shares));
+    const auto build = [&](int share) {
+        const int first = int(qint64(count) * share / shares);
+        const int end = int(qint64(count) * (share + 1) / shares);
+        Share &into = made[size_t(share)];
+        into.starts.reserve(size_t(end - first));
+        into.bytes.reserve(qsizetype(end - first) * 8 * qsizetype(texts.columns.size() + 1));
+        // Days and amounts repeat over a list: each is made into its texts once.
+        DayTexts days;
+        QHash<qint64, QByteArray> amounts;
+        CellValue at;
+        for (int row = first; row < end; ++row) {
+            into.starts.push_back(into.bytes.size());
+            const QByteArray *packed = rows->packedRow(row);
+            if (!packed && shares > 1) {
+                texts.changed[size_t(row)] = 1;
+                continue;
+            }
+            for (const auto &[column, field] : texts.columns) {
+                if (packed) {
+                    at.cell = db::PackedRow::cell(*packed, field);
+                    at.hasCell = true;
+                } else {
+                    at = CellValue();
+                    at.value = rows->valueAt(row, field);
+                }
+                if (!appendFindTexts(into.bytes, at, column, texts.ascii, days, amounts,
+                                     shares == 1)) {
+                    texts.changed[size_t(row)] = 1;
+                    break;
+                }
+            }
+        }
+    };
+    if (shares == 1) {
+        build(0);
+    } else {
+        std::vector<std::thread> others;
+        for (int share = 1; share < shares; ++share)
+            others.emplace_back(build, share);
+        build(0);
+        for (std::thread &other : others)
+            other.join();
+    }
+    qsizetype size = 0;
+    for (const Share &share : made)
+        size += share.bytes.size();
+    texts.bytes.reserve(size);
+    texts.starts.reserve(size_t(count) + 1);
+    for (Share &share : made) {
+        const qsizetype offset = texts.bytes.size();
+        for (const qsizetype start : share.starts)
+            texts.starts.push_back(offset + start);
+        texts.bytes.append(share.bytes);
+        share = Share();
+    }
+    texts.starts.push_back(texts.bytes.size());
+    texts.built = true;
+}
+
+std::optional<bool> GridRowsModel::findTextsContain(int row, const Needle &needle) const
+{
+    const FindTexts &texts = m_findTexts;
+    if (!texts.built || texts.ascii != needle.ascii || row < 0
+        || row + 1 >= int(texts.starts.size()) || texts.changed[size_t(row)] || needle.hasZero)
+        return std::nullopt;
+    const char *from = texts.bytes.constData() + texts.starts[size_t(row)];
+    const size_t length = size_t(texts.starts[size_t(row) + 1] - texts.starts[size_t(row)]);
+    return memmem(from, length, needle.utf8.constData(), size_t(needle.utf8.size())) != nullptr;
+}
+
 bool GridRowsModel::matches(int row) const
 {
     const db::Dataset *rows = dataset();
@@ -594,6 +874,13 @@ bool GridRowsModel::matches(int row) const
         }
         return at;
     };
+    if (!m_matching.find.utf8.isEmpty() && m_matching.findColumns == m_findTexts.columns) {
+        if (const std::optional<bool> found = findTextsContain(row, m_matching.find)) {
+            if (!*found)
+                return false;
+            return matchesFilters(m_matching, cellOf);
+        }
+    }
     return matchesFind(m_matching, cellOf) && matchesFilters(m_matching, cellOf);
 }
 
@@ -632,6 +919,8 @@ void GridRowsModel::computePass(bool onlyNarrowing)
         return;
     }
     m_matching = matchingOf(m_criteria);
+    if (!m_matching.find.utf8.isEmpty() && !m_matching.find.hasZero)
+        ensureFindTexts(m_matching);
     const bool fromShown = onlyNarrowing && int(m_pass.size()) == count;
     if (!fromShown)
         m_pass.assign(count, 1);
@@ -1317,6 +1606,7 @@ void GridRowsModel::resetCaches()
     m_orderValid = false;
     m_pendingRows.clear();
     m_textCache.clear();
+    m_findTexts = FindTexts();
 }
 
 void GridRowsModel::relayout()
@@ -1418,6 +1708,8 @@ void GridRowsModel::onSourceDataChanged(const QModelIndex &topLeft, const QModel
     m_sumsValid = false;
     const int editing = editingRow();
     for (int row = topLeft.row(); row <= bottomRight.row(); ++row) {
+        if (row >= 0 && row < int(m_findTexts.changed.size()))
+            m_findTexts.changed[size_t(row)] = 1;
         if (row == editing) {
             if (std::find(m_pendingRows.begin(), m_pendingRows.end(), row) == m_pendingRows.end())
                 m_pendingRows.push_back(row);

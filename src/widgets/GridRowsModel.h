@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "db/Dataset.h"
@@ -144,6 +145,7 @@ private:
         QString folded;
         QByteArray utf8;
         bool ascii = true;
+        bool hasZero = false; // a zero byte, which no find text can hold
     };
     static Needle needleOf(const QString &text);
     // What the find text and the filters look for, in which columns and fields.
@@ -160,6 +162,30 @@ private:
     // keystroke over a hundred thousand rows makes no string of each cell.
     bool cellContains(const CellValue &cell, int column, const Needle &needle) const;
     QString dayText(int yyyymmdd) const;
+
+    // The texts the find box matches, of every row held, folded and built once: a keystroke
+    // then looks through them instead of reading each cell again. Each cell gives the texts
+    // cellContains() matches it by (for needles of ASCII only, or of other scripts), each
+    // followed by a zero byte, so that a needle found in a row's texts is found in one of them.
+    class DayTexts;
+    struct FindTexts
+    {
+        bool built = false;
+        bool ascii = true;
+        std::vector<std::pair<int, int>> columns; // column, field
+        QByteArray bytes;
+        std::vector<qsizetype> starts; // by dataset row, then the end
+        std::vector<char> changed;     // rows changed since: matched from their cells
+    };
+    // False, with the cell's texts left unfinished, when it would go through the grid's own
+    // caches and shownToo is not set.
+    bool appendFindTexts(QByteArray &out, const CellValue &at, int column, bool ascii,
+                         DayTexts &days, QHash<qint64, QByteArray> &amounts,
+                         bool shownToo) const;
+    // Builds the find texts for the matching's find columns and needle, when they are not.
+    void ensureFindTexts(const Matching &matching) const;
+    // Whether row's find texts hold the needle; nullopt when they do not serve for it.
+    std::optional<bool> findTextsContain(int row, const Needle &needle) const;
 
     bool passes(int row) const;
     bool matches(int row) const;
@@ -249,4 +275,5 @@ private:
     mutable QString m_dayMatchNeedle;
     mutable QHash<qint64, bool> m_moneyMatches; // of the amounts, for m_moneyMatchNeedle
     mutable QString m_moneyMatchNeedle;
+    mutable FindTexts m_findTexts;
 };

@@ -1,4 +1,4 @@
-// The patients' balance list: the one-pass query gives the balance view's figures.
+// The patients' balance list: read in parts side by side, it gives the balance view's rows.
 #include "LedgerFixture.h"
 
 #include "accounts/PatientBalanceSummary.h"
@@ -10,7 +10,7 @@ class PatientBalanceSummaryTest : public LedgerFixture
 {
 };
 
-TEST_F(PatientBalanceSummaryTest, GroupedQuery_GivesTheViewsRowsAndFigures)
+TEST_F(PatientBalanceSummaryTest, ReadInParts_GivesTheViewsRowsAndFigures)
 {
     auto &c = db.conn();
     // A patient without rows, a coloured open payment, and a patient with only old lines.
@@ -21,11 +21,10 @@ TEST_F(PatientBalanceSummaryTest, GroupedQuery_GivesTheViewsRowsAndFigures)
            "Values ('2024-02-02', 44, 1, 8, 0, 50)");
     c.exec("Insert Into Edit (PatID, Date, TotalPrice, ClrNDX) Values (10, '2024-02-02', 75, 3)");
 
-    db::Dataset view(&c), grouped(&c);
-    PatientBalanceSummary::viewQuery().applyTo(view);
-    PatientBalanceSummary::groupedQuery().applyTo(grouped);
+    db::Dataset view(&c, QStringLiteral("SELECT * From PatSumBal")), grouped(&c);
+    PatientBalanceSummary::viewQuery().applyTo(grouped);
     view.open();
-    grouped.open();
+    grouped.showRows(PatientBalanceSummary::readSideBySide(c, 2));
     ASSERT_EQ(view.rowCount(), 4);
     ASSERT_EQ(grouped.rowCount(), view.rowCount());
     ASSERT_EQ(grouped.fieldNames(), view.fieldNames());
@@ -63,7 +62,7 @@ TEST_F(PatientBalanceSummaryTest, ReadInPartsSideBySide_GivesTheWholeReadsRowsIn
                    .arg(patId)
                    .arg(patId % 2 ? 3 : 0));
     }
-    const SqlQuery whole = PatientBalanceSummary::groupedQuery();
+    const SqlQuery whole = PatientBalanceSummary::viewQuery();
     const db::Dataset::ReadRows expected = db::Dataset::readRows(c, whole.sql, whole.params);
     ASSERT_GE(expected.rows.size(), 8u);
     for (const int parts : {1, 2, 4, 7, 50}) {
@@ -78,7 +77,7 @@ TEST_F(PatientBalanceSummaryTest, ReadInParts_KeepsAPatientAtTheLowestPatID)
 {
     auto &c = db.conn();
     c.exec("Insert Into Patients (PatID, FirstName) Values (-9223372036854775808, 'Low')");
-    const SqlQuery whole = PatientBalanceSummary::groupedQuery();
+    const SqlQuery whole = PatientBalanceSummary::viewQuery();
     const db::Dataset::ReadRows expected = db::Dataset::readRows(c, whole.sql, whole.params);
     for (const int parts : {1, 2, 4})
         EXPECT_EQ(PatientBalanceSummary::readSideBySide(c, parts).rows, expected.rows) << parts;

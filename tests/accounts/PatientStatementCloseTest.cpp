@@ -83,6 +83,44 @@ TEST_F(PatientStatementCloseTest, ClosesOnlyTheListedRowsOfThePatient)
 
 // Whatever the view, closing takes its open payments and its lines of state Owner only: a line
 // of "Other" or of a future plan never becomes old debt.
+// A long period is closed in several statements: every row listed closes, wherever it falls
+// among them, and rows of other owners listed among them still do not.
+TEST_F(PatientStatementCloseTest, ALongListClosesWholeAndOnlyThePatientsRows)
+{
+    auto &c = db.conn();
+    c.exec("With Recursive n(i) As (Select 1 Union All Select i + 1 From n Where i < 1201) "
+           "Insert Into Accounts (Date, Dep, Del, PatID, MainID, DrNo, Posted) "
+           "Select '2024-03-15', i, 0, 7, 0, 'Dr Adel', 0 From n");
+    c.exec("With Recursive n(i) As (Select 1 Union All Select i + 1 From n Where i < 1201) "
+           "Insert Into Edit (PatID, Date, TotalPrice, ClrNDX, Plan) "
+           "Select 7, '2024-03-15', i, 0, 'Dr Adel' From n");
+    const QString othersBefore = othersSnapshot();
+    PatientStatement statement(c, Owner);
+    const StatementView view{TreatState::Owner, QStringLiteral("Adel"), kMarch};
+    std::vector<qlonglong> payments = ids(c, statement.paymentsQuery(view));
+    const std::vector<qlonglong> lines = ids(c, statement.linesQuery(view));
+    ASSERT_EQ(payments.size(), 1203u);
+    ASSERT_EQ(lines.size(), 1203u);
+    payments.insert(payments.begin() + 500, lab);
+    payments.insert(payments.begin() + 1000, dist);
+    payments.push_back(other);
+
+    statement.closePeriod(payments, lines);
+
+    EXPECT_THAT(ids(c, statement.paymentsQuery(view)), IsEmpty());
+    EXPECT_THAT(ids(c, statement.linesQuery(view)), IsEmpty());
+    // The rows added and the fixture's own payment of that day.
+    EXPECT_EQ(c.scalar("Select Count(*) From Accounts Where PatID=7 And MainID=0 And Posted=1 "
+                       "And Date='2024-03-15'")
+                  .toInt(),
+              1202);
+    EXPECT_EQ(c.scalar("Select Count(*) From Edit Where PatID=7 And ClrNDX=3 "
+                       "And Date='2024-03-15'")
+                  .toInt(),
+              1201);
+    EXPECT_EQ(othersSnapshot(), othersBefore);
+}
+
 TEST_F(PatientStatementCloseTest, ClosingTakesTheViewsOpenPaymentsAndNewLinesOnly)
 {
     const DateRange quarter{QDate(2024, 1, 1), QDate(2024, 3, 31)};

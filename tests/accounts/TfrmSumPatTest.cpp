@@ -37,6 +37,31 @@ TEST_F(TfrmSumPatTest, Figures_AreThoseOfTheOpeningAndFindNarrowsTheList)
     EXPECT_EQ(w.grid()->shownRows().size(), 2);
 }
 
+// The figures are the database's own view's, whatever rules it holds: a clinic whose view
+// leaves discounts out of the payments sees here what the patient card shows.
+TEST_F(TfrmSumPatTest, Figures_AreTheDatabaseViewsWhateverItsRules)
+{
+    auto &c = db.conn();
+    c.exec("Drop View PatSumBal");
+    c.exec("Create View PatSumBal As Select PatID, PatNo, FirstName, LastName, FatherName, Fax, "
+           "Phone, MainID, e AS sumeditnew, n AS sumnetnew, e - n AS balnew, 0.0 AS sumeditold, "
+           "0.0 AS netold, 0.0 AS balold, e AS sumeditall, n AS netall, e - n AS balall "
+           "From (Select p.*, (Select total(TotalPrice) From Edit x Where x.PatID = p.PatID) AS e, "
+           "(Select total(Dep) From Accounts a Where a.PatID = p.PatID) AS n From Patients p)");
+    TfrmSumPat w;
+    db::Dataset view(&c, QStringLiteral("Select * From PatSumBal"));
+    view.open();
+    ASSERT_EQ(w.FDQueryBal.rowCount(), view.rowCount());
+    ASSERT_EQ(w.FDQueryBal.fieldNames(), view.fieldNames());
+    for (int row = 0; row < view.rowCount(); ++row) {
+        const int shown = w.FDQueryBal.find("PatID", view.value(row, "PatID"));
+        ASSERT_GE(shown, 0);
+        for (const QString &field : view.fieldNames())
+            EXPECT_EQ(w.FDQueryBal.value(shown, field), view.value(row, field))
+                << field.toStdString() << " of row " << row;
+    }
+}
+
 TEST_F(TfrmSumPatTest, GroupFootersSumTheMoneyColumnsExactly)
 {
     TfrmSumPat w;

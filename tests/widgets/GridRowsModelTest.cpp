@@ -1,10 +1,12 @@
 // What a grid shows of its rows: the find box, the filter row, incremental search and grouping
 // with exact group sums, on rows of known content.
+#include "widgets/DateEdit.h"
 #include "widgets/DbGrid.h"
 #include "widgets/DbNavigator.h"
 #include "widgets/GridRowsModel.h"
 
 #include "db/Dataset.h"
+#include "db/Money.h"
 #include "support/TestDatabase.h"
 
 #include <QApplication>
@@ -155,6 +157,83 @@ TEST_F(GridRowsModelTest, FindBoxMatchesTheShownTextOfAnyVisibleColumnLiterally)
     // The hidden ID column is not searched.
     grid.setFindText(QStringLiteral("9006"));
     EXPECT_EQ(shownNames(), QStringList());
+}
+
+// A day is found as the date column shows it in the user's locale: numbers, month and weekday
+// names, or digits of another script.
+TEST_F(GridRowsModelTest, FindBoxFindsTheDayAsShownInEachLocale)
+{
+    const QLocale locales[] = {QLocale(QLocale::English, QLocale::UnitedStates),
+                               QLocale(QLocale::German, QLocale::Germany), QLocale::c(),
+                               QLocale(QLocale::Arabic, QLocale::Iraq),
+                               QLocale(QLocale::French, QLocale::France)};
+    for (const QLocale &locale : locales) {
+        QLocale::setDefault(locale);
+        DbGrid shown;
+        shown.setColumns({GridColumn::of(QStringLiteral("Name"), QStringLiteral("Name"), 120),
+                          GridColumn::of(QStringLiteral("Date"), QStringLiteral("Date"), 90)
+                              .date()});
+        shown.setDataset(rows.get());
+        const QString day = DateEdit::toText(QDate(2024, 3, 6));
+        shown.setFindText(day.toUpper());
+        QStringList found;
+        for (int row : shown.shownRows())
+            found << rows->value(row, QStringLiteral("Name")).toString();
+        EXPECT_EQ(found, names({"100% paid", "a_b"})) << locale.name().toStdString() << " "
+                                                      << day.toStdString();
+    }
+}
+
+// A long list's find texts are made in parts side by side: every row is found as matching its
+// cells one by one finds it, a row changed since included.
+TEST_F(GridRowsModelTest, FindBoxOverALongListFindsWhatEachRowsCellsShow)
+{
+    auto &c = tdb.conn();
+    c.exec(QStringLiteral(
+        "Create Table Long (ID Integer Primary Key, Name, Date, No, Dep)"));
+    c.exec(QStringLiteral(
+        "With Recursive n(i) As (Select 1 Union All Select i + 1 From n Where i < 30000) "
+        "Insert Into Long (ID, Name, Date, No, Dep) Select i, "
+        "Case i % 4 When 0 Then 'Kh' || i When 1 Then 'سلمى ' || i When 2 Then Null "
+        "Else 'ALI' End, "
+        "Case When i % 5 = 0 Then Null Else date('2020-01-01', '+' || (i % 900) || ' days') End, "
+        "i % 97, (i % 13) * 1.25 From n"));
+    Dataset longRows(&c, QStringLiteral("Select * From Long Order By ID"));
+    longRows.open();
+    DbGrid shown;
+    shown.setColumns({GridColumn::of(QStringLiteral("Name"), QStringLiteral("Name"), 120),
+                      GridColumn::of(QStringLiteral("Date"), QStringLiteral("Date"), 90).date(),
+                      GridColumn::of(QStringLiteral("No"), QStringLiteral("No"), 50).integer(),
+                      GridColumn::of(QStringLiteral("Dep"), QStringLiteral("Dep"), 80).money()});
+    shown.setDataset(&longRows);
+    shown.setFindText(QStringLiteral("k"));
+    // A row changed after the texts were made is matched by its values now.
+    ASSERT_TRUE(longRows.moveTo(2));
+    longRows.setValue(QStringLiteral("Name"), QStringLiteral("Okra"));
+    longRows.post();
+    const auto expected = [&](const QString &typed) {
+        std::vector<int> rowsFound;
+        const QString needle = typed.toCaseFolded();
+        for (int row = 0; row < longRows.rowCount(); ++row) {
+            for (int column = 0; column < 4; ++column) {
+                if (shown.rows()->cellText(row, column).toCaseFolded().contains(needle)
+                    || (column == 3 && !longRows.value(row, QStringLiteral("Dep")).isNull()
+                        && Money::fromStored(longRows.value(row, QStringLiteral("Dep")))
+                               .toString()
+                               .contains(needle))) {
+                    rowsFound.push_back(row);
+                    break;
+                }
+            }
+        }
+        return rowsFound;
+    };
+    for (const char *typed : {"kh", "k", "ok", "17", "2.5", "سلمى 1", "ali", "1/3/", "zz"}) {
+        const QString text = QString::fromUtf8(typed);
+        shown.setFindText(text);
+        const QList<int> found = shown.shownRows();
+        EXPECT_EQ(std::vector<int>(found.begin(), found.end()), expected(text)) << typed;
+    }
 }
 
 TEST_F(GridRowsModelTest, FilterRowNarrowsByTextContainedNumbersAndDaysAllTogether)
