@@ -221,7 +221,7 @@ QList<int> ChartController::bandValues(int age)
     return values;
 }
 
-bool ChartController::ensurePlanRow()
+bool ChartController::ensurePlanRow(bool userAsked)
 {
     if (m_patient.PatID <= 0)
         return false; // no current patient: the drawing shows as stored
@@ -231,7 +231,9 @@ bool ChartController::ensurePlanRow()
             return true;
         const QDate birthDay = db::SqlValue::toDate(m_patient.BirthDay);
         if (!birthDay.isValid()) {
-            if (std::exchange(m_saidNoBirthDate, true))
+            // Creation and the first showing both look for the plan and say it once; a
+            // formula the user chose says it every time it cannot act.
+            if (std::exchange(m_saidNoBirthDate, true) && !userAsked)
                 return false;
             say(QStringLiteral("The patient has no birth date, so no tooth plan could be made "
                                "from the age bands. Enter the birth date on the patient card."));
@@ -477,7 +479,7 @@ void ChartController::writePlanValue(int position, int value)
 void ChartController::runFormula(Formula formula)
 {
     if (!FDQueryPatPlans.isActive() || FDQueryPatPlans.isEmpty()) {
-        if (!ensurePlanRow())
+        if (!ensurePlanRow(true))
             return;
     }
     for (TMyShape *shape : m_canvas.GetSelectedShapes()) {
