@@ -317,7 +317,8 @@ void ChartController::RedrawTreat()
     GetToothInfo();
     Q_EMIT m_canvas.changed();
     if (!outcome.missingTemplates.isEmpty())
-        say(outcome.missingTemplates.join(QLatin1Char('\n')));
+        say(ChartTemplates::missingTemplatesText(outcome.missingTemplates,
+                                                 ChartTemplates::Pass::Redraw));
 }
 
 void ChartController::GetToothInfo()
@@ -636,8 +637,9 @@ TreatmentApplier::Result ChartController::PopUpClick(const QString &hint, qlongl
     }
     TreatmentApplier::Result result = applier.apply(*item, inputs, patient, order);
 
-    for (const QString &name : std::as_const(result.missingTemplates))
-        say(name);
+    if (!result.missingTemplates.isEmpty())
+        say(ChartTemplates::missingTemplatesText(result.missingTemplates,
+                                                 ChartTemplates::Pass::Application));
     if (!result.error.isEmpty()) {
         say(QStringLiteral("The treatment was not stored.\n%1").arg(result.error));
     } else if (result.lineId == 0 && result.missingTemplates.isEmpty()

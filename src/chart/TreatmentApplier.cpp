@@ -28,17 +28,6 @@ QString textOf(const QVariant &v)
     return db::SqlValue::isNull(v) ? QString() : v.toString();
 }
 
-// The separator the locale's short date puts between its numbers.
-QChar dateSeparator(const QLocale &locale)
-{
-    const QString format = locale.dateFormat(QLocale::ShortFormat);
-    for (const QChar c : format) {
-        if (!c.isLetter() && c != QLatin1Char('\'') && !c.isSpace())
-            return c;
-    }
-    return QLatin1Char('/');
-}
-
 } // namespace
 
 std::optional<TreatmentApplier::Item> TreatmentApplier::Item::read(db::Connection &conn,
@@ -258,7 +247,7 @@ QString TreatmentApplier::dentName(const QList<int> &teeth)
 QString TreatmentApplier::objectName(const QString &code, const QDate &date, const QString &sub1,
                                      const QLocale &locale)
 {
-    const QChar sep = dateSeparator(locale);
+    const QChar sep = ChartTemplates::dateSeparator(locale);
     const QString day = date.toString(QStringLiteral("dd")) + sep
                         + date.toString(QStringLiteral("MM")) + sep
                         + date.toString(QStringLiteral("yy"));
@@ -268,5 +257,5 @@ QString TreatmentApplier::objectName(const QString &code, const QDate &date, con
 QString TreatmentApplier::copyCaption(const QDate &date, const QString &sub1,
                                       const QLocale &locale)
 {
-    return locale.toString(date, QLocale::ShortFormat) + QLatin1Char('-') + sub1;
+    return ChartTemplates::captionDate(date, locale) + QLatin1Char('-') + sub1;
 }

@@ -106,7 +106,7 @@ public:
     // code + "_" + the date as dd/mm/yy with the locale's date separator + "_" + Sub1 + " ".
     static QString objectName(const QString &code, const QDate &date, const QString &sub1,
                               const QLocale &locale = QLocale());
-    // The locale's short date + "-" + Sub1.
+    // The caption date (ChartTemplates::captionDate) + "-" + Sub1.
     static QString copyCaption(const QDate &date, const QString &sub1,
                                const QLocale &locale = QLocale());
     static QString lineShapeName(qlonglong lineId)
