@@ -128,6 +128,13 @@ QString TfrmLogin::selectClinicText()
     return QStringLiteral(" Select Clinic Name ..");
 }
 
+QString TfrmLogin::notRememberedText(const QString &reason)
+{
+    return QStringLiteral("You are logged in, but Main.ini still holds the login remembered "
+                          "before, since this one could not be written to it:\n%1")
+        .arg(reason);
+}
+
 QString TfrmLogin::loginFailedText()
 {
     return QStringLiteral("البيانات ناقصة اسم المستخدم غير موجوداو كلمةالمرورغيرصحيحة   ");
@@ -222,7 +229,8 @@ void TfrmLogin::Button1Click()
         AppSettings(context.AppFolder).writeRememberedLogin(remembered, CmbClinic->currentText());
     } catch (const IniFile::Error &error) {
         // The user is logged in all the same; only the remembered values are lost.
-        Prompts::instance().message(this, error.message(), QString(), Prompts::Icon::Warning);
+        Prompts::instance().message(this, notRememberedText(error.message()), QString(),
+                                    Prompts::Icon::Warning);
     }
     accept();
 }

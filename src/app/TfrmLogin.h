@@ -63,6 +63,8 @@ public:
 
     static QString selectClinicText();
     static QString loginFailedText();
+    // A successful login whose values Main.ini could not take, and why.
+    static QString notRememberedText(const QString &reason);
 
     QLineEdit *txtUserName = nullptr;
     QLineEdit *txtPassWord = nullptr;

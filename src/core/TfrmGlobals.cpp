@@ -367,8 +367,12 @@ bool TfrmGlobals::SetDataLocation(QWidget *parent, const std::function<bool()> &
         try {
             settings.writeRememberedLogin(remembered, login->clinicName);
         } catch (const std::exception &error) {
-            Prompts::instance().message(parent, ErrorReporter::textOf(error),
-                                        QStringLiteral("Set Data Location"), Prompts::Icon::Warning);
+            Prompts::instance().message(
+                parent,
+                QStringLiteral("The program now uses %1, but Main.ini still holds the login "
+                               "remembered before, since this one could not be written to it:\n%2")
+                    .arg(chosen, ErrorReporter::textOf(error)),
+                QStringLiteral("Set Data Location"), Prompts::Icon::Warning);
         }
     }
     return true;
