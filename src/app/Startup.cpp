@@ -37,11 +37,22 @@ void Startup::plugServices(TMainForm &mainForm, TfrmGlobals &globals)
         // The open windows hold rows of the file in use; left open, they showed that file's rows
         // and wrote their edits by key into the next one. The card stays, and reads the new
         // file: what is typed on it, and in the tabs, is kept or dropped as the user says first.
-        globals.SetDataLocation(&mainForm, [&mainForm] {
-            return mainForm.settleTyping(QStringLiteral("The program is about to switch to "
-                                                        "another data file."))
-                   && mainForm.closeDataWindows();
-        });
+        // A file that does not know the user's password or the clinic's name (a backup made
+        // before either changed) is opened through the login window on that file.
+        globals.SetDataLocation(
+            &mainForm,
+            [&mainForm] {
+                return mainForm.settleTyping(QStringLiteral("The program is about to switch to "
+                                                            "another data file."))
+                       && mainForm.closeDataWindows();
+            },
+            [&mainForm](db::Connection &file,
+                        const QString &why) -> std::optional<TfrmGlobals::Login> {
+                TfrmLogin login(file, why, &mainForm);
+                if (login.exec() != QDialog::Accepted)
+                    return std::nullopt;
+                return login.fileLogin();
+            });
     });
 }
 

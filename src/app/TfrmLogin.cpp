@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -31,6 +32,41 @@ const char *clinicSql = "Select * From Clinic Where ID = :ID";
 
 TfrmLogin::TfrmLogin(const QString &programFolder, QWidget *parent)
     : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+{
+    buildWindow();
+    const AppSettings::StartupResult settings =
+        AppSettings::readAtStartup(programFolder, txtSite->text());
+    m_settingsWriteError = settings.writeError;
+    m_connectionError = settings.connectionError;
+    txtUserName->setText(settings.login.UserName);
+    txtPassWord->setText(settings.login.PassWord);
+    m_preselectedClinic = settings.login.ClinicID;
+    ChkSavePassword->setChecked(settings.login.ChkSave);
+}
+
+TfrmLogin::TfrmLogin(db::Connection &file, const QString &why, QWidget *parent)
+    : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      m_file(&file)
+{
+    buildWindow();
+    const LoginContext &context = LoginContext::instance();
+    lblWhy = new QLabel(why + QStringLiteral("\n\nLog in to that file to open it, or Close to go "
+                                             "on with the file in use."),
+                        this);
+    lblWhy->setObjectName(QStringLiteral("lblWhy"));
+    lblWhy->setWordWrap(true);
+    static_cast<QVBoxLayout *>(layout())->insertWidget(0, lblWhy);
+    // The password is the one this file knows, so it is typed again.
+    txtUserName->setText(context.LoginUserName);
+    m_preselectedName = context.CurrentClinicName;
+    try {
+        ChkSavePassword->setChecked(AppSettings(context.AppFolder).rememberedLogin().ChkSave);
+    } catch (...) {
+        // Unchecked, as without Main.ini.
+    }
+}
+
+void TfrmLogin::buildWindow()
 {
     setObjectName(QStringLiteral("frmLogin"));
     setWindowTitle(QStringLiteral("Login"));
@@ -75,15 +111,6 @@ TfrmLogin::TfrmLogin(const QString &programFolder, QWidget *parent)
     connect(Button1, &QPushButton::clicked, this,
             [this] { ErrorReporter::guard(this, [this] { Button1Click(); }); });
     connect(Button2, &QPushButton::clicked, this, &TfrmLogin::Button2Click);
-
-    const AppSettings::StartupResult settings =
-        AppSettings::readAtStartup(programFolder, txtSite->text());
-    m_settingsWriteError = settings.writeError;
-    m_connectionError = settings.connectionError;
-    txtUserName->setText(settings.login.UserName);
-    txtPassWord->setText(settings.login.PassWord);
-    m_preselectedClinic = settings.login.ClinicID;
-    ChkSavePassword->setChecked(settings.login.ChkSave);
 }
 
 TfrmLogin::~TfrmLogin() = default;
@@ -99,6 +126,13 @@ TfrmGlobals &TfrmLogin::globals()
 QString TfrmLogin::selectClinicText()
 {
     return QStringLiteral(" Select Clinic Name ..");
+}
+
+QString TfrmLogin::notRememberedText(const QString &reason)
+{
+    return QStringLiteral("You are logged in, but Main.ini still holds the login remembered "
+                          "before, since this one could not be written to it:\n%1")
+        .arg(reason);
 }
 
 QString TfrmLogin::loginFailedText()
@@ -119,7 +153,7 @@ void TfrmLogin::FormShow()
     // Keep the clinic shown before, or the remembered one on the first show.
     const int wanted = CmbClinic->currentIndex() >= 0 ? clinicKey() : m_preselectedClinic;
     if (!m_clinics)
-        m_clinics = std::make_unique<db::Dataset>(&globals().FDMyCN,
+        m_clinics = std::make_unique<db::Dataset>(m_file ? m_file : &globals().FDMyCN,
                                                   QStringLiteral("Select * from Clinic"));
     m_clinics->close();
     m_clinics->open();
@@ -129,7 +163,12 @@ void TfrmLogin::FormShow()
         CmbClinic->addItem(m_clinics->value(row, QStringLiteral("ClinicName")).toString(),
                            db::SqlValue::toInt(m_clinics->value(row, QStringLiteral("ID"))));
     }
-    CmbClinic->setCurrentIndex(wanted ? CmbClinic->findData(wanted) : -1);
+    if (wanted)
+        CmbClinic->setCurrentIndex(CmbClinic->findData(wanted));
+    else if (!m_preselectedName.isEmpty())
+        CmbClinic->setCurrentIndex(CmbClinic->findText(m_preselectedName, Qt::MatchExactly));
+    else
+        CmbClinic->setCurrentIndex(-1);
 }
 
 int TfrmLogin::clinicKey() const
@@ -141,6 +180,10 @@ void TfrmLogin::Button1Click()
 {
     if (CmbClinic->currentIndex() < 0) {
         Prompts::instance().message(this, selectClinicText());
+        return;
+    }
+    if (m_file) {
+        logInToFile();
         return;
     }
     LoginContext &context = LoginContext::instance();
@@ -186,13 +229,40 @@ void TfrmLogin::Button1Click()
         AppSettings(context.AppFolder).writeRememberedLogin(remembered, CmbClinic->currentText());
     } catch (const IniFile::Error &error) {
         // The user is logged in all the same; only the remembered values are lost.
-        Prompts::instance().message(this, error.message(), QString(), Prompts::Icon::Warning);
+        Prompts::instance().message(this, notRememberedText(error.message()), QString(),
+                                    Prompts::Icon::Warning);
     }
+    accept();
+}
+
+void TfrmLogin::logInToFile()
+{
+    db::Dataset users(m_file, QString::fromLatin1(usersSql));
+    users.setParam(QStringLiteral("UserName"), txtUserName->text());
+    users.setParam(QStringLiteral("PassWord"), txtPassWord->text());
+    users.open();
+    if (users.isEmpty()) {
+        Prompts::instance().message(this, loginFailedText());
+        return;
+    }
+    TfrmGlobals::Login login;
+    login.userId = db::SqlValue::toInt(users.value(0, QStringLiteral("ID")));
+    login.clinicId = clinicKey();
+    login.loggedIn = true;
+    login.userName = txtUserName->text();
+    login.password = txtPassWord->text();
+    login.clinicName = CmbClinic->currentText();
+    login.remember = ChkSavePassword->isChecked();
+    m_fileLogin = login;
     accept();
 }
 
 void TfrmLogin::Button2Click()
 {
+    if (m_file) {
+        QDialog::reject();
+        return;
+    }
     m_closeRequested = true;
     QDialog::reject();
     Q_EMIT programEndRequested();

@@ -1,16 +1,20 @@
 #pragma once
 
+#include "core/TfrmGlobals.h"
+
 #include <QDialog>
 #include <QString>
 #include <memory>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
-class TfrmGlobals;
 
 namespace db {
+class Connection;
 class Dataset;
 }
 
@@ -23,7 +27,16 @@ class TfrmLogin : public QDialog
 public:
     // programFolder: where the settings files are (the program's own folder).
     explicit TfrmLogin(const QString &programFolder, QWidget *parent = nullptr);
+    // The login on another database file, before the program switches to it ("Set Data
+    // Location"): it lists that file's clinics and checks the user there, and changes nothing
+    // of the file in use, of the login context or of the settings files. why, shown above the
+    // boxes, says why the login is needed. "Close" gives up the switch, not the program.
+    TfrmLogin(db::Connection &file, const QString &why, QWidget *parent = nullptr);
     ~TfrmLogin() override;
+
+    // After a login accepted on another file: the user's and the clinic's keys there, with what
+    // was typed and chosen; nullopt before.
+    std::optional<TfrmGlobals::Login> fileLogin() const { return m_fileLogin; }
 
     // Why FDConnectionDefs.ini could not be written at creation; empty when it was fine.
     QString settingsWriteError() const { return m_settingsWriteError; }
@@ -50,6 +63,8 @@ public:
 
     static QString selectClinicText();
     static QString loginFailedText();
+    // A successful login whose values Main.ini could not take, and why.
+    static QString notRememberedText(const QString &reason);
 
     QLineEdit *txtUserName = nullptr;
     QLineEdit *txtPassWord = nullptr;
@@ -58,6 +73,7 @@ public:
     QPushButton *Button1 = nullptr; // "Login"
     QPushButton *Button2 = nullptr; // "Close"
     QLineEdit *txtSite = nullptr;
+    QLabel *lblWhy = nullptr; // the login on another file only
 
 Q_SIGNALS:
     // "Close" was chosen; the program ends once the message loop runs again.
@@ -67,11 +83,17 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    void buildWindow();
     TfrmGlobals &globals();
+    // "Login" on another file: finds the user there; the file in use is not touched.
+    void logInToFile();
 
     TfrmGlobals *m_globals = nullptr;
+    db::Connection *m_file = nullptr; // set for the login on another file
+    std::optional<TfrmGlobals::Login> m_fileLogin;
     std::unique_ptr<db::Dataset> m_clinics;
     int m_preselectedClinic = 0;
+    QString m_preselectedName; // on another file the clinic is found by its name
     bool m_closeRequested = false;
     QString m_settingsWriteError;
     QString m_connectionError;

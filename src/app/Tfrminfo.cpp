@@ -428,6 +428,14 @@ bool Tfrminfo::deleteClinic()
                 refusal = QStringLiteral("The clinic \"%1\" is the last one, so it cannot be "
                                          "deleted: nobody could log in without a clinic.")
                               .arg(name);
+            else if (const qlonglong entries = db::SqlValue::toInt(m_context.conn->scalar(
+                         QStringLiteral("Select Count(*) From Accounts Where ClinicID = :ID"),
+                         {{QStringLiteral("ID"), id}})))
+                refusal = QStringLiteral("The clinic \"%1\" cannot be deleted: %2 entries of the "
+                                         "accounts were made in it, and they would name a clinic "
+                                         "that no longer exists.")
+                              .arg(name)
+                              .arg(entries);
         } catch (const std::exception &error) {
             refusal = ErrorReporter::textOf(error);
         }

@@ -78,8 +78,9 @@ public:
     void CmdPrintClick();
     void CmdDesignClick();
     void CmdCloseClick();
-    // The clinic grid's delete button: refuses the clinic in use and the last clinic, since
-    // nobody could log in to it any more and its ledger rows would point nowhere.
+    // The clinic grid's delete button: refuses the clinic in use, the last clinic and a clinic
+    // that ledger rows name, since nobody could log in to it any more or its ledger rows would
+    // point nowhere.
     bool deleteClinic();
 
 protected:

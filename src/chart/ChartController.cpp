@@ -221,7 +221,7 @@ QList<int> ChartController::bandValues(int age)
     return values;
 }
 
-bool ChartController::ensurePlanRow()
+bool ChartController::ensurePlanRow(bool userAsked)
 {
     if (m_patient.PatID <= 0)
         return false; // no current patient: the drawing shows as stored
@@ -231,7 +231,9 @@ bool ChartController::ensurePlanRow()
             return true;
         const QDate birthDay = db::SqlValue::toDate(m_patient.BirthDay);
         if (!birthDay.isValid()) {
-            if (std::exchange(m_saidNoBirthDate, true))
+            // Creation and the first showing both look for the plan and say it once; a
+            // formula the user chose says it every time it cannot act.
+            if (std::exchange(m_saidNoBirthDate, true) && !userAsked)
                 return false;
             say(QStringLiteral("The patient has no birth date, so no tooth plan could be made "
                                "from the age bands. Enter the birth date on the patient card."));
@@ -315,7 +317,8 @@ void ChartController::RedrawTreat()
     GetToothInfo();
     Q_EMIT m_canvas.changed();
     if (!outcome.missingTemplates.isEmpty())
-        say(outcome.missingTemplates.join(QLatin1Char('\n')));
+        say(ChartTemplates::missingTemplatesText(outcome.missingTemplates,
+                                                 ChartTemplates::Pass::Redraw));
 }
 
 void ChartController::GetToothInfo()
@@ -477,7 +480,7 @@ void ChartController::writePlanValue(int position, int value)
 void ChartController::runFormula(Formula formula)
 {
     if (!FDQueryPatPlans.isActive() || FDQueryPatPlans.isEmpty()) {
-        if (!ensurePlanRow())
+        if (!ensurePlanRow(true))
             return;
     }
     for (TMyShape *shape : m_canvas.GetSelectedShapes()) {
@@ -634,8 +637,9 @@ TreatmentApplier::Result ChartController::PopUpClick(const QString &hint, qlongl
     }
     TreatmentApplier::Result result = applier.apply(*item, inputs, patient, order);
 
-    for (const QString &name : std::as_const(result.missingTemplates))
-        say(name);
+    if (!result.missingTemplates.isEmpty())
+        say(ChartTemplates::missingTemplatesText(result.missingTemplates,
+                                                 ChartTemplates::Pass::Application));
     if (!result.error.isEmpty()) {
         say(QStringLiteral("The treatment was not stored.\n%1").arg(result.error));
     } else if (result.lineId == 0 && result.missingTemplates.isEmpty()

@@ -102,7 +102,8 @@ public:
     QList<int> bandValues(int age);
     static int ageFor(const QDate &birthDay, const QDate &today);
     // Inserts the plan row when the patient has none. False when there is none afterwards.
-    bool ensurePlanRow();
+    // Without a birth date it says so once per chart, or each time when the user asked.
+    bool ensurePlanRow(bool userAsked = false);
     // The 32 tooth values of the plan row in column order; empty when there is no row.
     QList<int> planValues() const;
     // Shows the tooth set of 32 plan values on the drawing.

@@ -235,5 +235,5 @@ QString TreatmentApplier::dentName(const QList<int> &teeth)
 QString TreatmentApplier::copyCaption(const QDate &date, const QString &sub1,
                                       const QLocale &locale)
 {
-    return locale.toString(date, QLocale::ShortFormat) + QLatin1Char('-') + sub1;
+    return ChartTemplates::captionDate(date, locale) + QLatin1Char('-') + sub1;
 }

@@ -102,7 +102,7 @@ public:
 
     // "11-12-": each tooth followed by "-".
     static QString dentName(const QList<int> &teeth);
-    // The locale's short date + "-" + Sub1.
+    // The caption date (ChartTemplates::captionDate) + "-" + Sub1.
     static QString copyCaption(const QDate &date, const QString &sub1,
                                const QLocale &locale = QLocale());
     static QString lineShapeName(qlonglong lineId)

@@ -28,17 +28,6 @@ QString textOf(const QVariant &v)
     return db::SqlValue::isNull(v) ? QString() : v.toString();
 }
 
-// The locale's date separator, from its short date pattern.
-QChar dateSeparator()
-{
-    const QString pattern = QLocale().dateFormat(QLocale::ShortFormat);
-    for (const QChar c : pattern) {
-        if (!c.isLetter() && c != u'\'')
-            return c;
-    }
-    return u'/';
-}
-
 QString numberText(double value)
 {
     char buffer[32];
@@ -127,12 +116,8 @@ QStringList TreatmentRedraw::teethOf(const QString &dentName)
 
 QString TreatmentRedraw::caption(const QVariant &date, const QVariant &sub1, const QVariant &note)
 {
-    const QChar sep = dateSeparator();
-    const QDate day = db::SqlValue::toDate(date);
-    const QString dayText = day.isValid()
-                                ? day.toString(QStringLiteral("dd%1MM%1yyyy").arg(sep))
-                                : QString();
-    return dayText + u'-' + textOf(sub1) + u' ' + textOf(note);
+    return ChartTemplates::captionDate(db::SqlValue::toDate(date)) + u'-' + textOf(sub1) + u' '
+           + textOf(note);
 }
 
 TMyShape *TreatmentRedraw::drawCopy(const QString &templateName)

@@ -4,6 +4,8 @@
 
 #include <QDir>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 const QString login = QStringLiteral("Login");
@@ -129,11 +131,13 @@ AppSettings::RememberedLogin AppSettings::rememberedLogin() const
 void AppSettings::writeRememberedLogin(const RememberedLogin &remembered,
                                        const QString &clinicName)
 {
-    m_main.writeString(login, QStringLiteral("UserName"), remembered.UserName);
-    m_main.writeString(login, QStringLiteral("PassWord"), remembered.PassWord);
-    m_main.writeInteger(login, QStringLiteral("ChkSave"), remembered.ChkSave ? 1 : 0);
-    m_main.writeInteger(login, QStringLiteral("ClinicID"), remembered.ClinicID);
-    m_main.writeString(login, QStringLiteral("ClinicName"), clinicName);
+    // One write: a value the file cannot hold (a clinic name outside its code page) must not
+    // leave the new ClinicID beside the old ClinicName.
+    m_main.writeStrings(login, {{QStringLiteral("UserName"), remembered.UserName},
+                                {QStringLiteral("PassWord"), remembered.PassWord},
+                                {QStringLiteral("ChkSave"), remembered.ChkSave ? u"1"_s : u"0"_s},
+                                {QStringLiteral("ClinicID"), QString::number(remembered.ClinicID)},
+                                {QStringLiteral("ClinicName"), clinicName}});
 }
 
 int AppSettings::showDent() const

@@ -51,7 +51,8 @@ public:
 
     // Main.ini [Login]
     RememberedLogin rememberedLogin() const;
-    // After a successful login: the typed user and password, "Remember Me" and the clinic chosen.
+    // After a successful login: the typed user and password, "Remember Me" and the clinic chosen,
+    // all in one write; IniFile::Error, with the file as it was, when one cannot be stored.
     void writeRememberedLogin(const RememberedLogin &login, const QString &clinicName);
     int showDent() const;
     void writeLoginTimeScal(int value);

@@ -340,6 +340,50 @@ QByteArray encodedLine(const QString &text, const Document &doc, const QString &
     return bytes;
 }
 
+// Puts key=value into the document's lines: over the key's line, after the last key of the
+// section, or in a new section at the end. Throws when the file's encoding cannot hold it.
+void setValue(Document &doc, const QString &path, const QString &section, const QString &key,
+              const QString &value)
+{
+    const qsizetype existing = findKey(doc, section, key);
+    if (existing >= 0) {
+        // Keep the key as spelled in the file and the line's own ending.
+        QByteArray &line = doc.lines[existing];
+        const ParsedLine parsed = parseLine(line, doc.encoding);
+        const QByteArray ending = takeEnding(line, doc.encoding);
+        line = encodedLine(parsed.name + u'=' + storedValue(value), doc, path, key) + ending;
+    } else {
+        const QByteArray keyLine =
+            encodedLine(key + u'=' + storedValue(value), doc, path, key);
+        // After the last key of the first matching section, or a new section at the end.
+        qsizetype insertAfter = -1;
+        bool inSection = false;
+        bool sectionFound = false;
+        for (qsizetype i = 0; i < doc.lines.size(); ++i) {
+            const ParsedLine parsed = parseLine(doc.lines[i], doc.encoding);
+            if (parsed.kind == LineKind::Section) {
+                if (sectionFound)
+                    break;
+                inSection = sameName(parsed.name, section);
+                if (inSection) {
+                    sectionFound = true;
+                    insertAfter = i;
+                }
+            } else if (inSection && parsed.kind == LineKind::Key) {
+                insertAfter = i;
+            }
+        }
+        if (sectionFound) {
+            ensureTerminated(doc, insertAfter);
+            doc.lines.insert(insertAfter + 1, keyLine + doc.eol);
+        } else {
+            ensureTerminated(doc, doc.lines.size() - 1);
+            doc.lines.append(encodedLine(u'[' + section + u']', doc, path, key) + doc.eol);
+            doc.lines.append(keyLine + doc.eol);
+        }
+    }
+}
+
 } // namespace
 
 IniFile::IniFile(const QString &path)
@@ -402,50 +446,23 @@ QTime IniFile::readTime(const QString &section, const QString &key,
 
 void IniFile::writeString(const QString &section, const QString &key, const QString &value)
 {
-    checkNames(section, key, value);
+    writeStrings(section, {{key, value}});
+}
+
+void IniFile::writeStrings(const QString &section,
+                           const QList<std::pair<QString, QString>> &values)
+{
+    for (const auto &[key, value] : values)
+        checkNames(section, key, value);
 
     Document doc;
     QString error;
     if (!loadDocument(m_path, doc, &error))
         throw Error(QStringLiteral("Cannot read %1: %2").arg(m_path, error));
-
-    const qsizetype existing = findKey(doc, section, key);
-    if (existing >= 0) {
-        // Keep the key as spelled in the file and the line's own ending.
-        QByteArray &line = doc.lines[existing];
-        const ParsedLine parsed = parseLine(line, doc.encoding);
-        const QByteArray ending = takeEnding(line, doc.encoding);
-        line = encodedLine(parsed.name + u'=' + storedValue(value), doc, m_path, key) + ending;
-    } else {
-        const QByteArray keyLine =
-            encodedLine(key + u'=' + storedValue(value), doc, m_path, key);
-        // After the last key of the first matching section, or a new section at the end.
-        qsizetype insertAfter = -1;
-        bool inSection = false;
-        bool sectionFound = false;
-        for (qsizetype i = 0; i < doc.lines.size(); ++i) {
-            const ParsedLine parsed = parseLine(doc.lines[i], doc.encoding);
-            if (parsed.kind == LineKind::Section) {
-                if (sectionFound)
-                    break;
-                inSection = sameName(parsed.name, section);
-                if (inSection) {
-                    sectionFound = true;
-                    insertAfter = i;
-                }
-            } else if (inSection && parsed.kind == LineKind::Key) {
-                insertAfter = i;
-            }
-        }
-        if (sectionFound) {
-            ensureTerminated(doc, insertAfter);
-            doc.lines.insert(insertAfter + 1, keyLine + doc.eol);
-        } else {
-            ensureTerminated(doc, doc.lines.size() - 1);
-            doc.lines.append(encodedLine(u'[' + section + u']', doc, m_path, key) + doc.eol);
-            doc.lines.append(keyLine + doc.eol);
-        }
-    }
+    // Every value goes into the lines first, so one the encoding cannot hold leaves the file
+    // untouched.
+    for (const auto &[key, value] : values)
+        setValue(doc, m_path, section, key, value);
 
     QSaveFile file(m_path);
     if (!file.open(QIODevice::WriteOnly))

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QTime>
 #include <stdexcept>
+#include <utility>
 
 // A Windows-style settings file: "[Section]" lines, each followed by "Key=Value" lines.
 //
@@ -53,6 +55,9 @@ public:
     // The writers throw Error with the reason when the file cannot be read or written, when a name
     // or value cannot be stored on one line, or when the file's encoding cannot hold it.
     void writeString(const QString &section, const QString &key, const QString &value);
+    // Several keys of one section in one write: all of them are stored, or, when one cannot be,
+    // none and the file stays as it was.
+    void writeStrings(const QString &section, const QList<std::pair<QString, QString>> &values);
     void writeInteger(const QString &section, const QString &key, int value);
     void writeBool(const QString &section, const QString &key, bool value);
     void writeTime(const QString &section, const QString &key, const QTime &value);

@@ -122,7 +122,8 @@ void TfrmGlobals::connectStep()
     FDQueryUser.open();
 }
 
-TfrmGlobals::Login TfrmGlobals::loginIn(db::Connection &other, const QString &databasePath)
+std::optional<TfrmGlobals::Login> TfrmGlobals::findLogin(db::Connection &other,
+                                                        const QString &databasePath, QString *why)
 {
     const LoginContext &context = LoginContext::instance();
     const QString file = QDir::toNativeSeparators(QFileInfo(databasePath).absoluteFilePath());
@@ -143,10 +144,13 @@ TfrmGlobals::Login TfrmGlobals::loginIn(db::Connection &other, const QString &da
             QStringLiteral("Select ID From TblUsers Where UserName = :UserName Collate NoCase "
                            "And PassWord = :PassWord Order By ID Limit 1"),
             {{QStringLiteral("UserName"), name}, {QStringLiteral("PassWord"), password}});
-        if (db::SqlValue::isNull(id))
-            throw db::DbError(QStringLiteral("%1 has no user \"%2\" with the password you logged "
-                                             "in with.")
-                                  .arg(file, name));
+        if (db::SqlValue::isNull(id)) {
+            if (why)
+                *why = QStringLiteral("%1 has no user \"%2\" with the password you logged in "
+                                      "with.")
+                           .arg(file, name);
+            return std::nullopt;
+        }
         login.userId = db::SqlValue::toInt(id);
     }
     const QVariant clinicId = FDQueryClinic.param(QStringLiteral("ID"));
@@ -157,8 +161,11 @@ TfrmGlobals::Login TfrmGlobals::loginIn(db::Connection &other, const QString &da
         const QVariant id = other.scalar(
             QStringLiteral("Select ID From Clinic Where ClinicName = :Name Order By ID Limit 1"),
             {{QStringLiteral("Name"), name}});
-        if (db::SqlValue::isNull(id))
-            throw db::DbError(QStringLiteral("%1 has no clinic \"%2\".").arg(file, name));
+        if (db::SqlValue::isNull(id)) {
+            if (why)
+                *why = QStringLiteral("%1 has no clinic \"%2\".").arg(file, name);
+            return std::nullopt;
+        }
         login.clinicId = id;
     }
     return login;
@@ -169,13 +176,21 @@ TfrmGlobals::Login TfrmGlobals::probe(const QString &databasePath)
     db::Connection other;
     other.open(databasePath);
     checkSchema(other, databasePath);
-    return loginIn(other, databasePath);
+    QString why;
+    const std::optional<Login> login = findLogin(other, databasePath, &why);
+    if (!login)
+        throw db::DbError(why);
+    return *login;
 }
 
 void TfrmGlobals::reconnect(const QString &databasePath)
 {
     // Check the new file on a connection of its own first, so a wrong choice keeps the old one.
-    const Login login = probe(databasePath);
+    switchTo(databasePath, probe(databasePath));
+}
+
+void TfrmGlobals::switchTo(const QString &databasePath, const Login &login)
+{
     const Login before{LoginContext::instance().CurrentUserID,
                        FDQueryClinic.param(QStringLiteral("ID"))};
     const bool usersOpen = FDQueryUsers.isActive();
@@ -202,8 +217,11 @@ void TfrmGlobals::reconnect(const QString &databasePath)
             reopen(oldPath, before);
         throw;
     }
+    LoginContext &context = LoginContext::instance();
     if (login.userId != 0)
-        LoginContext::instance().CurrentUserID = int(login.userId);
+        context.CurrentUserID = int(login.userId);
+    // The lock is the option of the file whose lines are changed from now on.
+    context.LockAfter24Hours = GetMonyName();
     Q_EMIT reconnected();
 }
 
@@ -292,7 +310,8 @@ bool TfrmGlobals::BackupHour(const QTime &now)
     return m_hourly.start(FDMyCN.path(), DatabaseBackup::hourlySlot(LoginContext::instance().AppFolder, now));
 }
 
-bool TfrmGlobals::SetDataLocation(QWidget *parent, const std::function<bool()> &closeWindows)
+bool TfrmGlobals::SetDataLocation(QWidget *parent, const std::function<bool()> &closeWindows,
+                                  const FileLogin &logIn)
 {
     LoginContext &context = LoginContext::instance();
     const QString chosen = Prompts::instance().openFileName(
@@ -306,9 +325,22 @@ bool TfrmGlobals::SetDataLocation(QWidget *parent, const std::function<bool()> &
                                     QStringLiteral("Set Data Location"), Prompts::Icon::Warning);
         return false;
     };
-    // A file that cannot be used closes no window.
+    // A file that cannot be used closes no window; nor does a login on it that is given up.
+    std::optional<Login> login;
     try {
-        probe(chosen);
+        db::Connection other;
+        other.open(chosen);
+        checkSchema(other, chosen);
+        QString why;
+        login = findLogin(other, chosen, &why);
+        if (!login) {
+            // A backup made before a change of password or of the clinic's name.
+            if (!logIn)
+                throw db::DbError(why);
+            login = logIn(other, why);
+            if (!login)
+                return false;
+        }
     } catch (const std::exception &error) {
         return refuse(error);
     }
@@ -316,22 +348,48 @@ bool TfrmGlobals::SetDataLocation(QWidget *parent, const std::function<bool()> &
         return false;
     try {
         m_hourly.wait();
-        reconnect(chosen);
+        switchTo(chosen, *login);
     } catch (const std::exception &error) {
         return refuse(error);
     }
     context.DatabasePath = chosen;
+    if (login->loggedIn) {
+        context.LoginUserName = login->userName;
+        context.LoginPassword = login->password;
+        context.CurrentClinicName = login->clinicName;
+    }
     // Pictures and report templates belong with the file: a patient of the new file must not be
     // shown the pictures of the old file's patient with the same PatID.
-    AppSettings(context.AppFolder).setDataFolders(chosen);
+    AppSettings settings(context.AppFolder);
+    settings.setDataFolders(chosen);
     try {
-        AppSettings(context.AppFolder).writeDatabase(chosen);
+        settings.writeDatabase(chosen);
     } catch (const std::exception &error) {
         Prompts::instance().message(parent,
                                     QStringLiteral("The program now uses %1, but the choice could not be kept for the "
                                                    "next start.\n%2")
                                         .arg(chosen, ErrorReporter::textOf(error)),
                                     QStringLiteral("Set Data Location"), Prompts::Icon::Warning);
+    }
+    if (login->loggedIn) {
+        // As a login at start-up does: the next start preselects this file's clinic.
+        AppSettings::RememberedLogin remembered;
+        remembered.ChkSave = login->remember;
+        if (remembered.ChkSave) {
+            remembered.UserName = login->userName;
+            remembered.PassWord = login->password;
+        }
+        remembered.ClinicID = int(db::SqlValue::toInt(login->clinicId));
+        try {
+            settings.writeRememberedLogin(remembered, login->clinicName);
+        } catch (const std::exception &error) {
+            Prompts::instance().message(
+                parent,
+                QStringLiteral("The program now uses %1, but Main.ini still holds the login "
+                               "remembered before, since this one could not be written to it:\n%2")
+                    .arg(chosen, ErrorReporter::textOf(error)),
+                QStringLiteral("Set Data Location"), Prompts::Icon::Warning);
+        }
     }
     return true;
 }

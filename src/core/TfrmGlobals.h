@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 
 // The shared data module: the program's one connection and the datasets several windows share.
 // Never shown. Created at start-up, released when the main window closes.
@@ -28,10 +29,28 @@ public:
     // Opens the database and runs the connect step. Throws db::DbError naming the file and the
     // reason when the file is missing, unreadable or not a database of this program.
     void connectTo(const QString &databasePath);
+    // Who works in a database file: the keys of the logged-in user and of the chosen clinic
+    // there, and, when the user logged in to that file, what he typed and chose.
+    struct Login
+    {
+        qlonglong userId = 0;  // 0: nobody is logged in
+        QVariant clinicId;     // invalid: the clinic list is not narrowed to one clinic
+        bool loggedIn = false; // the user logged in to the file; the values below hold
+        QString userName;      // as typed
+        QString password;
+        QString clinicName;
+        bool remember = false; // "Remember Me"
+    };
+    // Logs the user in to another database file before the program switches to it (the login
+    // window on that file); why says why it is needed. nullopt when the user gives up.
+    using FileLogin =
+        std::function<std::optional<Login>(db::Connection &file, const QString &why)>;
+
     // Switches to another database file (Set Data Location): the shared datasets re-open from it.
     // The logged-in user is looked up there by the same name and password, and the chosen
     // clinic by its name; the file is refused (db::DbError) when it lacks either, so no right or
     // new row carries an identifier of another file. On failure the old connection stays open.
+    // The past-lines lock is then the new file's.
     void reconnect(const QString &databasePath);
 
     // Reads the past-lines lock from the clinic record; false on any error.
@@ -43,13 +62,17 @@ public:
     void Backup(QWidget *parent);
     bool BackupDaily(const QDate &today = QDate::currentDate());
     bool BackupHour(const QTime &now = QTime::currentTime());
-    // Asks for another database file and switches to it when it is a database of the program
-    // that knows the logged-in user and clinic; otherwise keeps the current one and says why.
-    // closeWindows runs once the file is found usable and before the switch, so the windows of
-    // the old file are gone first; false from it (the user kept them) cancels the switch. True
-    // when switched; the data, report and picture folders are then those of the new file, as at
-    // start-up.
-    bool SetDataLocation(QWidget *parent, const std::function<bool()> &closeWindows = {});
+    // Asks for another database file and switches to it when it is a database of the program;
+    // otherwise keeps the current one and says why. When the file does not know the logged-in
+    // user by his password, or the chosen clinic by its name (a backup made before a change),
+    // logIn lets the user log in to it first; without logIn such a file is refused, and a
+    // cancelled login leaves everything as it was. closeWindows runs once the file is found
+    // usable and before the switch, so the windows of the old file are gone first; false from it
+    // (the user kept them) cancels the switch. True when switched; the data, report and picture
+    // folders and the past-lines lock are then those of the new file, and a login on it is
+    // remembered in Main.ini as any login is.
+    bool SetDataLocation(QWidget *parent, const std::function<bool()> &closeWindows = {},
+                         const FileLogin &logIn = {});
     BackgroundBackup &hourlyBackup() { return m_hourly; }
 
     // The shared patient list as the connection opens it: most recently selected first.
@@ -89,17 +112,15 @@ Q_SIGNALS:
     void balanceChanged(qlonglong patId);
 
 private:
-    // The logged-in user and the chosen clinic as another database file knows them.
-    struct Login
-    {
-        qlonglong userId = 0;  // 0: nobody is logged in
-        QVariant clinicId;     // invalid: the clinic list is not narrowed to one clinic
-    };
-
     void connectStep();
     // Opens the file on a connection of its own and checks it. Throws db::DbError.
     Login probe(const QString &databasePath);
-    Login loginIn(db::Connection &other, const QString &databasePath);
+    // The logged-in user and the chosen clinic as another database file knows them; nullopt,
+    // with why, when it knows either not.
+    std::optional<Login> findLogin(db::Connection &other, const QString &databasePath,
+                                   QString *why);
+    // Re-opens the shared datasets on the file for who, going back to the old file on failure.
+    void switchTo(const QString &databasePath, const Login &who);
 
     // Copies the database in use without freezing the windows, showing how far it is with a
     // button that stops it; throws like DatabaseBackup::copy. False when the user stopped it:

@@ -298,21 +298,6 @@ void TreatmentLines::remove(qlonglong lineId) const
     tx.commit();
 }
 
-namespace {
-
-// The separator the locale's short date puts between its numbers.
-QChar dateSeparator(const QLocale &locale)
-{
-    const QString format = locale.dateFormat(QLocale::ShortFormat);
-    for (const QChar c : format) {
-        if (!c.isLetter() && c != QLatin1Char('\'') && !c.isSpace())
-            return c;
-    }
-    return QLatin1Char('/');
-}
-
-} // namespace
-
 QString TreatmentLines::insertSql()
 {
     return QStringLiteral(
@@ -329,7 +314,7 @@ QString TreatmentLines::insertSql()
 QString TreatmentLines::objectName(const QString &code, const QDate &date, const QString &sub1,
                                    const QLocale &locale)
 {
-    const QChar sep = dateSeparator(locale);
+    const QChar sep = ChartTemplates::dateSeparator(locale);
     const QString day = date.toString(QStringLiteral("dd")) + sep
                         + date.toString(QStringLiteral("MM")) + sep
                         + date.toString(QStringLiteral("yy"));

@@ -244,6 +244,41 @@ TEST_F(ClinicInfoTest, DeleteClinic_RefusesTheClinicInUseAndTheLastOne)
     EXPECT_EQ(count(QStringLiteral("Select Count(*) From Clinic")), 1);
 }
 
+// A clinic in which payments were taken was deleted like any other: its ledger rows kept a
+// ClinicID that named no clinic any more.
+TEST_F(ClinicInfoTest, DeleteClinic_RefusesAClinicTheLedgerRowsName)
+{
+    db.conn().exec(QStringLiteral("Insert Into Clinic (ClinicName) Values ('Branch')"));
+    db.conn().exec(QStringLiteral("Insert Into Clinic (ClinicName) Values ('Annex')"));
+    const qlonglong branch
+        = count(QStringLiteral("Select ID From Clinic Where ClinicName='Branch'"));
+    const qlonglong annex = count(QStringLiteral("Select ID From Clinic Where ClinicName='Annex'"));
+    db.conn().exec(QStringLiteral("Insert Into Accounts (Date, Dep, PatID, MainID, ClinicID) "
+                                  "Values ('2024-05-02', 50, 1, 0, :C), "
+                                  "('2024-05-03', 20, 1, 0, :C)"),
+                   {{QStringLiteral("C"), branch}});
+    window->FDQueryClinic.refresh();
+    QToolButton *remove = window->DBNavigator1->button(DbNavigator::Delete);
+
+    ASSERT_TRUE(window->FDQueryClinic.locate(QStringLiteral("ID"), branch));
+    prompts.confirmAnswers = {true};
+    remove->click();
+    ASSERT_EQ(prompts.messages.size(), 1);
+    EXPECT_TRUE(prompts.messages[0].contains(QStringLiteral("\"Branch\"")))
+        << prompts.messages[0].toStdString();
+    EXPECT_TRUE(prompts.messages[0].contains(QStringLiteral("2 entries of the accounts")))
+        << prompts.messages[0].toStdString();
+    EXPECT_TRUE(prompts.questions.isEmpty());
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From Clinic Where ClinicName='Branch'")), 1);
+
+    // A clinic no entry names goes as before.
+    ASSERT_TRUE(window->FDQueryClinic.locate(QStringLiteral("ID"), annex));
+    prompts.confirmAnswers = {true};
+    remove->click();
+    EXPECT_EQ(prompts.questions.size(), 1);
+    EXPECT_EQ(count(QStringLiteral("Select Count(*) From Clinic Where ClinicName='Annex'")), 0);
+}
+
 TEST_F(ClinicInfoTest, OpenLogoFile_RefusesWhatIsNotAPicture_AndKeepsAPictureChosenFromTheArchive)
 {
     // Cancelled: nothing changes.

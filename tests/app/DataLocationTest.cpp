@@ -4,6 +4,7 @@
 #include "core/PermissionGate.h"
 #include "app/Startup.h"
 #include "app/TMainForm.h"
+#include "app/TfrmLogin.h"
 #include "app/Tfrminfo.h"
 #include "core/WindowIds.h"
 #include "app/WindowOpeners.h"
@@ -14,7 +15,12 @@
 #include "widgets/DbGrid.h"
 #include "widgets/TabHost.h"
 
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
+#include <QPushButton>
+#include <QTimer>
 #include <QLineEdit>
 #include <QPointer>
 #include <functional>
@@ -47,6 +53,8 @@ protected:
                             conn().scalar(QStringLiteral("Select ID From Clinic")));
             clinic.open();
             LoginContext::instance().CurrentClinicName = QStringLiteral("Main Clinic");
+            LoginContext::instance().LoginUserName = QStringLiteral("admin");
+            LoginContext::instance().LoginPassword = QStringLiteral("admin");
         });
         session.globals.FDQueryPatients.refresh();
         form.FormShow();
@@ -78,11 +86,57 @@ protected:
         c.exec(QStringLiteral("Update Clinic Set ID = :New"), {{QStringLiteral("New"), clinicId}});
     }
 
+    // Answers the login window that "Set Data Location" opens on the chosen file, once it is
+    // shown: notes what it shows, then act types and presses its buttons. Stands ready for the
+    // next command only.
+    void answerLogin(std::function<void(TfrmLogin &)> act)
+    {
+        loginShown = false;
+        loginAnswer = std::move(act);
+        loginTimer.disconnect();
+        loginTimer.setSingleShot(true);
+        QObject::connect(&loginTimer, &QTimer::timeout, [this] {
+            auto *login = qobject_cast<TfrmLogin *>(QApplication::activeModalWidget());
+            if (!login)
+                return;
+            loginShown = true;
+            loginUser = login->txtUserName->text();
+            loginClinics.clear();
+            for (int i = 0; i < login->CmbClinic->count(); ++i)
+                loginClinics.append(login->CmbClinic->itemText(i));
+            loginAnswer(*login);
+            if (login->isVisible()) {
+                ADD_FAILURE() << "the login window stayed open";
+                login->Button2->click();
+            }
+        });
+        loginTimer.start(0);
+    }
+
+    // Runs "Set Data Location"; a login answer not used by it is dropped.
+    void setDataLocation()
+    {
+        form.run(Command::SetDataLocation);
+        loginTimer.stop();
+    }
+
+    QString mainIni(const char *key)
+    {
+        return AppSettings(LoginContext::instance().AppFolder)
+            .mainIni()
+            .readString(QStringLiteral("Login"), QLatin1String(key));
+    }
+
     ClinicSession session;
     ScriptedPrompts prompts;
     TMainForm form;
     QPointer<Tfrminfo> info;
     QPointer<TfrmAddNote> note;
+    QTimer loginTimer;
+    std::function<void(TfrmLogin &)> loginAnswer;
+    bool loginShown = false;
+    QString loginUser;
+    QStringList loginClinics;
 };
 
 // Only the tabs were closed: Clinic Info, left open, wrote its old file's record into the new
@@ -267,24 +321,35 @@ TEST_F(DataLocationTest, CancelledOrRefusedSwitch_ChangesAndClosesNothing)
         QString chosen; // empty: the file chooser is cancelled
         bool goOn;      // the answer to the question about the open windows
         int messages;
+        bool login;     // the login window opens on the file, and is closed
     } cases[] = {
-        {"cancelled", QString(), true, 0},
-        {"not a database", notADatabase, true, 1},
-        {"no such user", otherUser.path(), true, 1},
-        {"no such clinic", otherClinic.path(), true, 1},
-        {"windows kept open", usable.path(), false, 0},
+        {"cancelled", QString(), true, 0, false},
+        {"not a database", notADatabase, true, 1, false},
+        {"no such user, login closed", otherUser.path(), true, 0, true},
+        {"no such clinic, login closed", otherClinic.path(), true, 0, true},
+        {"windows kept open", usable.path(), false, 0, false},
     };
     const int userId = LoginContext::instance().CurrentUserID;
     const QString pictureRoot = LoginContext::instance().PictureRoot;
+    AppSettings(LoginContext::instance().AppFolder)
+        .writeRememberedLogin({QStringLiteral("admin"), QStringLiteral("admin"), 1, true},
+                              QStringLiteral("Main Clinic"));
     for (const auto &c : cases) {
         prompts.messages.clear();
         prompts.fileAnswers.clear();
         if (!c.chosen.isEmpty())
             prompts.fileAnswers.push_back(c.chosen);
         prompts.confirmAnswers = {c.goOn};
-        form.run(Command::SetDataLocation);
+        answerLogin([](TfrmLogin &login) { login.Button2->click(); });
+        setDataLocation();
 
+        EXPECT_EQ(loginShown, c.login) << c.what;
         EXPECT_EQ(prompts.messages.size(), c.messages) << c.what;
+        EXPECT_EQ(LoginContext::instance().LoginPassword, QStringLiteral("admin")) << c.what;
+        EXPECT_EQ(LoginContext::instance().CurrentClinicName, QStringLiteral("Main Clinic"))
+            << c.what;
+        EXPECT_EQ(mainIni("ClinicName"), QStringLiteral("Main Clinic")) << c.what;
+        EXPECT_EQ(mainIni("ClinicID"), QStringLiteral("1")) << c.what;
         EXPECT_EQ(session.globals.FDMyCN.path(), session.db.path()) << c.what;
         EXPECT_EQ(AppSettings(LoginContext::instance().AppFolder).database(), session.db.path())
             << c.what;
@@ -298,6 +363,98 @@ TEST_F(DataLocationTest, CancelledOrRefusedSwitch_ChangesAndClosesNothing)
             << c.what;
         ASSERT_FALSE(note.isNull()) << c.what;
     }
+}
+
+// A backup made before the password was changed, or before the clinic was renamed, could not be
+// opened: the file was refused because it did not know the user's password or the clinic's
+// name. The user logs in to that file (its clinics listed), and the program then works in it as
+// that user and clinic, remembered as any login is.
+struct FileLoginCase
+{
+    const char *name;
+    const char *password; // the administrator's in the chosen file
+    const char *clinic;   // the chosen file's only clinic
+    bool remember;
+};
+
+class FileLoginTest : public DataLocationTest, public testing::WithParamInterface<FileLoginCase>
+{
+};
+
+TEST_P(FileLoginTest, FileThatDoesNotKnowTheLogin_OpensAfterTheUserLogsInToIt)
+{
+    const FileLoginCase &c = GetParam();
+    TestDatabase other(QStringLiteral("admin"), QLatin1String(c.password));
+    renumber(other, 50, 7);
+    other.conn().exec(QStringLiteral("Update Clinic Set ClinicName = :N"),
+                      {{QStringLiteral("N"), QLatin1String(c.clinic)}});
+    other.conn().exec(QStringLiteral("Update TableSchool Set ISCustSerial = 1"));
+    ASSERT_FALSE(LoginContext::instance().LockAfter24Hours);
+
+    prompts.fileAnswers = {other.path()};
+    prompts.confirmAnswers = {true}; // Clinic Info may close
+    answerLogin([&c](TfrmLogin &login) {
+        login.CmbClinic->setCurrentIndex(login.CmbClinic->findText(QLatin1String(c.clinic)));
+        // A wrong password keeps the window open for another try.
+        login.txtPassWord->setText(QStringLiteral("wrong"));
+        login.Button1->click();
+        login.txtPassWord->setText(QLatin1String(c.password));
+        login.ChkSavePassword->setChecked(c.remember);
+        login.Button1->click();
+    });
+    setDataLocation();
+
+    ASSERT_TRUE(loginShown);
+    EXPECT_EQ(loginUser, QStringLiteral("admin"));
+    EXPECT_EQ(loginClinics, QStringList{QLatin1String(c.clinic)});
+    EXPECT_EQ(prompts.messages, QStringList{TfrmLogin::loginFailedText()});
+    ASSERT_EQ(session.globals.FDMyCN.path(), other.path());
+    EXPECT_EQ(AppSettings(LoginContext::instance().AppFolder).database(), other.path());
+    EXPECT_TRUE(info.isNull());
+    EXPECT_EQ(form.tabHost()->count(), 0);
+
+    const LoginContext &context = LoginContext::instance();
+    EXPECT_EQ(context.CurrentUserID, 50);
+    EXPECT_EQ(context.LoginPassword, QLatin1String(c.password));
+    EXPECT_EQ(context.CurrentClinicName, QLatin1String(c.clinic));
+    EXPECT_EQ(session.globals.FDQueryUsers.value(QStringLiteral("ID")).toInt(), 50);
+    EXPECT_EQ(session.globals.FDQueryClinic.value(QStringLiteral("ID")).toInt(), 7);
+    EXPECT_TRUE(PermissionGate::rights(WindowIds::Tfrminfo).CanView);
+    EXPECT_TRUE(context.LockAfter24Hours) << "the new file's option";
+
+    EXPECT_EQ(mainIni("ClinicID"), QStringLiteral("7"));
+    EXPECT_EQ(mainIni("ClinicName"), QLatin1String(c.clinic));
+    EXPECT_EQ(mainIni("UserName"), c.remember ? QStringLiteral("admin") : QString());
+    EXPECT_EQ(mainIni("PassWord"), c.remember ? QLatin1String(c.password) : QString());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Backups, FileLoginTest,
+    testing::Values(FileLoginCase{"AnotherPassword", "before", "Main Clinic", true},
+                    FileLoginCase{"AnotherClinicName", "admin", "Branch", false}),
+    [](const testing::TestParamInfo<FileLoginCase> &info) {
+        return std::string(info.param.name);
+    });
+
+// The lock read at start-up stayed after a switch: lines of a file whose clinic chose the lock
+// could be changed after 24 hours, and those of one that did not were refused.
+TEST_F(DataLocationTest, Switch_TakesThePastLinesLockOfTheNewFile)
+{
+    TestDatabase locked;
+    locked.conn().exec(QStringLiteral("Update TableSchool Set ISCustSerial = 1"));
+    ASSERT_FALSE(LoginContext::instance().LockAfter24Hours);
+
+    prompts.fileAnswers = {locked.path()};
+    prompts.confirmAnswers = {true};
+    form.run(Command::SetDataLocation);
+    ASSERT_EQ(session.globals.FDMyCN.path(), locked.path());
+    EXPECT_TRUE(LoginContext::instance().LockAfter24Hours);
+
+    prompts.fileAnswers = {session.db.path()};
+    form.run(Command::SetDataLocation);
+    ASSERT_EQ(session.globals.FDMyCN.path(), session.db.path());
+    EXPECT_FALSE(LoginContext::instance().LockAfter24Hours);
+    EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join(u'\n').toStdString();
 }
 
 // A prescription line typed in the prescriptions tab, not yet written, when the file is

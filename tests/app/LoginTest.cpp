@@ -162,6 +162,45 @@ TEST_F(LoginTest, SuccessfulLogin_WritesOrClearsRememberedValues_AndNextStartUse
     }
 }
 
+// Main.ini written by the previous version in the Windows Arabic code page, and a clinic whose
+// name that code page cannot hold: the login wrote the new ClinicID, then failed on the name,
+// leaving the next start a ClinicID and a ClinicName of two different clinics.
+TEST_F(LoginTest, ClinicNameTheSettingsFileCannotHold_KeepsTheRememberedLoginWhole)
+{
+    // UserName "علي", the North Branch remembered.
+    const QByteArray original = "[Login]\r\nUserName=\xDA\xE1\xED\r\nPassWord=\r\nChkSave=1\r\n"
+                                "ClinicID=" + QByteArray::number(northClinicId)
+                                + "\r\nClinicName=North Branch\r\n";
+    const QString mainIni = session.db.filePath(QStringLiteral("Main.ini"));
+    {
+        QFile file(mainIni);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(original);
+    }
+    conn().exec(QStringLiteral("Insert Into Clinic (ClinicName) Values ('诊所')"));
+    const int farClinicId = int(conn().lastInsertId());
+
+    auto login = makeLogin();
+    type(*login, QStringLiteral("admin"), QStringLiteral("admin"), farClinicId);
+    login->ChkSavePassword->setChecked(true);
+    login->Button1Click();
+
+    // Logged in all the same, and told that the login is not remembered.
+    EXPECT_EQ(LoginContext::instance().LoginResult, QStringLiteral("104"));
+    EXPECT_EQ(login->result(), QDialog::Accepted);
+    ASSERT_EQ(prompts.messages.size(), 1);
+    EXPECT_TRUE(prompts.messages[0].contains(QStringLiteral("ClinicName")))
+        << prompts.messages[0].toStdString();
+    QFile file(mainIni);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), original);
+
+    // The next start offers the clinic the file names, with the user it names.
+    auto next = makeLogin();
+    EXPECT_EQ(next->clinicKey(), northClinicId);
+    EXPECT_EQ(next->txtUserName->text(), QStringLiteral("علي"));
+}
+
 TEST_F(LoginTest, Window_HasItsCaptionsDefaultAndCancelButtons)
 {
     auto login = makeLogin();

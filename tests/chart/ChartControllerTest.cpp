@@ -118,6 +118,28 @@ TEST_F(ChartFixture, MissingBirthDate_WithoutAPlanRow_SaysSoAndMakesNone)
     EXPECT_EQ(tooth(*chart, 11)->Brightness, 0) << "the drawing stays as loaded";
 }
 
+// The formulas said it only when nothing had said it in this chart yet: after the opening's
+// message, "Missing", "Permanent" and "Milk" did nothing without a word.
+TEST_F(ChartFixture, MissingBirthDate_EachFormulaSaysWhyItCannotAct)
+{
+    const qlonglong patId = addPatient(QString());
+    auto chart = controllerFor(patId);
+    chart->FormCreate();
+    EXPECT_TRUE(chart->DentalCharts());
+    ASSERT_EQ(prompts.messages.size(), 1) << "the opening says it once";
+    CanvasModel &canvas = chart->canvas();
+    canvas.SelectShapeByCode(canvas.GetShapeByName(QStringLiteral("D11"))->ShapeId, true);
+
+    for (const char *formula : {"n0", "n1", "n2", "n0"}) {
+        prompts.messages.clear();
+        chart->PopUpClick(QLatin1String(formula), 0);
+        ASSERT_EQ(prompts.messages.size(), 1) << formula;
+        EXPECT_TRUE(prompts.messages[0].contains(QStringLiteral("no birth date")))
+            << prompts.messages[0].toStdString();
+    }
+    EXPECT_EQ(planRows(patId), 0);
+}
+
 TEST_F(ChartFixture, Drawing_IsReadFromTheProgramFolder_AndAMissingOneIsReported)
 {
     const qlonglong patId = addPatient(QDate(1990, 1, 1));

@@ -214,7 +214,9 @@ TEST_F(RedrawTest, BadLinesAreSkipped_AMissingTemplateIsSaid_TheRestIsDrawn)
     const qlonglong good = insert({"e0", "47-"});
     ASSERT_TRUE(chart->DentalCharts());
     ASSERT_EQ(prompts.messages.size(), 1);
-    EXPECT_EQ(prompts.messages.first(), QStringLiteral("a40"));
+    EXPECT_TRUE(prompts.messages.first().startsWith(
+        QStringLiteral("The chart drawing has no template \"a40\"")))
+        << prompts.messages.first().toStdString();
     EXPECT_EQ(treatShapes().size(), 2);
     EXPECT_EQ(treatShapes(TreatmentRedraw::copyName(good)).size(), 1);
 }

@@ -319,7 +319,10 @@ TEST_F(TreatmentFixture, SaysEachMissingTemplateOnce_AndTreatsTheOtherTeeth)
     shape(QStringLiteral("c0d"))->Name = QStringLiteral("gone");
     select({11, 41, 42, 21});
     const auto r = chart->PopUpClick(QStringLiteral("c0"), itemId);
-    EXPECT_EQ(prompts.messages, QStringList{QStringLiteral("c0d")});
+    ASSERT_EQ(prompts.messages.size(), 1);
+    EXPECT_TRUE(prompts.messages[0].startsWith(
+        QStringLiteral("The chart drawing has no template \"c0d\"")))
+        << prompts.messages[0].toStdString();
     ASSERT_GT(r.lineId, 0);
     EXPECT_EQ(line(r.lineId)["DentName"].toString(), QStringLiteral("11-21-"));
     EXPECT_EQ(line(r.lineId)["DentCount"].toInt(), 2);
@@ -344,13 +347,60 @@ TEST_F(TreatmentFixture, NoToothTreated_StoresNoLine)
     EXPECT_TRUE(treatShapes().isEmpty());
     EXPECT_EQ(prompts.messages.size(), 1);
 
-    // Every template missing: only the template's name is said.
+    // Every template missing: a sentence naming the template, and nothing else, is said.
     prompts.messages.clear();
     shape(QStringLiteral("c0u"))->Name = QStringLiteral("gone");
     select({11});
     r = chart->PopUpClick(QStringLiteral("c0"), itemId);
     EXPECT_EQ(lineCount(), 0);
-    EXPECT_EQ(prompts.messages, QStringList{QStringLiteral("c0u")});
+    ASSERT_EQ(prompts.messages.size(), 1);
+    EXPECT_TRUE(prompts.messages[0].startsWith(
+        QStringLiteral("The chart drawing has no template \"c0u\"")))
+        << prompts.messages[0].toStdString();
+}
+
+// A catalogue item whose template code the drawing has no shape for: the message was the bare
+// template name ("zzu"), which told the user nothing.
+TEST_F(TreatmentFixture, UnknownTemplateCode_IsSaidInASentenceNamingTheTemplate)
+{
+    const qlonglong itemId = addItem(QStringLiteral("zz"), 10);
+    select({11, 12});
+    const auto r = chart->PopUpClick(QStringLiteral("zz"), itemId);
+    EXPECT_EQ(r.lineId, 0);
+    EXPECT_EQ(lineCount(), 0);
+    ASSERT_EQ(prompts.messages.size(), 1);
+    const QString said = prompts.messages[0];
+    EXPECT_NE(said, QStringLiteral("zzu"));
+    EXPECT_TRUE(said.startsWith(QStringLiteral("The chart drawing has no template \"zzu\"")))
+        << said.toStdString();
+    EXPECT_TRUE(said.endsWith(u'.')) << said.toStdString();
+}
+
+// The copy just applied showed the locale's short date (5/7/24 in the United States), the same
+// copy drawn again from its line "07/05/2024": one treatment, two dates on hover.
+TEST_F(TreatmentFixture, CopyCaption_HasTheSameDateWhenAppliedAndWhenDrawnAgain)
+{
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const qlonglong itemId = addItem(QStringLiteral("c0"), 10);
+    select({11});
+    const auto r = chart->PopUpClick(QStringLiteral("c0"), itemId);
+    ASSERT_EQ(r.copies.size(), 1);
+    const QString applied = r.copies[0]->Caption;
+
+    chart->CmdRefreshAllClick();
+    const QList<TMyShape *> drawn = [&] {
+        QList<TMyShape *> copies;
+        for (TMyShape *copy : treatShapes()) {
+            if (copy->Tag == r.lineId)
+                copies.append(copy);
+        }
+        return copies;
+    }();
+    QLocale::setDefault(before);
+    ASSERT_EQ(drawn.size(), 1);
+    EXPECT_EQ(applied, QStringLiteral("07/05/2024-Item c0"));
+    EXPECT_TRUE(drawn[0]->Caption.startsWith(applied)) << drawn[0]->Caption.toStdString();
 }
 
 TEST_F(TreatmentFixture, FailedInsert_IsSaid_AndTakesItsCopiesAndFadingBack)
@@ -428,8 +478,11 @@ TEST(TreatmentTexts, ObjectNameAndCaption_UseTheLocalesDate)
     EXPECT_EQ(TreatmentLines::objectName(QStringLiteral("a0"), day, QStringLiteral("X"),
                                          QLocale(QLocale::German, QLocale::Germany)),
               QStringLiteral("a0_07.05.24_X "));
-    const QLocale locale(QLocale::English, QLocale::UnitedStates);
-    EXPECT_EQ(TreatmentApplier::copyCaption(day, QStringLiteral("Crown"), locale),
-              locale.toString(day, QLocale::ShortFormat) + QStringLiteral("-Crown"));
+    EXPECT_EQ(TreatmentApplier::copyCaption(day, QStringLiteral("Crown"),
+                                            QLocale(QLocale::English, QLocale::UnitedStates)),
+              QStringLiteral("07/05/2024-Crown"));
+    EXPECT_EQ(TreatmentApplier::copyCaption(day, QStringLiteral("Crown"),
+                                            QLocale(QLocale::German, QLocale::Germany)),
+              QStringLiteral("07.05.2024-Crown"));
     EXPECT_EQ(TreatmentApplier::dentName({13, 12, 11}), QStringLiteral("13-12-11-"));
 }

@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 class IniFileTest : public ::testing::Test
@@ -197,6 +199,15 @@ TEST_F(IniFileTest, WindowsArabicFile_ReadsItsBytesAndRefusesWhatItCannotHold)
     } catch (const IniFile::Error &error) {
         EXPECT_TRUE(error.message().contains(QStringLiteral("ClinicName")))
             << error.message().toStdString();
+    }
+    EXPECT_EQ(readBytes(), original);
+
+    // Keys written together: the ones it could hold were stored before the one it could not.
+    try {
+        ini.writeStrings(QStringLiteral("Login"), {{QStringLiteral("ClinicID"), u"7"_s},
+                                                   {QStringLiteral("ClinicName"), u"诊所"_s}});
+        ADD_FAILURE() << "a name the code page cannot hold was written";
+    } catch (const IniFile::Error &) {
     }
     EXPECT_EQ(readBytes(), original);
 }

@@ -115,3 +115,38 @@ bool ChartTemplates::fadesTooth(const QString &code)
 {
     return normalisedCode(code).startsWith(QLatin1Char('x'));
 }
+
+QChar ChartTemplates::dateSeparator(const QLocale &locale)
+{
+    for (const QChar c : locale.dateFormat(QLocale::ShortFormat)) {
+        if (!c.isLetter() && c != u'\'' && !c.isSpace())
+            return c;
+    }
+    return u'/';
+}
+
+QString ChartTemplates::captionDate(const QDate &date, const QLocale &locale)
+{
+    if (!date.isValid())
+        return {};
+    return date.toString(QStringLiteral("dd%1MM%1yyyy").arg(dateSeparator(locale)));
+}
+
+QString ChartTemplates::missingTemplatesText(const QStringList &names, Pass pass)
+{
+    if (names.isEmpty())
+        return {};
+    QStringList quoted;
+    for (const QString &name : names)
+        quoted.append(u'"' + name + u'"');
+    const QString which = names.size() == 1
+                              ? QStringLiteral("template ") + quoted.first()
+                              : QStringLiteral("templates ") + quoted.join(QStringLiteral(", "));
+    return pass == Pass::Application
+               ? QStringLiteral("The chart drawing has no %1, so the treatment was not applied "
+                                "to the teeth that need it.")
+                     .arg(which)
+               : QStringLiteral("The chart drawing has no %1, so treatments that need it are not "
+                                "drawn on those teeth.")
+                     .arg(which);
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QDate>
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 
@@ -48,4 +50,12 @@ public:
     static Placement placement(const QString &code, Pass pass = Pass::Application);
     // Codes whose tooth is faded when the treatment is drawn (extractions).
     static bool fadesTooth(const QString &code);
+
+    // The locale's date separator; "/" when its short date shows none.
+    static QChar dateSeparator(const QLocale &locale = QLocale());
+    // The date on a copy's hover caption: day, month and four-digit year with the locale's
+    // separator, the same on a copy just applied and on one drawn again from its line.
+    static QString captionDate(const QDate &date, const QLocale &locale = QLocale());
+    // What the user is told when the drawing lacks templates a pass needs, naming each.
+    static QString missingTemplatesText(const QStringList &names, Pass pass);
 };
