@@ -9,6 +9,9 @@ namespace db {
 Statement::Statement(Connection &conn, const QString &sql) : m_conn(conn), m_sql(sql)
 {
     conn.checkNotBusy();
+    m_stmt = conn.takePrepared(sql);
+    if (m_stmt)
+        return;
     const QByteArray utf8 = sql.toUtf8();
     const int rc = sqlite3_prepare_v2(conn.handle(), utf8.constData(), int(utf8.size()) + 1, &m_stmt, nullptr);
     if (rc != SQLITE_OK) {
@@ -23,7 +26,7 @@ Statement::Statement(Connection &conn, const QString &sql) : m_conn(conn), m_sql
 Statement::~Statement()
 {
     setActive(false);
-    sqlite3_finalize(m_stmt);
+    m_conn.keepPrepared(m_sql, m_stmt);
 }
 
 void Statement::setActive(bool active)

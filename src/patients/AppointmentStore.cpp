@@ -9,6 +9,8 @@
 #include "db/SqlValue.h"
 #include "db/Statement.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <cmath>
 
@@ -63,16 +65,22 @@ QStringList AppointmentStore::writtenColumns() const
     return written;
 }
 
-std::vector<AppointmentRecord> AppointmentStore::load(const QDate &first, const QDate &end) const
+void AppointmentStore::bindRange(db::Statement &statement, const QDate &first,
+                                 const QDate &end) const
 {
     if (m_longestDays < 0)
         m_longestDays = daysSpanned(m_conn.scalar(QString::fromLatin1(kLongestSql)));
-    db::Statement statement(m_conn, QString::fromLatin1(kRangeSql));
     // A day more than the longest, so that a start on the earliest day counts whatever its time.
     const QDate earliest = first.addDays(-qint64(m_longestDays) - 1);
     statement.bind({{QStringLiteral("Earliest"), db::SqlValue::dateText(earliest)},
                     {QStringLiteral("First"), db::SqlValue::dateText(first)},
                     {QStringLiteral("End"), db::SqlValue::dateText(end)}});
+}
+
+std::vector<AppointmentRecord> AppointmentStore::load(const QDate &first, const QDate &end) const
+{
+    db::Statement statement(m_conn, QString::fromLatin1(kRangeSql));
+    bindRange(statement, first, end);
     // Select * gives the columns in the table's order.
     std::vector<AppointmentRecord> records;
     std::vector<QVariant> values(size_t(m_columns.size()));
@@ -82,6 +90,48 @@ std::vector<AppointmentRecord> AppointmentStore::load(const QDate &first, const 
         records.emplace_back(m_columns, values);
     }
     return records;
+}
+
+SchedulerEvents AppointmentStore::loadEvents(const QDate &first, const QDate &end) const
+{
+    db::Statement statement(m_conn, QString::fromLatin1(kRangeSql));
+    bindRange(statement, first, end);
+    // Only the columns an event shows are read, as toEvent() reads them from a record.
+    const int id = statement.columnIndex(QStringLiteral("ID"));
+    const int start = statement.columnIndex(QStringLiteral("Start"));
+    const int finish = statement.columnIndex(QStringLiteral("Finish"));
+    const int caption = statement.columnIndex(QStringLiteral("Caption"));
+    const int location = statement.columnIndex(QStringLiteral("Location"));
+    const int label = statement.columnIndex(QStringLiteral("LabelColor"));
+    const auto valueOf = [&statement](int col) {
+        return col < 0 ? QVariant() : statement.value(col);
+    };
+    // A busy week books the same slots again and again: each stored time is made a local time
+    // once, the costly part of reading an event.
+    QHash<QString, QDateTime> times;
+    const auto timeOf = [&times](const QVariant &stored) {
+        if (stored.typeId() != QMetaType::QString)
+            return AppointmentRecord::dateTimeOf(stored);
+        const QString text = stored.toString();
+        const auto found = times.constFind(text);
+        if (found != times.constEnd())
+            return *found;
+        const QDateTime made = AppointmentRecord::dateTimeOf(stored);
+        times.insert(text, made);
+        return made;
+    };
+    SchedulerEvents events;
+    while (statement.next()) {
+        SchedulerEvent event;
+        event.id = db::SqlValue::toInt(valueOf(id));
+        event.start = timeOf(valueOf(start));
+        event.finish = timeOf(valueOf(finish));
+        event.caption = valueOf(caption).toString();
+        event.location = valueOf(location).toString();
+        event.label = AppointmentRecord::colorOf(valueOf(label));
+        events.push_back(std::move(event));
+    }
+    return events;
 }
 
 std::optional<AppointmentRecord> AppointmentStore::read(qlonglong id) const
