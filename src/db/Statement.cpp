@@ -132,6 +132,36 @@ QVariant Statement::value(int col) const
     return SqlValue::column(m_stmt, col);
 }
 
+PackedRow::Cell Statement::cell(int col) const
+{
+    PackedRow::Cell made;
+    switch (sqlite3_column_type(m_stmt, col)) {
+    case SQLITE_INTEGER:
+        made.type = PackedRow::Cell::Type::Integer;
+        made.integer = sqlite3_column_int64(m_stmt, col);
+        break;
+    case SQLITE_FLOAT:
+        made.type = PackedRow::Cell::Type::Real;
+        made.real = sqlite3_column_double(m_stmt, col);
+        break;
+    case SQLITE_TEXT: {
+        made.type = PackedRow::Cell::Type::Text;
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, col));
+        made.bytes = QByteArrayView(text, sqlite3_column_bytes(m_stmt, col));
+        break;
+    }
+    case SQLITE_BLOB: {
+        made.type = PackedRow::Cell::Type::Blob;
+        const auto *data = static_cast<const char *>(sqlite3_column_blob(m_stmt, col));
+        made.bytes = QByteArrayView(data, sqlite3_column_bytes(m_stmt, col));
+        break;
+    }
+    default:
+        break;
+    }
+    return made;
+}
+
 QVariant Statement::value(const QString &name) const
 {
     const int col = columnIndex(name);

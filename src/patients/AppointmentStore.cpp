@@ -9,9 +9,11 @@
 #include "db/SqlValue.h"
 #include "db/Statement.h"
 
-#include <QHash>
 
 #include <algorithm>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <cmath>
 
 namespace {
@@ -22,6 +24,10 @@ namespace {
 // appointments of those days and not every earlier one.
 const char *kRangeSql = "Select * From Tasks Where Start >= :Earliest And Start < :End "
                         "And Coalesce(Finish, Start) >= :First Order By Start, ID";
+// The same rows with only what the scheduler shows of them.
+const char *kEventsSql = "Select ID, Start, Finish, Caption, Location, LabelColor From Tasks "
+                         "Where Start >= :Earliest And Start < :End "
+                         "And Coalesce(Finish, Start) >= :First Order By Start, ID";
 const char *kLongestSql = "Select Max(julianday(Coalesce(Finish, Start)) - julianday(Start)) "
                           "From Tasks";
 
@@ -94,7 +100,7 @@ std::vector<AppointmentRecord> AppointmentStore::load(const QDate &first, const 
 
 SchedulerEvents AppointmentStore::loadEvents(const QDate &first, const QDate &end) const
 {
-    db::Statement statement(m_conn, QString::fromLatin1(kRangeSql));
+    db::Statement statement(m_conn, QString::fromLatin1(kEventsSql));
     bindRange(statement, first, end);
     // Only the columns an event shows are read, as toEvent() reads them from a record.
     const int id = statement.columnIndex(QStringLiteral("ID"));
@@ -107,25 +113,34 @@ SchedulerEvents AppointmentStore::loadEvents(const QDate &first, const QDate &en
         return col < 0 ? QVariant() : statement.value(col);
     };
     // A busy week books the same slots again and again: each stored time is made a local time
-    // once, the costly part of reading an event.
-    QHash<QString, QDateTime> times;
-    const auto timeOf = [&times](const QVariant &stored) {
-        if (stored.typeId() != QMetaType::QString)
-            return AppointmentRecord::dateTimeOf(stored);
-        const QString text = stored.toString();
-        const auto found = times.constFind(text);
-        if (found != times.constEnd())
-            return *found;
-        const QDateTime made = AppointmentRecord::dateTimeOf(stored);
-        times.insert(text, made);
+    // once, the costly part of reading an event. Keyed by the stored text as the engine holds it.
+    struct TextHash
+    {
+        using is_transparent = void;
+        size_t operator()(std::string_view text) const
+        {
+            return std::hash<std::string_view>{}(text);
+        }
+    };
+    std::unordered_map<std::string, QDateTime, TextHash, std::equal_to<>> times;
+    const auto timeOf = [&times, &statement, &valueOf](int col) {
+        const db::PackedRow::Cell cell = col < 0 ? db::PackedRow::Cell() : statement.cell(col);
+        if (cell.type != db::PackedRow::Cell::Type::Text)
+            return AppointmentRecord::dateTimeOf(valueOf(col));
+        const std::string_view text(cell.bytes.data(), size_t(cell.bytes.size()));
+        const auto found = times.find(text);
+        if (found != times.end())
+            return found->second;
+        const QDateTime made = AppointmentRecord::dateTimeOf(valueOf(col));
+        times.emplace(std::string(text), made);
         return made;
     };
     SchedulerEvents events;
     while (statement.next()) {
         SchedulerEvent event;
         event.id = db::SqlValue::toInt(valueOf(id));
-        event.start = timeOf(valueOf(start));
-        event.finish = timeOf(valueOf(finish));
+        event.start = timeOf(start);
+        event.finish = timeOf(finish);
         event.caption = valueOf(caption).toString();
         event.location = valueOf(location).toString();
         event.label = AppointmentRecord::colorOf(valueOf(label));
