@@ -4,10 +4,71 @@
 
 #include "chart/file/ChartFileError.h"
 
+#include <QFile>
 #include <QLineF>
 #include <QPainter>
 
 #include <algorithm>
+#include <optional>
+
+namespace {
+
+// The drawing last read from a file, with the bytes it was read from. The chart is built anew
+// for every patient from the same file: a copy of this is taken while the file still holds
+// those bytes. The copy shares the pictures, so their painted forms are worked out only once.
+struct ReadDrawing
+{
+    QByteArray bytes;
+    ChartDrawing drawing;
+};
+
+std::optional<ReadDrawing> &lastRead()
+{
+    static std::optional<ReadDrawing> read;
+    return read;
+}
+
+QByteArray fileBytes(const QString &fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+// A copy of every stored field and of each shape; none when a shape cannot be copied.
+std::optional<ChartDrawing> copyOf(const ChartDrawing &source)
+{
+    ChartDrawing copy;
+    copy.FDiskFileVersion = source.FDiskFileVersion;
+    copy.ColorOfBackGround = source.ColorOfBackGround;
+    copy.Width = source.Width;
+    copy.Height = source.Height;
+    copy.TheUNIT = source.TheUNIT;
+    copy.BkBitmap = source.BkBitmap;
+    copy.BkBitmapMode = source.BkBitmapMode;
+    copy.Ratio = source.Ratio;
+    copy.Tag = source.Tag;
+    copy.UserData = source.UserData;
+    copy.MyLayers = source.MyLayers;
+    copy.CurrentLayerId = source.CurrentLayerId;
+    copy.NextShapeId = source.NextShapeId;
+    copy.NextLayerId = source.NextLayerId;
+    copy.IsLoading = source.IsLoading;
+    copy.Global_Changed = source.Global_Changed;
+    copy.Zoom = source.Zoom;
+    copy.CurrentSettings = source.CurrentSettings;
+    copy.MyShapes.reserve(source.MyShapes.size());
+    for (const auto &shape : source.MyShapes) {
+        std::unique_ptr<TMyShape> made = ShapeGeometry::clone(*shape);
+        if (!made)
+            return std::nullopt;
+        copy.MyShapes.push_back(std::move(made));
+    }
+    return copy;
+}
+
+} // namespace
 
 CanvasModel::CanvasModel(QObject *parent) : QObject(parent) {}
 
@@ -15,6 +76,14 @@ CanvasModel::~CanvasModel() = default;
 
 bool CanvasModel::LoadFromFile(const QString &fileName, QString *error)
 {
+    const QByteArray before = fileBytes(fileName);
+    std::optional<ReadDrawing> &last = lastRead();
+    if (last && !before.isEmpty() && last->bytes == before) {
+        if (std::optional<ChartDrawing> copy = copyOf(last->drawing)) {
+            setDrawing(std::move(*copy));
+            return true;
+        }
+    }
     ChartDrawing fresh;
     bool ok = false;
     try {
@@ -28,6 +97,12 @@ bool CanvasModel::LoadFromFile(const QString &fileName, QString *error)
         if (error)
             *error = fresh.lastError();
         return false;
+    }
+    // Kept only when the file held the same bytes before and after the read.
+    last.reset();
+    if (!before.isEmpty() && fileBytes(fileName) == before) {
+        if (std::optional<ChartDrawing> copy = copyOf(fresh))
+            last = ReadDrawing{before, std::move(*copy)};
     }
     setDrawing(std::move(fresh));
     return true;

@@ -465,6 +465,7 @@ Connection::~Connection()
     if (m_db) {
         Q_EMIT aboutToClose();
         m_notices->detach();
+        dropPrepared();
         sqlite3_close_v2(m_db);
     }
 }
@@ -536,9 +537,56 @@ void Connection::close()
     checkPumping();
     Q_EMIT aboutToClose();
     m_notices->detach();
+    dropPrepared();
     sqlite3_close_v2(m_db);
     m_db = nullptr;
     m_path.clear();
+}
+
+namespace {
+// Enough for the statements a window runs again and again; the least recently kept go first.
+constexpr size_t kPreparedKept = 32;
+} // namespace
+
+sqlite3_stmt *Connection::takePrepared(const QString &sql)
+{
+    for (auto it = m_prepared.rbegin(); it != m_prepared.rend(); ++it) {
+        if (it->first == sql) {
+            sqlite3_stmt *stmt = it->second;
+            m_prepared.erase(std::next(it).base());
+            return stmt;
+        }
+    }
+    return nullptr;
+}
+
+void Connection::keepPrepared(const QString &sql, sqlite3_stmt *stmt)
+{
+    // A statement of a connection closed since, or one whose twin is kept already, goes.
+    if (!m_db || sqlite3_db_handle(stmt) != m_db) {
+        sqlite3_finalize(stmt);
+        return;
+    }
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    for (const auto &kept : m_prepared) {
+        if (kept.first == sql) {
+            sqlite3_finalize(stmt);
+            return;
+        }
+    }
+    if (m_prepared.size() >= kPreparedKept) {
+        sqlite3_finalize(m_prepared.front().second);
+        m_prepared.erase(m_prepared.begin());
+    }
+    m_prepared.emplace_back(sql, stmt);
+}
+
+void Connection::dropPrepared()
+{
+    for (const auto &kept : m_prepared)
+        sqlite3_finalize(kept.second);
+    m_prepared.clear();
 }
 
 void Connection::registerFunctions()

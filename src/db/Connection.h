@@ -10,6 +10,7 @@
 #include <QVariant>
 #include <functional>
 #include <map>
+#include <vector>
 #include <memory>
 #include <span>
 
@@ -138,6 +139,12 @@ private:
     void registerFunction(const QString &name, const std::shared_ptr<Function> &function);
     void enterBusy();
     void leaveBusy();
+    // Prepared statements kept after use, by their text: a statement run again (a detail list
+    // following its master, a scalar asked at every move) is not compiled again. Used by
+    // Statement; each is reset, with nothing bound, while kept.
+    sqlite3_stmt *takePrepared(const QString &sql);
+    void keepPrepared(const QString &sql, sqlite3_stmt *stmt);
+    void dropPrepared();
 
     sqlite3 *m_db = nullptr;
     QString m_path;
@@ -151,6 +158,7 @@ private:
     int m_lockWaitMs = 5000;
     qint64 m_lockWaitStartMs = 0;
     std::map<QString, std::shared_ptr<Function>> m_functions;
+    std::vector<std::pair<QString, sqlite3_stmt *>> m_prepared; // most recently kept last
     friend class Statement;
 
 // What MoneySum adds for one amount stored as a whole number or a real: Money's thousandths,

@@ -634,6 +634,7 @@ void Dataset::append()
     Row row;
     row.values.resize(m_fields.size());
     row.status = RowStatus::Inserted;
+    m_changesHeld = true;
     m_rows.push_back(std::move(row));
     m_editRow = int(m_rows.size()) - 1;
     m_visible.push_back(m_editRow);
@@ -738,6 +739,7 @@ void Dataset::post()
             row.status = RowStatus::Inserted;
         else if (row.status == RowStatus::Unchanged)
             row.status = RowStatus::Modified;
+        m_changesHeld = true;
         if (m_memory)
             row.status = RowStatus::Unchanged;
     } else if (m_postCheck) {
@@ -891,10 +893,15 @@ bool Dataset::hasPendingUpdates() const
 {
     if (!m_deleted.empty())
         return true;
+    // Asked at every move of a long list: the rows are looked through only once a row was
+    // changed or added since they were last found all unchanged.
+    if (!m_changesHeld)
+        return false;
     for (const Row &row : m_rows) {
         if (row.status != RowStatus::Unchanged)
             return true;
     }
+    m_changesHeld = false;
     return false;
 }
 
@@ -1188,6 +1195,7 @@ void Dataset::rereadWindow()
         row.values = std::move(values);
         row.values.resize(size_t(columns));
         row.status = RowStatus::Modified;
+        m_changesHeld = true;
         m_rows.push_back(std::move(row));
     }
     m_editRow = -1;
@@ -1243,6 +1251,7 @@ void Dataset::takeKeptValues(Row &row) const
     row.packed.clear();
     row.values = std::move(found->second);
     row.status = RowStatus::Modified;
+    m_changesHeld = true;
     kept.erase(found);
 }
 

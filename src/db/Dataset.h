@@ -392,6 +392,8 @@ private:
     std::function<void()> m_postCheck;
     std::function<void(const AsRead &)> m_rowWriter;
     int m_editRow = -1; // store index of the row in Edit/Insert
+    // Set whenever a row is marked changed or added; cleared once no row is found so.
+    mutable bool m_changesHeld = false;
 
     struct Window
     {

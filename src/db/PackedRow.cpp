@@ -3,18 +3,13 @@
 #include <sqlite3.h>
 
 #include <cstring>
+#include <memory>
 
 namespace db {
 
 namespace {
 
 enum CellType : char { Null = 0, Integer = 1, Real = 2, Text = 3, Blob = 4 };
-
-template <typename T>
-void append(std::string &out, T value)
-{
-    out.append(reinterpret_cast<const char *>(&value), sizeof(T));
-}
 
 template <typename T>
 T read(const char *at)
@@ -26,46 +21,91 @@ T read(const char *at)
 
 } // namespace
 
-QByteArray PackedRow::pack(sqlite3_stmt *stmt, int columns, std::string &out)
+QByteArray PackedRow::pack(sqlite3_stmt *stmt, int columns, std::string &scratch)
 {
-    out.clear();
-    append<quint32>(out, quint32(columns));
-    out.resize(sizeof(quint32) * (columns + 1));
+    // First each cell's kind and size, then one block of exactly the row's size written in
+    // place: a long list costs one allocation and one copy of each value per row. A connection
+    // serves one thread at a time, so the cells are read as the engine holds them.
+    struct Seen
+    {
+        int type;
+        int bytes;
+        const void *data;
+        sqlite3_value *value;
+    };
+    scratch.resize(sizeof(Seen) * size_t(columns) + alignof(Seen));
+    void *room = scratch.data();
+    size_t space = scratch.size();
+    Seen *seen = static_cast<Seen *>(std::align(alignof(Seen), sizeof(Seen) * size_t(columns),
+                                                room, space));
+    size_t size = sizeof(quint32) * size_t(columns + 1);
     for (int col = 0; col < columns; ++col) {
-        const quint32 offset = quint32(out.size());
-        std::memcpy(out.data() + sizeof(quint32) * (col + 1), &offset, sizeof(offset));
-        switch (sqlite3_column_type(stmt, col)) {
+        Seen &cell = seen[col];
+        cell.value = sqlite3_column_value(stmt, col);
+        cell.type = sqlite3_value_type(cell.value);
+        cell.bytes = 0;
+        cell.data = nullptr;
+        size += 1;
+        switch (cell.type) {
         case SQLITE_INTEGER:
-            out.push_back(Integer);
-            append<qint64>(out, sqlite3_column_int64(stmt, col));
-            break;
         case SQLITE_FLOAT:
-            out.push_back(Real);
-            append<double>(out, sqlite3_column_double(stmt, col));
+            size += 8;
             break;
-        case SQLITE_TEXT: {
-            const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, col));
-            const int bytes = sqlite3_column_bytes(stmt, col);
-            out.push_back(Text);
-            append<quint32>(out, quint32(bytes));
-            out.append(text, size_t(bytes));
+        case SQLITE_TEXT:
+            cell.data = sqlite3_value_text(cell.value);
+            cell.bytes = sqlite3_value_bytes(cell.value);
+            size += sizeof(quint32) + size_t(cell.bytes);
             break;
-        }
-        case SQLITE_BLOB: {
-            const auto *data = static_cast<const char *>(sqlite3_column_blob(stmt, col));
-            const int bytes = sqlite3_column_bytes(stmt, col);
-            out.push_back(Blob);
-            append<quint32>(out, quint32(bytes));
-            if (bytes > 0)
-                out.append(data, size_t(bytes));
+        case SQLITE_BLOB:
+            cell.data = sqlite3_value_blob(cell.value);
+            cell.bytes = sqlite3_value_bytes(cell.value);
+            size += sizeof(quint32) + size_t(cell.bytes);
             break;
-        }
         default:
-            out.push_back(Null);
             break;
         }
     }
-    return QByteArray(out.data(), qsizetype(out.size()));
+    QByteArray packed(qsizetype(size), Qt::Uninitialized);
+    char *const base = packed.data();
+    const quint32 count = quint32(columns);
+    std::memcpy(base, &count, sizeof(count));
+    char *at = base + sizeof(quint32) * size_t(columns + 1);
+    for (int col = 0; col < columns; ++col) {
+        const Seen &cell = seen[col];
+        const quint32 offset = quint32(at - base);
+        std::memcpy(base + sizeof(quint32) * size_t(col + 1), &offset, sizeof(offset));
+        switch (cell.type) {
+        case SQLITE_INTEGER: {
+            *at++ = Integer;
+            const qint64 value = sqlite3_value_int64(cell.value);
+            std::memcpy(at, &value, sizeof(value));
+            at += sizeof(value);
+            break;
+        }
+        case SQLITE_FLOAT: {
+            *at++ = Real;
+            const double value = sqlite3_value_double(cell.value);
+            std::memcpy(at, &value, sizeof(value));
+            at += sizeof(value);
+            break;
+        }
+        case SQLITE_TEXT:
+        case SQLITE_BLOB: {
+            *at++ = cell.type == SQLITE_TEXT ? Text : Blob;
+            const quint32 bytes = quint32(cell.bytes);
+            std::memcpy(at, &bytes, sizeof(bytes));
+            at += sizeof(bytes);
+            if (bytes > 0)
+                std::memcpy(at, cell.data, bytes);
+            at += bytes;
+            break;
+        }
+        default:
+            *at++ = Null;
+            break;
+        }
+    }
+    return packed;
 }
 
 int PackedRow::columnCount(const QByteArray &packed)

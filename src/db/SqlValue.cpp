@@ -89,7 +89,11 @@ qlonglong toInt(const QVariant &stored, bool *ok)
     bool good = false;
     qlonglong result = 0;
     if (!isNull(stored)) {
-        if (stored.typeId() == QMetaType::Double) {
+        if (stored.typeId() == QMetaType::LongLong || stored.typeId() == QMetaType::Int) {
+            // What the engine gives for a whole number: no detour through its text.
+            result = stored.toLongLong();
+            good = true;
+        } else if (stored.typeId() == QMetaType::Double) {
             const double d = stored.toDouble();
             good = std::isfinite(d) && d == std::floor(d);
             result = good ? static_cast<qlonglong>(d) : 0;

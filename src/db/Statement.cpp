@@ -9,6 +9,9 @@ namespace db {
 Statement::Statement(Connection &conn, const QString &sql) : m_conn(conn), m_sql(sql)
 {
     conn.checkNotBusy();
+    m_stmt = conn.takePrepared(sql);
+    if (m_stmt)
+        return;
     const QByteArray utf8 = sql.toUtf8();
     const int rc = sqlite3_prepare_v2(conn.handle(), utf8.constData(), int(utf8.size()) + 1, &m_stmt, nullptr);
     if (rc != SQLITE_OK) {
@@ -23,7 +26,7 @@ Statement::Statement(Connection &conn, const QString &sql) : m_conn(conn), m_sql
 Statement::~Statement()
 {
     setActive(false);
-    sqlite3_finalize(m_stmt);
+    m_conn.keepPrepared(m_sql, m_stmt);
 }
 
 void Statement::setActive(bool active)
@@ -127,6 +130,36 @@ int Statement::columnIndex(const QString &name) const
 QVariant Statement::value(int col) const
 {
     return SqlValue::column(m_stmt, col);
+}
+
+PackedRow::Cell Statement::cell(int col) const
+{
+    PackedRow::Cell made;
+    switch (sqlite3_column_type(m_stmt, col)) {
+    case SQLITE_INTEGER:
+        made.type = PackedRow::Cell::Type::Integer;
+        made.integer = sqlite3_column_int64(m_stmt, col);
+        break;
+    case SQLITE_FLOAT:
+        made.type = PackedRow::Cell::Type::Real;
+        made.real = sqlite3_column_double(m_stmt, col);
+        break;
+    case SQLITE_TEXT: {
+        made.type = PackedRow::Cell::Type::Text;
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, col));
+        made.bytes = QByteArrayView(text, sqlite3_column_bytes(m_stmt, col));
+        break;
+    }
+    case SQLITE_BLOB: {
+        made.type = PackedRow::Cell::Type::Blob;
+        const auto *data = static_cast<const char *>(sqlite3_column_blob(m_stmt, col));
+        made.bytes = QByteArrayView(data, sqlite3_column_bytes(m_stmt, col));
+        break;
+    }
+    default:
+        break;
+    }
+    return made;
 }
 
 QVariant Statement::value(const QString &name) const

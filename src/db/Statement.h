@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PackedRow.h"
 #include "Params.h"
 
 #include <QString>
@@ -40,6 +41,9 @@ public:
     int columnIndex(const QString &name) const; // without regard to case, -1 when absent
     QVariant value(int col) const;
     QVariant value(const QString &name) const;
+    // A cell of the current row read in place, without making a QVariant: a text's or blob's
+    // bytes are valid until the statement steps again.
+    PackedRow::Cell cell(int col) const;
 
     sqlite3_stmt *handle() const { return m_stmt; }
     const QString &sql() const { return m_sql; }

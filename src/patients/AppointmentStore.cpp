@@ -9,7 +9,11 @@
 #include "db/SqlValue.h"
 #include "db/Statement.h"
 
+
 #include <algorithm>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <cmath>
 
 namespace {
@@ -20,6 +24,10 @@ namespace {
 // appointments of those days and not every earlier one.
 const char *kRangeSql = "Select * From Tasks Where Start >= :Earliest And Start < :End "
                         "And Coalesce(Finish, Start) >= :First Order By Start, ID";
+// The same rows with only what the scheduler shows of them.
+const char *kEventsSql = "Select ID, Start, Finish, Caption, Location, LabelColor From Tasks "
+                         "Where Start >= :Earliest And Start < :End "
+                         "And Coalesce(Finish, Start) >= :First Order By Start, ID";
 const char *kLongestSql = "Select Max(julianday(Coalesce(Finish, Start)) - julianday(Start)) "
                           "From Tasks";
 
@@ -63,16 +71,22 @@ QStringList AppointmentStore::writtenColumns() const
     return written;
 }
 
-std::vector<AppointmentRecord> AppointmentStore::load(const QDate &first, const QDate &end) const
+void AppointmentStore::bindRange(db::Statement &statement, const QDate &first,
+                                 const QDate &end) const
 {
     if (m_longestDays < 0)
         m_longestDays = daysSpanned(m_conn.scalar(QString::fromLatin1(kLongestSql)));
-    db::Statement statement(m_conn, QString::fromLatin1(kRangeSql));
     // A day more than the longest, so that a start on the earliest day counts whatever its time.
     const QDate earliest = first.addDays(-qint64(m_longestDays) - 1);
     statement.bind({{QStringLiteral("Earliest"), db::SqlValue::dateText(earliest)},
                     {QStringLiteral("First"), db::SqlValue::dateText(first)},
                     {QStringLiteral("End"), db::SqlValue::dateText(end)}});
+}
+
+std::vector<AppointmentRecord> AppointmentStore::load(const QDate &first, const QDate &end) const
+{
+    db::Statement statement(m_conn, QString::fromLatin1(kRangeSql));
+    bindRange(statement, first, end);
     // Select * gives the columns in the table's order.
     std::vector<AppointmentRecord> records;
     std::vector<QVariant> values(size_t(m_columns.size()));
@@ -82,6 +96,57 @@ std::vector<AppointmentRecord> AppointmentStore::load(const QDate &first, const 
         records.emplace_back(m_columns, values);
     }
     return records;
+}
+
+SchedulerEvents AppointmentStore::loadEvents(const QDate &first, const QDate &end) const
+{
+    db::Statement statement(m_conn, QString::fromLatin1(kEventsSql));
+    bindRange(statement, first, end);
+    // Only the columns an event shows are read, as toEvent() reads them from a record.
+    const int id = statement.columnIndex(QStringLiteral("ID"));
+    const int start = statement.columnIndex(QStringLiteral("Start"));
+    const int finish = statement.columnIndex(QStringLiteral("Finish"));
+    const int caption = statement.columnIndex(QStringLiteral("Caption"));
+    const int location = statement.columnIndex(QStringLiteral("Location"));
+    const int label = statement.columnIndex(QStringLiteral("LabelColor"));
+    const auto valueOf = [&statement](int col) {
+        return col < 0 ? QVariant() : statement.value(col);
+    };
+    // A busy week books the same slots again and again: each stored time is made a local time
+    // once, the costly part of reading an event. Keyed by the stored text as the engine holds it.
+    struct TextHash
+    {
+        using is_transparent = void;
+        size_t operator()(std::string_view text) const
+        {
+            return std::hash<std::string_view>{}(text);
+        }
+    };
+    std::unordered_map<std::string, QDateTime, TextHash, std::equal_to<>> times;
+    const auto timeOf = [&times, &statement, &valueOf](int col) {
+        const db::PackedRow::Cell cell = col < 0 ? db::PackedRow::Cell() : statement.cell(col);
+        if (cell.type != db::PackedRow::Cell::Type::Text)
+            return AppointmentRecord::dateTimeOf(valueOf(col));
+        const std::string_view text(cell.bytes.data(), size_t(cell.bytes.size()));
+        const auto found = times.find(text);
+        if (found != times.end())
+            return found->second;
+        const QDateTime made = AppointmentRecord::dateTimeOf(valueOf(col));
+        times.emplace(std::string(text), made);
+        return made;
+    };
+    SchedulerEvents events;
+    while (statement.next()) {
+        SchedulerEvent event;
+        event.id = db::SqlValue::toInt(valueOf(id));
+        event.start = timeOf(start);
+        event.finish = timeOf(finish);
+        event.caption = valueOf(caption).toString();
+        event.location = valueOf(location).toString();
+        event.label = AppointmentRecord::colorOf(valueOf(label));
+        events.push_back(std::move(event));
+    }
+    return events;
 }
 
 std::optional<AppointmentRecord> AppointmentStore::read(qlonglong id) const

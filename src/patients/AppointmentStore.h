@@ -9,6 +9,7 @@
 
 namespace db {
 class Connection;
+class Statement;
 }
 
 // Reads and writes the appointments of Tasks. Only the days asked for are read, so a clinic with
@@ -25,6 +26,8 @@ public:
 
     // The appointments that touch the days from first up to (not including) end, by start.
     std::vector<AppointmentRecord> load(const QDate &first, const QDate &end) const;
+    // The same appointments as the scheduler shows them: what toEvents() makes of load().
+    SchedulerEvents loadEvents(const QDate &first, const QDate &end) const;
     std::optional<AppointmentRecord> read(qlonglong id) const;
 
     // Writes a new row with every column of the record and returns its ID. Throws db::DbError
@@ -46,6 +49,7 @@ private:
     QStringList writtenColumns() const; // every column but the key
     void requirePatient(const AppointmentRecord &record);
     void noteSpan(const AppointmentRecord &record);
+    void bindRange(db::Statement &statement, const QDate &first, const QDate &end) const;
 
     db::Connection &m_conn;
     QStringList m_columns;

@@ -161,8 +161,8 @@ void TfrmAppointment::refresh()
         return;
     try {
         const QDate first = Scheduler1->firstDay();
-        const auto records = m_store->load(first, first.addDays(Scheduler1->dayCount()));
-        Scheduler1->dayView()->setEvents(AppointmentStore::toEvents(records));
+        Scheduler1->dayView()->setEvents(
+            m_store->loadEvents(first, first.addDays(Scheduler1->dayCount())));
     } catch (const std::exception &error) {
         showError(QString::fromStdString(error.what()));
     }

@@ -1,4 +1,5 @@
 #include "chart/CanvasModel.h"
+#include "chart/drawing/ChartDrawingBuilder.h"
 #include "chart/drawing/ChartRenderer.h"
 #include "chart/drawing/ShapeGeometry.h"
 
@@ -6,7 +7,9 @@
 #include "chart/file/TMyImage.h"
 #include "chart/file/TMyRectangle.h"
 
+#include <QFile>
 #include <QPainter>
+#include <QTemporaryDir>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -252,4 +255,50 @@ TEST(ChartRendererTest, Fills_BrushesGradientsAndPictures)
     EXPECT_GT(faded.blue(), 200) << "brightness 200 lightens";
     EXPECT_GT(faded.red(), 180);
     EXPECT_EQ(out.pixelColor(70, 10), QColor(Qt::white));
+}
+
+// The chart reads its drawing file for every patient. Each load must give the drawing the file
+// holds now, in full, and what one chart did to its drawing must not reach the next.
+TEST(CanvasModelLoadTest, EveryLoadGivesTheDrawingTheFileHoldsNow)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("Data.idx"));
+    ChartDrawing built = ChartDrawingBuilder::build();
+    ASSERT_TRUE(built.SaveToFileold(file));
+    const auto storedForm = [](ChartDrawing &drawing) {
+        QByteArray bytes;
+        EXPECT_TRUE(drawing.SaveToBytes(bytes)) << drawing.lastError().toStdString();
+        return bytes;
+    };
+    const auto readAlone = [&] {
+        ChartDrawing alone;
+        EXPECT_TRUE(alone.LoadFromFile(file));
+        return storedForm(alone);
+    };
+    const QByteArray asStored = readAlone();
+
+    CanvasModel first;
+    ASSERT_TRUE(first.LoadFromFile(file));
+    ASSERT_GT(first.drawing().shapeCount(), 1);
+    first.drawing().shape(0)->Name = QStringLiteral("changedHere");
+    first.drawing().MyShapes.pop_back();
+    for (int load = 0; load < 2; ++load) {
+        CanvasModel next;
+        ASSERT_TRUE(next.LoadFromFile(file));
+        EXPECT_EQ(storedForm(next.drawing()), asStored) << "load " << load;
+    }
+
+    // Another drawing written over the file is read as it now is.
+    built.MyShapes.resize(built.MyShapes.size() / 2);
+    ASSERT_TRUE(built.SaveToFileold(file));
+    const QByteArray rewritten = readAlone();
+    ASSERT_NE(rewritten, asStored);
+    ASSERT_TRUE(first.LoadFromFile(file));
+    EXPECT_EQ(storedForm(first.drawing()), rewritten);
+
+    // A file gone leaves the drawing as it was and says so.
+    ASSERT_TRUE(QFile::remove(file));
+    QString why;
+    EXPECT_FALSE(first.LoadFromFile(file, &why));
+    EXPECT_FALSE(why.isEmpty());
 }

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <memory>
 #include <gtest/gtest.h>
 
 using db::Connection;
@@ -230,4 +231,41 @@ TEST(Connection, ProgramFunctionsOutliveAReopenUntilRemoved)
     EXPECT_EQ(conn.scalar(QStringLiteral("Select Twice(4)")).toLongLong(), 8);
     conn.removeFunction(QStringLiteral("Twice"));
     EXPECT_THROW(conn.scalar(QStringLiteral("Select Twice(4)")), DbError);
+}
+
+// Statements are kept compiled between runs: a run again must see its own parameters only and
+// the file open now, and a statement outliving its connection's file must do no harm.
+TEST(Connection, StatementRunAgainBindsAfreshAndReadsTheFileOpenNow)
+{
+    TestDatabase first;
+    TestDatabase second;
+    first.conn().exec(QStringLiteral("Insert Into Patients (FirstName) Values ('Ann')"));
+    second.conn().exec(QStringLiteral("Insert Into Patients (FirstName) Values ('Bob'), ('Cy')"));
+    const QString count = QStringLiteral("Select count(*) From Patients");
+    const QString echo = QStringLiteral("Select :N");
+
+    Connection conn;
+    conn.open(first.path());
+    EXPECT_EQ(conn.scalar(echo, {{QStringLiteral("N"), 5}}).toInt(), 5);
+    EXPECT_TRUE(db::SqlValue::isNull(conn.scalar(echo))) << "a value bound before must not stay";
+    EXPECT_EQ(conn.scalar(count).toInt(), 1);
+
+    {
+        // The same text twice at once: two statements, each stepping its own rows.
+        db::Statement outer(conn, QStringLiteral("Select FirstName From Patients"));
+        ASSERT_TRUE(outer.next());
+        EXPECT_EQ(conn.scalar(count).toInt(), 1);
+        db::Statement inner(conn, QStringLiteral("Select FirstName From Patients"));
+        ASSERT_TRUE(inner.next());
+        EXPECT_EQ(inner.value(0).toString(), QStringLiteral("Ann"));
+        EXPECT_FALSE(outer.next());
+    }
+
+    auto outliving = std::make_unique<db::Statement>(conn, count);
+    ASSERT_TRUE(outliving->next());
+    conn.open(second.path());
+    outliving.reset();
+    EXPECT_EQ(conn.scalar(count).toInt(), 2);
+    conn.close();
+    EXPECT_THROW(conn.scalar(count), DbError);
 }

@@ -264,6 +264,7 @@ TEST_F(DatasetTest, CachedUpdatesAreHeldAndAppliedTogether)
     notes.locate(QStringLiteral("Notes"), QStringLiteral("b1"));
     notes.setValue(QStringLiteral("Notes"), QStringLiteral("b1 changed"));
     notes.post();
+    EXPECT_TRUE(notes.hasPendingUpdates()) << "a change held after the list was found unchanged";
     notes.applyUpdates();
     EXPECT_FALSE(notes.hasPendingUpdates());
     EXPECT_EQ(conn().scalar(QStringLiteral("Select count(*) From Notes Where Notes='b1 changed'")).toInt(), 1);

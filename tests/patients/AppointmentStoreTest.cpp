@@ -96,6 +96,37 @@ TEST_F(AppointmentStoreTest, Load_FindsLongAppointmentsStartedDaysBefore)
     EXPECT_EQ(ids, (std::vector<qlonglong>{month, long3}));
 }
 
+// The scheduler takes its events straight from the rows: each as the record read whole shows it,
+// whatever the row holds.
+TEST_F(AppointmentStoreTest, LoadEvents_ShowEachRowAsItsRecordDoes)
+{
+    addTask(QDateTime(today, QTime(9, 0)), 30, "plain");
+    addTask(QDateTime(today.addDays(1), QTime(23, 0)), 120, "overnight");
+    db.conn().exec(QStringLiteral(
+        "Insert Into Tasks (Caption, Location, LabelColor, Start, Finish) Values "
+        "(NULL, 'room 2', 255, '2024-06-02T10:00', NULL), "
+        "('odd forms', NULL, 'red', '2024-06-02 11:00:00.250', '2024-06-02 12:00'), "
+        "(12, 3.5, -1, '2024-06-03', '2024-06-03 00:30')"));
+    addTask(QDateTime(today.addDays(9), QTime(9, 0)), 30, "not shown");
+
+    AppointmentStore store(db.conn());
+    const SchedulerEvents events = store.loadEvents(today, today.addDays(5));
+    const SchedulerEvents expected =
+        AppointmentStore::toEvents(store.load(today, today.addDays(5)));
+    ASSERT_EQ(events.size(), 5u);
+    ASSERT_EQ(events.size(), expected.size());
+    for (size_t i = 0; i < events.size(); ++i) {
+        const SchedulerEvent &got = events[i];
+        const SchedulerEvent &want = expected[i];
+        EXPECT_EQ(got.id, want.id) << i;
+        EXPECT_EQ(got.start, want.start) << i;
+        EXPECT_EQ(got.finish, want.finish) << i;
+        EXPECT_EQ(got.caption, want.caption) << i;
+        EXPECT_EQ(got.location, want.location) << i;
+        EXPECT_EQ(got.label, want.label) << i;
+    }
+}
+
 TEST(AppointmentRecordTest, DateTimeOf_ReadsEveryStoredForm)
 {
     const QDateTime nine(QDate(2024, 6, 1), QTime(9, 0));
