@@ -18,8 +18,10 @@
 #include "accounts/TfrmClinicAcc.h"
 #include "accounts/TfrmLabAcc.h"
 #include "accounts/TfrmMatAcc.h"
+#include "patients/TfrmAddNote.h"
 #include "patients/TfrmAppointment.h"
 #include "patients/TfrmCamera.h"
+#include "patients/TfrmHelth.h"
 #include "patients/TfrmPatSearch.h"
 #include "patients/TfrmPatientCard.h"
 #include "patients/TfrmMed.h"
@@ -33,15 +35,29 @@ void WindowOpeners::provideWindows()
     using Window = WindowRequest::Window;
     using Right = PermissionGate::Right;
 
+    using Binding = WindowRequest::Binding;
+
+    // The chart always opens on the card's patient.
+    WindowRequests::provide(
+        Window::TfrmDent, WindowIds::TfrmDent,
+        [](const WindowRequest &, QWidget *) { return new TfrmDent; },
+        {{Right::Edit, QStringLiteral("CmdSave")},
+         {Right::Print, QStringLiteral("CmdDesign")},
+         {Right::Print, QStringLiteral("CmdPrint")},
+         {Right::Delete, QStringLiteral("cmdDelete")}});
     WindowRequests::provide(
         Window::TfrmPatAcc, WindowIds::TfrmPatAcc,
         [](const WindowRequest &request, QWidget *) {
+            if (request.binding == Binding::FollowsCard)
+                return new TfrmPatAcc(nullptr);
             return new TfrmPatAcc(request.patient, TfrmPatAcc::Binding::Fixed);
         },
         {{Right::Print, QStringLiteral("CmdDesign")}, {Right::Print, QStringLiteral("cmdPrint")}});
     WindowRequests::provide(
         Window::TfrmAddPayment, WindowIds::TfrmAddPayment,
         [](const WindowRequest &request, QWidget *asker) {
+            if (request.binding == Binding::FollowsCard)
+                return new TfrmAddPayment(asker, true);
             return new TfrmAddPayment(asker, true, request.patient);
         },
         {{Right::Edit, QStringLiteral("CmdSave")},
@@ -59,6 +75,19 @@ void WindowOpeners::provideWindows()
     WindowRequests::provide(
         Window::TfrmMainEdt, WindowIds::TfrmMainEdt,
         [](const WindowRequest &, QWidget *) { return new TfrmMainEdt(nullptr); }, {});
+    // The card's own windows, for its current patient.
+    WindowRequests::provide(
+        Window::TfrmAddNote, WindowIds::TfrmAddNote,
+        [](const WindowRequest &, QWidget *asker) -> QWidget * {
+            TfrmGlobals *globals = TfrmGlobals::instance();
+            return globals ? new TfrmAddNote(*globals, true, asker) : nullptr;
+        },
+        {{Right::Edit, QStringLiteral("CmdSave")},
+         {Right::Print, QStringLiteral("CmdDesign")},
+         {Right::Print, QStringLiteral("cmdPrint")}});
+    WindowRequests::provide(
+        Window::TfrmHelth, WindowIds::TfrmHelth,
+        [](const WindowRequest &, QWidget *asker) { return new TfrmHelth(asker); }, {});
 }
 
 void WindowOpeners::plugInto(TMainForm &mainForm, TfrmGlobals &globals)
@@ -71,10 +100,6 @@ void WindowOpeners::plugInto(TMainForm &mainForm, TfrmGlobals &globals)
     mainForm.setPatientCardFactory([&mainForm, &globals]() -> QWidget * {
         auto *card = new TfrmPatientCard(globals, &mainForm);
         card->setTabHost(mainForm.tabHost());
-        card->setOpener(TfrmPatientCard::Opener::Chart, [] { return new TfrmDent; });
-        card->setOpener(TfrmPatientCard::Opener::Statement, [] { return new TfrmPatAcc(nullptr); });
-        card->setOpener(TfrmPatientCard::Opener::Payment,
-                        [&mainForm] { return new TfrmAddPayment(&mainForm, true); });
         return card;
     });
     mainForm.setPatientSearchFactory([&mainForm, &globals]() -> QWidget * {

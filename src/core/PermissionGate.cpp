@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QPointer>
 #include <QWidget>
+#include <exception>
 
 namespace {
 
@@ -92,8 +93,8 @@ bool PermissionGate::mayView(int formId, QWidget *parent)
     return false;
 }
 
-QWidget *PermissionGate::open(int formId, const std::function<QWidget *()> &create,
-                              const ButtonMapping &mapping, TabHost *host, QWidget *parent)
+QWidget *PermissionGate::admit(int formId, const std::function<QWidget *()> &create,
+                               const ButtonMapping &mapping, QWidget *parent, Failure failure)
 {
     const Rights granted = rights(formId);
     if (!granted.CanView) {
@@ -101,10 +102,28 @@ QWidget *PermissionGate::open(int formId, const std::function<QWidget *()> &crea
         return nullptr;
     }
     QPointer<QWidget> window;
-    const bool made = ErrorReporter::guard(parent, [&] { window = create(); });
-    if (!made || !window)
+    if (failure == Failure::Report) {
+        if (!ErrorReporter::guard(parent, [&] { window = create(); }))
+            return nullptr;
+    } else {
+        try {
+            window = create();
+        } catch (const std::exception &) {
+            return nullptr;
+        }
+    }
+    if (!window)
         return nullptr;
     enableButtons(window, granted, mapping);
+    return window;
+}
+
+QWidget *PermissionGate::open(int formId, const std::function<QWidget *()> &create,
+                              const ButtonMapping &mapping, TabHost *host, QWidget *parent)
+{
+    QWidget *window = admit(formId, create, mapping, parent);
+    if (!window)
+        return nullptr;
     if (host)
         host->addWindow(window);
     else

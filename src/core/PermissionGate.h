@@ -57,10 +57,19 @@ public:
     // True when the user may view the window; otherwise says so and returns false.
     static bool mayView(int formId, QWidget *parent);
 
-    // Opens a window through the gate: refuses with the message when viewing is not allowed;
-    // otherwise creates the window, sets the mapped buttons from the rights, and adds it as a tab
-    // of host (or shows it as a window of its own when host is null). A window whose creation
-    // throws is not shown: the error is reported and null returned.
+    // What becomes of a window whose making throws: said to the user, or left without a word.
+    enum class Failure { Report, Quiet };
+
+    // The gate itself, for every opener: refuses with the message when viewing is not allowed;
+    // otherwise makes the window and sets its mapped buttons from the rights. Null when refused
+    // or when the making failed (reported as failure says); the window is not shown.
+    static QWidget *admit(int formId, const std::function<QWidget *()> &create,
+                          const ButtonMapping &mapping, QWidget *parent,
+                          Failure failure = Failure::Report);
+
+    // Opens a window through the gate (admit) and adds it as a tab of host, or shows it as a
+    // window of its own when host is null. A window whose creation throws is not shown: the
+    // error is reported and null returned.
     static QWidget *open(int formId, const std::function<QWidget *()> &create,
                          const ButtonMapping &mapping, TabHost *host, QWidget *parent);
 

@@ -51,35 +51,35 @@ bool WindowRequests::isProvided(WindowRequest::Window window)
     return provisions().contains(int(window));
 }
 
-bool WindowRequests::open(const WindowRequest &request, QWidget *asker)
+bool WindowRequests::open(const WindowRequest &request, QWidget *asker, TabHost *host,
+                          QPointer<QWidget> *shown)
 {
     const auto found = provisions().constFind(int(request.window));
     if (found == provisions().constEnd())
         return false;
     // A copy: the factory may provide windows itself.
     const Provision provision = *found;
+    const auto make = [&]() -> QWidget * { return provision.create(request, asker); };
 
-    const bool gated = request.gate == WindowRequest::Gate::Apply;
-    PermissionGate::Rights granted;
-    if (gated) {
-        granted = PermissionGate::rights(provision.formId);
-        if (!granted.CanView) {
-            Prompts::instance().message(asker, PermissionGate::noPermissionText());
+    QPointer<QWidget> window;
+    if (request.gate == WindowRequest::Gate::Apply) {
+        window = PermissionGate::admit(provision.formId, make, provision.mapping, asker,
+                                       PermissionGate::Failure::Quiet);
+    } else {
+        // The gate is waived: the buttons stay as the window made them.
+        try {
+            window = make();
+        } catch (const std::exception &) {
             return false;
         }
     }
-    QPointer<QWidget> window;
-    try {
-        window = provision.create(request, asker);
-    } catch (const std::exception &) {
-        return false;
-    }
     if (!window)
         return false;
-    if (gated)
-        PermissionGate::enableButtons(window, granted, provision.mapping);
+    if (shown)
+        *shown = window;
 
-    if (request.display == WindowRequest::Display::Modal) {
+    switch (request.display) {
+    case WindowRequest::Display::Modal:
         if (auto *dialog = qobject_cast<QDialog *>(window.data())) {
             dialog->exec();
         } else {
@@ -89,8 +89,15 @@ bool WindowRequests::open(const WindowRequest &request, QWidget *asker)
         }
         delete window.data();
         return true;
+    case WindowRequest::Display::Window:
+        window->show();
+        return true;
+    case WindowRequest::Display::Tab:
+        break;
     }
-    if (TabHost *host = tabHostOf(asker))
+    if (TabHost *inside = tabHostOf(asker))
+        inside->addWindow(window);
+    else if (host)
         host->addWindow(window);
     else
         window->show();

@@ -6,23 +6,33 @@
 #include <functional>
 
 class QWidget;
+class TabHost;
+template <typename T>
+class QPointer;
 
 // A window asked for by what it is, from any area, without including the window's class.
 struct WindowRequest
 {
     // The windows that may be asked for. The payment and work-order editors share one rights
     // identifier, so windows are told apart here rather than by their identifiers.
-    enum class Window { TfrmPatAcc, TfrmAddPayment, TfrmAddLab, TfrmMainEdt };
-    // As a tab of the asker's tab host (a window of its own when it has none), or run modally.
-    enum class Display { Tab, Modal };
+    enum class Window {
+        TfrmPatAcc, TfrmAddPayment, TfrmAddLab, TfrmMainEdt, TfrmDent, TfrmAddNote, TfrmHelth
+    };
+    // As a tab of the asker's tab host (a window of its own when it has none), run modally, or
+    // as a window of its own.
+    enum class Display { Tab, Modal, Window };
     // Whether the user's rights for the window decide; some openers open without asking.
     enum class Gate { Apply, None };
+    // Whether the window keeps to the patient asked for, or follows the patient card's patient
+    // as the card moves (the card's own openers).
+    enum class Binding { Fixed, FollowsCard };
 
     Window window = Window::TfrmPatAcc;
     PatientRef patient;   // the patient the window is for; none for a window of no patient
     qlonglong rowId = 0;  // the record a window of one record shows
     Display display = Display::Tab;
     Gate gate = Gate::Apply;
+    Binding binding = Binding::Fixed;
 };
 
 // The one way an area opens a window of another: the program shell provides each window once
@@ -48,6 +58,8 @@ public:
     // leaves them as the window made them) and shows it; a modal window is deleted once closed.
     // Returns whether the window was shown: false for a window not provided, refused, or whose
     // making failed (which leaves everything as it was, without a word, as the openers always
-    // did).
-    static bool open(const WindowRequest &request, QWidget *asker);
+    // did). host takes the tab when the asker is not inside a tab host (the patient card is a
+    // window of its own); shown, when given, is set to the window made.
+    static bool open(const WindowRequest &request, QWidget *asker, TabHost *host = nullptr,
+                     QPointer<QWidget> *shown = nullptr);
 };

@@ -5,6 +5,7 @@
 #include "app/WindowOpeners.h"
 #include "core/ClinicSession.h"
 #include "core/WindowIds.h"
+#include "core/WindowRequests.h"
 #include "db/SqlValue.h"
 #include "patients/TfrmAddNote.h"
 #include "patients/TfrmPatSearch.h"
@@ -51,6 +52,13 @@ protected:
             QStringLiteral("Insert Into Patients (PatID, PatNo, FirstName, LastName, Date) "
                            "Values (3, 12, 'Cy', 'Ng', '2024-01-01')"));
         patients().refresh();
+        m_card = std::make_unique<TfrmPatientCard>(m_session.globals);
+    }
+    // The windows as the program provides them, for the tests that come after.
+    void TearDown() override { WindowOpeners::provideWindows(); }
+    void remakeCard()
+    {
+        m_card.reset();
         m_card = std::make_unique<TfrmPatientCard>(m_session.globals);
     }
 
@@ -368,10 +376,12 @@ TEST_F(PatientCardTest, AgeEnterSetsFirstOfJanuaryAndBirthDateSetsAge)
 TEST_F(PatientCardTest, UnsavedPatientCannotBeUsedByPatientCommands)
 {
     int made = 0;
-    card().setOpener(TfrmPatientCard::Opener::Chart, [&made]() -> QWidget * {
-        ++made;
-        return new QWidget;
-    });
+    WindowRequests::provide(WindowRequest::Window::TfrmDent, WindowIds::TfrmDent,
+                            [&made](const WindowRequest &, QWidget *) -> QWidget * {
+                                ++made;
+                                return new QWidget;
+                            },
+                            {});
     card().CmdNewClick();
     card().CmdAddNoteClick();
     card().CmdTreatmentClick();
@@ -385,20 +395,28 @@ TEST_F(PatientCardTest, UnsavedPatientCannotBeUsedByPatientCommands)
 
 TEST_F(PatientCardTest, OpenersStayDisabledUntilPluggedAndOpenThroughTheGate)
 {
+    for (const auto which : {TfrmPatientCard::Opener::Chart, TfrmPatientCard::Opener::Statement,
+                             TfrmPatientCard::Opener::Payment})
+        WindowRequests::provide(TfrmPatientCard::windowOf(which), 0, {}, {});
+    remakeCard();
     EXPECT_FALSE(card().button(QStringLiteral("CmdTreatment"))->isEnabled());
     EXPECT_FALSE(card().button(QStringLiteral("CmdAccounts"))->isEnabled());
     EXPECT_FALSE(card().button(QStringLiteral("CmdAddPayments"))->isEnabled());
     EXPECT_TRUE(card().button(QStringLiteral("CmdAddNote"))->isEnabled());
 
+    WindowRequests::provide(
+        WindowRequest::Window::TfrmDent, WindowIds::TfrmDent,
+        [](const WindowRequest &, QWidget *) {
+            auto *chart = new QWidget;
+            chart->setWindowTitle(QStringLiteral("Chart"));
+            auto *save = new QPushButton(QStringLiteral("Save"), chart);
+            save->setObjectName(QStringLiteral("CmdSave"));
+            return chart;
+        },
+        {{PermissionGate::Right::Edit, QStringLiteral("CmdSave")}});
+    remakeCard();
     TabHost host;
     card().setTabHost(&host);
-    card().setOpener(TfrmPatientCard::Opener::Chart, [] {
-        auto *chart = new QWidget;
-        chart->setWindowTitle(QStringLiteral("Chart"));
-        auto *save = new QPushButton(QStringLiteral("Save"), chart);
-        save->setObjectName(QStringLiteral("CmdSave"));
-        return chart;
-    });
     EXPECT_TRUE(card().button(QStringLiteral("CmdTreatment"))->isEnabled());
     conn().exec(QStringLiteral("Update TblUser Set CanEdit=0 Where FormID=:F"),
                 {{QStringLiteral("F"), WindowIds::TfrmDent}});
@@ -450,7 +468,7 @@ TEST_F(PatientCardTest, SearchNarrowsTheSharedListAndTheCardReadsTheFirstMatch)
     card().searchFieldBox(0)->setCurrentIndex(
         card().searchFieldBox(0)->findText(QStringLiteral("LastName")));
     card().searchTextBox(0)->setText(QStringLiteral("all"));
-    card().cxButton1Click();
+    card().runSearch();
     EXPECT_EQ(patients().rowCount(), 1);
     EXPECT_EQ(box("txtFirstName")->text(), QStringLiteral("Bob"));
 }
@@ -462,7 +480,7 @@ TEST_F(PatientCardTest, FailedSearchSaysWhyAndKeepsTheListAndThePatient)
         card().searchFieldBox(0)->findText(QStringLiteral("LastName")));
     card().searchTextBox(0)->setText(QStringLiteral("all"));
     m_session.globals.FDMyCN.close(); // the database went away (a share no longer mounted)
-    card().cxButton1Click();
+    card().runSearch();
     ASSERT_EQ(m_prompts.messages.size(), 1);
     EXPECT_TRUE(m_prompts.messages.first().startsWith(QStringLiteral("The search failed")));
     EXPECT_EQ(patients().rowCount(), 3);
