@@ -38,7 +38,7 @@ void WindowOpeners::provideWindows()
         [](const WindowRequest &request, QWidget *) {
             return new TfrmPatAcc(request.patient, TfrmPatAcc::Binding::Fixed);
         },
-        {{Right::Print, QStringLiteral("CmdDesign")}, {Right::Print, QStringLiteral("cmdPrint")}});
+        TfrmPatAcc::kReport.rights());
     WindowRequests::provide(
         Window::TfrmAddPayment, WindowIds::TfrmAddPayment,
         [](const WindowRequest &request, QWidget *asker) {
