@@ -1,12 +1,19 @@
 #include "AccountFrame.h"
 
+#include "CopyGrid.h"
+#include "LedgerGrid.h"
 #include "PatientStatement.h"
 #include "TotalBoxes.h"
 
+#include "core/ErrorReporter.h"
 #include "core/LoginContext.h"
+#include "db/Dataset.h"
+#include "db/SqlValue.h"
+#include "reports/Report.h"
 #include "widgets/DateEdit.h"
 #include "widgets/DbGrid.h"
 
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
@@ -214,4 +221,145 @@ void AccountFrame::showTotals(const StatementTotals &totals)
 QString AccountFrame::reportPath(const QString &fileName)
 {
     return QDir(LoginContext::instance().ReportRoot).filePath(QStringLiteral("Rep/") + fileName);
+}
+
+PermissionGate::ButtonMapping
+AccountFrame::ReportCommands::rights(PermissionGate::ButtonMapping others) const
+{
+    using Right = PermissionGate::Right;
+    others.push_back({Right::Print, QString::fromUtf8(designName)});
+    others.push_back({Right::Print, QString::fromUtf8(printName)});
+    return others;
+}
+
+std::pair<QPushButton *, QPushButton *>
+AccountFrame::makeReportCommands(const ReportCommands &commands, QWidget *parent,
+                                 std::function<void()> print, std::function<void()> design)
+{
+    // Made in the order shown, which is also the order the Tab key goes.
+    const auto make = [parent](const char *caption, const char *name) {
+        auto *button = new QPushButton(QString::fromUtf8(caption), parent);
+        button->setObjectName(QString::fromUtf8(name));
+        return button;
+    };
+    QPushButton *designButton = nullptr;
+    if (commands.designFirst)
+        designButton = make(commands.designCaption, commands.designName);
+    QPushButton *printButton = make(commands.printCaption, commands.printName);
+    if (!designButton)
+        designButton = make(commands.designCaption, commands.designName);
+    connect(printButton, &QPushButton::clicked, this, std::move(print));
+    connect(designButton, &QPushButton::clicked, this, std::move(design));
+    return {printButton, designButton};
+}
+
+std::pair<QPushButton *, QPushButton *>
+AccountFrame::addReportCommands(const ReportCommands &commands, std::function<void()> print,
+                                std::function<void()> design)
+{
+    const auto [printButton, designButton] =
+        makeReportCommands(commands, this, std::move(print), std::move(design));
+    side()->addWidget(commands.designFirst ? designButton : printButton);
+    side()->addWidget(commands.designFirst ? printButton : designButton);
+    return {printButton, designButton};
+}
+
+void AccountFrame::previewReport(const ReportFiller &fill)
+{
+    ErrorReporter::guard(this, [&] {
+        reports::Report report;
+        fill(report);
+        report.preview(this);
+    });
+}
+
+void AccountFrame::designReport(const ReportFiller &fill)
+{
+    ErrorReporter::guard(this, [&] {
+        reports::Report report;
+        fill(report);
+        report.design(this);
+    });
+}
+
+void AccountFrame::checkOnClose(std::initializer_list<CopyGrid *> lists)
+{
+    m_closeChecked.assign(lists);
+}
+
+void AccountFrame::postTyping()
+{
+    for (CopyGrid *list : m_closeChecked)
+        ErrorReporter::guard(this, [list] { list->commit(); });
+}
+
+void AccountFrame::closeEvent(QCloseEvent *event)
+{
+    if (CopyGrid::mayReload(m_closeChecked, this, QStringLiteral("close the window")))
+        event->accept();
+    else
+        event->ignore();
+}
+
+AccountFrame::PaymentsList AccountFrame::addPaymentsList(QWidget *box, db::Connection &conn,
+                                                         std::function<PaymentOwner()> owner)
+{
+    PaymentsList list;
+    list.grid = new DbGrid(box);
+    list.grid->setObjectName(QStringLiteral("cxGrid1"));
+    list.grid->setColumns({
+        GridColumn::of(QStringLiteral("Date"), QStringLiteral("Date"), 95).date(),
+        GridColumn::of(QStringLiteral("Wit"), QStringLiteral("Payment"), 90).money().sum(),
+        GridColumn::of(QStringLiteral("No"), QStringLiteral("Reciept"), 80),
+        GridColumn::of(QStringLiteral("Note"), QStringLiteral("Note"), 200),
+        // Shows the stored period; a payment is closed elsewhere, never by a tick here.
+        GridColumn::of(QStringLiteral("Posted"), QStringLiteral("Posted"), 60).check().locked(),
+        GridColumn::of(QStringLiteral("ID")).hidden().locked(),
+        GridColumn::of(QStringLiteral("Dep"), QStringLiteral("المقبوض")).money().sum().hidden(),
+        GridColumn::of(QStringLiteral("Del"), QStringLiteral("الحسم")).money().sum().hidden(),
+        GridColumn::of(QStringLiteral("AccName")).hidden(),
+        GridColumn::of(QStringLiteral("PatName")).hidden(),
+        GridColumn::of(QStringLiteral("DrNo")).hidden(),
+        GridColumn::of(QStringLiteral("PatID")).hidden().locked(),
+        GridColumn::of(QStringLiteral("MainID")).hidden().locked(),
+        GridColumn::of(QStringLiteral("ClrIndx")).hidden().locked(),
+        GridColumn::of(QStringLiteral("Date1")).date().hidden(),
+    });
+    list.rows = new LedgerGrid(conn, list.grid, this);
+    list.navigator = makeNavigator(box);
+    list.rows->attachNavigator(list.navigator);
+    LedgerGrid *payments = list.rows;
+    payments->setDefaults([payments, owner = std::move(owner)](db::Dataset &) {
+        db::Dataset *rows = payments->rows();
+        if (!rows || rows->state() != db::Dataset::State::Insert)
+            return;
+        const PaymentOwner shown = owner();
+        const QString today = db::SqlValue::dateText(QDate::currentDate());
+        rows->setValue(QStringLiteral("PatID"), shown.id);
+        rows->setValue(QStringLiteral("Date"), today);
+        rows->setValue(QStringLiteral("Date1"), today);
+        rows->setValue(QStringLiteral("AccName"), shown.name);
+        rows->setValue(QStringLiteral("PatName"), shown.fullName);
+        rows->setValue(QStringLiteral("Checked"), 0);
+        rows->setValue(QStringLiteral("Posted"), 0);
+        rows->setValue(QStringLiteral("DrNo"), shown.name);
+        rows->setValue(QStringLiteral("MainID"), int(shown.kind));
+        rows->setValue(QStringLiteral("ClrIndx"), int(shown.kind));
+    });
+    fillList(box, list.grid, payments->makeUnsavedLabel(box), list.navigator);
+    return list;
+}
+
+void AccountFrame::loadPayments(LedgerGrid *payments, const SqlQuery &query,
+                                const PaymentOwner &owner)
+{
+    payments->load(query, {owner.kind, owner.id},
+                   [name = owner.name, fullName = owner.fullName](LedgerEntry &row) {
+                       if (row.accountName.isEmpty())
+                           row.accountName = name;
+                       if (row.ownerName.isEmpty())
+                           row.ownerName = fullName;
+                       if (row.doctor.isEmpty())
+                           row.doctor = name;
+                   });
 }

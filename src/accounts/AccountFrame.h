@@ -1,15 +1,23 @@
 #pragma once
 
+#include "LedgerKind.h"
 #include "SqlWhere.h"
 #include "TotalBoxes.h"
 
+#include "core/PermissionGate.h"
 #include "widgets/DbNavigator.h"
 
 #include <QWidget>
+#include <functional>
 #include <initializer_list>
+#include <tuple>
+#include <utility>
+#include <vector>
 
+class CopyGrid;
 class DateEdit;
 class DbGrid;
+class LedgerGrid;
 class QComboBox;
 class QGroupBox;
 class QHBoxLayout;
@@ -18,6 +26,15 @@ class QLineEdit;
 class QPushButton;
 class QVBoxLayout;
 struct StatementTotals;
+
+namespace db {
+class Connection;
+class Dataset;
+}
+
+namespace reports {
+class Report;
+}
 
 // The frame the account windows are built on: the view box across the top, below it the lists
 // and, beside them, the eight total boxes over a column of commands with Close at its foot. A
@@ -29,13 +46,30 @@ struct StatementTotals;
 //     QWidget *payments = listBox(QStringLiteral("Payments"));
 //     ... fillList(payments, grid, unsavedLabel, navigator);
 //     setTotals(new TotalBoxes(QStringLiteral("Works"), QStringLiteral("Descounts"), this));
-//     CmdPrint = addCommand(QStringLiteral("Report Print"), "CmdPrint");
+//     std::tie(CmdPrint, CmdDesign) = addReportCommands(kReport, [this] { CmdPrintClick(); },
+//                                                       [this] { CmdDesignClick(); });
+//     checkOnClose({m_payments, m_works});
 //     layOut({payments, works}, 1);
 class AccountFrame : public QWidget
 {
     Q_OBJECT
 public:
     using Figures = TotalBoxes::Figures;
+
+    // A window's Print and Design commands, as the command column shows them. The user's print
+    // right enables both; the program shell gives the gate rights() with the window's other
+    // rules.
+    struct ReportCommands
+    {
+        const char *printCaption;
+        const char *printName;
+        const char *designCaption;
+        const char *designName;
+        // Design stands above Print.
+        bool designFirst = false;
+
+        PermissionGate::ButtonMapping rights(PermissionGate::ButtonMapping others = {}) const;
+    };
 
     // The period the lists are chosen by.
     DateEdit *CmbFDate = nullptr;
@@ -104,6 +138,53 @@ protected:
     // A template of the report folder: "Rep/<fileName>".
     static QString reportPath(const QString &fileName);
 
+    // Loads the window's report template and gives it its data.
+    using ReportFiller = std::function<void(reports::Report &report)>;
+    // The two commands, into the command column (or, with a parent, made for the window to
+    // place); a click runs print or design. Returns Print, then Design.
+    std::pair<QPushButton *, QPushButton *> addReportCommands(const ReportCommands &commands,
+                                                              std::function<void()> print,
+                                                              std::function<void()> design);
+    std::pair<QPushButton *, QPushButton *> makeReportCommands(const ReportCommands &commands,
+                                                               QWidget *parent,
+                                                               std::function<void()> print,
+                                                               std::function<void()> design);
+    // Opens the report fill loads: in its preview, or in the designer. A failure is told.
+    void previewReport(const ReportFiller &fill);
+    void designReport(const ReportFiller &fill);
+
+    // The lists whose rows are written as each is finished. Before the window closes what is
+    // being typed in them is written, and rows the tables refused are offered for dropping:
+    // No keeps the window open.
+    void checkOnClose(std::initializer_list<CopyGrid *> lists);
+    // Writes what is still being typed in those lists. The windows call it from their
+    // destructors, while what the lists tell of a written row still exists.
+    void postTyping();
+    void closeEvent(QCloseEvent *event) override;
+
+    // The laboratory or distributor whose payments a list shows and takes.
+    struct PaymentOwner
+    {
+        LedgerKind kind = LedgerKind::Laboratory;
+        qlonglong id = 0;
+        QString name;
+        QString fullName;
+    };
+
+    // A laboratory's or distributor's payments, in box: the grid ("cxGrid1"), its rows and its
+    // navigator. A new payment starts as one of owner() at the time: today, its names, open.
+    struct PaymentsList
+    {
+        DbGrid *grid = nullptr;
+        LedgerGrid *rows = nullptr;
+        DbNavigator *navigator = nullptr;
+    };
+    PaymentsList addPaymentsList(QWidget *box, db::Connection &conn,
+                                 std::function<PaymentOwner()> owner);
+    // Lists owner's payments; a listed row without names or doctor is given the owner's.
+    static void loadPayments(LedgerGrid *payments, const SqlQuery &query,
+                             const PaymentOwner &owner);
+
 private:
     QVBoxLayout *side();
     void layOutBody(QHBoxLayout *body, SpareHeight spare);
@@ -113,4 +194,5 @@ private:
     TotalBoxes *m_totals = nullptr;
     // The totals column: the total boxes, then the commands.
     QVBoxLayout *m_side = nullptr;
+    std::vector<CopyGrid *> m_closeChecked;
 };

@@ -110,7 +110,7 @@ bool CopyGrid::load(const SqlQuery &query)
     return true;
 }
 
-bool CopyGrid::mayReload(std::initializer_list<CopyGrid *> grids, QWidget *asker,
+bool CopyGrid::mayReload(const std::vector<CopyGrid *> &grids, QWidget *asker,
                          const QString &action)
 {
     QStringList unsaved;

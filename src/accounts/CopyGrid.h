@@ -105,7 +105,7 @@ public:
     bool load(const SqlQuery &query);
     // Writes what is pending in every grid; when rows stay unsaved, asks once whether to drop
     // them and do what follows ("show another patient"). False when the user keeps them.
-    static bool mayReload(std::initializer_list<CopyGrid *> grids, QWidget *asker,
+    static bool mayReload(const std::vector<CopyGrid *> &grids, QWidget *asker,
                           const QString &action);
     // Before a print: writes what is pending in every grid and, when rows stay unsaved, says
     // that the print leaves them out.

@@ -17,7 +17,6 @@
 #include "widgets/Prompts.h"
 
 #include <QCalendarWidget>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -110,25 +109,12 @@ TfrmClinicAcc::TfrmClinicAcc(QWidget *parent)
 
 TfrmClinicAcc::~TfrmClinicAcc()
 {
-    // A cell still being typed is written before the window goes.
-    for (LedgerJournal *rows : {m_journal, m_allRows}) {
-        if (rows)
-            ErrorReporter::guard(this, [rows] { rows->commit(); });
-    }
+    postTyping();
 }
 
 db::Dataset *TfrmClinicAcc::FDMemTableAcc() const
 {
     return m_journal->rows();
-}
-
-void TfrmClinicAcc::closeEvent(QCloseEvent *event)
-{
-    if (CopyGrid::mayReload({m_journal->ledgerGrid(), m_allRows->ledgerGrid()}, this,
-                            QStringLiteral("close the window")))
-        event->accept();
-    else
-        event->ignore();
 }
 
 void TfrmClinicAcc::buildWindow()
@@ -175,6 +161,7 @@ void TfrmClinicAcc::buildWindow()
     pages->addTab(m_summaryPage, QStringLiteral("Summary Accounts"));
     pages->addTab(m_balancePage, QStringLiteral("Balance"));
     pages->addTab(buildAccountsPage(), QStringLiteral("Accounts"));
+    checkOnClose({m_journal->ledgerGrid(), m_allRows->ledgerGrid()});
 
     auto *layout = new QHBoxLayout(this);
     auto *side = new QVBoxLayout;

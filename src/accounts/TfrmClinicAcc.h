@@ -57,10 +57,6 @@ public:
     QComboBox *CmbPlan = nullptr;
     QTabWidget *pages = nullptr;
 
-protected:
-    // Rows the tables refused stay until the user drops them: No keeps the window open.
-    void closeEvent(QCloseEvent *event) override;
-
 private:
     void buildWindow();
     QWidget *buildJournalPage();

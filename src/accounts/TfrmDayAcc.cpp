@@ -16,7 +16,6 @@
 #include "widgets/DbNavigator.h"
 
 #include <QButtonGroup>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -71,21 +70,12 @@ TfrmDayAcc::TfrmDayAcc(QWidget *parent)
 
 TfrmDayAcc::~TfrmDayAcc()
 {
-    if (m_payments)
-        ErrorReporter::guard(this, [this] { m_payments->commit(); });
+    postTyping();
 }
 
 db::Dataset *TfrmDayAcc::FDQueryDep() const
 {
     return m_payments->rows();
-}
-
-void TfrmDayAcc::closeEvent(QCloseEvent *event)
-{
-    if (CopyGrid::mayReload({m_payments->ledgerGrid()}, this, QStringLiteral("close the window")))
-        event->accept();
-    else
-        event->ignore();
 }
 
 void TfrmDayAcc::buildWindow()
@@ -219,10 +209,9 @@ void TfrmDayAcc::buildWindow()
     fillList(linesBox, m_linesGrid, nullptr, linesNavigator);
 
     setTotals(new TotalBoxes(QStringLiteral("Treatments"), QStringLiteral("Descount"), this));
-    CmdPrint = addCommand(QStringLiteral("Print Report"), "CmdPrint");
-    CmdDesign = addCommand(QStringLiteral("Repor Design "), "CmdDesign");
-    connect(CmdPrint, &QPushButton::clicked, this, &TfrmDayAcc::CmdPrintClick);
-    connect(CmdDesign, &QPushButton::clicked, this, &TfrmDayAcc::CmdDesignClick);
+    std::tie(CmdPrint, CmdDesign) = addReportCommands(
+        kReport, [this] { CmdPrintClick(); }, [this] { CmdDesignClick(); });
+    checkOnClose({m_payments->ledgerGrid()});
 
     layOut({paymentsBox, linesBox}, -1, SpareHeight::SharedWithTotals);
 }
@@ -386,18 +375,10 @@ void TfrmDayAcc::prepareReport(reports::Report &report)
 
 void TfrmDayAcc::CmdPrintClick()
 {
-    ErrorReporter::guard(this, [this] {
-        reports::Report report;
-        prepareReport(report);
-        report.preview(this);
-    });
+    previewReport([this](reports::Report &report) { prepareReport(report); });
 }
 
 void TfrmDayAcc::CmdDesignClick()
 {
-    ErrorReporter::guard(this, [this] {
-        reports::Report report;
-        prepareReport(report);
-        report.design(this);
-    });
+    designReport([this](reports::Report &report) { prepareReport(report); });
 }

@@ -25,6 +25,8 @@ class TfrmDayAcc : public AccountFrame
     Q_OBJECT
 public:
     static constexpr int FormID = 6001;
+    static constexpr ReportCommands kReport{"Print Report", "CmdPrint", "Repor Design ",
+                                            "CmdDesign"};
 
     explicit TfrmDayAcc(QWidget *parent = nullptr);
     ~TfrmDayAcc() override;
@@ -55,10 +57,6 @@ public:
     QComboBox *CmbPlan = nullptr;
     QPushButton *CmdPrint = nullptr;
     QPushButton *CmdDesign = nullptr;
-
-protected:
-    // Rows the tables refused stay until the user drops them: No keeps the window open.
-    void closeEvent(QCloseEvent *event) override;
 
 private:
     void buildWindow();

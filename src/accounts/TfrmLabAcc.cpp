@@ -18,7 +18,6 @@
 #include "widgets/Prompts.h"
 
 #include <QButtonGroup>
-#include <QCloseEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -64,19 +63,7 @@ TfrmLabAcc::TfrmLabAcc(QWidget *parent)
 
 TfrmLabAcc::~TfrmLabAcc()
 {
-    // A cell still being typed is written before the window goes.
-    ErrorReporter::guard(this, [this] {
-        m_payments->commit();
-        m_works->commit();
-    });
-}
-
-void TfrmLabAcc::closeEvent(QCloseEvent *event)
-{
-    if (CopyGrid::mayReload({m_payments, m_works}, this, QStringLiteral("close the window")))
-        event->accept();
-    else
-        event->ignore();
+    postTyping();
 }
 
 void TfrmLabAcc::buildWindow()
@@ -122,35 +109,14 @@ void TfrmLabAcc::buildWindow()
 
     // --- payments
     QWidget *paymentsBox = listBox(QStringLiteral("Payments"));
-    m_paymentsGrid = new DbGrid(paymentsBox);
-    m_paymentsGrid->setObjectName(QStringLiteral("cxGrid1"));
-    m_paymentsGrid->setColumns({
-        GridColumn::of(QStringLiteral("Date"), QStringLiteral("Date"), 95).date(),
-        GridColumn::of(QStringLiteral("Wit"), QStringLiteral("Payment"), 90).money().sum(),
-        GridColumn::of(QStringLiteral("No"), QStringLiteral("Reciept"), 80),
-        GridColumn::of(QStringLiteral("Note"), QStringLiteral("Note"), 200),
-        // Shows the stored period; a payment is closed elsewhere, never by a tick here.
-        GridColumn::of(QStringLiteral("Posted"), QStringLiteral("Posted"), 60).check().locked(),
-        GridColumn::of(QStringLiteral("ID")).hidden().locked(),
-        GridColumn::of(QStringLiteral("Dep"), QStringLiteral("المقبوض")).money().sum().hidden(),
-        GridColumn::of(QStringLiteral("Del"), QStringLiteral("الحسم")).money().sum().hidden(),
-        GridColumn::of(QStringLiteral("AccName")).hidden(),
-        GridColumn::of(QStringLiteral("PatName")).hidden(),
-        GridColumn::of(QStringLiteral("DrNo")).hidden(),
-        GridColumn::of(QStringLiteral("PatID")).hidden().locked(),
-        GridColumn::of(QStringLiteral("MainID")).hidden().locked(),
-        GridColumn::of(QStringLiteral("ClrIndx")).hidden().locked(),
-        GridColumn::of(QStringLiteral("Date1")).date().hidden(),
-    });
-    m_payments = new LedgerGrid(m_conn, m_paymentsGrid, this);
-    m_paymentsNavigator = makeNavigator(paymentsBox);
-    m_payments->attachNavigator(m_paymentsNavigator);
-    m_payments->setDefaults([this](db::Dataset &) { fillPaymentDefaults(); });
+    const PaymentsList payments =
+        addPaymentsList(paymentsBox, m_conn, [this] { return shownLab(); });
+    m_paymentsGrid = payments.grid;
+    m_payments = payments.rows;
+    m_paymentsNavigator = payments.navigator;
     connect(m_payments, &LedgerGrid::written, this, [this] {
         ErrorReporter::guard(this, [this] { refreshTotals(); });
     });
-    fillList(paymentsBox, m_paymentsGrid, m_payments->makeUnsavedLabel(paymentsBox),
-             m_paymentsNavigator);
 
     // --- work orders
     QWidget *worksBox = listBox(QStringLiteral("Works"));
@@ -215,14 +181,13 @@ void TfrmLabAcc::buildWindow()
     CmdNew = addCommand(QStringLiteral("Add Labrotary"), "CmdNew");
     CmdDelete = addCommand(QStringLiteral("Delete Labrotary"), "CmdDelete");
     CmdLabSetup = addCommand(QStringLiteral("Labrotary Setup"), "CmdLabSetup");
-    CmdDesign = addCommand(QStringLiteral("Report Design"), "CmdDesign");
-    CmdPrint = addCommand(QStringLiteral("Report Print"), "CmdPrint");
+    std::tie(CmdPrint, CmdDesign) = addReportCommands(
+        kReport, [this] { CmdPrintClick(); }, [this] { CmdDesignClick(); });
     // Deleting a laboratory has no command in this window, and no right enables it.
     CmdDelete->setEnabled(false);
     connect(CmdNew, &QPushButton::clicked, this, &TfrmLabAcc::CmdNewClick);
     connect(CmdLabSetup, &QPushButton::clicked, this, &TfrmLabAcc::CmdLabSetupClick);
-    connect(CmdPrint, &QPushButton::clicked, this, &TfrmLabAcc::CmdPrintClick);
-    connect(CmdDesign, &QPushButton::clicked, this, &TfrmLabAcc::CmdDesignClick);
+    checkOnClose({m_payments, m_works});
 
     layOut({paymentsBox, worksBox}, 1);
 }
@@ -282,17 +247,7 @@ void TfrmLabAcc::DoSum()
         if (option->isChecked())
             m_shownOption = option;
     }
-    const QString name = m_labName;
-    const QString fullName = m_labFullName;
-    m_payments->load(account.paymentsQuery(period, range),
-                     LedgerOwner::laboratory(m_labId), [name, fullName](LedgerEntry &row) {
-                         if (row.accountName.isEmpty())
-                             row.accountName = name;
-                         if (row.ownerName.isEmpty())
-                             row.ownerName = fullName;
-                         if (row.doctor.isEmpty())
-                             row.doctor = name;
-                     });
+    loadPayments(m_payments, account.paymentsQuery(period, range), shownLab());
     m_works->load(account.worksQuery(period, range));
     const bool hasLab = m_labId > 0;
     m_payments->rows()->setReadOnly(!hasLab);
@@ -327,21 +282,9 @@ void TfrmLabAcc::showTotals(const LabAccountTotals &totals)
                               totals.oldBalance()});
 }
 
-void TfrmLabAcc::fillPaymentDefaults()
+AccountFrame::PaymentOwner TfrmLabAcc::shownLab() const
 {
-    db::Dataset *rows = m_payments->rows();
-    if (!rows || rows->state() != db::Dataset::State::Insert)
-        return;
-    rows->setValue(QStringLiteral("PatID"), m_labId);
-    rows->setValue(QStringLiteral("Date"), today());
-    rows->setValue(QStringLiteral("Date1"), today());
-    rows->setValue(QStringLiteral("AccName"), m_labName);
-    rows->setValue(QStringLiteral("PatName"), m_labFullName);
-    rows->setValue(QStringLiteral("Checked"), 0);
-    rows->setValue(QStringLiteral("Posted"), 0);
-    rows->setValue(QStringLiteral("DrNo"), m_labName);
-    rows->setValue(QStringLiteral("MainID"), int(LedgerKind::Laboratory));
-    rows->setValue(QStringLiteral("ClrIndx"), int(LedgerKind::Laboratory));
+    return {LedgerKind::Laboratory, m_labId, m_labName, m_labFullName};
 }
 
 void TfrmLabAcc::fillWorkDefaults(db::Dataset &rows)
@@ -422,18 +365,10 @@ void TfrmLabAcc::prepareReport(reports::Report &report)
 
 void TfrmLabAcc::CmdPrintClick()
 {
-    ErrorReporter::guard(this, [this] {
-        reports::Report report;
-        prepareReport(report);
-        report.preview(this);
-    });
+    previewReport([this](reports::Report &report) { prepareReport(report); });
 }
 
 void TfrmLabAcc::CmdDesignClick()
 {
-    ErrorReporter::guard(this, [this] {
-        reports::Report report;
-        prepareReport(report);
-        report.design(this);
-    });
+    designReport([this](reports::Report &report) { prepareReport(report); });
 }

@@ -26,6 +26,8 @@ class TfrmLabAcc : public AccountFrame
     Q_OBJECT
 public:
     static constexpr int FormID = 4002;
+    static constexpr ReportCommands kReport{"Report Print", "CmdPrint", "Report Design",
+                                            "CmdDesign", true};
 
     explicit TfrmLabAcc(QWidget *parent = nullptr);
     ~TfrmLabAcc() override;
@@ -74,10 +76,6 @@ Q_SIGNALS:
     // without the permission gate of its own command.
     void labSetupRequested();
 
-protected:
-    // Rows the tables refused stay until the user drops them: No keeps the window open.
-    void closeEvent(QCloseEvent *event) override;
-
 private:
     void buildWindow();
     void chooseLab(const QVariant &key);
@@ -86,7 +84,8 @@ private:
     void showShownView();
     // The shown laboratory's totals for the shown view and period, after a row was written.
     void refreshTotals();
-    void fillPaymentDefaults();
+    // The laboratory the lists show, as its new payments name it.
+    PaymentOwner shownLab() const;
     void fillWorkDefaults(db::Dataset &rows);
     void showTotals(const LabAccountTotals &totals);
     QString labText(const QString &field) const;

@@ -20,7 +20,6 @@
 #include "widgets/Prompts.h"
 
 #include <QButtonGroup>
-#include <QCloseEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
@@ -70,19 +69,7 @@ TfrmMatAcc::TfrmMatAcc(QWidget *parent)
 
 TfrmMatAcc::~TfrmMatAcc()
 {
-    // A cell still being typed is written before the window goes.
-    ErrorReporter::guard(this, [this] {
-        m_payments->commit();
-        m_lines->commit();
-    });
-}
-
-void TfrmMatAcc::closeEvent(QCloseEvent *event)
-{
-    if (CopyGrid::mayReload({m_lines, m_payments}, this, QStringLiteral("close the window")))
-        event->accept();
-    else
-        event->ignore();
+    postTyping();
 }
 
 void TfrmMatAcc::buildWindow()
@@ -172,30 +159,11 @@ void TfrmMatAcc::buildWindow()
 
     // --- payments
     QWidget *paymentsBox = listBox(QStringLiteral("Payments"));
-    m_paymentsGrid = new DbGrid(paymentsBox);
-    m_paymentsGrid->setObjectName(QStringLiteral("cxGrid1"));
-    m_paymentsGrid->setColumns({
-        GridColumn::of(QStringLiteral("Date"), QStringLiteral("Date"), 95).date(),
-        GridColumn::of(QStringLiteral("Wit"), QStringLiteral("Payment"), 90).money().sum(),
-        GridColumn::of(QStringLiteral("No"), QStringLiteral("Reciept"), 80),
-        GridColumn::of(QStringLiteral("Note"), QStringLiteral("Note"), 200),
-        // Shows the stored period; a payment is closed elsewhere, never by a tick here.
-        GridColumn::of(QStringLiteral("Posted"), QStringLiteral("Posted"), 60).check().locked(),
-        GridColumn::of(QStringLiteral("ID")).hidden().locked(),
-        GridColumn::of(QStringLiteral("Dep"), QStringLiteral("المقبوض")).money().sum().hidden(),
-        GridColumn::of(QStringLiteral("Del"), QStringLiteral("الحسم")).money().sum().hidden(),
-        GridColumn::of(QStringLiteral("AccName")).hidden(),
-        GridColumn::of(QStringLiteral("PatName")).hidden(),
-        GridColumn::of(QStringLiteral("DrNo")).hidden(),
-        GridColumn::of(QStringLiteral("PatID")).hidden().locked(),
-        GridColumn::of(QStringLiteral("MainID")).hidden().locked(),
-        GridColumn::of(QStringLiteral("ClrIndx")).hidden().locked(),
-        GridColumn::of(QStringLiteral("Date1")).date().hidden(),
-    });
-    m_payments = new LedgerGrid(m_conn, m_paymentsGrid, this);
-    m_paymentsNavigator = makeNavigator(paymentsBox);
-    m_payments->attachNavigator(m_paymentsNavigator);
-    m_payments->setDefaults([this](db::Dataset &) { fillPaymentDefaults(); });
+    const PaymentsList payments =
+        addPaymentsList(paymentsBox, m_conn, [this] { return shownDistributor(); });
+    m_paymentsGrid = payments.grid;
+    m_payments = payments.rows;
+    m_paymentsNavigator = payments.navigator;
     connect(m_payments, &LedgerGrid::written, this,
             [this] { ErrorReporter::guard(this, [this] { DoSum(); }); });
     // Rows other windows write (the cash book, the day book) are shown as written.
@@ -204,8 +172,6 @@ void TfrmMatAcc::buildWindow()
     for (CopyGrid *grid : {static_cast<CopyGrid *>(m_payments), m_lines})
         connect(grid, &CopyGrid::rowsReread, this,
                 [this] { ErrorReporter::guard(this, [this] { DoSum(); }); });
-    fillList(paymentsBox, m_paymentsGrid, m_payments->makeUnsavedLabel(paymentsBox),
-             m_paymentsNavigator);
 
     // --- the totals: the open period beside the closed one
     setTotals(new TotalBoxes(QStringLiteral("Total Sales"), QStringLiteral("Descount"), this,
@@ -214,12 +180,11 @@ void TfrmMatAcc::buildWindow()
     // --- the commands
     CmdNew = addCommand(QStringLiteral("Add Ditributer"), "CmdNew");
     cmdDelete = addCommand(QStringLiteral("Delete Ditributer"), "cmdDelete");
-    CmdDesign = addCommand(QStringLiteral("Design"), "CmdDesign");
-    CmdPrint = addCommand(QStringLiteral("Print"), "CmdPrint");
+    std::tie(CmdPrint, CmdDesign) = addReportCommands(
+        kReport, [this] { CmdPrintClick(); }, [this] { CmdDesignClick(); });
     connect(CmdNew, &QPushButton::clicked, this, &TfrmMatAcc::CmdNewClick);
     connect(cmdDelete, &QPushButton::clicked, this, &TfrmMatAcc::cmdDeleteClick);
-    connect(CmdPrint, &QPushButton::clicked, this, &TfrmMatAcc::CmdPrintClick);
-    connect(CmdDesign, &QPushButton::clicked, this, &TfrmMatAcc::CmdDesignClick);
+    checkOnClose({m_lines, m_payments});
 
     layOut({linesBox, paymentsBox}, 0);
 }
@@ -278,17 +243,7 @@ void TfrmMatAcc::DoView()
         if (option->isChecked())
             m_shownOption = option;
     }
-    const QString name = m_orderName;
-    const QString fullName = m_orderFullName;
-    m_payments->load(account.paymentsQuery(period, range), LedgerOwner::distributor(m_ordId),
-                     [name, fullName](LedgerEntry &row) {
-                         if (row.accountName.isEmpty())
-                             row.accountName = name;
-                         if (row.ownerName.isEmpty())
-                             row.ownerName = fullName;
-                         if (row.doctor.isEmpty())
-                             row.doctor = name;
-                     });
+    loadPayments(m_payments, account.paymentsQuery(period, range), shownDistributor());
     m_lines->load(account.linesQuery(period, range));
     rememberTyped();
     const bool hasDistributor = m_ordId > 0;
@@ -326,21 +281,9 @@ void TfrmMatAcc::DoSum()
                {totals.oldMaterials, totals.oldPayments, totals.oldDiscount, totals.oldBalance()});
 }
 
-void TfrmMatAcc::fillPaymentDefaults()
+AccountFrame::PaymentOwner TfrmMatAcc::shownDistributor() const
 {
-    db::Dataset *rows = m_payments->rows();
-    if (!rows || rows->state() != db::Dataset::State::Insert)
-        return;
-    rows->setValue(QStringLiteral("PatID"), m_ordId);
-    rows->setValue(QStringLiteral("Date"), today());
-    rows->setValue(QStringLiteral("Date1"), today());
-    rows->setValue(QStringLiteral("AccName"), m_orderName);
-    rows->setValue(QStringLiteral("PatName"), m_orderFullName);
-    rows->setValue(QStringLiteral("Checked"), 0);
-    rows->setValue(QStringLiteral("Posted"), 0);
-    rows->setValue(QStringLiteral("DrNo"), m_orderName);
-    rows->setValue(QStringLiteral("MainID"), int(LedgerKind::Distributor));
-    rows->setValue(QStringLiteral("ClrIndx"), int(LedgerKind::Distributor));
+    return {LedgerKind::Distributor, m_ordId, m_orderName, m_orderFullName};
 }
 
 void TfrmMatAcc::fillLineDefaults(db::Dataset &rows)
@@ -571,18 +514,10 @@ void TfrmMatAcc::prepareReport(reports::Report &report)
 
 void TfrmMatAcc::CmdPrintClick()
 {
-    ErrorReporter::guard(this, [this] {
-        reports::Report report;
-        prepareReport(report);
-        report.preview(this);
-    });
+    previewReport([this](reports::Report &report) { prepareReport(report); });
 }
 
 void TfrmMatAcc::CmdDesignClick()
 {
-    ErrorReporter::guard(this, [this] {
-        reports::Report report;
-        prepareReport(report);
-        report.design(this);
-    });
+    designReport([this](reports::Report &report) { prepareReport(report); });
 }

@@ -31,6 +31,7 @@ class TfrmMatAcc : public AccountFrame
     Q_OBJECT
 public:
     static constexpr int FormID = 4001;
+    static constexpr ReportCommands kReport{"Print", "CmdPrint", "Design", "CmdDesign", true};
 
     explicit TfrmMatAcc(QWidget *parent = nullptr);
     ~TfrmMatAcc() override;
@@ -75,10 +76,6 @@ public:
     QPushButton *CmdPrint = nullptr;
     QPushButton *CmdDesign = nullptr;
 
-protected:
-    // Rows the tables refused stay until the user drops them: No keeps the window open.
-    void closeEvent(QCloseEvent *event) override;
-
 private:
     void buildWindow();
     void chooseDistributor(const QVariant &key);
@@ -86,7 +83,8 @@ private:
     void showDistributorInCombo();
     // Puts the distributor box, the view and the range back to what the lists show.
     void showShownView();
-    void fillPaymentDefaults();
+    // The distributor the lists show, as its new payments name it.
+    PaymentOwner shownDistributor() const;
     void fillLineDefaults(db::Dataset &rows);
     void onColumnLeft(const QModelIndex &current, const QModelIndex &previous);
     void onLineChanged(int row);

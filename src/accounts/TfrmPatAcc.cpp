@@ -17,7 +17,6 @@
 #include "widgets/Prompts.h"
 
 #include <QButtonGroup>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -61,20 +60,7 @@ TfrmPatAcc::TfrmPatAcc(const PatientRef &patient, Binding binding, QWidget *pare
 
 TfrmPatAcc::~TfrmPatAcc()
 {
-    // A cell still being typed is written before the window goes.
-    if (m_payments)
-        ErrorReporter::guard(this, [this] {
-            m_payments->commit();
-            m_lines->commit();
-        });
-}
-
-void TfrmPatAcc::closeEvent(QCloseEvent *event)
-{
-    if (CopyGrid::mayReload({m_payments, m_lines}, this, QStringLiteral("close the window")))
-        event->accept();
-    else
-        event->ignore();
+    postTyping();
 }
 
 void TfrmPatAcc::buildWindow()
@@ -250,18 +236,15 @@ void TfrmPatAcc::buildWindow()
     setTotals(new TotalBoxes(QStringLiteral("Treatments"), QStringLiteral("Descount"), this));
 
     // --- the commands
-    cmdPrint = addCommand(QStringLiteral("Print Report"), "cmdPrint");
-    CmdDesign = addCommand(QStringLiteral("Repor Design "), "CmdDesign");
-    CmdPrintBarCode = addCommand(QStringLiteral("Print Barcode"), "CmdPrintBarCode");
-    CmdDesignBarCode = addCommand(QStringLiteral("Barcode Design "), "CmdDesignBarCode");
+    std::tie(cmdPrint, CmdDesign) = addReportCommands(
+        kReport, [this] { CmdPrintClick(); }, [this] { CmdDesignClick(); });
+    std::tie(CmdPrintBarCode, CmdDesignBarCode) = addReportCommands(
+        kBarcode, [this] { CmdPrintBarCodeClick(); }, [this] { CmdDesignBarCodeClick(); });
     addCommandSpacing(12);
     CmdPost = addCommand(QStringLiteral("Post "), "CmdPost");
     connect(CmdPost, &QPushButton::clicked, this,
             [this] { ErrorReporter::guard(this, [this] { CmdPostClick(); }); });
-    connect(cmdPrint, &QPushButton::clicked, this, &TfrmPatAcc::CmdPrintClick);
-    connect(CmdDesign, &QPushButton::clicked, this, &TfrmPatAcc::CmdDesignClick);
-    connect(CmdPrintBarCode, &QPushButton::clicked, this, &TfrmPatAcc::CmdPrintBarCodeClick);
-    connect(CmdDesignBarCode, &QPushButton::clicked, this, &TfrmPatAcc::CmdDesignBarCodeClick);
+    checkOnClose({m_payments, m_lines});
 
     layOut({paymentsBox, linesBox}, 1);
 }
@@ -540,38 +523,22 @@ void TfrmPatAcc::prepareReport(reports::Report &report, int templateId)
 
 void TfrmPatAcc::CmdPrintClick()
 {
-    ErrorReporter::guard(this, [this] {
-        reports::Report report;
-        prepareReport(report, FormID);
-        report.preview(this);
-    });
+    previewReport([this](reports::Report &report) { prepareReport(report, FormID); });
 }
 
 void TfrmPatAcc::CmdDesignClick()
 {
-    ErrorReporter::guard(this, [this] {
-        reports::Report report;
-        prepareReport(report, FormID);
-        report.design(this);
-    });
+    designReport([this](reports::Report &report) { prepareReport(report, FormID); });
 }
 
 void TfrmPatAcc::CmdPrintBarCodeClick()
 {
-    ErrorReporter::guard(this, [this] {
-        reports::Report report;
-        prepareReport(report, BarcodeLabelID);
-        report.preview(this);
-    });
+    previewReport([this](reports::Report &report) { prepareReport(report, BarcodeLabelID); });
 }
 
 void TfrmPatAcc::CmdDesignBarCodeClick()
 {
-    ErrorReporter::guard(this, [this] {
-        reports::Report report;
-        prepareReport(report, BarcodeLabelID);
-        report.design(this);
-    });
+    designReport([this](reports::Report &report) { prepareReport(report, BarcodeLabelID); });
 }
 
 void TfrmPatAcc::CmdPostClick()

@@ -38,6 +38,10 @@ class TfrmPatAcc : public AccountFrame
 public:
     static constexpr int FormID = 1002;
     static constexpr int BarcodeLabelID = 10021;
+    static constexpr ReportCommands kReport{"Print Report", "cmdPrint", "Repor Design ",
+                                            "CmdDesign"};
+    static constexpr ReportCommands kBarcode{"Print Barcode", "CmdPrintBarCode",
+                                             "Barcode Design ", "CmdDesignBarCode"};
 
     enum class Binding { FollowsCard, Fixed };
 
@@ -100,10 +104,6 @@ public:
     QPushButton *CmdPrintBarCode = nullptr;
     QPushButton *CmdDesignBarCode = nullptr;
     QPushButton *CmdPost = nullptr;
-
-protected:
-    // Rows the tables refused stay until the user drops them: No keeps the window open.
-    void closeEvent(QCloseEvent *event) override;
 
 private:
     void buildWindow();

@@ -112,10 +112,8 @@ void TfrmSumAcc::buildWindow()
 
     // --- the clinic's totals: the open period beside the closed one
     setTotals(new TotalBoxes(QStringLiteral("Treatments"), QStringLiteral("Descount"), this));
-    CmdPrint = addCommand(QStringLiteral("Print Report"), "CmdPrint");
-    CmdDesign = addCommand(QStringLiteral("Repor Design "), "CmdDesign");
-    connect(CmdPrint, &QPushButton::clicked, this, &TfrmSumAcc::CmdPrintClick);
-    connect(CmdDesign, &QPushButton::clicked, this, &TfrmSumAcc::CmdDesignClick);
+    std::tie(CmdPrint, CmdDesign) = addReportCommands(
+        kReport, [this] { CmdPrintClick(); }, [this] { CmdDesignClick(); });
 
     layOut(results, SpareHeight::SharedWithTotals);
 }
@@ -172,19 +170,13 @@ void TfrmSumAcc::prepareReport(reports::Report &report, const QString &fileName)
 
 void TfrmSumAcc::CmdPrintClick()
 {
-    ErrorReporter::guard(this, [this] {
-        reports::Report report;
+    previewReport([this](reports::Report &report) {
         prepareReport(report, QStringLiteral("Archive.fr3"));
         m_template = QStringLiteral("Archive.fr3");
-        report.preview(this);
     });
 }
 
 void TfrmSumAcc::CmdDesignClick()
 {
-    ErrorReporter::guard(this, [this] {
-        reports::Report report;
-        prepareReport(report, m_template);
-        report.design(this);
-    });
+    designReport([this](reports::Report &report) { prepareReport(report, m_template); });
 }

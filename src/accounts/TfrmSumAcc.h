@@ -23,6 +23,8 @@ class TfrmSumAcc : public AccountFrame
     Q_OBJECT
 public:
     static constexpr int FormID = 6002;
+    static constexpr ReportCommands kReport{"Print Report", "CmdPrint", "Repor Design ",
+                                            "CmdDesign"};
 
     explicit TfrmSumAcc(QWidget *parent = nullptr);
 

@@ -2,8 +2,6 @@
 
 #include "PatientBalanceSummary.h"
 
-#include "core/ErrorReporter.h"
-#include "core/LoginContext.h"
 #include "core/TfrmGlobals.h"
 #include "db/KeyParts.h"
 #include "reports/Report.h"
@@ -16,13 +14,11 @@
 #include <QVBoxLayout>
 
 TfrmSumPat::TfrmSumPat(QWidget *parent)
-    : QWidget(parent), FDQueryBal(&TfrmGlobals::required().FDMyCN)
-{
     // The main window keeps this tab open when another opens: it finds it by this name.
-    setObjectName(QStringLiteral("frmSumPat"));
-    setWindowTitle(QStringLiteral("Patients Summary Accounts"));
-    setAttribute(Qt::WA_DeleteOnClose);
-
+    : AccountFrame(QStringLiteral("frmSumPat"), QStringLiteral("Patients Summary Accounts"),
+                   parent),
+      FDQueryBal(&TfrmGlobals::required().FDMyCN)
+{
     m_grid = new DbGrid(this);
     m_grid->setObjectName(QStringLiteral("cxGridPatBal"));
     std::vector<GridColumn> columns{
@@ -51,15 +47,9 @@ TfrmSumPat::TfrmSumPat(QWidget *parent)
     m_grid->setGroupingEnabled(true);
     txtFind = m_grid->findBox();
 
-    CmdPrint = new QPushButton(QStringLiteral("Print Report"), this);
-    CmdDesign = new QPushButton(QStringLiteral("Repor Design "), this);
-    CmdClose = new QPushButton(QStringLiteral("Close"), this);
-    CmdPrint->setObjectName(QStringLiteral("CmdPrint"));
-    CmdDesign->setObjectName(QStringLiteral("CmdDesign"));
-    CmdClose->setObjectName(QStringLiteral("CmdClose"));
-    connect(CmdPrint, &QPushButton::clicked, this, &TfrmSumPat::CmdPrintClick);
-    connect(CmdDesign, &QPushButton::clicked, this, &TfrmSumPat::CmdDesignClick);
-    connect(CmdClose, &QPushButton::clicked, this, &QWidget::close);
+    std::tie(CmdPrint, CmdDesign) = makeReportCommands(
+        kReport, this, [this] { CmdPrintClick(); }, [this] { CmdDesignClick(); });
+    makeCloseButton(this);
 
     auto *commands = new QHBoxLayout;
     commands->addStretch();
@@ -79,7 +69,7 @@ TfrmSumPat::TfrmSumPat(QWidget *parent)
 
 QString TfrmSumPat::templatePath()
 {
-    return QDir(LoginContext::instance().ReportRoot).filePath(QStringLiteral("Rep/SumPats.fr3"));
+    return reportPath(QStringLiteral("SumPats.fr3"));
 }
 
 void TfrmSumPat::prepareReport(reports::Report &report)
@@ -97,19 +87,13 @@ void TfrmSumPat::prepareReport(reports::Report &report)
 
 void TfrmSumPat::CmdPrintClick()
 {
-    ErrorReporter::guard(this, [this] {
-        reports::Report report;
+    previewReport([this](reports::Report &report) {
         prepareReport(report);
         Prompts::instance().message(this, QDir::toNativeSeparators(templatePath()));
-        report.preview(this);
     });
 }
 
 void TfrmSumPat::CmdDesignClick()
 {
-    ErrorReporter::guard(this, [this] {
-        reports::Report report;
-        prepareReport(report);
-        report.design(this);
-    });
+    designReport([this](reports::Report &report) { prepareReport(report); });
 }

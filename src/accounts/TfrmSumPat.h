@@ -1,8 +1,8 @@
 #pragma once
 
-#include "db/Dataset.h"
+#include "AccountFrame.h"
 
-#include <QWidget>
+#include "db/Dataset.h"
 
 class DbGrid;
 class QLineEdit;
@@ -16,11 +16,13 @@ class Report;
 // period, the closed period and in all, with their totals, read once when the window opens.
 // The grid's find box narrows the list shown to the patients whose row contains the typed
 // text; its grouping gives each group's totals.
-class TfrmSumPat : public QWidget
+class TfrmSumPat : public AccountFrame
 {
     Q_OBJECT
 public:
     static constexpr int FormID = 6002;
+    static constexpr ReportCommands kReport{"Print Report", "CmdPrint", "Repor Design ",
+                                            "CmdDesign"};
 
     explicit TfrmSumPat(QWidget *parent = nullptr);
 
@@ -36,7 +38,6 @@ public:
     QLineEdit *txtFind = nullptr; // the grid's find box
     QPushButton *CmdPrint = nullptr;
     QPushButton *CmdDesign = nullptr;
-    QPushButton *CmdClose = nullptr;
 
 private:
     DbGrid *m_grid = nullptr;

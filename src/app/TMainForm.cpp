@@ -7,6 +7,9 @@
 #include "TfrmLogin.h"
 #include "core/PatientRef.h"
 #include "core/WindowIds.h"
+#include "accounts/TfrmLabAcc.h"
+#include "accounts/TfrmMatAcc.h"
+#include "accounts/TfrmPatAcc.h"
 
 #include "patients/PictureFolder.h"
 #include "patients/TfrmPatientCard.h"
@@ -82,9 +85,7 @@ const TMainForm::CommandInfo &TMainForm::info(Command command)
           {Right::Print, QStringLiteral("Design")},
           {Right::Print, QStringLiteral("Print")},
           {Right::Delete, QStringLiteral("Delete")}}},
-        {Command::PatientAcc, WindowIds::TfrmPatAcc, true, true,
-         {{Right::Print, QStringLiteral("Repor Design ")},
-          {Right::Print, QStringLiteral("Print Report")}}},
+        {Command::PatientAcc, WindowIds::TfrmPatAcc, true, true, TfrmPatAcc::kReport.rights()},
         {Command::Schedule, WindowIds::TfrmAppointment, true, true,
          {{Right::Print, QStringLiteral("تصميم الطباعة")},
           {Right::Print, QStringLiteral("طباعة")}}},
@@ -95,15 +96,11 @@ const TMainForm::CommandInfo &TMainForm::info(Command command)
           {Right::Print, QStringLiteral("Report Print")},
           {Right::Delete, QStringLiteral("Delete  recipe")}}},
         {Command::Distributors, WindowIds::TfrmMatAcc, true, true,
-         {{Right::Add, QStringLiteral("Add Ditributer")},
-          {Right::Print, QStringLiteral("Design")},
-          {Right::Print, QStringLiteral("Print")},
-          {Right::Delete, QStringLiteral("Delete Ditributer")}}},
+         TfrmMatAcc::kReport.rights({{Right::Add, QStringLiteral("Add Ditributer")},
+                                     {Right::Delete, QStringLiteral("Delete Ditributer")}})},
         {Command::OralCam, WindowIds::None, true, false, {}},
         {Command::Laboratories, WindowIds::TfrmLabAcc, true, true,
-         {{Right::Add, QStringLiteral("Add Labrotary")},
-          {Right::Print, QStringLiteral("Report Design")},
-          {Right::Print, QStringLiteral("Report Print")}}},
+         TfrmLabAcc::kReport.rights({{Right::Add, QStringLiteral("Add Labrotary")}})},
         {Command::ClinicAcc, WindowIds::TfrmClinicAcc, true, true, {}},
         {Command::Statistics, WindowIds::None, false, false, {}},
         {Command::Exit, WindowIds::None, false, false, {}},

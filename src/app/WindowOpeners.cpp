@@ -52,7 +52,7 @@ void WindowOpeners::provideWindows()
                 return new TfrmPatAcc(nullptr);
             return new TfrmPatAcc(request.patient, TfrmPatAcc::Binding::Fixed);
         },
-        {{Right::Print, QStringLiteral("CmdDesign")}, {Right::Print, QStringLiteral("cmdPrint")}});
+        TfrmPatAcc::kReport.rights());
     WindowRequests::provide(
         Window::TfrmAddPayment, WindowIds::TfrmAddPayment,
         [](const WindowRequest &request, QWidget *asker) {

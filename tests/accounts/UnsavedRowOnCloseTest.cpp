@@ -139,6 +139,60 @@ TEST_F(UnsavedRowOnCloseTest, EveryAccountWindow_AsksBeforeClosingOverARefusedRo
     }
 }
 
+// A window that goes without being closed (the program ends, its tab is dropped) writes the row
+// still being typed in each of its lists first.
+TEST_F(UnsavedRowOnCloseTest, EveryAccountList_WritesTheRowBeingTypedWhenTheWindowGoes)
+{
+    const struct
+    {
+        const char *name;
+        std::function<QWidget *()> open;
+        std::function<DbGrid *(QWidget *)> grid;
+        const char *field;
+        const char *stored; // the table and column the typed text goes to
+    } lists[] = {
+        {"statement payments", [] { return new TfrmPatAcc; },
+         [](QWidget *w) { return static_cast<TfrmPatAcc *>(w)->paymentsGrid(); }, "Note",
+         "Accounts Where Note"},
+        {"statement lines", [] { return new TfrmPatAcc; },
+         [](QWidget *w) { return static_cast<TfrmPatAcc *>(w)->linesGrid(); }, "DentName",
+         "Edit Where DentName"},
+        {"laboratory payments", [] { return new TfrmLabAcc; },
+         [](QWidget *w) { return static_cast<TfrmLabAcc *>(w)->paymentsGrid(); }, "Note",
+         "Accounts Where Note"},
+        {"laboratory works", [] { return new TfrmLabAcc; },
+         [](QWidget *w) { return static_cast<TfrmLabAcc *>(w)->worksGrid(); }, "WrkText",
+         "Works Where WrkText"},
+        {"distributor lines", [] { return new TfrmMatAcc; },
+         [](QWidget *w) { return static_cast<TfrmMatAcc *>(w)->linesGrid(); }, "rem",
+         "Mat Where rem"},
+        {"distributor payments", [] { return new TfrmMatAcc; },
+         [](QWidget *w) { return static_cast<TfrmMatAcc *>(w)->paymentsGrid(); }, "Note",
+         "Accounts Where Note"},
+        {"cash book", [] { return new TfrmClinicAcc; },
+         [](QWidget *w) { return static_cast<TfrmClinicAcc *>(w)->journalGrid(); }, "Note",
+         "Accounts Where Note"},
+        {"day book", [] { return new TfrmDayAcc; },
+         [](QWidget *w) { return static_cast<TfrmDayAcc *>(w)->paymentsGrid(); }, "Note",
+         "Accounts Where Note"},
+    };
+    for (const auto &list : lists) {
+        SCOPED_TRACE(list.name);
+        const QString typed = QStringLiteral("typed in %1").arg(QLatin1String(list.name));
+        const QString count = QStringLiteral("Select Count(*) From %1=:T")
+                                  .arg(QLatin1String(list.stored));
+        QWidget *w = list.open();
+        DbGrid *grid = list.grid(w);
+        ASSERT_TRUE(grid->appendRow());
+        grid->dataset()->setValue(QLatin1String(list.field), typed);
+        ASSERT_EQ(db.conn().scalar(count, {{"T", typed}}).toInt(), 0);
+
+        delete w;
+        EXPECT_EQ(db.conn().scalar(count, {{"T", typed}}).toInt(), 1);
+    }
+    EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join(u'\n').toStdString();
+}
+
 // A correction the ledger refused: the print shows the payment as the ledger holds it, as its
 // totals count it, and says that the correction is left out.
 TEST_F(UnsavedRowOnCloseTest, RefusedCorrection_IsPrintedAsStored)
