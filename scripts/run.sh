@@ -38,7 +38,8 @@ stored_database() {
                 next
             }
             equals = index(line, "=")
-            if (!in_section || equals <= 1 || tolower(trim(substr(line, 1, equals - 1))) != "database")
+            if (!in_section || equals <= 1 \
+                || tolower(trim(substr(line, 1, equals - 1))) != "database")
                 next
             value = trim(substr(line, equals + 1))
             first = substr(value, 1, 1)

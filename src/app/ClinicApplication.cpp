@@ -16,8 +16,8 @@ bool ClinicApplication::notify(QObject *receiver, QEvent *event)
     } catch (const std::exception &error) {
         ErrorReporter::show(activeWindow(), error);
     } catch (...) {
-        Prompts::instance().message(activeWindow(), QStringLiteral("Unknown error"), QStringLiteral("Error"),
-                                    Prompts::Icon::Critical);
+        Prompts::instance().message(activeWindow(), QStringLiteral("Unknown error"),
+                                    QStringLiteral("Error"), Prompts::Icon::Critical);
     }
     return false;
 }

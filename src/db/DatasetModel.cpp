@@ -6,7 +6,8 @@
 
 namespace db {
 
-DatasetModel::DatasetModel(Dataset *dataset, QObject *parent) : QAbstractTableModel(parent), m_dataset(dataset)
+DatasetModel::DatasetModel(Dataset *dataset, QObject *parent)
+    : QAbstractTableModel(parent), m_dataset(dataset)
 {
     connect(dataset, &Dataset::rowsReset, this, &DatasetModel::reset);
     connect(dataset, &Dataset::rowChanged, this, [this](int row) {
@@ -128,7 +129,8 @@ QVariant DatasetModel::headerData(int section, Qt::Orientation orientation, int 
 Qt::ItemFlags DatasetModel::flags(const QModelIndex &index) const
 {
     Qt::ItemFlags f = QAbstractTableModel::flags(index);
-    if (m_dataset && index.isValid() && !m_dataset->isReadOnly() && !m_columns[index.column()].readOnly)
+    if (m_dataset && index.isValid() && !m_dataset->isReadOnly()
+        && !m_columns[index.column()].readOnly)
         f |= Qt::ItemIsEditable;
     return f;
 }

@@ -20,7 +20,8 @@ public:
     // "message [code]" as shown to the user.
     QString displayText() const
     {
-        return m_code ? QStringLiteral("%1\n[SQLite error %2]").arg(m_message).arg(m_code) : m_message;
+        return m_code ? QStringLiteral("%1\n[SQLite error %2]").arg(m_message).arg(m_code)
+                      : m_message;
     }
 
 private:

@@ -16,7 +16,10 @@ class Columns
 {
 public:
     Columns &texts(Names names) { return each(Kind::Text, names); }
-    Columns &text(const char *target, const char *source) { return add(Kind::Text, target, source); }
+    Columns &text(const char *target, const char *source)
+    {
+        return add(Kind::Text, target, source);
+    }
     Columns &integers(Names names, int nullValue = 0)
     {
         return each(Kind::Integer, names, nullValue);

@@ -127,7 +127,8 @@ LegacyImport::Relink ledgerToOwners(LedgerKind kind)
 {
     const LedgerKind other = kind == LedgerKind::Laboratory ? LedgerKind::Distributor
                                                               : LedgerKind::Laboratory;
-    const QString match = QStringLiteral("From temp.ImportOwners o Where o.Name = Accounts.AccName");
+    const QString match =
+        QStringLiteral("From temp.ImportOwners o Where o.Name = Accounts.AccName");
     return {QStringLiteral("Accounts"),
             QStringLiteral("PatID = (Select o.ID %1), MainID = %2").arg(match).arg(int(kind)),
             QStringLiteral("coalesce(MainID, 0) <> %1 And %2 And Exists (Select 1 %3)")
@@ -909,8 +910,11 @@ bool LegacyImport::run(const Options &options)
                             [this] { lookUpPatients(); }, afterWrite);
             },
             [this, name, &withoutPatient] {
-                const int rows = m_target.scalar(
-                    QStringLiteral("Select Count(*) From %1 Where PatID Is Null").arg(name)).toInt();
+                const int rows =
+                    m_target
+                        .scalar(QStringLiteral("Select Count(*) From %1 Where PatID Is Null")
+                                    .arg(name))
+                        .toInt();
                 if (rows > 0)
                     withoutPatient.append(withoutPatientText(name, rows));
             }};

@@ -32,8 +32,8 @@ QString PatientPictures::addPhotograph(QWidget *parent, db::Dataset &patients, Q
             *error = kNotSaved;
         return {};
     }
-    const QStringList chosen = Prompts::instance().openFileNames(parent, QStringLiteral("صورة "), {},
-                                                                 pictureFilter());
+    const QStringList chosen =
+        Prompts::instance().openFileNames(parent, QStringLiteral("صورة "), {}, pictureFilter());
     if (chosen.isEmpty())
         return {};
     const QString source = chosen.first();
@@ -78,8 +78,8 @@ QStringList PatientPictures::addPictures(QWidget *parent, qlonglong patId, QStri
             *error = kNotSaved;
         return {};
     }
-    const QStringList chosen = Prompts::instance().openFileNames(parent, QStringLiteral("اضافة صور"),
-                                                                 {}, pictureFilter());
+    const QStringList chosen = Prompts::instance().openFileNames(
+        parent, QStringLiteral("اضافة صور"), {}, pictureFilter());
     if (chosen.isEmpty())
         return {};
     QStringList written;

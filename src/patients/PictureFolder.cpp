@@ -66,7 +66,8 @@ bool PictureFolder::create(QString *error) const
     if (QDir().mkpath(m_path))
         return true;
     if (error)
-        *error = QStringLiteral("The folder %1 could not be created.").arg(QDir::toNativeSeparators(m_path));
+        *error = QStringLiteral("The folder %1 could not be created.")
+                     .arg(QDir::toNativeSeparators(m_path));
     return false;
 }
 
@@ -85,11 +86,13 @@ QString PictureFolder::claimNextName(int *number, QString *error) const
             break; // not taken, so the folder cannot be written
     }
     if (error)
-        *error = QStringLiteral("No picture could be written in %1.").arg(QDir::toNativeSeparators(m_path));
+        *error = QStringLiteral("No picture could be written in %1.")
+                     .arg(QDir::toNativeSeparators(m_path));
     return {};
 }
 
-QString PictureFolder::writeImage(const QImage &image, const QByteArray &format, QString *error) const
+QString PictureFolder::writeImage(const QImage &image, const QByteArray &format,
+                                  QString *error) const
 {
     if (image.isNull()) {
         if (error)

@@ -37,7 +37,8 @@ public:
     // Writes image as format ("BMP", "JPEG", ...) under the next free name, which is claimed
     // atomically so a file that appears meanwhile is not overwritten either. Returns the full
     // name, or an empty text with *error.
-    QString writeImage(const QImage &image, const QByteArray &format, QString *error = nullptr) const;
+    QString writeImage(const QImage &image, const QByteArray &format,
+                       QString *error = nullptr) const;
     // Copies a file byte for byte under the next free name; the full name or empty with *error.
     QString copyFile(const QString &source, QString *error = nullptr) const;
 

@@ -33,9 +33,10 @@ TfrmHelth::TfrmHelth(QWidget *parent)
     for (const HealthWarnings::Flag &flag : HealthWarnings::flags())
         add(flag.field, flag.caption, 95, GridColumn::Editor::Check, true);
     add(QStringLiteral("Notes"), QStringLiteral("غير ذلك"), 160, GridColumn::Editor::Text, true);
-    for (const char *hidden : {"Patno", "DrNo", "patName", "Posted", "Checked", "ID", "MainID", "Sub2",
-                               "DispKind", "Title", "Note"})
-        add(QString::fromLatin1(hidden), QString::fromLatin1(hidden), 100, GridColumn::Editor::Text, false);
+    for (const char *hidden : {"Patno", "DrNo", "patName", "Posted", "Checked", "ID", "MainID",
+                               "Sub2", "DispKind", "Title", "Note"})
+        add(QString::fromLatin1(hidden), QString::fromLatin1(hidden), 100,
+            GridColumn::Editor::Text, false);
 
     QStringList fields;
     for (const GridColumn &column : columns)

@@ -29,7 +29,8 @@ TfrmPatSearch::TfrmPatSearch(TfrmGlobals &globals, QWidget *parent)
     : QWidget(parent, Qt::Window),
       m_globals(globals),
       FDQueryPatients(&globals.FDMyCN,
-                      QStringLiteral(" Select * From Patients  Where PatID=:PatID  Order By PatID "))
+                      QStringLiteral(" Select * From Patients  Where PatID=:PatID "
+                                     " Order By PatID "))
 {
     setObjectName(QStringLiteral("frmPatSearch"));
     setWindowTitle(kTitle);
@@ -118,7 +119,8 @@ bool TfrmPatSearch::Srch()
 void TfrmPatSearch::cxGrid1DBTableView1CellDblClick()
 {
     bool ok = false;
-    const qlonglong patId = db::SqlValue::toInt(FDQueryPatients.value(QStringLiteral("PatID")), &ok);
+    const qlonglong patId =
+        db::SqlValue::toInt(FDQueryPatients.value(QStringLiteral("PatID")), &ok);
     if (!ok || (m_beforePick && !m_beforePick()))
         return;
     QString why;

@@ -248,16 +248,18 @@ TreatmentLines::Written TreatmentLines::write(const Row &row, const Row &asRead)
             lineValues(before, before, m_patient, countRead.value_or(1),
                        db::SqlValue::toDate(before(QStringLiteral("Date"))));
         db::GuardedUpdate(QStringLiteral("Edit"), kId, id)
-            .within(QStringLiteral("PatID=:gl_PatID"), {{QStringLiteral("gl_PatID"), m_patient.PatID}})
+            .within(QStringLiteral("PatID=:gl_PatID"),
+                    {{QStringLiteral("gl_PatID"), m_patient.PatID}})
             .changeEach(now.params, read.params, before)
             .run(m_conn);
         const auto storedText = [&](const char *column) {
             return textOf(stored.value(QString::fromLatin1(column).toLower()));
         };
-        const bool workChanged = textOf(row(QStringLiteral("DentName"))) != storedText("DentName")
-                                 || textOf(row(QStringLiteral("Main"))) != storedText("Main")
-                                 || textOf(row(QStringLiteral("Sub1"))) != storedText("Sub1")
-                                 || *count != numberOr(stored.value(QStringLiteral("dentcount")), 0);
+        const bool workChanged =
+            textOf(row(QStringLiteral("DentName"))) != storedText("DentName")
+            || textOf(row(QStringLiteral("Main"))) != storedText("Main")
+            || textOf(row(QStringLiteral("Sub1"))) != storedText("Sub1")
+            || *count != numberOr(stored.value(QStringLiteral("dentcount")), 0);
         if (workChanged) {
             WorkOrders(m_conn).followLine({id, m_patient.PatID, m_patient.name,
                                            textOf(row(QStringLiteral("Main"))),

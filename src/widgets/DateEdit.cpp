@@ -51,7 +51,8 @@ QVariant DateEdit::value() const
 
 void DateEdit::setValue(const QVariant &value)
 {
-    const QDate d = value.typeId() == QMetaType::QDate ? value.toDate() : db::SqlValue::toDate(value);
+    const QDate d =
+        value.typeId() == QMetaType::QDate ? value.toDate() : db::SqlValue::toDate(value);
     if (d.isValid() && d > minimumDate())
         setDate(d);
     else

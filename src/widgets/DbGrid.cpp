@@ -69,7 +69,8 @@ DbGrid::DbGrid(QWidget *parent) : QWidget(parent)
     m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_view->setSelectionMode(QAbstractItemView::SingleSelection);
     m_view->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
-                            | QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
+                            | QAbstractItemView::AnyKeyPressed
+                            | QAbstractItemView::SelectedClicked);
     m_view->setAlternatingRowColors(true);
     m_indicator->setSectionResizeMode(QHeaderView::Fixed);
     m_indicator->setDefaultSectionSize(m_view->fontMetrics().height() + 8);
@@ -192,7 +193,8 @@ void DbGrid::applyColumns()
 
 const GridColumn *DbGrid::column(int modelColumn) const
 {
-    return modelColumn >= 0 && modelColumn < int(m_columns.size()) ? &m_columns[modelColumn] : nullptr;
+    return modelColumn >= 0 && modelColumn < int(m_columns.size()) ? &m_columns[modelColumn]
+                                                                   : nullptr;
 }
 
 int DbGrid::columnOf(const QString &field) const
@@ -430,7 +432,8 @@ void DbGrid::onFocusChanged(QWidget *old, QWidget *now)
 bool DbGrid::isEditing() const
 {
     return m_dataset
-           && (m_dataset->state() == Dataset::State::Edit || m_dataset->state() == Dataset::State::Insert);
+           && (m_dataset->state() == Dataset::State::Edit
+               || m_dataset->state() == Dataset::State::Insert);
 }
 
 bool DbGrid::tryPost(QString *error)
@@ -548,7 +551,9 @@ void DbGrid::showError(const QString &text)
 void DbGrid::offerReread(const StaleRow &stale)
 {
     if (!StaleRecordPrompt::readAgainInList(this, stale.name, stale.error,
-                                            [this](const QString &field) { return captionOf(field); })
+                                            [this](const QString &field) {
+                                                return captionOf(field);
+                                            })
         || !m_dataset)
         return;
     m_view->discardOpenEditor();
@@ -581,7 +586,8 @@ void DbGrid::focusCell(int viewRow, int modelColumn, bool edit)
     m_view->setCurrentIndex(index);
     m_view->scrollTo(index);
     const GridColumn *column = this->column(modelColumn);
-    if (edit && m_view->currentIndex() == index && column && column->editor != GridColumn::Editor::Check)
+    if (edit && m_view->currentIndex() == index && column
+        && column->editor != GridColumn::Editor::Check)
         m_view->edit(index);
 }
 

@@ -32,10 +32,11 @@ class GridColumnLayout;
 // columns and row-wise editing.
 //
 // What it shows of the rows is its own business, never the dataset's or its SQL's: a find box
-// (the text of the visible columns shown as text, never a masked one), a filter row under the header (a text contained, a number
-// or a date by value; all must hold), typing in a read-only column jumps to the first row that
-// starts with it, and grouping by columns (dragged to the group panel or chosen in the header's
-// menu), with each group's row count and sums. criteria() gives all of it as plain values.
+// (the text of the visible columns shown as text, never a masked one), a filter row under the
+// header (a text contained, a number or a date by value; all must hold), typing in a read-only
+// column jumps to the first row that starts with it, and grouping by columns (dragged to the
+// group panel or chosen in the header's menu), with each group's row count and sums.
+// criteria() gives all of it as plain values.
 // The current row is always one the grid shows: moving through the rows shown moves the
 // dataset's current row, and when the find box or a filter hides it, the dataset moves to the
 // nearest row still shown. With nothing shown the grid has no current row (hasCurrentRow()),

@@ -187,7 +187,8 @@ void DbNavigator::updateButtons()
     const Dataset *ds = m_dataset;
     const bool active = ds && ds->isActive();
     const bool editing = active
-                         && (ds->state() == Dataset::State::Edit || ds->state() == Dataset::State::Insert);
+                         && (ds->state() == Dataset::State::Edit
+                             || ds->state() == Dataset::State::Insert);
     // With a grid, the row acted on is the one it shows as current: a row its find box hides
     // is nobody's choice.
     const int here = active && ds->currentRow() >= 0 ? currentPlace() : -1;

@@ -42,9 +42,10 @@ bool FormNavigation::eventFilter(QObject *watched, QEvent *event)
             return false;
     }
     // The next control in tab order. Not a Tab key: a date box would take Tab to its next part.
-    for (QWidget *next = from->nextInFocusChain(); next && next != from; next = next->nextInFocusChain()) {
-        if ((next->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && next->isVisible() && next->isEnabled()
-            && !next->focusProxy() && m_window->isAncestorOf(next)) {
+    for (QWidget *next = from->nextInFocusChain(); next && next != from;
+         next = next->nextInFocusChain()) {
+        if ((next->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && next->isVisible()
+            && next->isEnabled() && !next->focusProxy() && m_window->isAncestorOf(next)) {
             next->setFocus(Qt::TabFocusReason);
             break;
         }

@@ -240,7 +240,8 @@ void GridDelegate::refuse(const QString &message) const
         m_refusing = false;
 }
 
-void GridDelegate::setModelData(QWidget *editor, QAbstractItemModel *, const QModelIndex &index) const
+void GridDelegate::setModelData(QWidget *editor, QAbstractItemModel *,
+                                const QModelIndex &index) const
 {
     const GridColumn *column = m_grid->column(index.column());
     if (!column)
@@ -292,7 +293,8 @@ bool GridDelegate::editorEvent(QEvent *event, QAbstractItemModel *model,
     bool toggle = false;
     if (event->type() == QEvent::MouseButtonRelease) {
         auto *mouse = static_cast<QMouseEvent *>(event);
-        toggle = mouse->button() == Qt::LeftButton && option.rect.contains(mouse->position().toPoint());
+        toggle = mouse->button() == Qt::LeftButton
+                 && option.rect.contains(mouse->position().toPoint());
     } else if (event->type() == QEvent::MouseButtonDblClick) {
         return true; // the release already toggled it
     } else if (event->type() == QEvent::KeyPress) {

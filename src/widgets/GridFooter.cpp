@@ -85,7 +85,8 @@ void GridFooter::paintEvent(QPaintEvent *)
         widenFor(col, text);
         // Lined up as the column's numbers are, mirrored in a right-to-left window.
         painter.drawText(cell.adjusted(4, 0, -5, 0),
-                         QStyle::visualAlignment(layoutDirection(), Qt::AlignRight | Qt::AlignVCenter),
+                         QStyle::visualAlignment(layoutDirection(),
+                                                 Qt::AlignRight | Qt::AlignVCenter),
                          text);
     }
 }

@@ -10,7 +10,8 @@ bool LayoutFile::read(const QString &path, QString *error)
     m_sections.clear();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("The layout file %1 cannot be read: %2").arg(path, file.errorString());
+        *error = QStringLiteral("The layout file %1 cannot be read: %2")
+                     .arg(path, file.errorString());
         return false;
     }
     // Read no more than a layout can hold, whatever the file claims its size is.
@@ -73,7 +74,8 @@ bool LayoutFile::write(const QString &path, QString *error) const
     }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit()) {
-        *error = QStringLiteral("The layout file %1 cannot be written: %2").arg(path, file.errorString());
+        *error = QStringLiteral("The layout file %1 cannot be written: %2")
+                     .arg(path, file.errorString());
         return false;
     }
     return true;

@@ -150,8 +150,8 @@ void LayoutStore::addSplitter(QSplitter *splitter)
 
 QString LayoutStore::gridFilePath() const
 {
-    const QString name = section()
-                         + (m_gridFileName == GridFileName::Bare ? QString() : QStringLiteral(".lt1"));
+    const QString name =
+        section() + (m_gridFileName == GridFileName::Bare ? QString() : QStringLiteral(".lt1"));
     return QDir(m_appFolder).filePath(name);
 }
 
@@ -193,7 +193,8 @@ bool LayoutStore::restoreGrid(QString *error)
     LayoutFile file;
     if (!readSection(file, path, gridSection, error))
         return false;
-    if (!file.hasSection(gridSection) || file.value(gridSection, QStringLiteral("Version")) != formatVersion) {
+    if (!file.hasSection(gridSection)
+        || file.value(gridSection, QStringLiteral("Version")) != formatVersion) {
         *error = damaged(path, QStringLiteral("it is not a grid layout of this program."));
         return false;
     }
@@ -206,7 +207,8 @@ bool LayoutStore::restoreGrid(QString *error)
             sortField = value;
         } else if (key == QLatin1String("SortOrder")) {
             if (value != QLatin1String("Ascending") && value != QLatin1String("Descending")) {
-                *error = damaged(path, QStringLiteral("the sort order \"%1\" is unknown.").arg(value));
+                *error = damaged(path,
+                                 QStringLiteral("the sort order \"%1\" is unknown.").arg(value));
                 return false;
             }
             order = value == QLatin1String("Descending") ? Qt::DescendingOrder : Qt::AscendingOrder;
@@ -216,7 +218,8 @@ bool LayoutStore::restoreGrid(QString *error)
             const double width = parts.value(1).trimmed().toDouble(&widthOk);
             if (parts.size() != 3 || parts[0].isEmpty() || !widthOk || std::isnan(width)
                 || (parts[2] != QLatin1String("0") && parts[2] != QLatin1String("1"))) {
-                *error = damaged(path, QStringLiteral("the column \"%1\" cannot be read.").arg(value));
+                *error = damaged(path,
+                                 QStringLiteral("the column \"%1\" cannot be read.").arg(value));
                 return false;
             }
             states.push_back({parts[0], int(std::clamp(width, narrowestColumn, widestColumn)),
@@ -339,7 +342,8 @@ bool LayoutStore::restoreForm(QString *error)
             bool ok = false;
             numbers.append(part.toInt(&ok));
             if (!ok || numbers.last() < 0) {
-                *error = damaged(path, QStringLiteral("the sizes \"%1\" cannot be read.").arg(value));
+                *error = damaged(path,
+                                 QStringLiteral("the sizes \"%1\" cannot be read.").arg(value));
                 return false;
             }
         }
@@ -349,9 +353,12 @@ bool LayoutStore::restoreForm(QString *error)
                 sizes.push_back({splitter, numbers});
         }
     }
-    const QStringList hidden = file.value(section(), QStringLiteral("Hidden")).split(u',', Qt::SkipEmptyParts);
+    const QStringList hidden =
+        file.value(section(), QStringLiteral("Hidden")).split(u',', Qt::SkipEmptyParts);
+    const QStringList names =
+        file.value(section(), QStringLiteral("Order")).split(u',', Qt::SkipEmptyParts);
     QList<QWidget *> order;
-    for (const QString &name : file.value(section(), QStringLiteral("Order")).split(u',', Qt::SkipEmptyParts)) {
+    for (const QString &name : names) {
         QWidget *group = groupNamed(name);
         if (group && !order.contains(group) && containerItems().contains(group))
             order.append(group);

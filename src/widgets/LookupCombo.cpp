@@ -68,8 +68,8 @@ void LookupCombo::setValue(const QVariant &key)
     setCurrentIndex(found);
 }
 
-QString LookupCombo::textOf(const db::Dataset *rows, const QString &keyField, const QString &listField,
-                            const QVariant &key)
+QString LookupCombo::textOf(const db::Dataset *rows, const QString &keyField,
+                            const QString &listField, const QVariant &key)
 {
     if (!rows || db::SqlValue::isNull(key))
         return {};

@@ -25,8 +25,8 @@ public:
     void setValue(const QVariant &key);
 
     // The listed text of the row with this key in rows; empty when there is none.
-    static QString textOf(const db::Dataset *rows, const QString &keyField, const QString &listField,
-                          const QVariant &key);
+    static QString textOf(const db::Dataset *rows, const QString &keyField,
+                          const QString &listField, const QVariant &key);
 
 Q_SIGNALS:
     void valueChanged(const QVariant &key);

@@ -90,11 +90,12 @@ bool DialogPrompts::confirm(QWidget *parent, const QString &text, const QString 
     return box.exec() == QMessageBox::Yes;
 }
 
-std::optional<QString> DialogPrompts::inputText(QWidget *parent, const QString &title, const QString &label,
-                                                const QString &text)
+std::optional<QString> DialogPrompts::inputText(QWidget *parent, const QString &title,
+                                                const QString &label, const QString &text)
 {
     bool ok = false;
-    const QString result = QInputDialog::getText(parent, titleOr(title), label, QLineEdit::Normal, text, &ok);
+    const QString result =
+        QInputDialog::getText(parent, titleOr(title), label, QLineEdit::Normal, text, &ok);
     if (!ok)
         return std::nullopt;
     return result;
@@ -106,8 +107,8 @@ QString DialogPrompts::openFileName(QWidget *parent, const QString &caption, con
     return QFileDialog::getOpenFileName(parent, caption, dir, filter);
 }
 
-QStringList DialogPrompts::openFileNames(QWidget *parent, const QString &caption, const QString &dir,
-                                         const QString &filter)
+QStringList DialogPrompts::openFileNames(QWidget *parent, const QString &caption,
+                                         const QString &dir, const QString &filter)
 {
     return QFileDialog::getOpenFileNames(parent, caption, dir, filter);
 }
@@ -118,7 +119,8 @@ QString DialogPrompts::saveFileName(QWidget *parent, const QString &caption, con
     return QFileDialog::getSaveFileName(parent, caption, path, filter);
 }
 
-bool DialogPrompts::startProgram(const QString &program, const QStringList &arguments, QString *error)
+bool DialogPrompts::startProgram(const QString &program, const QStringList &arguments,
+                                 QString *error)
 {
     if (!QFileInfo(program).isFile()) {
         if (error)

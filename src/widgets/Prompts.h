@@ -25,13 +25,13 @@ public:
     // cannot offer all three ask confirm() and never discard.
     virtual SaveChoice askSave(QWidget *parent, const QString &text, const QString &title = {});
     // Input box prefilled with text; nullopt when cancelled.
-    virtual std::optional<QString> inputText(QWidget *parent, const QString &title, const QString &label,
-                                             const QString &text = {}) = 0;
+    virtual std::optional<QString> inputText(QWidget *parent, const QString &title,
+                                             const QString &label, const QString &text = {}) = 0;
     // File choosers: empty text / list when cancelled.
     virtual QString openFileName(QWidget *parent, const QString &caption, const QString &dir = {},
                                  const QString &filter = {}) = 0;
-    virtual QStringList openFileNames(QWidget *parent, const QString &caption, const QString &dir = {},
-                                      const QString &filter = {}) = 0;
+    virtual QStringList openFileNames(QWidget *parent, const QString &caption,
+                                      const QString &dir = {}, const QString &filter = {}) = 0;
     virtual QString saveFileName(QWidget *parent, const QString &caption, const QString &path = {},
                                  const QString &filter = {}) = 0;
     // Starts a program detached, without a shell; false with *error when it could not start.
@@ -58,5 +58,6 @@ public:
                               const QString &filter) override;
     QString saveFileName(QWidget *parent, const QString &caption, const QString &path,
                          const QString &filter) override;
-    bool startProgram(const QString &program, const QStringList &arguments, QString *error) override;
+    bool startProgram(const QString &program, const QStringList &arguments,
+                      QString *error) override;
 };

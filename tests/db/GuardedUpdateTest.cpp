@@ -53,8 +53,9 @@ TEST_P(GuardedUpdateCases, WritesOnlyWhileTheRowHoldsWhatWasRead)
     const GuardCase &c = GetParam();
     TestDatabase tdb;
     const qlonglong id = addPayment(tdb.conn(), 10, QStringLiteral("n"));
-    tdb.conn().exec(QStringLiteral("Update Accounts Set %1=:v Where ID=:id").arg(QLatin1String(c.column)),
-                    {{QStringLiteral("v"), c.stored}, {QStringLiteral("id"), id}});
+    tdb.conn().exec(
+        QStringLiteral("Update Accounts Set %1=:v Where ID=:id").arg(QLatin1String(c.column)),
+        {{QStringLiteral("v"), c.stored}, {QStringLiteral("id"), id}});
     db::GuardedUpdate update(QStringLiteral("Accounts"), QStringLiteral("ID"), id);
     update.change(QLatin1String(c.column), c.read, QStringLiteral("1999-09-09"));
     ASSERT_FALSE(update.isEmpty());
@@ -99,13 +100,15 @@ TEST(GuardedUpdate, WritesOnlyTheChangedColumns_AndNothingWhenAnotherDeskChanged
     const qlonglong id = addPayment(tdb.conn(), 60, QStringLiteral("first"));
 
     // Desk B corrects the amount; desk A, which read 60, changes only the note.
-    other.conn.exec(QStringLiteral("Update Accounts Set Dep=65 Where ID=:id"), {{QStringLiteral("id"), id}});
+    other.conn.exec(QStringLiteral("Update Accounts Set Dep=65 Where ID=:id"),
+                    {{QStringLiteral("id"), id}});
     db::GuardedUpdate note(QStringLiteral("Accounts"), QStringLiteral("ID"), id);
     note.change(QStringLiteral("Dep"), 60.0, 60.0) // unchanged by the user: not written
         .change(QStringLiteral("Note"), QStringLiteral("first"), QStringLiteral("second"));
     EXPECT_EQ(note.changedColumns(), QStringList{QStringLiteral("Note")});
     note.run(tdb.conn());
-    EXPECT_DOUBLE_EQ(tdb.conn().scalar(QStringLiteral("Select Dep From Accounts")).toDouble(), 65.0);
+    EXPECT_DOUBLE_EQ(tdb.conn().scalar(QStringLiteral("Select Dep From Accounts")).toDouble(),
+                     65.0);
     EXPECT_EQ(tdb.conn().scalar(QStringLiteral("Select Note From Accounts")).toString(),
               QStringLiteral("second"));
 
@@ -121,7 +124,8 @@ TEST(GuardedUpdate, WritesOnlyTheChangedColumns_AndNothingWhenAnotherDeskChanged
         EXPECT_DOUBLE_EQ(e.storedNow().front().second.toDouble(), 65.0);
         EXPECT_TRUE(e.message().contains(QStringLiteral("Dep 65"))) << e.message().toStdString();
     }
-    EXPECT_DOUBLE_EQ(tdb.conn().scalar(QStringLiteral("Select Dep From Accounts")).toDouble(), 65.0);
+    EXPECT_DOUBLE_EQ(tdb.conn().scalar(QStringLiteral("Select Dep From Accounts")).toDouble(),
+                     65.0);
     EXPECT_TRUE(tdb.conn().scalar(QStringLiteral("Select DrID From Accounts")).isNull())
         << "the stamp goes only with a write";
 }
@@ -168,7 +172,8 @@ TEST(GuardedUpdate, DatasetPost_KeepsAnotherDesksChange_AndRefusesToWriteOverIt)
     rows.setValue(QStringLiteral("Dep"), 70);
     EXPECT_THROW(rows.post(), db::StaleRowError);
     EXPECT_EQ(rows.state(), db::Dataset::State::Edit) << "the typing stays";
-    EXPECT_DOUBLE_EQ(tdb.conn().scalar(QStringLiteral("Select Dep From Accounts")).toDouble(), 65.0);
+    EXPECT_DOUBLE_EQ(tdb.conn().scalar(QStringLiteral("Select Dep From Accounts")).toDouble(),
+                     65.0);
 }
 
 TEST(WriteNotices, TellsTheRowsWrittenOnceTheWritingIsOver)
@@ -188,7 +193,8 @@ TEST(WriteNotices, TellsTheRowsWrittenOnceTheWritingIsOver)
     {
         db::Transaction tx(tdb.conn());
         const qlonglong second = addPayment(tdb.conn(), 2, QStringLiteral("b"));
-        tdb.conn().exec(QStringLiteral("Delete From Accounts Where ID=:id"), {{QStringLiteral("id"), first}});
+        tdb.conn().exec(QStringLiteral("Delete From Accounts Where ID=:id"),
+                        {{QStringLiteral("id"), first}});
         QCoreApplication::processEvents();
         EXPECT_EQ(told.count(), 0);
         tx.commit();
@@ -201,9 +207,10 @@ TEST(WriteNotices, TellsTheRowsWrittenOnceTheWritingIsOver)
     addPayment(other.conn, 3, QStringLiteral("c"));
     QCoreApplication::processEvents();
     EXPECT_EQ(told.count(), 0);
-    tdb.conn().exec(QStringLiteral(
-        "With Recursive n(i) As (Select 1 Union All Select i+1 From n Where i<%1) "
-        "Insert Into Accounts (PatID, Dep) Select 8, i From n").arg(db::WriteNotices::kMostRowsNamed + 1));
+    tdb.conn().exec(
+        QStringLiteral("With Recursive n(i) As (Select 1 Union All Select i+1 From n Where i<%1) "
+                       "Insert Into Accounts (PatID, Dep) Select 8, i From n")
+            .arg(db::WriteNotices::kMostRowsNamed + 1));
     QCoreApplication::processEvents();
     ASSERT_EQ(told.count(), 1);
     EXPECT_TRUE(told.at(0).at(1).value<QList<qlonglong>>().isEmpty());

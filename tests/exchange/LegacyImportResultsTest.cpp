@@ -91,8 +91,9 @@ void fillSource(MemoryImportSource &source)
 QString dump(db::Connection &conn)
 {
     QStringList out;
-    for (const char *name : {"Patients", "Edit", "Med", "MedHed", "MainMed", "ToothInfo", "Accounts",
-                             "Helth", "Notes", "MainEdit", "Works", "Labs", "Mat", "Orders"}) {
+    for (const char *name : {"Patients", "Edit", "Med", "MedHed", "MainMed", "ToothInfo",
+                             "Accounts", "Helth", "Notes", "MainEdit", "Works", "Labs", "Mat",
+                             "Orders"}) {
         const QString table = QString::fromLatin1(name);
         QStringList quoted;
         for (const QString &column : conn.columnsOf(table))

@@ -302,7 +302,10 @@ public:
             SourceRowSink &inner;
             int left;
             Breaking(SourceRowSink &sink, int rows) : inner(sink), left(rows) {}
-            void begin(const SourceTable &layout, int count) override { inner.begin(layout, count); }
+            void begin(const SourceTable &layout, int count) override
+            {
+                inner.begin(layout, count);
+            }
             void row(const SourceCells &cells) override
             {
                 if (left-- == 0)

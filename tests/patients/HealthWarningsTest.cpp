@@ -13,7 +13,8 @@ protected:
     void SetUp() override
     {
         for (int id : {27, 28, 29})
-            m_db.conn().exec(QStringLiteral("Insert Into Patients (PatID) Values (:ID)"), {{QStringLiteral("ID"), id}});
+            m_db.conn().exec(QStringLiteral("Insert Into Patients (PatID) Values (:ID)"),
+                             {{QStringLiteral("ID"), id}});
     }
 
     // A Helth row for patId on date with the given flags (1-based) set.
@@ -55,7 +56,8 @@ TEST_F(HealthWarningsTest, NewestRowDecides_NotTheLastWritten)
 
     // The card's detail dataset over the shared list gives the same.
     db::Dataset patients(&m_db.conn(), QStringLiteral("Select * From Patients Order By PatID"));
-    db::Dataset helth(&m_db.conn(), QStringLiteral("Select * From helth Where PatID=:PatID Order By Date"));
+    db::Dataset helth(&m_db.conn(),
+                      QStringLiteral("Select * From helth Where PatID=:PatID Order By Date"));
     helth.setMaster(&patients, {{QStringLiteral("PatID"), QStringLiteral("PatID")}});
     patients.open();
     helth.open();

@@ -46,12 +46,13 @@ protected:
             {8, "Huda", "axb", "Aqaba"},
         };
         for (const Row &r : rows) {
-            m_db.conn().exec(QStringLiteral("Insert Into Patients (PatID, FirstName, LastName, City) "
-                                            "Values (:ID, :First, :Last, :City)"),
+            m_db.conn().exec(QStringLiteral("Insert Into Patients (PatID, FirstName, LastName, "
+                                            "City) Values (:ID, :First, :Last, :City)"),
                              {{QStringLiteral("ID"), r.id},
                               {QStringLiteral("First"), QString::fromUtf8(r.first)},
                               {QStringLiteral("Last"), QString::fromUtf8(r.last)},
-                              {QStringLiteral("City"), r.city ? QVariant(QString::fromUtf8(r.city)) : QVariant()}});
+                              {QStringLiteral("City"),
+                               r.city ? QVariant(QString::fromUtf8(r.city)) : QVariant()}});
         }
     }
 
@@ -79,13 +80,16 @@ TEST_F(PatientSearchTest, FieldBoxItems_ReverseGridOrderFromIdToNo)
 TEST_F(PatientSearchTest, TypedTextIsBound_NeverPartOfTheStatement)
 {
     const auto one = PatientSearch::buildQuery({{kLastName, QStringLiteral("ali")}});
-    EXPECT_EQ(one.sql, PatientSearch::baseSql() + QStringLiteral(" And LastName Like :S1 Escape '\\'"));
+    EXPECT_EQ(one.sql,
+              PatientSearch::baseSql() + QStringLiteral(" And LastName Like :S1 Escape '\\'"));
     EXPECT_EQ(one.params.value(QStringLiteral("S1")).toString(), QStringLiteral("%ali%"));
 
     const auto hostile = PatientSearch::buildQuery(
         {{-1, QStringLiteral("ignored")}, {kFirstName, QStringLiteral("x' Or 1=1 --%_\\")}});
-    EXPECT_EQ(hostile.sql, PatientSearch::baseSql() + QStringLiteral(" And FirstName Like :S2 Escape '\\'"));
-    EXPECT_EQ(hostile.params.value(QStringLiteral("S2")).toString(), QStringLiteral("%x' Or 1=1 --\\%\\_\\\\%"));
+    EXPECT_EQ(hostile.sql,
+              PatientSearch::baseSql() + QStringLiteral(" And FirstName Like :S2 Escape '\\'"));
+    EXPECT_EQ(hostile.params.value(QStringLiteral("S2")).toString(),
+              QStringLiteral("%x' Or 1=1 --\\%\\_\\\\%"));
 }
 
 struct SearchCase
@@ -95,7 +99,8 @@ struct SearchCase
     Ids expected;
 };
 
-class PatientSearchCases : public PatientSearchTest, public ::testing::WithParamInterface<SearchCase>
+class PatientSearchCases : public PatientSearchTest,
+                           public ::testing::WithParamInterface<SearchCase>
 {
 };
 
@@ -112,11 +117,13 @@ TEST_P(PatientSearchCases, ListHoldsExactlyTheMatches)
 INSTANTIATE_TEST_SUITE_P(
     Cases, PatientSearchCases,
     ::testing::Values(
-        SearchCase{"NoFieldChosen_AllButZero", {{-1, "x"}, {-1, ""}, {-1, ""}}, {1, 2, 3, 4, 5, 6, 7, 8}},
+        SearchCase{"NoFieldChosen_AllButZero", {{-1, "x"}, {-1, ""}, {-1, ""}},
+                   {1, 2, 3, 4, 5, 6, 7, 8}},
         SearchCase{"OnePair_AsciiCaseIgnored", {{kLastName, "ali"}}, {2}},
         SearchCase{"TwoPairs", {{kFirstName, "a"}, {kCity, "amman"}}, {1, 3}},
         SearchCase{"ThreePairs", {{kFirstName, "a"}, {kCity, "amman"}, {kLastName, "o'"}}, {3}},
-        SearchCase{"FourPairs", {{kFirstName, "a"}, {kCity, "i"}, {kLastName, "a"}, {kId, "2"}}, {2}},
+        SearchCase{"FourPairs",
+                   {{kFirstName, "a"}, {kCity, "i"}, {kLastName, "a"}, {kId, "2"}}, {2}},
         SearchCase{"Quote", {{kLastName, "O'Brien"}}, {3}},
         SearchCase{"PercentIsLiteral", {{kLastName, "50%"}}, {4}},
         SearchCase{"UnderscoreIsLiteral", {{kLastName, "a_b"}}, {7}},
@@ -128,7 +135,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(PatientSearchTest, SharedList_NarrowedAndFollowedByDetailWindows)
 {
-    m_db.conn().exec(QStringLiteral("Insert Into Helth (PatID, Date, h3) Values (3, '2024-01-01', 1)"));
+    m_db.conn().exec(
+        QStringLiteral("Insert Into Helth (PatID, Date, h3) Values (3, '2024-01-01', 1)"));
     TfrmGlobals globals;
     globals.connectTo(m_db.path());
     globals.FDQueryHelth.open();
@@ -146,7 +154,8 @@ TEST_F(PatientSearchTest, SharedList_NarrowedAndFollowedByDetailWindows)
 
 TEST_F(PatientSearchTest, FailedSearch_KeepsPreviousListAndCurrentPatient)
 {
-    db::Dataset list(&m_db.conn(), QStringLiteral("Select PatID, FirstName From Patients Order By PatID"));
+    db::Dataset list(&m_db.conn(),
+                     QStringLiteral("Select PatID, FirstName From Patients Order By PatID"));
     list.open();
     ASSERT_TRUE(list.locate(QStringLiteral("PatID"), 5));
     const Ids before = idsOf(list);

@@ -47,7 +47,10 @@ protected:
     }
     void TearDown() override { LoginContext::reset(); }
 
-    QString folderOf(int patId) const { return m_root.path() + QStringLiteral("/Lib/%1").arg(patId); }
+    QString folderOf(int patId) const
+    {
+        return m_root.path() + QStringLiteral("/Lib/%1").arg(patId);
+    }
     QStringList filesOf(int patId) const
     {
         return QDir(folderOf(patId)).entryList(QDir::Files, QDir::Name);
@@ -97,7 +100,8 @@ TEST_P(PictureNamingTest, NewPictureTakesCountPlusOneAndNeverOverwrites)
     for (const QString &name : c.existing) {
         if (name.endsWith(u'/'))
             continue;
-        EXPECT_EQ(readBytes(folderOf(27) + u'/' + name), "old:" + name.toUtf8()) << name.toStdString();
+        EXPECT_EQ(readBytes(folderOf(27) + u'/' + name), "old:" + name.toUtf8())
+            << name.toStdString();
     }
 }
 
@@ -140,7 +144,9 @@ TEST_F(PictureFolderTest, BitmapUnderJpgName_LoadsByContent)
 
     writeBytes(m_sources.filePath(QStringLiteral("broken.jpg")), "not a picture");
     QString error;
-    EXPECT_TRUE(PictureFolder::loadPicture(m_sources.filePath(QStringLiteral("broken.jpg")), &error).isNull());
+    EXPECT_TRUE(
+        PictureFolder::loadPicture(m_sources.filePath(QStringLiteral("broken.jpg")), &error)
+            .isNull());
     EXPECT_FALSE(error.isEmpty());
 }
 
@@ -162,14 +168,16 @@ protected:
     {
         PictureFolderTest::SetUp();
         for (int id : {27, 28})
-            m_db.conn().exec(QStringLiteral("Insert Into Patients (PatID, FirstName) Values (:ID, 'P')"),
-                             {{QStringLiteral("ID"), id}});
+            m_db.conn().exec(
+                QStringLiteral("Insert Into Patients (PatID, FirstName) Values (:ID, 'P')"),
+                {{QStringLiteral("ID"), id}});
         m_patients.open();
     }
     QVariant picFileName(int patId)
     {
-        return m_db.conn().scalar(QStringLiteral("Select PicFileName From Patients Where PatID=:ID"),
-                                  {{QStringLiteral("ID"), patId}});
+        return m_db.conn().scalar(
+            QStringLiteral("Select PicFileName From Patients Where PatID=:ID"),
+            {{QStringLiteral("ID"), patId}});
     }
 
     TestDatabase m_db;
@@ -258,7 +266,9 @@ TEST_F(PatientPicturesTest, CancelOrUnsavedPatient_WritesAndChangesNothing)
 
     EXPECT_FALSE(QFileInfo::exists(m_root.path() + QStringLiteral("/Lib")));
     EXPECT_TRUE(m_prompts.messages.isEmpty());
-    EXPECT_EQ(m_db.conn().scalar(QStringLiteral("Select count(*) From Patients Where PicFileName Is Not Null"))
+    EXPECT_EQ(m_db.conn()
+                  .scalar(QStringLiteral(
+                      "Select count(*) From Patients Where PicFileName Is Not Null"))
                   .toInt(),
               0);
 }

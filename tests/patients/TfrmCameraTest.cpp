@@ -39,8 +39,14 @@ protected:
     }
     void TearDown() override { LoginContext::reset(); }
 
-    QString folderOf(int patId) const { return m_root.path() + QStringLiteral("/Lib/%1").arg(patId); }
-    QStringList filesOf(int patId) const { return QDir(folderOf(patId)).entryList(QDir::Files, QDir::Name); }
+    QString folderOf(int patId) const
+    {
+        return m_root.path() + QStringLiteral("/Lib/%1").arg(patId);
+    }
+    QStringList filesOf(int patId) const
+    {
+        return QDir(folderOf(patId)).entryList(QDir::Files, QDir::Name);
+    }
 
     std::unique_ptr<TfrmCamera> makeWindow(bool cameraPresent = true)
     {

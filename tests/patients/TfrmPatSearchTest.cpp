@@ -29,8 +29,10 @@ protected:
         LoginContext::instance().AppFolder = m_appFolder.path() + u'/';
         const char *names[] = {"Hassan", "O'Brien", "Obeid", "العلي"};
         for (int i = 0; i < 4; ++i)
-            m_db.conn().exec(QStringLiteral("Insert Into Patients (PatID, LastName) Values (:ID, :Name)"),
-                             {{QStringLiteral("ID"), i + 1}, {QStringLiteral("Name"), QString::fromUtf8(names[i])}});
+            m_db.conn().exec(
+                QStringLiteral("Insert Into Patients (PatID, LastName) Values (:ID, :Name)"),
+                {{QStringLiteral("ID"), i + 1},
+                 {QStringLiteral("Name"), QString::fromUtf8(names[i])}});
         m_globals.connectTo(m_db.path());
         ASSERT_TRUE(m_globals.FDQueryPatients.locate(QStringLiteral("PatID"), 2));
     }

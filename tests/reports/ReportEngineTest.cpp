@@ -26,14 +26,18 @@ const char *const kListTemplate = R"(<?xml version="1.0"?>
   <band type="MasterData" dataset="frxDBDatasetEdit" height="6">
     <text name="Line" left="0" top="0" width="20" height="6">[Line#]</text>
     <text name="Name" left="20" top="0" width="100" height="6">[frxDBDatasetEdit.Name]</text>
-    <text name="Price" left="120" top="0" width="40" height="6">[frxDBDatasetEdit.TotalPrice|F2]</text>
+    <text name="Price" left="120" top="0" width="40"
+          height="6">[frxDBDatasetEdit.TotalPrice|F2]</text>
   </band>
   <band type="Summary" height="10">
-    <text name="Total" left="0" top="0" width="160" height="8">Total: [SUM(&lt;frxDBDatasetEdit.TotalPrice&gt;)|F2] in [COUNT(frxDBDatasetEdit.Name)] lines</text>
+    <text name="Total" left="0" top="0" width="160" height="8">)"
+    R"(Total: [SUM(&lt;frxDBDatasetEdit.TotalPrice&gt;)|F2] in )"
+    R"([COUNT(frxDBDatasetEdit.Name)] lines</text>
   </band>
   <band type="PageFooter" height="8">
     <text name="Page" left="0" top="0" width="100" height="6">Page [Page#] of [TotalPages#]</text>
-    <text name="PageSum" left="100" top="0" width="80" height="6">[SUM(frxDBDatasetEdit.TotalPrice)|F2]</text>
+    <text name="PageSum" left="100" top="0" width="80"
+          height="6">[SUM(frxDBDatasetEdit.TotalPrice)|F2]</text>
   </band>
 </report>)";
 
@@ -97,7 +101,8 @@ TEST_F(ReportEngineTest, GroupsAndLinkedDetails_PrintInOrderWithGroupSums)
       <band type="DetailData" dataset="Lines" masterField="PatID" detailField="PatID" height="5">
         <text left="0" top="0" width="80" height="5">- [Lines.Work] [Lines.Price]</text></band>
       <band type="GroupFooter" height="5">
-        <text left="0" top="0" width="80" height="5">[Pat.Doctor] total [SUM(Pat.Paid)]</text></band>
+        <text left="0" top="0" width="80"
+              height="5">[Pat.Doctor] total [SUM(Pat.Paid)]</text></band>
     </report>)"));
     auto patients = table({"PatID", "Name", "Doctor", "Paid"}, {{1, "Ann", "Hani", 10},
                                                                  {2, "Bob", "Hani", 5},
@@ -155,7 +160,8 @@ TEST_F(ReportEngineTest, UnboundDatasetOrUnknownField_PrintsNothingForIt)
     ReportTemplate t;
     ASSERT_TRUE(t.loadFromXml(R"(<report>
       <band type="ReportTitle" height="5">
-        <text left="0" top="0" width="80" height="5">[Clinic.SchoolName]|[Clinic.Nope]|[no bracket</text>
+        <text left="0" top="0" width="80"
+              height="5">[Clinic.SchoolName]|[Clinic.Nope]|[no bracket</text>
       </band>
       <band type="MasterData" dataset="Missing" height="5">
         <text left="0" top="0" width="80" height="5">row</text></band>

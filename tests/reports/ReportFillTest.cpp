@@ -88,8 +88,9 @@ TEST_F(ReportFillTest, Logo_FilledOnlyWhenObjectAndFileExist)
         const PreparedReport prepared = report.prepare();
         ASSERT_EQ(prepared.pageCount(), 1) << c.name;
         const auto &objects = prepared.pages[0].objects;
-        const auto picture = std::find_if(objects.begin(), objects.end(),
-                                          [](const ReportObject &o) { return o.name == "Picture2"; });
+        const auto picture =
+            std::find_if(objects.begin(), objects.end(),
+                         [](const ReportObject &o) { return o.name == "Picture2"; });
         ASSERT_NE(picture, objects.end());
         EXPECT_EQ(!picture->image.isNull(), c.filled) << c.name;
         EXPECT_TRUE(prepared.pageTexts(0).contains("Smile")) << c.name;

@@ -28,7 +28,10 @@ public:
     std::vector<Launch> launches;
     bool launchSucceeds = true;
 
-    void message(QWidget *, const QString &text, const QString &, Icon) override { messages.append(text); }
+    void message(QWidget *, const QString &text, const QString &, Icon) override
+    {
+        messages.append(text);
+    }
     bool confirm(QWidget *, const QString &text, const QString &, Icon) override
     {
         questions.append(text);
@@ -47,7 +50,8 @@ public:
         saveAnswers.pop_front();
         return answer;
     }
-    std::optional<QString> inputText(QWidget *, const QString &, const QString &label, const QString &) override
+    std::optional<QString> inputText(QWidget *, const QString &, const QString &label,
+                                     const QString &) override
     {
         questions.append(label);
         if (inputAnswers.empty())
@@ -56,7 +60,10 @@ public:
         inputAnswers.pop_front();
         return answer;
     }
-    QString openFileName(QWidget *, const QString &, const QString &, const QString &) override { return nextFile(); }
+    QString openFileName(QWidget *, const QString &, const QString &, const QString &) override
+    {
+        return nextFile();
+    }
     QStringList openFileNames(QWidget *, const QString &, const QString &, const QString &) override
     {
         if (filesAnswers.empty())
@@ -65,7 +72,10 @@ public:
         filesAnswers.pop_front();
         return answer;
     }
-    QString saveFileName(QWidget *, const QString &, const QString &, const QString &) override { return nextFile(); }
+    QString saveFileName(QWidget *, const QString &, const QString &, const QString &) override
+    {
+        return nextFile();
+    }
     bool startProgram(const QString &program, const QStringList &arguments, QString *error) override
     {
         launches.push_back({program, arguments});

@@ -33,9 +33,11 @@ class DbGridTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        for (const auto &[date, text, verNo] :
-             {std::tuple{"2024-05-01", "b", 3}, {"2024-05-02 14:05:09.120", "c", 1}, {"2024-05-03", "a", 2}}) {
-            tdb.conn().exec(QStringLiteral("Insert Into Notes (PatID, Date, Notes, VerNo) Values (7, :d, :n, :v)"),
+        for (const auto &[date, text, verNo] : {std::tuple{"2024-05-01", "b", 3},
+                                                {"2024-05-02 14:05:09.120", "c", 1},
+                                                {"2024-05-03", "a", 2}}) {
+            tdb.conn().exec(QStringLiteral("Insert Into Notes (PatID, Date, Notes, VerNo) "
+                                           "Values (7, :d, :n, :v)"),
                             {{QStringLiteral("d"), QString::fromLatin1(date)},
                              {QStringLiteral("n"), QString::fromLatin1(text)},
                              {QStringLiteral("v"), verNo}});
@@ -262,7 +264,8 @@ TEST_F(DbGridTest, EnterAndTabMoveThroughEditableCellsAndPostAtTheRowsEnd)
     };
     for (const Case &c : cases) {
         view()->setCurrentIndex(view()->model()->index(0, column(c.from)));
-        QTest::keyClick(view(), c.key, c.key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+        QTest::keyClick(view(), c.key,
+                        c.key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
         EXPECT_EQ(view()->currentIndex().row(), c.expectRowDelta) << c.from;
         EXPECT_EQ(view()->currentIndex().column(), column(c.expectField)) << c.from;
         EXPECT_EQ(notes.currentRow(), c.expectRowDelta) << c.from;
@@ -275,7 +278,8 @@ TEST_F(DbGridTest, EnterAndTabMoveThroughEditableCellsAndPostAtTheRowsEnd)
     QTest::keyClick(editor, Qt::Key_Return);
     QTest::keyClick(view(), Qt::Key_Tab);
     EXPECT_EQ(notes.currentRow(), 2);
-    EXPECT_EQ(stored(notes.value(1, QStringLiteral("ID")).toLongLong(), "VerNo"), QStringLiteral("42"));
+    EXPECT_EQ(stored(notes.value(1, QStringLiteral("ID")).toLongLong(), "VerNo"),
+              QStringLiteral("42"));
 }
 
 TEST_F(DbGridTest, AppendOnLastRowOnlyWhenTheConditionAllows)
@@ -384,15 +388,20 @@ TEST_F(DbGridTest, CheckBoxStoresZeroAndOne)
         EXPECT_EQ(value.toLongLong(), expected);
     }
     ASSERT_TRUE(grid.post());
-    EXPECT_EQ(tdb.conn().scalar(QStringLiteral("Select typeof(Posted) || ':' || Posted From Notes Where ID=:id"),
-                                {{QStringLiteral("id"), id}}).toString(),
+    EXPECT_EQ(tdb.conn()
+                  .scalar(QStringLiteral("Select typeof(Posted) || ':' || Posted From Notes "
+                                         "Where ID=:id"),
+                          {{QStringLiteral("id"), id}})
+                  .toString(),
               QStringLiteral("integer:1"));
 }
 
 TEST_F(DbGridTest, FooterSumFollowsFilterAndEdits)
 {
     EXPECT_EQ(grid.footerText(QStringLiteral("VerNo")), QStringLiteral("6"));
-    notes.setFilter([](const Dataset::RowView &row) { return row.value(QStringLiteral("VerNo")).toInt() > 1; });
+    notes.setFilter([](const Dataset::RowView &row) {
+        return row.value(QStringLiteral("VerNo")).toInt() > 1;
+    });
     EXPECT_EQ(grid.footerText(QStringLiteral("VerNo")), QStringLiteral("5"));
     notes.setValue(QStringLiteral("VerNo"), 10);
     EXPECT_EQ(grid.footerText(QStringLiteral("VerNo")), QStringLiteral("12"));
@@ -545,7 +554,8 @@ TEST_F(DbGridTest, RowDeletedElsewhereIsSaidToBeGoneAndIsNeverInsertedAgain)
     QTest::mouseClick(view()->viewport(), Qt::LeftButton, {}, other.center());
     QApplication::processEvents();
     ASSERT_EQ(prompts.questions.size(), 1);
-    EXPECT_TRUE(prompts.questions[0].contains(QStringLiteral("deleted"))) << prompts.questions[0].toStdString();
+    EXPECT_TRUE(prompts.questions[0].contains(QStringLiteral("deleted")))
+        << prompts.questions[0].toStdString();
     EXPECT_EQ(notes.state(), Dataset::State::Edit);
     EXPECT_EQ(notes.currentRow(), 0);
     EXPECT_EQ(datasetRowOfView(), 0);
@@ -559,7 +569,9 @@ TEST_F(DbGridTest, RowDeletedElsewhereIsSaidToBeGoneAndIsNeverInsertedAgain)
     EXPECT_EQ(notes.state(), Dataset::State::Browse);
     EXPECT_EQ(notes.rowCount(), 2);
     EXPECT_EQ(tdb.conn().scalar(QStringLiteral("Select Count(*) From Notes")).toInt(), 2);
-    EXPECT_EQ(tdb.conn().scalar(QStringLiteral("Select Count(*) From Notes Where Notes='kept'")).toInt(), 0);
+    EXPECT_EQ(
+        tdb.conn().scalar(QStringLiteral("Select Count(*) From Notes Where Notes='kept'")).toInt(),
+        0);
 }
 
 TEST_F(DbGridTest, RowChangedAtAnotherDeskIsNotWrittenOverAndCanBeReadAgain)
@@ -568,7 +580,8 @@ TEST_F(DbGridTest, RowChangedAtAnotherDeskIsNotWrittenOverAndCanBeReadAgain)
     const qlonglong id = notes.value(0, QStringLiteral("ID")).toLongLong();
     db::Connection desk;
     desk.open(tdb.path());
-    desk.exec(QStringLiteral("Update Notes Set Notes='from the desk' Where ID=:id"), {{QStringLiteral("id"), id}});
+    desk.exec(QStringLiteral("Update Notes Set Notes='from the desk' Where ID=:id"),
+              {{QStringLiteral("id"), id}});
 
     for (const bool readAgain : {false, true}) {
         SCOPED_TRACE(readAgain);
@@ -611,7 +624,8 @@ TEST_F(DbGridTest, DatesShowInTheLocalesShortFormatAndKeepTheirTimeWhenUnchanged
     ASSERT_TRUE(editor);
     EXPECT_EQ(editor->date(), QDate(2024, 5, 2));
     QTest::keyClick(editor, Qt::Key_Return);
-    EXPECT_EQ(notes.value(1, QStringLiteral("Date")).toString(), QStringLiteral("2024-05-02 14:05:09.120"));
+    EXPECT_EQ(notes.value(1, QStringLiteral("Date")).toString(),
+              QStringLiteral("2024-05-02 14:05:09.120"));
     EXPECT_EQ(notes.state(), Dataset::State::Browse);
 }
 

@@ -76,7 +76,8 @@ public:
     qlonglong idOf(const QString &name)
     {
         return tdb.conn()
-            .scalar(QStringLiteral("Select ID From Typed Where Name=:n"), {{QStringLiteral("n"), name}})
+            .scalar(QStringLiteral("Select ID From Typed Where Name=:n"),
+                    {{QStringLiteral("n"), name}})
             .toLongLong();
     }
     QVariant stored(qlonglong id, const char *field)

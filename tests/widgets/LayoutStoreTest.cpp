@@ -84,7 +84,9 @@ TEST(LayoutStoreTest, SavedLayoutOpensInTheNextWindowOfTheClass)
     QTemporaryDir dir;
     RecordingPrompts prompts;
     const std::vector<DbGrid::ColumnState> arranged = {
-        {QStringLiteral("Dep"), 55, true}, {QStringLiteral("Date"), 120, false}, {QStringLiteral("Notes"), 150, true}};
+        {QStringLiteral("Dep"), 55, true},
+        {QStringLiteral("Date"), 120, false},
+        {QStringLiteral("Notes"), 150, true}};
     QList<int> sizes;
     {
         Window first;
@@ -108,7 +110,8 @@ TEST(LayoutStoreTest, SavedLayoutOpensInTheNextWindowOfTheClass)
     EXPECT_EQ(second.grid->sortOrder(), Qt::DescendingOrder);
     EXPECT_TRUE(second.groups[0]->isHidden());
     EXPECT_FALSE(second.groups[2]->isHidden());
-    EXPECT_EQ(second.splitterOrder(), (QStringList{QStringLiteral("grpEdit"), QStringLiteral("grpGrid")}));
+    EXPECT_EQ(second.splitterOrder(),
+              (QStringList{QStringLiteral("grpEdit"), QStringLiteral("grpGrid")}));
     EXPECT_EQ(second.splitter->sizes(), sizes);
     EXPECT_GT(sizes[0], sizes[1]);
 }
@@ -156,7 +159,8 @@ TEST(LayoutStoreTest, MissingOrDamagedFilesLeaveTheDefinedLayout)
         EXPECT_EQ(window.grid->columnStates(), defined()) << c.name;
         EXPECT_TRUE(window.grid->sortField().isEmpty()) << c.name;
         EXPECT_FALSE(window.groups[0]->isHidden()) << c.name;
-        EXPECT_EQ(window.splitterOrder(), (QStringList{QStringLiteral("grpGrid"), QStringLiteral("grpEdit")}))
+        EXPECT_EQ(window.splitterOrder(),
+                  (QStringList{QStringLiteral("grpGrid"), QStringLiteral("grpEdit")}))
             << c.name;
     }
 }
@@ -261,7 +265,8 @@ TEST(LayoutStoreTest, GroupsInABoxLayoutTakeTheirSavedOrderAroundOtherControls)
         store.addGroup(group);
     store.restore();
     EXPECT_TRUE(prompts.messages.isEmpty());
-    EXPECT_EQ(order(window), (QStringList{QStringLiteral("c"), QString(), QStringLiteral("a"), QStringLiteral("b")}));
+    EXPECT_EQ(order(window), (QStringList{QStringLiteral("c"), QString(), QStringLiteral("a"),
+                                          QStringLiteral("b")}));
     auto *box = static_cast<QVBoxLayout *>(window.layout());
     EXPECT_EQ(box->stretch(box->indexOf(groups[1])), 3);
 }

@@ -161,11 +161,11 @@ TEST_F(NavigatorTest, ButtonsFollowTheDatasetsState)
     const Step steps[] = {
         {"at first row", [] {}, false, true, true, true, false},
         {"at last row", [&] { notes.last(); }, true, false, true, true, false},
-        {"editing", [&] { notes.setValue(QStringLiteral("Notes"), QStringLiteral("x")); }, true, false, true,
-         true, true},
+        {"editing", [&] { notes.setValue(QStringLiteral("Notes"), QStringLiteral("x")); }, true,
+         false, true, true, true},
         {"posted", [&] { notes.post(); }, true, false, true, true, false},
-        {"read only", [&] { notes.setReadOnly(true); navigator.updateButtons(); }, true, false, false, false,
-         false},
+        {"read only", [&] { notes.setReadOnly(true); navigator.updateButtons(); }, true, false,
+         false, false, false},
         {"closed", [&] { notes.close(); }, false, false, false, false, false},
     };
     for (const Step &s : steps) {
@@ -208,10 +208,12 @@ TEST_F(NavigatorTest, PostThroughTheGridWritesTheOpenEditorAndAFailureIsShown)
     auto *editor = grid.view()->viewport()->findChild<QLineEdit *>();
     ASSERT_TRUE(editor);
     editor->setText(QStringLiteral("typed"));
-    ASSERT_TRUE(navigator.trigger(DbNavigator::Next)); // the open editor is written and posted first
+    // The open editor is written and posted first.
+    ASSERT_TRUE(navigator.trigger(DbNavigator::Next));
     EXPECT_EQ(posted.size(), 1);
-    EXPECT_EQ(tdb.conn().scalar(QStringLiteral("Select Notes From Notes Order By ID Limit 1")).toString(),
-              QStringLiteral("typed"));
+    EXPECT_EQ(
+        tdb.conn().scalar(QStringLiteral("Select Notes From Notes Order By ID Limit 1")).toString(),
+        QStringLiteral("typed"));
 
     notes.setValue(QStringLiteral("Notes"), QStringLiteral("lost?"));
     tdb.conn().exec(QStringLiteral("Delete From Notes"));

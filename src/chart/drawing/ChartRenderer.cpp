@@ -166,7 +166,9 @@ QGradient *gradientFor(quint8 style, const QColor &begin, const QColor &end)
                            || style == 22;
     if (reflected) {
         // Begin colour along the middle, end colour at both edges (arrows point at an edge).
-        const double middle = style == 17 || style == 19 ? 0.25 : style == 18 || style == 20 ? 0.75 : 0.5;
+        const double middle = style == 17 || style == 19   ? 0.25
+                              : style == 18 || style == 20 ? 0.75
+                                                           : 0.5;
         g->setColorAt(0, end);
         g->setColorAt(middle, begin);
         g->setColorAt(1, end);

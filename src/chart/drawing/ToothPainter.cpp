@@ -43,7 +43,10 @@ ToothShape shapeOf(int tooth)
 QPainterPath crownPath(const ToothShape &s, double w, double h, double neck)
 {
     const double crown = h - neck;
-    const double neckHalf = (s.kind == Kind::Molar ? 0.36 : s.kind == Kind::Premolar ? 0.32 : 0.30) * w;
+    const double neckHalf = (s.kind == Kind::Molar      ? 0.36
+                             : s.kind == Kind::Premolar ? 0.32
+                                                        : 0.30)
+                            * w;
     const double cx = w / 2;
     const double side = 0.05 * w;
     QPainterPath p;
@@ -111,7 +114,10 @@ void addRoot(QPainterPath &p, double x0, double x1, double neck, double apexX, d
 
 QPainterPath rootsPath(const ToothShape &s, double w, double neck, bool distalLeft)
 {
-    const double neckHalf = (s.kind == Kind::Molar ? 0.36 : s.kind == Kind::Premolar ? 0.32 : 0.30) * w;
+    const double neckHalf = (s.kind == Kind::Molar      ? 0.36
+                             : s.kind == Kind::Premolar ? 0.32
+                                                        : 0.30)
+                            * w;
     const double cx = w / 2;
     const double left = cx - neckHalf;
     const double right = cx + neckHalf;
