@@ -1,6 +1,9 @@
 #pragma once
 
 #include "CanvasModel.h"
+#include "ChartLineEditor.h"
+#include "ChartPatient.h"
+#include "ToothPlan.h"
 #include "TreatmentApplier.h"
 #include "treatment/TreatmentLines.h"
 #include "treatment/TreatmentMenus.h"
@@ -27,24 +30,10 @@ namespace db {
 class Connection;
 }
 
-// The patient whose mouth a chart shows, taken from the current patient when the chart opens.
-struct ChartPatient
-{
-    qlonglong PatID = 0;
-    qlonglong PatNo = 0;
-    QString FirstName;
-    QString LastName;
-    QVariant BirthDay;
-    QString Sub2; // price list
-
-    // The current row of a patients dataset.
-    static ChartPatient fromDataset(const db::Dataset &patients);
-    QString ChartPatName() const { return FirstName + QLatin1Char(' ') + LastName; }
-};
-
 // The dental chart without its window: the canvas model with the drawing Data.idx, the patient's
-// tooth plan (table PatPlans, made from the age bands of Plans when missing), the tooth set the
-// plan shows, the balance labels and the Formulas. Messages go through Prompts.
+// line list and balance labels, and the wiring of its parts: the tooth plan and its Formulas
+// (ToothPlan), the editing of one treatment line (ChartLineEditor) and the laboratory orders of
+// the lines (WorkOrders). Messages go through Prompts.
 //
 // Typical use by the window: takePatient, FormCreate once, then DentalCharts at every showing
 // and refresh (followed by the treatment redraw of later steps).
@@ -60,6 +49,7 @@ public:
 
     // The window that owns the messages (may stay null).
     void setDialogParent(QWidget *parent) { m_dialogParent = parent; }
+    QWidget *dialogParent() const { return m_dialogParent; }
     // Data.idx in the program folder unless set.
     void setDrawingFile(const QString &path) { m_drawingFile = path; }
     QString drawingFile() const;
@@ -99,20 +89,23 @@ public:
 
     // The age band's 32 tooth values for an age (the current year minus the birth year; 1 or
     // less counts as 18); all 0 when no band holds the age.
-    QList<int> bandValues(int age);
-    static int ageFor(const QDate &birthDay, const QDate &today);
+    QList<int> bandValues(int age) { return m_plan.bandValues(age); }
+    static int ageFor(const QDate &birthDay, const QDate &today)
+    {
+        return ToothPlan::ageFor(birthDay, today);
+    }
     // Inserts the plan row when the patient has none. False when there is none afterwards.
     // Without a birth date it says so once per chart, or each time when the user asked.
-    bool ensurePlanRow(bool userAsked = false);
+    bool ensurePlanRow(bool userAsked = false) { return m_plan.ensurePlanRow(userAsked); }
     // The 32 tooth values of the plan row in column order; empty when there is no row.
-    QList<int> planValues() const;
+    QList<int> planValues() const { return m_plan.planValues(); }
     // Shows the tooth set of 32 plan values on the drawing.
-    void showPlan(const QList<int> &values);
+    void showPlan(const QList<int> &values) { m_plan.showPlan(values); }
 
     // The Formulas on the selected shapes, in selection order.
-    void MisDents();
-    void PermDents();
-    void MilkDents();
+    void MisDents() { m_plan.MisDents(); }
+    void PermDents() { m_plan.PermDents(); }
+    void MilkDents() { m_plan.MilkDents(); }
     // Not reached by any command: fade or restore the selected pictures.
     void HideTreat();
     void RedoLastTreat();
@@ -148,25 +141,10 @@ public:
     void MyCAD1MouseUp(Qt::MouseButton button);
 
     // The editing boxes of a treatment line, as the window's combos hold them.
-    struct LineBoxes
-    {
-        QString plan;  // CmbPlan
-        QString main;  // CmbMain
-        QString sub1;  // CmbSub1
-        QString shade; // CmbMat
-        QString price; // CmbPrice, as typed
-        QDate date;    // CmbDate; left as it is when a line is selected
-        QString note;  // CmbNote
-        int noteIndex = -1; // the chosen note choice; -1 when typed or none
-    };
+    using LineBoxes = ChartLineEditor::LineBoxes;
     // A note choice of the selected line's template code (table SubEdit).
-    struct NoteChoice
-    {
-        QString text;
-        int brushStyle = 0; // Hach, 0 when empty
-        qint32 colour = 255; // clr, 255 when empty
-    };
-    static constexpr int maxNoteChoices = 21;
+    using NoteChoice = ChartLineEditor::NoteChoice;
+    static constexpr int maxNoteChoices = ChartLineEditor::maxNoteChoices;
 
     // The Tag of the copy clicked last in this chart, which is its line's ID. Each chart keeps
     // its own: a line selected in a chart since closed is no selection here.
@@ -175,30 +153,33 @@ public:
     // A left click on a copy (a shape of the layer "Treat"): narrows the line list to the copy's
     // line and loads its boxes and note choices (lineSelected). A second click on the copy whose
     // line the boxes hold does nothing, and neither does a shape of another layer: false.
-    bool selectLine(TMyShape *shape);
-    const LineBoxes &lineBoxes() const { return m_lineBoxes; }
-    const QList<NoteChoice> &noteChoices() const { return m_noteChoices; }
+    bool selectLine(TMyShape *shape) { return m_lineEditor.selectLine(shape); }
+    const LineBoxes &lineBoxes() const { return m_lineEditor.lineBoxes(); }
+    const QList<NoteChoice> &noteChoices() const { return m_lineEditor.noteChoices(); }
     // The line whose values the boxes hold; 0 when they hold none.
-    qlonglong boxesLineId() const { return m_boxesLine; }
+    qlonglong boxesLineId() const { return m_lineEditor.boxesLineId(); }
     // False while the past-lines lock protects the current line (or there is none).
-    bool mayChangeCurrentLine() const;
+    bool mayChangeCurrentLine() const { return m_lineEditor.mayChangeCurrentLine(); }
     // "Save": the boxes into the line they were loaded from, by the statement's line rules; the
     // boxes then show the line as stored. False, after saying why, when they hold no line, the
     // line is locked or gone, the price is no number or too large, or the line could not be
     // written.
-    bool CmdSaveClick(const LineBoxes &boxes);
+    bool CmdSaveClick(const LineBoxes &boxes) { return m_lineEditor.CmdSaveClick(boxes); }
     // The note a Save writes: the date and what the box holds beyond the note it was loaded
     // with, added once to the stored note; a box whose loaded part was changed is the note
     // itself. A chosen note choice is added like typed words. Unchanged: the stored note.
     static QString noteAfterSave(const QString &stored, const QString &loaded, const QString &box,
-                                 bool chosen, const QString &dateText);
+                                 bool chosen, const QString &dateText)
+    {
+        return ChartLineEditor::noteAfterSave(stored, loaded, box, chosen, dateText);
+    }
     // The grid's arithmetic when a cell of the line being edited is left: "Total Price" gives
     // the price, "Unit Price", "Count" and "Descount" give the total, as in the statement.
-    void lineCellLeft(const QString &field);
+    void lineCellLeft(const QString &field) { m_lineEditor.lineCellLeft(field); }
     // "Delete": after the question, the current line, its laboratory orders (in one
     // transaction) and its copy; the chart is rebuilt and the boxes emptied. False when nothing
     // was deleted (a locked line is said).
-    bool CmdDeleteClick();
+    bool CmdDeleteClick() { return m_lineEditor.CmdDeleteClick(); }
     // A right click on a copy: opens its line's laboratory order, or offers to make one.
     void rightClick();
     // Writes a laboratory order for the line (list narrowed to it) dated by the chart's date;
@@ -228,14 +209,11 @@ public:
 
     // The chart's patient, for the report.
     db::Dataset FDQueryPatient;
-    db::Dataset FDQueryPatPlans;
-    db::Dataset FDQueryPlan;
     db::Dataset FDQueryPatSumBal;
     // The patient's treatment lines (the line list, filtered at times) and tooth records.
     db::Dataset FDQueryEdit;
     db::Dataset FDQueryToothInfo;
-    // The note choices of a template code, and the patient's ledger rows for the report.
-    db::Dataset FDQuerySubEdit;
+    // The patient's ledger rows for the report.
     db::Dataset FDQueryAcc;
 
     static constexpr double drawingHeight = 600.0;
@@ -253,26 +231,11 @@ Q_SIGNALS:
     void toothRecordsRequested(const QString &marker);
 
 private:
-    enum class Formula { Missing, Permanent, Milk };
-    void runFormula(Formula formula);
-    // The plan position of a tooth shape ("D" + Tag, permanent or milk); 0 for other shapes.
-    static int positionOfShape(const TMyShape *shape);
-    void setBrightness(const QString &name, int brightness, std::optional<bool> captionShow = {});
-    void setVisible(const QString &name, bool visible);
-    void showPosition(int position, int value);
-    void writePlanValue(int position, int value);
+    // The parts of the chart that say things in its name.
+    friend class ChartLineEditor;
+    friend class ToothPlan;
+
     void say(const QString &text);
-    // Says why the lock keeps the current line and returns false; true when it may change.
-    bool keepsToTheLock(const QString &action);
-    void clearLineBoxes();
-    // The boxes from the line list's current row.
-    void loadLineBoxes();
-    // The lines of the chart's patient, by the rules every window writes them with.
-    TreatmentLines lines() const;
-    // Writes the grid's edited line (the list's post), over the line as the list read it.
-    void writeEditedLine(const db::Dataset::AsRead &asRead);
-    // The order's view of the current row of a dataset of lines.
-    WorkOrders::Line orderLine(const db::Dataset &lines, const QDate &date) const;
 
     db::Connection &m_conn;
     CanvasModel m_canvas;
@@ -284,11 +247,8 @@ private:
     Balances m_balances;
     QStringList m_drawingProblems;
     TreatmentApplier::Inputs m_inputs;
-    bool m_saidNoBirthDate = false; // creation and the first showing both look for the plan
     QString m_reportedProblems; // said once per drawing file
-    LineBoxes m_lineBoxes;
-    qlonglong m_boxesLine = 0;
-    QList<NoteChoice> m_noteChoices;
     std::function<void(qlonglong)> m_orderOpener;
-    bool m_lineWritten = false;
+    ToothPlan m_plan;
+    ChartLineEditor m_lineEditor;
 };

@@ -5,6 +5,7 @@
 #include "core/StoredPatient.h"
 
 #include "db/Connection.h"
+#include "db/Dataset.h"
 #include "db/GuardedUpdate.h"
 #include "db/StaleRowError.h"
 #include "db/SqlValue.h"
@@ -110,6 +111,34 @@ qlonglong WorkOrders::orderOfLine(qlonglong editId)
         m_conn.scalar(QStringLiteral("Select ID From Works Where EditID = :EditID Order By ID "
                                      "Limit 1"),
                       {{QStringLiteral("EditID"), editId}}));
+}
+
+qlonglong WorkOrders::orderOfPatientLine(qlonglong patId, qlonglong editId)
+{
+    if (editId <= 0)
+        return 0;
+    const qlonglong id = orderOfLine(editId);
+    const std::optional<Order> order = id > 0 ? read(id) : std::nullopt;
+    return order && order->patId == patId ? id : 0;
+}
+
+WorkOrders::Line WorkOrders::lineOf(const db::Dataset &lines, qlonglong patId,
+                                    const QString &patName, const QDate &date)
+{
+    const auto text = [&lines](const char *column) {
+        const QVariant v = lines.value(QLatin1String(column));
+        return db::SqlValue::isNull(v) ? QString() : v.toString();
+    };
+    Line line;
+    line.editId = db::SqlValue::toInt(lines.value(QStringLiteral("ID")));
+    line.patId = patId;
+    line.patName = patName;
+    line.main = text("Main");
+    line.sub1 = text("Sub1");
+    line.dentName = text("DentName");
+    line.dentCount = int(db::SqlValue::toInt(lines.value(QStringLiteral("DentCount"))));
+    line.date = date;
+    return line;
 }
 
 int WorkOrders::deleteOfLine(qlonglong editId)

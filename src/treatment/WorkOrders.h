@@ -12,6 +12,7 @@
 
 namespace db {
 class Connection;
+class Dataset;
 }
 
 // The laboratory work orders (table Works): one piece of work sent to a laboratory for one
@@ -69,12 +70,20 @@ public:
 
     explicit WorkOrders(db::Connection &conn) : m_conn(conn) {}
 
+    // The order's view of the current row of a dataset of treatment lines, for the line's
+    // patient, dated by the chart's date.
+    static Line lineOf(const db::Dataset &lines, qlonglong patId, const QString &patName,
+                       const QDate &date);
+
     // The chart's order for a line: the preferred laboratory's price, turnaround and name, or
     // DefaultLabID at cost 0 and three days when no laboratory makes the item. Returns the
     // order's ID. Throws db::DbError, also when the patient was deleted.
     qlonglong addForLine(const Line &line);
     // The first order of a treatment line (by ID); 0 when it has none.
     qlonglong orderOfLine(qlonglong editId);
+    // The patient's order made from a treatment line; 0 when there is none, when it is another
+    // patient's, and for an ID below 1, which names no line.
+    qlonglong orderOfPatientLine(qlonglong patId, qlonglong editId);
     // Deletes the orders of a treatment line; returns how many.
     int deleteOfLine(qlonglong editId);
     // The orders of an edited treatment line take its teeth, count and work text. A cost that

@@ -154,6 +154,25 @@ TEST_F(WorkOrdersTest, LineOrders_FoundAndDeletedByTheirLine)
     EXPECT_EQ(orders.orderOfLine(502), kept);
 }
 
+// A chart opens only its own patient's order: a line number is no proof of the patient, and a
+// copy's tag below 1 names no line at all.
+TEST_F(WorkOrdersTest, PatientLineOrder_OnlyThePatientsOwn)
+{
+    db.conn().exec("Insert Into Patients (PatID, PatNo, FirstName, LastName) "
+                   "Values (8, 80, 'Bob', 'Jones')");
+    const qlonglong own = orders.addForLine(crownLine(1));
+    WorkOrders::Line foreign = crownLine(1);
+    foreign.editId = 502;
+    foreign.patId = 8;
+    orders.addForLine(foreign);
+
+    EXPECT_EQ(orders.orderOfPatientLine(7, 501), own);
+    EXPECT_EQ(orders.orderOfPatientLine(7, 502), 0);
+    EXPECT_EQ(orders.orderOfPatientLine(7, 999), 0);
+    db.conn().exec("Update Works Set EditID = 0 Where ID = :ID", {{"ID", own}});
+    EXPECT_EQ(orders.orderOfPatientLine(7, 0), 0);
+}
+
 // An order follows the count of its line: a cost that came from the laboratory's unit price
 // is worked out again; a cost typed by hand, or one without a unit price, stays as it was.
 TEST_F(WorkOrdersTest, FollowLine_CostFollowsTheUnitPriceUnlessTypedByHand)
