@@ -21,7 +21,7 @@ class QTabWidget;
 // of table Acc; with all ledger rows, the balance of each account name and the account names
 // on pages of their own; the pages over the whole ledger are read when first shown.
 //
-//     mainForm.setOpener(Command::ClinicAcc, [] { return new TfrmClinicAcc(nullptr); });
+//     WindowRequests::open({WindowRequest::Window::TfrmClinicAcc}, mainForm, tabHost);
 class TfrmClinicAcc : public AccountFrame
 {
     Q_OBJECT

@@ -20,7 +20,7 @@ class Report;
 // totals and the balance owed. Payments and work orders are edited in place and written to
 // their tables as each row is finished; new payments are ledger rows of the laboratory kind.
 //
-//     mainForm.setOpener(Command::Laboratories, [] { return new TfrmLabAcc(nullptr); });
+//     WindowRequests::open({WindowRequest::Window::TfrmLabAcc}, mainForm, tabHost);
 class TfrmLabAcc : public AccountFrame
 {
     Q_OBJECT

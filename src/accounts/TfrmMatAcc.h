@@ -25,7 +25,7 @@ class Report;
 // written to their tables as each row is finished; a typed code or name fills the line from
 // the latest purchase of that material.
 //
-//     mainForm.setOpener(Command::Distributors, [] { return new TfrmMatAcc(nullptr); });
+//     WindowRequests::open({WindowRequest::Window::TfrmMatAcc}, mainForm, tabHost);
 class TfrmMatAcc : public AccountFrame
 {
     Q_OBJECT

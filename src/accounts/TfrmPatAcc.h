@@ -30,7 +30,7 @@ class Report;
 // Payments and treatment lines are edited in place; each row is written as the user leaves it,
 // only what was typed, over what was read. Rows the program's other windows write are read again.
 //
-//     mainForm.setOpener(Command::PatientAcc, [] { return new TfrmPatAcc(nullptr); });
+//     new TfrmPatAcc(nullptr);   // follows the patient card
 //     new TfrmPatAcc(chartPatient, TfrmPatAcc::Binding::Fixed);
 class TfrmPatAcc : public AccountFrame
 {

@@ -3,13 +3,11 @@
 #include "core/AppSettings.h"
 #include "core/ErrorReporter.h"
 #include "core/LoginContext.h"
+#include "core/PermissionGate.h"
 #include "core/TfrmGlobals.h"
 #include "TfrmLogin.h"
 #include "core/PatientRef.h"
 #include "core/WindowIds.h"
-#include "accounts/TfrmLabAcc.h"
-#include "accounts/TfrmMatAcc.h"
-#include "accounts/TfrmPatAcc.h"
 
 #include "patients/PictureFolder.h"
 #include "patients/TfrmPatientCard.h"
@@ -38,10 +36,9 @@ using Right = PermissionGate::Right;
 struct TMainForm::CommandInfo
 {
     Command command;
-    int formId;       // WindowIds::None: not through the gate
-    bool busyGuard;   // a toolbar opener that must not run twice before its tab is added
+    std::optional<WindowRequest::Window> window; // none: the command opens no window by request
+    bool busyGuard; // a toolbar opener that must not run twice before its tab is added
     bool asTab;
-    PermissionGate::ButtonMapping mapping;
 };
 
 namespace {
@@ -78,40 +75,28 @@ QIcon toolbarIcon(QStyle::StandardPixmap which)
 
 const TMainForm::CommandInfo &TMainForm::info(Command command)
 {
+    using Window = WindowRequest::Window;
     static const std::vector<CommandInfo> table = {
-        {Command::PatientCard, WindowIds::None, false, false, {}},
-        {Command::Treatments, WindowIds::TfrmDent, true, true,
-         {{Right::Edit, QStringLiteral("Save")},
-          {Right::Print, QStringLiteral("Design")},
-          {Right::Print, QStringLiteral("Print")},
-          {Right::Delete, QStringLiteral("Delete")}}},
-        {Command::PatientAcc, WindowIds::TfrmPatAcc, true, true, TfrmPatAcc::kReport.rights()},
-        {Command::Schedule, WindowIds::TfrmAppointment, true, true,
-         {{Right::Print, QStringLiteral("تصميم الطباعة")},
-          {Right::Print, QStringLiteral("طباعة")}}},
-        {Command::Photos, WindowIds::None, true, false, {}},
-        {Command::Recipe, WindowIds::TfrmMed, true, true,
-         {{Right::Add, QStringLiteral("Add New recipe")},
-          {Right::Print, QStringLiteral("Report Design")},
-          {Right::Print, QStringLiteral("Report Print")},
-          {Right::Delete, QStringLiteral("Delete  recipe")}}},
-        {Command::Distributors, WindowIds::TfrmMatAcc, true, true,
-         TfrmMatAcc::kReport.rights({{Right::Add, QStringLiteral("Add Ditributer")},
-                                     {Right::Delete, QStringLiteral("Delete Ditributer")}})},
-        {Command::OralCam, WindowIds::None, true, false, {}},
-        {Command::Laboratories, WindowIds::TfrmLabAcc, true, true,
-         TfrmLabAcc::kReport.rights({{Right::Add, QStringLiteral("Add Labrotary")}})},
-        {Command::ClinicAcc, WindowIds::TfrmClinicAcc, true, true, {}},
-        {Command::Statistics, WindowIds::None, false, false, {}},
-        {Command::Exit, WindowIds::None, false, false, {}},
-        {Command::SetDataLocation, WindowIds::None, false, false, {}},
-        {Command::BackupData, WindowIds::TfrmMatAcc, false, false, {}},
-        {Command::ImportData, WindowIds::TfrmImport, false, false, {}},
-        {Command::UsersPermissions, WindowIds::TfrmUserPer, false, true, {}},
-        {Command::FileExit, WindowIds::None, false, false, {}},
-        {Command::TreatmentsSetup, WindowIds::TfrmMainEdt, false, true, {}},
-        {Command::LaboratoriesSetup, WindowIds::TfrmLabEdit, false, true, {}},
-        {Command::ClinicInfo, WindowIds::Tfrminfo, false, false, {}},
+        {Command::PatientCard, std::nullopt, false, false},
+        {Command::Treatments, Window::TfrmDent, true, true},
+        {Command::PatientAcc, Window::TfrmPatAcc, true, true},
+        {Command::Schedule, Window::TfrmAppointment, true, true},
+        {Command::Photos, std::nullopt, true, false},
+        {Command::Recipe, Window::TfrmMed, true, true},
+        {Command::Distributors, Window::TfrmMatAcc, true, true},
+        {Command::OralCam, Window::TfrmCamera, true, false},
+        {Command::Laboratories, Window::TfrmLabAcc, true, true},
+        {Command::ClinicAcc, Window::TfrmClinicAcc, true, true},
+        {Command::Statistics, std::nullopt, false, false},
+        {Command::Exit, std::nullopt, false, false},
+        {Command::SetDataLocation, std::nullopt, false, false},
+        {Command::BackupData, std::nullopt, false, false},
+        {Command::ImportData, Window::TfrmImport, false, false},
+        {Command::UsersPermissions, Window::TfrmUserPer, false, true},
+        {Command::FileExit, std::nullopt, false, false},
+        {Command::TreatmentsSetup, Window::TfrmMainEdt, false, true},
+        {Command::LaboratoriesSetup, Window::TfrmLabEdit, false, true},
+        {Command::ClinicInfo, Window::Tfrminfo, false, false},
     };
     for (const CommandInfo &entry : table) {
         if (entry.command == command)
@@ -120,14 +105,9 @@ const TMainForm::CommandInfo &TMainForm::info(Command command)
     Q_UNREACHABLE();
 }
 
-int TMainForm::formIdOf(Command command)
+std::optional<WindowRequest::Window> TMainForm::windowOf(Command command)
 {
-    return info(command).formId;
-}
-
-PermissionGate::ButtonMapping TMainForm::buttonMappingOf(Command command)
-{
-    return info(command).mapping;
+    return info(command).window;
 }
 
 TMainForm *TMainForm::instance()
@@ -156,7 +136,7 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     buildMenus();
     statusBar()->setObjectName(QStringLiteral("StatusBar"));
     statusBar()->setSizeGripEnabled(true);
-    updateAvailability();
+    refreshCommands();
     setToolsEnabled(false);
     showTime();
 
@@ -312,22 +292,10 @@ QAction *TMainForm::action(Command command) const
     return found == m_actions.end() ? nullptr : found->second;
 }
 
-void TMainForm::setOpener(Command command, Factory factory)
-{
-    m_openers[command] = std::move(factory);
-    updateAvailability();
-}
-
-bool TMainForm::hasOpener(Command command) const
-{
-    const auto found = m_openers.find(command);
-    return found != m_openers.end() && found->second;
-}
-
 void TMainForm::setPatientCardFactory(Factory factory)
 {
     m_patientCardFactory = std::move(factory);
-    updateAvailability();
+    refreshCommands();
 }
 
 void TMainForm::setPatientSearchFactory(Factory factory)
@@ -371,17 +339,17 @@ void TMainForm::openPatientCardFromSearch()
 void TMainForm::setManualBackup(std::function<void()> backup)
 {
     m_manualBackup = std::move(backup);
-    updateAvailability();
+    refreshCommands();
 }
 
 void TMainForm::setDataLocation(std::function<void()> choose)
 {
     m_dataLocation = std::move(choose);
-    updateAvailability();
+    refreshCommands();
 }
 
 // A command whose window or service is not there yet is disabled rather than faked.
-void TMainForm::updateAvailability()
+void TMainForm::refreshCommands()
 {
     for (const auto &[command, action] : m_actions) {
         bool available = true;
@@ -400,9 +368,11 @@ void TMainForm::updateAvailability()
         case Command::Exit:
         case Command::FileExit:
             break;
-        default:
-            available = hasOpener(command);
+        default: {
+            const std::optional<WindowRequest::Window> window = windowOf(command);
+            available = window && WindowRequests::isProvided(*window);
             break;
+        }
         }
         action->setEnabled(available);
     }
@@ -531,24 +501,26 @@ void TMainForm::openWindow(Command command)
     case Command::BackupData:
         backupData();
         return;
-    case Command::OralCam:
-        if (hasOpener(command)) {
-            try {
-                if (QWidget *camera = m_openers[command]())
-                    camera->show();
-            } catch (...) {
-                // The camera is optional; a failure to start it leaves the program as it was.
-            }
-        }
+    case Command::OralCam: {
+        // The camera is optional: a failure to start it leaves the program as it was, unsaid.
+        WindowRequest camera{WindowRequest::Window::TfrmCamera};
+        camera.display = WindowRequest::Display::Window;
+        camera.gate = WindowRequest::Gate::None;
+        WindowRequests::open(camera, this);
         return;
+    }
     default:
         break;
     }
-    if (!hasOpener(command))
-        return;
     const CommandInfo &entry = info(command);
-    PermissionGate::open(entry.formId, m_openers[command], entry.mapping,
-                         entry.asTab ? m_tabs : nullptr, this);
+    if (!entry.window)
+        return;
+    // The card's patient: the windows follow the card as it moves.
+    WindowRequest request{*entry.window};
+    request.display = entry.asTab ? WindowRequest::Display::Tab : WindowRequest::Display::Window;
+    request.binding = WindowRequest::Binding::FollowsCard;
+    request.failure = PermissionGate::Failure::Report;
+    WindowRequests::open(request, this, m_tabs);
 }
 
 void TMainForm::showPatientCard()

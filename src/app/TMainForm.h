@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/PermissionGate.h"
+#include "core/WindowRequests.h"
 #include "TfrmLogin.h"
 
 #include <QMainWindow>
@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 #include <map>
+#include <optional>
 
 class QLabel;
 class QMenu;
@@ -22,9 +23,9 @@ class TabHost;
 // The main window: toolbar, menus, clock and the tab host of the child windows. Its first show
 // finishes the start-up (skin, login, patient card, past-lines lock, toolbar).
 //
-// Windows built later plug in with setOpener: the command's identifier and button mapping are
-// fixed here, so a command runs its window through the permission gate as soon as it has a
-// factory. A command without one stays disabled.
+// A command that opens a window asks for it by WindowRequests, which hold how the window is made,
+// its identifier and button mapping, and pass it through the permission gate. A command whose
+// window is not provided stays disabled.
 class TMainForm : public QMainWindow
 {
     Q_OBJECT
@@ -44,10 +45,11 @@ public:
     static TMainForm *instance();
 
     // --- what later windows and services plug in ---
-    // The window a command opens: made by the factory, passed through the gate with the
-    // command's identifier and button mapping, and added as a tab (or shown on its own).
-    void setOpener(Command command, Factory factory);
-    bool hasOpener(Command command) const;
+    // The window a command asks for, added as a tab or shown on its own; none for a command
+    // that opens no window by a request.
+    static std::optional<WindowRequest::Window> windowOf(Command command);
+    // Enables the commands whose windows are provided; called once the windows are provided.
+    void refreshCommands();
     // The patient card made at the first show and shown by "Patient Card".
     void setPatientCardFactory(Factory factory);
     QWidget *patientCard() const { return m_patientCard; }
@@ -72,10 +74,6 @@ public:
     void setTimeSource(std::function<QTime()> now) { m_now = std::move(now); }
     // What ending the program does; by default the application quits.
     void setQuit(std::function<void()> quit) { m_quit = std::move(quit); }
-
-    // The command's fixed window identifier and the buttons its rights enable.
-    static int formIdOf(Command command);
-    static PermissionGate::ButtonMapping buttonMappingOf(Command command);
 
     // --- the window's parts ---
     QAction *action(Command command) const;
@@ -123,7 +121,6 @@ private:
     void buildToolbar();
     void buildMenus();
     QAction *makeAction(Command command, const QString &caption);
-    void updateAvailability();
     void setToolsEnabled(bool enabled);
     void openWindow(Command command);
     void showPatientCard();
@@ -151,7 +148,6 @@ private:
     QMenu *m_skinsMenu = nullptr;
     TabHost *m_tabs = nullptr;
     std::map<Command, QAction *> m_actions;
-    std::map<Command, Factory> m_openers;
 
     Factory m_patientCardFactory;
     QPointer<QWidget> m_patientCard;

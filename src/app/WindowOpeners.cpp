@@ -30,6 +30,8 @@
 #include <QLineEdit>
 #include <QPointer>
 
+#include <memory>
+
 void WindowOpeners::provideWindows()
 {
     using Window = WindowRequest::Window;
@@ -88,15 +90,87 @@ void WindowOpeners::provideWindows()
     WindowRequests::provide(
         Window::TfrmHelth, WindowIds::TfrmHelth,
         [](const WindowRequest &, QWidget *asker) { return new TfrmHelth(asker); }, {});
+
+    // The main window's own windows.
+    WindowRequests::provide(
+        Window::TfrmAppointment, WindowIds::TfrmAppointment,
+        [](const WindowRequest &, QWidget *) { return new TfrmAppointment(nullptr); },
+        {{Right::Print, QStringLiteral("تصميم الطباعة")},
+         {Right::Print, QStringLiteral("طباعة")}});
+    WindowRequests::provide(
+        Window::TfrmMed, WindowIds::TfrmMed,
+        [](const WindowRequest &, QWidget *) { return new TfrmMed(nullptr); },
+        {{Right::Add, QStringLiteral("Add New recipe")},
+         {Right::Print, QStringLiteral("Report Design")},
+         {Right::Print, QStringLiteral("Report Print")},
+         {Right::Delete, QStringLiteral("Delete  recipe")}});
+    WindowRequests::provide(
+        Window::TfrmMatAcc, WindowIds::TfrmMatAcc,
+        [](const WindowRequest &, QWidget *) { return new TfrmMatAcc(nullptr); },
+        TfrmMatAcc::kReport.rights({{Right::Add, QStringLiteral("Add Ditributer")},
+                                    {Right::Delete, QStringLiteral("Delete Ditributer")}}));
+    WindowRequests::provide(
+        Window::TfrmLabAcc, WindowIds::TfrmLabAcc,
+        [](const WindowRequest &, QWidget *asker) {
+            auto *account = new TfrmLabAcc(nullptr);
+            // The account's own button opens the set-up beside it, without the gate of the
+            // menu's command.
+            if (auto *mainForm = qobject_cast<TMainForm *>(asker)) {
+                QObject::connect(account, &TfrmLabAcc::labSetupRequested, mainForm, [mainForm] {
+                    ErrorReporter::guard(mainForm, [mainForm] {
+                        mainForm->tabHost()->addWindowBeside(new TfrmLabEdit(nullptr));
+                    });
+                });
+            }
+            return account;
+        },
+        TfrmLabAcc::kReport.rights({{Right::Add, QStringLiteral("Add Labrotary")}}));
+    WindowRequests::provide(
+        Window::TfrmClinicAcc, WindowIds::TfrmClinicAcc,
+        [](const WindowRequest &, QWidget *) { return new TfrmClinicAcc(nullptr); }, {});
+    WindowRequests::provide(
+        Window::TfrmImport, WindowIds::TfrmImport,
+        [](const WindowRequest &, QWidget *asker) {
+            auto *import = new TfrmImport(asker);
+            if (auto *mainForm = qobject_cast<TMainForm *>(asker)) {
+                import->setBeforeRun([mainForm = QPointer<TMainForm>(mainForm)] {
+                    return !mainForm
+                           || mainForm->settleTyping(
+                               QStringLiteral("The import is about to start."));
+                });
+            }
+            return import;
+        },
+        {});
+    WindowRequests::provide(
+        Window::TfrmUserPer, WindowIds::TfrmUserPer,
+        [](const WindowRequest &, QWidget *) { return new TfrmUserPer; }, {});
+    WindowRequests::provide(
+        Window::TfrmLabEdit, WindowIds::TfrmLabEdit,
+        [](const WindowRequest &, QWidget *) { return new TfrmLabEdit(nullptr); }, {});
+    WindowRequests::provide(
+        Window::Tfrminfo, WindowIds::Tfrminfo,
+        [](const WindowRequest &, QWidget *asker) { return new Tfrminfo(asker); }, {});
+    // A new camera window each time, so a camera connected meanwhile is found and the captures
+    // go to the card's patient of this opening; the one before goes first and lets go of its
+    // device.
+    WindowRequests::provide(
+        Window::TfrmCamera, WindowIds::None,
+        [camera = std::make_shared<QPointer<TfrmCamera>>()](const WindowRequest &,
+                                                            QWidget *asker) -> QWidget * {
+            delete camera->data();
+            TfrmGlobals *globals = TfrmGlobals::instance();
+            *camera = globals ? TfrmCamera::openFor(globals->FDQueryPatients, asker) : nullptr;
+            return camera->data();
+        },
+        {});
 }
 
 void WindowOpeners::plugInto(TMainForm &mainForm, TfrmGlobals &globals)
 {
-    using Command = TMainForm::Command;
-
     provideWindows();
+    mainForm.refreshCommands();
 
-    mainForm.setOpener(Command::PatientAcc, [] { return new TfrmPatAcc(nullptr); });
     mainForm.setPatientCardFactory([&mainForm, &globals]() -> QWidget * {
         auto *card = new TfrmPatientCard(globals, &mainForm);
         card->setTabHost(mainForm.tabHost());
@@ -114,42 +188,5 @@ void WindowOpeners::plugInto(TMainForm &mainForm, TfrmGlobals &globals)
         QObject::connect(search, &TfrmPatSearch::patientChosen, &mainForm,
                          [&mainForm] { mainForm.openPatientCardFromSearch(); });
         return search;
-    });
-    mainForm.setOpener(Command::Schedule, [] { return new TfrmAppointment(nullptr); });
-    mainForm.setOpener(Command::TreatmentsSetup, [] { return new TfrmMainEdt(nullptr); });
-    mainForm.setOpener(Command::LaboratoriesSetup, [] { return new TfrmLabEdit(nullptr); });
-    mainForm.setOpener(Command::UsersPermissions, [] { return new TfrmUserPer; });
-    mainForm.setOpener(Command::ClinicInfo, [&mainForm] { return new Tfrminfo(&mainForm); });
-    mainForm.setOpener(Command::Recipe, [] { return new TfrmMed(nullptr); });
-    mainForm.setOpener(Command::Treatments, [] { return new TfrmDent; });
-    mainForm.setOpener(Command::ImportData, [&mainForm] {
-        auto *import = new TfrmImport(&mainForm);
-        import->setBeforeRun([&mainForm] {
-            return mainForm.settleTyping(QStringLiteral("The import is about to start."));
-        });
-        return import;
-    });
-    mainForm.setOpener(Command::ClinicAcc, [] { return new TfrmClinicAcc(nullptr); });
-    mainForm.setOpener(Command::Laboratories, [&mainForm] {
-        auto *account = new TfrmLabAcc(nullptr);
-        // The account's own button opens the set-up beside it, without the gate of the menu's
-        // command.
-        QObject::connect(account, &TfrmLabAcc::labSetupRequested, &mainForm, [&mainForm] {
-            ErrorReporter::guard(&mainForm, [&mainForm] {
-                mainForm.tabHost()->addWindowBeside(new TfrmLabEdit(nullptr));
-            });
-        });
-        return account;
-    });
-    mainForm.setOpener(Command::Distributors, [] { return new TfrmMatAcc(nullptr); });
-
-    // A new camera window each time, so a camera connected meanwhile is found and the captures
-    // go to the card's patient of this opening; the one before goes first and lets go of its
-    // device.
-    mainForm.setOpener(Command::OralCam, [&mainForm, &globals,
-                                          camera = QPointer<TfrmCamera>()]() mutable -> QWidget * {
-        delete camera.data();
-        camera = TfrmCamera::openFor(globals.FDQueryPatients, &mainForm);
-        return camera;
     });
 }

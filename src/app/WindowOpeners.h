@@ -3,12 +3,13 @@
 class TMainForm;
 class TfrmGlobals;
 
-// Plugs the windows that exist into the main window's commands. A window added to the program
-// gets one line here; its identifier and button mapping are already fixed by the command.
+// Provides the windows that exist, each once, to whoever asks for them: the main window's
+// commands and the areas alike. A window added to the program gets its provision here.
 class WindowOpeners
 {
 public:
-    // Also provides the windows that areas ask for (provideWindows).
+    // Provides the windows (provideWindows), enables the main window's commands for them and
+    // gives it the patient card and the patient search.
     static void plugInto(TMainForm &mainForm, TfrmGlobals &globals);
     // Provides every window an area may ask for by WindowRequests, each once.
     static void provideWindows();

@@ -1,5 +1,6 @@
 #include "WindowRequests.h"
 
+#include "ErrorReporter.h"
 #include "widgets/Prompts.h"
 #include "widgets/TabHost.h"
 
@@ -51,6 +52,16 @@ bool WindowRequests::isProvided(WindowRequest::Window window)
     return provisions().contains(int(window));
 }
 
+int WindowRequests::formIdOf(WindowRequest::Window window)
+{
+    return provisions().value(int(window)).formId;
+}
+
+PermissionGate::ButtonMapping WindowRequests::buttonMappingOf(WindowRequest::Window window)
+{
+    return provisions().value(int(window)).mapping;
+}
+
 bool WindowRequests::open(const WindowRequest &request, QWidget *asker, TabHost *host,
                           QPointer<QWidget> *shown)
 {
@@ -64,9 +75,12 @@ bool WindowRequests::open(const WindowRequest &request, QWidget *asker, TabHost 
     QPointer<QWidget> window;
     if (request.gate == WindowRequest::Gate::Apply) {
         window = PermissionGate::admit(provision.formId, make, provision.mapping, asker,
-                                       PermissionGate::Failure::Quiet);
-    } else {
+                                       request.failure);
+    } else if (request.failure == PermissionGate::Failure::Report) {
         // The gate is waived: the buttons stay as the window made them.
+        if (!ErrorReporter::guard(asker, [&] { window = make(); }))
+            return false;
+    } else {
         try {
             window = make();
         } catch (const std::exception &) {

@@ -16,7 +16,9 @@ struct WindowRequest
     // The windows that may be asked for. The payment and work-order editors share one rights
     // identifier, so windows are told apart here rather than by their identifiers.
     enum class Window {
-        TfrmPatAcc, TfrmAddPayment, TfrmAddLab, TfrmMainEdt, TfrmDent, TfrmAddNote, TfrmHelth
+        TfrmPatAcc, TfrmAddPayment, TfrmAddLab, TfrmMainEdt, TfrmDent, TfrmAddNote, TfrmHelth,
+        TfrmAppointment, TfrmMed, TfrmMatAcc, TfrmLabAcc, TfrmClinicAcc, TfrmImport, TfrmUserPer,
+        TfrmLabEdit, Tfrminfo, TfrmCamera
     };
     // As a tab of the asker's tab host (a window of its own when it has none), run modally, or
     // as a window of its own.
@@ -33,6 +35,8 @@ struct WindowRequest
     Display display = Display::Tab;
     Gate gate = Gate::Apply;
     Binding binding = Binding::Fixed;
+    // A window whose making fails: left without a word, or the error said to the user.
+    PermissionGate::Failure failure = PermissionGate::Failure::Quiet;
 };
 
 // The one way an area opens a window of another: the program shell provides each window once
@@ -52,14 +56,18 @@ public:
     static void provide(WindowRequest::Window window, int formId, Factory create,
                         PermissionGate::ButtonMapping mapping);
     static bool isProvided(WindowRequest::Window window);
+    // The provided window's rights identifier and the buttons each right enables (0 and none
+    // for a window not provided).
+    static int formIdOf(WindowRequest::Window window);
+    static PermissionGate::ButtonMapping buttonMappingOf(WindowRequest::Window window);
 
     // Passes the gate unless the request waives it (a refusal is said to the user and nothing
     // is made), makes the window, enables its mapped buttons from the rights (a waived gate
     // leaves them as the window made them) and shows it; a modal window is deleted once closed.
     // Returns whether the window was shown: false for a window not provided, refused, or whose
-    // making failed (which leaves everything as it was, without a word, as the openers always
-    // did). host takes the tab when the asker is not inside a tab host (the patient card is a
-    // window of its own); shown, when given, is set to the window made.
+    // making failed (which leaves everything as it was, without a word unless the request asks
+    // for the error to be said). host takes the tab when the asker is not inside a tab host
+    // (the patient card is a window of its own); shown, when given, is set to the window made.
     static bool open(const WindowRequest &request, QWidget *asker, TabHost *host = nullptr,
                      QPointer<QWidget> *shown = nullptr);
 };

@@ -7,6 +7,7 @@
 #include "accounts/TfrmLabAcc.h"
 #include "core/PermissionGate.h"
 #include "app/TMainForm.h"
+#include "core/WindowRequests.h"
 #include "db/SqlValue.h"
 #include "reports/PreparedReport.h"
 #include "reports/Report.h"
@@ -221,10 +222,10 @@ TEST_F(TfrmLabAccTest, DeleteLabrotary_StaysDisabledWhateverTheRights)
     globals->FDQueryUser.close();
     globals->FDQueryUser.open();
     TabHost host;
+    const WindowRequest::Window labs = *TMainForm::windowOf(TMainForm::Command::Laboratories);
     auto *w = PermissionGate::open<TfrmLabAcc>(
-        TMainForm::formIdOf(TMainForm::Command::Laboratories),
-        [] { return new TfrmLabAcc(nullptr); },
-        TMainForm::buttonMappingOf(TMainForm::Command::Laboratories), &host, nullptr);
+        WindowRequests::formIdOf(labs), [] { return new TfrmLabAcc(nullptr); },
+        WindowRequests::buttonMappingOf(labs), &host, nullptr);
     ASSERT_NE(w, nullptr) << prompts.messages.join(u'\n').toStdString();
     EXPECT_TRUE(w->CmdNew->isEnabled());
     EXPECT_TRUE(w->CmdPrint->isEnabled());

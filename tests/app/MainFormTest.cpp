@@ -3,6 +3,7 @@
 #include "core/AppSettings.h"
 #include "app/TMainForm.h"
 #include "core/WindowIds.h"
+#include "core/WindowRequests.h"
 #include "app/WindowOpeners.h"
 #include "accounts/TfrmLabAcc.h"
 #include "accounts/TfrmLabEdit.h"
@@ -54,6 +55,19 @@ protected:
     {
         form.clockTimer()->stop();
         form.setQuit([this] { ++quits; });
+    }
+    // The windows as the program provides them, for the tests that come after.
+    void TearDown() override { WindowOpeners::provideWindows(); }
+
+    // A stand-in for the window a command asks for, passed through the gate as the real one is.
+    void provide(Command command, std::function<QWidget *()> make)
+    {
+        const WindowRequest::Window window = *TMainForm::windowOf(command);
+        WindowRequests::provide(
+            window, WindowRequests::formIdOf(window),
+            [make = std::move(make)](const WindowRequest &, QWidget *) { return make(); },
+            WindowRequests::buttonMappingOf(window));
+        form.refreshCommands();
     }
 
     // The first show with a login that logs the admin in (or is left with "Close").
@@ -132,12 +146,17 @@ TEST_F(MainFormTest, CommandWithoutWindow_IsDisabled_UntilItsOpenerIsPlugged)
                                 Command::LaboratoriesSetup, Command::ClinicInfo,
                                 Command::PatientCard, Command::BackupData,
                                 Command::SetDataLocation};
+    for (const Command command : commands) {
+        if (const auto window = TMainForm::windowOf(command))
+            WindowRequests::provide(*window, 0, {}, {});
+    }
+    form.refreshCommands();
     for (const Command command : commands)
         EXPECT_FALSE(form.action(command)->isEnabled()) << form.action(command)->text().toStdString();
     EXPECT_TRUE(form.action(Command::Photos)->isEnabled());
     EXPECT_TRUE(form.action(Command::Exit)->isEnabled());
 
-    form.setOpener(Command::Treatments, [] { return new QWidget; });
+    provide(Command::Treatments, [] { return new QWidget; });
     EXPECT_TRUE(form.action(Command::Treatments)->isEnabled());
 }
 
@@ -145,7 +164,7 @@ TEST_F(MainFormTest, ToolbarOpener_DoesNothingWhileBusy_AndClearsBusyWhenDone)
 {
     firstShow(true);
     int made = 0;
-    form.setOpener(Command::Treatments, [&] { ++made; return new QWidget; });
+    provide(Command::Treatments, [&] { ++made; return new QWidget; });
 
     LoginContext::instance().Busy = true;
     form.run(Command::Treatments);
@@ -158,7 +177,7 @@ TEST_F(MainFormTest, ToolbarOpener_DoesNothingWhileBusy_AndClearsBusyWhenDone)
     EXPECT_FALSE(LoginContext::instance().Busy);
 
     // Also after an error.
-    form.setOpener(Command::Schedule, []() -> QWidget * { throw std::runtime_error("broken"); });
+    provide(Command::Schedule, []() -> QWidget * { throw std::runtime_error("broken"); });
     form.run(Command::Schedule);
     EXPECT_FALSE(LoginContext::instance().Busy);
     EXPECT_EQ(prompts.messages, QStringList{QStringLiteral("broken")});
@@ -173,15 +192,15 @@ TEST_F(MainFormTest, OpeningATab_DestroysOtherTabsExceptBalanceSummary_AfterThei
     QPointer<QWidget> scheduler;
     bool chartAliveDuringItsCommand = false;
 
-    form.setOpener(Command::ClinicAcc, [&] {
+    provide(Command::ClinicAcc, [&] {
         summary = new QWidget;
         summary->setObjectName(QStringLiteral("frmSumPat"));
         return summary.data();
     });
-    form.setOpener(Command::Treatments, [&] { return chart = new QWidget; });
-    form.setOpener(Command::Schedule, [&] { return scheduler = new QWidget; });
+    provide(Command::Treatments, [&] { return chart = new QWidget; });
+    provide(Command::Schedule, [&] { return scheduler = new QWidget; });
     // The chart's own command opens the statement: the chart lives until that command ends.
-    form.setOpener(Command::PatientAcc, [&] { return statement = new QWidget; });
+    provide(Command::PatientAcc, [&] { return statement = new QWidget; });
 
     form.run(Command::ClinicAcc);
     form.run(Command::Treatments);

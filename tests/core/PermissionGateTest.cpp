@@ -7,6 +7,7 @@
 #include "accounts/TfrmClinicAcc.h"
 #include "chart/TfrmDent.h"
 #include "core/WindowIds.h"
+#include "core/WindowRequests.h"
 #include "support/ScriptedPrompts.h"
 #include "widgets/TabHost.h"
 
@@ -101,8 +102,9 @@ TEST_F(PermissionGateTest, EachRight_EnablesExactlyItsMappedButtons)
     const Right rights[] = {Right::Add, Right::Edit, Right::Delete, Right::Print};
 
     for (const Command command : commands) {
-        const int formId = TMainForm::formIdOf(command);
-        const PermissionGate::ButtonMapping mapping = TMainForm::buttonMappingOf(command);
+        const WindowRequest::Window requested = *TMainForm::windowOf(command);
+        const int formId = WindowRequests::formIdOf(requested);
+        const PermissionGate::ButtonMapping mapping = WindowRequests::buttonMappingOf(requested);
         for (const Right granted : rights) {
             SCOPED_TRACE(testing::Message() << "form " << formId << " right " << int(granted));
             setRights(formId, true, granted == Right::Add, granted == Right::Edit,

@@ -6,6 +6,7 @@
 
 #include "core/LoginContext.h"
 #include "app/TMainForm.h"
+#include "core/WindowRequests.h"
 #include "db/Dataset.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestDatabase.h"
@@ -48,7 +49,8 @@ protected:
 TEST_F(TfrmImportTest, StartsWithItsCaptionDefaultsAndNothingTicked)
 {
     EXPECT_EQ(TfrmImport::FormID, 1008);
-    EXPECT_EQ(TMainForm::formIdOf(TMainForm::Command::ImportData), TfrmImport::FormID);
+    EXPECT_EQ(WindowRequests::formIdOf(*TMainForm::windowOf(TMainForm::Command::ImportData)),
+              TfrmImport::FormID);
     EXPECT_EQ(window.windowTitle(), QString::fromUtf8("استيراد البيانات من نسخة البرنامج القديم"));
     EXPECT_EQ(window.txtFileName->text(), "c:\\Data.db");
     EXPECT_EQ(window.txtPhotoPath->text(), "c:\\Plib");

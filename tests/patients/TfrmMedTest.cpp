@@ -3,6 +3,7 @@
 #include "core/ClinicSession.h"
 #include "core/PermissionGate.h"
 #include "app/TMainForm.h"
+#include "core/WindowRequests.h"
 #include "widgets/TabHost.h"
 
 #include "db/SqlValue.h"
@@ -348,9 +349,10 @@ TEST(TfrmMedGateTest, TheRecipeRights_EnableExactlyTheirButtons)
     session.globals.FDQueryPatients.close();
     session.globals.FDQueryPatients.open();
 
+    const WindowRequest::Window recipe = *TMainForm::windowOf(TMainForm::Command::Recipe);
     auto *window = PermissionGate::open<TfrmMed>(
-        TMainForm::formIdOf(TMainForm::Command::Recipe), [] { return new TfrmMed(nullptr); },
-        TMainForm::buttonMappingOf(TMainForm::Command::Recipe), &host, nullptr);
+        WindowRequests::formIdOf(recipe), [] { return new TfrmMed(nullptr); },
+        WindowRequests::buttonMappingOf(recipe), &host, nullptr);
     ASSERT_NE(window, nullptr) << prompts.messages.join(u'\n').toStdString();
     EXPECT_EQ(window->FormID, 5001);
     EXPECT_FALSE(window->CmdNew->isEnabled());
