@@ -200,7 +200,8 @@ public:
                 const QString pattern(run, c);
                 for (int i = 1; i <= (c == u'd' ? 7 : 12); ++i) {
                     const QDate sample = c == u'd' ? QDate(2024, 1, i) : QDate(2024, i, 1);
-                    token.names.push_back(m_locale.toString(sample, pattern).toCaseFolded().toUtf8());
+                    token.names.push_back(
+                        m_locale.toString(sample, pattern).toCaseFolded().toUtf8());
                 }
                 m_tokens.push_back(std::move(token));
             } else if (c == u'y') {
