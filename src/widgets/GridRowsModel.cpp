@@ -11,18 +11,14 @@
 using db::SqlValue::isNull;
 using Editor = GridColumn::Editor;
 
-GridRowsModel::GridRowsModel(QObject *parent) : QAbstractProxyModel(parent)
-{
-    static int made = 0;
-    m_functionName = QStringLiteral("GridRows%1").arg(++made);
-}
+GridRowsModel::GridRowsModel(QObject *parent) : QAbstractProxyModel(parent), m_engine(*this) {}
 
 GridRowsModel::~GridRowsModel()
 {
     // The view calls this model's functions: the list, which may outlive the grid, reads plain.
     if (db::Dataset *rows = dataset(); rows && !rows->view().isEmpty())
         rows->setView({});
-    removeFunctions();
+    m_engine.removeFunctions();
 }
 
 void GridRowsModel::setSourceModel(QAbstractItemModel *source)
@@ -34,9 +30,7 @@ void GridRowsModel::setSourceModel(QAbstractItemModel *source)
         if (db::Dataset *rows = dataset(); rows && !rows->view().isEmpty())
             rows->setView({});
     }
-    removeFunctions();
-    m_viewCriteria = {};
-    m_viewStale = false;
+    m_engine.reset();
     beginResetModel();
     m_source = qobject_cast<db::DatasetModel *>(source);
     QAbstractProxyModel::setSourceModel(m_source);
@@ -84,9 +78,9 @@ void GridRowsModel::setCriteria(const db::ViewCriteria &criteria)
         // The row being edited stays where it is, as typed, until it is written; reading the
         // view now would drop the typing. The view follows once the row is written.
         if (editingRow() >= 0)
-            m_viewStale = true;
+            m_engine.markStale();
         else
-            applyView();
+            m_engine.applyView();
         Q_EMIT criteriaChanged();
         return;
     }
@@ -179,7 +173,7 @@ void GridRowsModel::computePass(bool onlyNarrowing)
 {
     const db::Dataset *rows = dataset();
     const int count = rows ? rows->rowCount() : 0;
-    if (!m_criteria.narrows() || pushedDown()) {
+    if (!m_criteria.narrows() || m_engine.pushedDown()) {
         m_pass.clear();
         return;
     }
@@ -193,355 +187,6 @@ void GridRowsModel::computePass(bool onlyNarrowing)
         if (m_pass[row])
             m_pass[row] = m_keys.matches(*rows, row, m_matching);
     }
-}
-
-// ---------------------------------------------------------------- the engine's view
-
-namespace {
-
-QVariant keyValue(quint8 kind, double number, const QByteArray &text)
-{
-    // The engine orders Null, then numbers, then texts by their bytes: as Key orders them.
-    switch (kind) {
-    case 1:
-        return QVariant(number);
-    case 2:
-        return QVariant(text);
-    default:
-        return {};
-    }
-}
-
-QString quotedName(const QString &name)
-{
-    QString quoted = name;
-    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + quoted + QLatin1Char('"');
-}
-
-} // namespace
-
-bool GridRowsModel::pushedDown() const
-{
-    const db::Dataset *rows = dataset();
-    return rows && rows->showsView();
-}
-
-QString GridRowsModel::keyTerm(int level, int column) const
-{
-    const db::Dataset *rows = dataset();
-    return QStringLiteral("%1Key(%2, %3)")
-        .arg(m_functionName)
-        .arg(level)
-        .arg(quotedName(rows->fieldName(fieldOf(column))));
-}
-
-db::Dataset::View GridRowsModel::viewOf(const db::ViewCriteria &criteria) const
-{
-    const db::Dataset *rows = dataset();
-    db::Dataset::View view;
-    if (criteria.narrows()) {
-        // The fields the find text and the filters read, each passed once.
-        QStringList fields;
-        const Matching matching = m_keys.matchingOf(criteria, rows);
-        const auto pass = [&](int field) {
-            const QString name = quotedName(rows->fieldName(field));
-            if (field >= 0 && !fields.contains(name))
-                fields << name;
-        };
-        for (const auto &found : matching.findColumns)
-            pass(found.second);
-        for (const auto &filtered : matching.filterColumns)
-            pass(filtered.second);
-        view.where = QStringLiteral("%1Pass(%2)").arg(m_functionName,
-                                                      fields.join(QStringLiteral(", ")));
-    }
-    int level = 0;
-    for (const QString &field : criteria.groupFields) {
-        const int column = columnOfField(field);
-        if (column >= 0 && fieldOf(column) >= 0)
-            view.order << keyTerm(level++, column);
-    }
-    view.groups = level;
-    if (!criteria.sort.empty()) {
-        const int column = columnOfField(criteria.sort.front().field);
-        if (column >= 0 && fieldOf(column) >= 0)
-            view.order << keyTerm(-1, column)
-                              + (criteria.sort.front().descending ? QStringLiteral(" Desc")
-                                                                  : QString());
-    }
-    return view;
-}
-
-void GridRowsModel::addFunctions()
-{
-    db::Dataset *rows = dataset();
-    db::Connection *conn = rows ? rows->windowConnection() : nullptr;
-    if (!conn)
-        return;
-    if (m_functionsOn && m_functionsOn != conn)
-        removeFunctions();
-    m_functionsOn = conn;
-    // What the view was made of, kept as it was: blocks of the view read later match as the
-    // first read did, whatever the criteria are by then.
-    struct Made
-    {
-        Matching matching;
-        std::vector<int> argOfField; // by dataset field, -1 when not passed
-        std::vector<int> groupColumns;
-        int sortColumn = -1;
-    };
-    auto made = std::make_shared<Made>();
-    made->matching = m_keys.matchingOf(m_criteria, rows);
-    made->argOfField.assign(size_t(std::max(rows->fieldCount(), 0)), -1);
-    int arg = 0;
-    const auto pass = [&](int field) {
-        if (field >= 0 && field < int(made->argOfField.size()) && made->argOfField[field] < 0)
-            made->argOfField[field] = arg++;
-    };
-    for (const auto &found : made->matching.findColumns)
-        pass(found.second);
-    for (const auto &filtered : made->matching.filterColumns)
-        pass(filtered.second);
-    for (const QString &field : m_criteria.groupFields) {
-        const int column = columnOfField(field);
-        if (column >= 0 && fieldOf(column) >= 0)
-            made->groupColumns.push_back(column);
-    }
-    if (!m_criteria.sort.empty())
-        made->sortColumn = columnOfField(m_criteria.sort.front().field);
-
-    conn->addFunction(m_functionName + QStringLiteral("Pass"),
-                      [this, made](std::span<const db::PackedRow::Cell> args) {
-                          const CellOf cellOf = [&](int field) {
-                              CellValue at;
-                              const int i = field >= 0 && field < int(made->argOfField.size())
-                                                ? made->argOfField[field]
-                                                : -1;
-                              if (i >= 0 && i < int(args.size())) {
-                                  at.cell = args[size_t(i)];
-                                  at.hasCell = true;
-                              }
-                              return at;
-                          };
-                          return QVariant(m_keys.matchesFind(made->matching, cellOf)
-                                          && m_keys.matchesFilters(made->matching, cellOf));
-                      });
-    conn->addFunction(m_functionName + QStringLiteral("Key"),
-                      [this, made](std::span<const db::PackedRow::Cell> args) {
-                          if (args.size() != 2)
-                              return QVariant();
-                          const int level = int(args[0].integer);
-                          CellValue at;
-                          at.cell = args[1];
-                          at.hasCell = true;
-                          Key key;
-                          if (level < 0 && made->sortColumn >= 0)
-                              key = m_keys.sortKeyOf(made->sortColumn, at);
-                          else if (level >= 0 && level < int(made->groupColumns.size()))
-                              key = m_keys.groupKeyOf(made->groupColumns[size_t(level)], at);
-                          return keyValue(key.kind, key.number, key.text);
-                      });
-}
-
-void GridRowsModel::removeFunctions()
-{
-    if (!m_functionsOn)
-        return;
-    m_functionsOn->removeFunction(m_functionName + QStringLiteral("Pass"));
-    m_functionsOn->removeFunction(m_functionName + QStringLiteral("Key"));
-    m_functionsOn = nullptr;
-}
-
-void GridRowsModel::applyView()
-{
-    m_viewStale = false;
-    m_viewReadScheduled = false;
-    db::Dataset *rows = dataset();
-    if (!rows)
-        return;
-    // Until the list has been read once its fields are not known: the view waits for them.
-    if (rows->fieldCount() == 0) {
-        m_viewStale = true;
-        rows->setView({});
-        return;
-    }
-    m_viewCriteria = m_criteria;
-    const db::Dataset::View view = viewOf(m_criteria);
-    if (!view.isEmpty())
-        addFunctions();
-    rows->setView(view);
-    m_pass.clear();
-    m_orderValid = false;
-    if (!rows->isActive()) {
-        onSourceReset();
-        return;
-    }
-    // Read again: the rows come as the view gives them, and the model is laid out anew. The
-    // current record stays current where the view still holds it, as over rows held whole;
-    // a list still on its first row stays there.
-    const QString keyField = rows->windowKeyField();
-    const QVariant key = rows->currentRow() > 0 && !keyField.isEmpty() ? rows->value(keyField)
-                                                                       : QVariant();
-    rows->rereadWindow();
-    if (!isNull(key)) {
-        const int row = rows->rowOfKey(key);
-        if (row >= 0)
-            rows->moveTo(row);
-    }
-}
-
-bool GridRowsModel::viewMoves(int row) const
-{
-    const db::Dataset *rows = dataset();
-    const QByteArray *asRead = rows->rowAsRead(row);
-    if (!asRead)
-        return true; // a row added here, or one whose values as read are gone
-    const auto before = [asRead](int field) {
-        CellValue at;
-        at.cell = db::PackedRow::cell(*asRead, field);
-        at.hasCell = true;
-        return at;
-    };
-    const auto now = [this, row](int field) { return cellAt(row, field); };
-    const db::ViewCriteria &criteria = m_viewCriteria;
-    if (criteria.narrows()) {
-        const Matching matching = m_keys.matchingOf(criteria, rows);
-        if ((m_keys.matchesFind(matching, before) && m_keys.matchesFilters(matching, before))
-            != (m_keys.matchesFind(matching, now) && m_keys.matchesFilters(matching, now)))
-            return true;
-    }
-    for (const QString &name : criteria.groupFields) {
-        const int column = columnOfField(name);
-        const int field = fieldOf(column);
-        if (field >= 0
-            && !(m_keys.groupKeyOf(column, before(field)) == m_keys.groupKeyOf(column, now(field))))
-            return true;
-    }
-    if (!criteria.sort.empty()) {
-        const int column = columnOfField(criteria.sort.front().field);
-        const int field = fieldOf(column);
-        if (field >= 0
-            && !(m_keys.sortKeyOf(column, before(field)) == m_keys.sortKeyOf(column, now(field))))
-            return true;
-    }
-    // A group's sums are the engine's: a summed value changed in a group is read again.
-    if (!criteria.groupFields.isEmpty()) {
-        for (const int column : m_sumColumns) {
-            const int field = fieldOf(column);
-            if (field >= 0 && before(field).get() != now(field).get())
-                return true;
-        }
-    }
-    return false;
-}
-
-void GridRowsModel::scheduleViewRead()
-{
-    if (m_viewReadScheduled)
-        return;
-    m_viewReadScheduled = true;
-    // After the handler that wrote the row, as the rows held are laid out again after it.
-    QTimer::singleShot(0, this, [this] {
-        if (!m_viewReadScheduled || !m_viewStale)
-            return;
-        m_viewReadScheduled = false;
-        if (editingRow() >= 0 || !dataset() || !dataset()->canShowView())
-            return;
-        applyView();
-    });
-}
-
-void GridRowsModel::buildPushedEntries()
-{
-    const db::Dataset *rows = dataset();
-    const int count = rows->rowCount();
-    const int inserting = insertingRow();
-    const int engineRows = inserting >= 0 ? count - 1 : count;
-    m_groupColumns.clear();
-    QStringList terms;
-    for (const QString &field : m_viewCriteria.groupFields) {
-        const int column = columnOfField(field);
-        if (column >= 0 && fieldOf(column) >= 0) {
-            terms << keyTerm(int(m_groupColumns.size()), column);
-            m_groupColumns.push_back(column);
-        }
-    }
-    const int levels = int(m_groupColumns.size());
-    std::vector<db::Dataset::WindowSum> sums;
-    for (size_t i = 0; i < m_sumColumns.size(); ++i) {
-        const GridColumn &column = columns()[m_sumColumns[i]];
-        sums.push_back({column.field, sumKind(i), 0, 0, 0,
-                        column.footer == GridColumn::Footer::Count});
-    }
-    const std::vector<std::vector<QVariant>> leaves =
-        levels > 0 ? rows->viewGroups(terms, sums) : std::vector<std::vector<QVariant>>();
-    const auto keyOf = [](const QVariant &value) {
-        Key key;
-        if (isNull(value))
-            return key;
-        if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::LongLong) {
-            key.kind = 1;
-            key.number = value.toDouble();
-        } else {
-            key.kind = 2;
-            key.text = value.toString().toUtf8();
-        }
-        return key;
-    };
-    std::vector<int> open;
-    const auto closeTo = [&](int level) { closeGroups(open, level); };
-    const auto addRows = [&](int first, int end, int level) {
-        for (int row = first; row < end; ++row) {
-            m_proxyOf[row] = int(m_entries.size());
-            m_entries.push_back({Kind::Data, level, row});
-            m_positionOf[row] = int(m_shown.size());
-            m_shown.push_back(row);
-        }
-    };
-    m_entries.reserve(size_t(count) + leaves.size() * 2 * size_t(levels) + 2);
-    m_shown.reserve(size_t(count));
-    int row = 0;
-    for (const std::vector<QVariant> &leaf : leaves) {
-        int same = 0;
-        while (same < int(open.size()) && m_groups[open[same]].key == keyOf(leaf[same]))
-            ++same;
-        closeTo(same);
-        for (int level = same; level < levels; ++level) {
-            Group group;
-            group.level = level;
-            group.key = keyOf(leaf[level]);
-            group.firstRow = row;
-            group.sums.assign(m_sumColumns.size(), Sum());
-            m_groups.push_back(std::move(group));
-            open.push_back(int(m_groups.size()) - 1);
-            m_entries.push_back({Kind::GroupCaption, level, open.back()});
-        }
-        // Rows written at another desk since the list was read are not among those held.
-        const int size = int(std::clamp<qint64>(leaf[levels].toLongLong(), 0, engineRows - row));
-        for (const int group : open) {
-            Group &into = m_groups[group];
-            into.rows += size;
-            for (size_t i = 0; i < sums.size(); ++i) {
-                const QVariant &value = leaf[size_t(levels) + 1 + i];
-                Sum &sum = into.sums[i];
-                if (sums[i].counted)
-                    sum.count += int(value.toLongLong());
-                else if (sums[i].kind == db::Dataset::SumKind::Real)
-                    sum.approx += value.toDouble();
-                else
-                    sum.exact += value.toLongLong();
-            }
-        }
-        addRows(row, row + size, levels);
-        row += size;
-    }
-    // Rows held beyond the groups (none, unless the table changed since it was read).
-    addRows(row, engineRows, levels);
-    closeTo(0);
-    if (inserting >= 0)
-        addRows(inserting, inserting + 1, 0);
-    m_shownInserting = inserting;
 }
 
 // ---------------------------------------------------------------- order and groups
@@ -616,11 +261,11 @@ void GridRowsModel::buildEntries()
     m_positionOf.assign(count, -1);
     if (count == 0)
         return;
-    if (pushedDown()) {
-        buildPushedEntries();
+    if (m_engine.pushedDown()) {
+        m_engine.buildPushedEntries();
         return;
     }
-    if (m_viewStale) {
+    if (m_engine.isStale()) {
         // The engine is about to give the rows of the criteria: until then they show as read.
         for (int row = 0; row < count; ++row) {
             m_proxyOf[row] = int(m_entries.size());
@@ -689,7 +334,7 @@ void GridRowsModel::ensureSums() const
     const size_t columns = m_sumColumns.size();
     m_totals.assign(columns, Sum());
     // The engine gave each group's sums with the groups.
-    const bool pushed = pushedDown();
+    const bool pushed = m_engine.pushedDown();
     if (!pushed) {
         for (Group &group : m_groups)
             group.sums.assign(columns, Sum());
@@ -776,7 +421,7 @@ void GridRowsModel::askWindowSums()
 bool GridRowsModel::windowTotals() const
 {
     const db::Dataset *rows = dataset();
-    if (!rows->isWindowed() || (!pushedDown() && (!m_groups.empty() || !m_pass.empty())))
+    if (!rows->isWindowed() || (!m_engine.pushedDown() && (!m_groups.empty() || !m_pass.empty())))
         return false;
     // The engine's sums over the rows as read, then the rows changed here since: exact as the
     // rows themselves would add.
@@ -914,11 +559,11 @@ void GridRowsModel::onSourceReset()
 {
     // A list opened after the criteria were set reads their view once it knows its fields.
     const db::Dataset *rows = dataset();
-    if (rows && rows->isActive() && !pushedDown() && rows->view().isEmpty()
+    if (rows && rows->isActive() && !m_engine.pushedDown() && rows->view().isEmpty()
         && !rows->cachedUpdates() && rows->canShowView()
-        && rows->fieldCount() > 0 && !viewOf(m_criteria).isEmpty()) {
-        m_viewStale = true;
-        scheduleViewRead();
+        && rows->fieldCount() > 0 && !m_engine.viewOf(m_criteria).isEmpty()) {
+        m_engine.markStale();
+        m_engine.scheduleViewRead();
     }
     beginResetModel();
     resetCaches();
@@ -931,12 +576,12 @@ void GridRowsModel::recheckRow(int row)
     const db::Dataset *rows = dataset();
     if (!rows || row < 0 || row >= rows->rowCount())
         return;
-    if (pushedDown()) {
+    if (m_engine.pushedDown()) {
         // A row written that moves, joins or leaves a group, or changes a group's sums: the
         // engine says where it goes.
-        if (viewMoves(row)) {
-            m_viewStale = true;
-            scheduleViewRead();
+        if (m_engine.viewMoves(row)) {
+            m_engine.markStale();
+            m_engine.scheduleViewRead();
         }
         return;
     }
@@ -997,8 +642,8 @@ void GridRowsModel::onDatasetStateChanged()
         return;
     for (const int row : std::exchange(m_pendingRows, {}))
         recheckRow(row);
-    if (m_viewStale)
-        scheduleViewRead();
+    if (m_engine.isStale())
+        m_engine.scheduleViewRead();
     else if (m_shownInserting >= 0)
         scheduleRelayout();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "GridColumn.h"
+#include "GridEngineView.h"
 #include "RowKeys.h"
 
 #include "db/ViewCriteria.h"
@@ -83,6 +84,8 @@ Q_SIGNALS:
     void criteriaChanged();
 
 private:
+    friend class GridEngineView;
+
     using Key = RowKeys::Key;
     using CellValue = RowKeys::CellValue;
     using CellOf = RowKeys::CellOf;
@@ -124,20 +127,6 @@ private:
 
     bool passes(int row) const;
 
-    // --- the criteria worked out by the engine ---
-    // Whether the rows held are those of the view made from the criteria.
-    bool pushedDown() const;
-    // Makes the view of the current criteria, with the functions it calls, and reads it.
-    void applyView();
-    void addFunctions();
-    void removeFunctions();
-    db::Dataset::View viewOf(const db::ViewCriteria &criteria) const;
-    QString keyTerm(int level, int column) const;
-    void buildPushedEntries();
-    void scheduleViewRead();
-    // Whether a row written here now stands elsewhere in the view, or changes a group's sums.
-    bool viewMoves(int row) const;
-
     void resetCaches();
     void computeOrder();
     void computePass(bool onlyNarrowing);
@@ -164,20 +153,12 @@ private:
 
     QPointer<db::DatasetModel> m_source;
     RowKeys m_keys; // holds the columns
+    GridEngineView m_engine;
     std::vector<int> m_sumColumns; // columns with a footer
     db::ViewCriteria m_criteria;
 
     // What computePass() looks for.
     Matching m_matching;
-
-    // The functions the view calls, on the connection they were added to; the criteria the
-    // view shown was made of, and whether it is to be read again (a row was written, or the
-    // criteria changed while a row was being edited).
-    QPointer<db::Connection> m_functionsOn;
-    QString m_functionName;
-    db::ViewCriteria m_viewCriteria;
-    bool m_viewStale = false;
-    bool m_viewReadScheduled = false;
 
     // By dataset row.
     std::vector<char> m_pass; // empty when nothing narrows
