@@ -1,6 +1,8 @@
 #pragma once
 
 #include "GridColumn.h"
+#include "GridEngineView.h"
+#include "RowKeys.h"
 
 #include "db/ViewCriteria.h"
 
@@ -82,19 +84,14 @@ Q_SIGNALS:
     void criteriaChanged();
 
 private:
-    // What ordering and grouping compare: Null first, then numbers, then texts (case folded,
-    // as UTF-8, whose byte order is the characters' order).
-    struct Key
-    {
-        quint8 kind = 0;
-        double number = 0;
-        QByteArray text;
-        bool operator==(const Key &other) const
-        {
-            return kind == other.kind && number == other.number && text == other.text;
-        }
-        bool operator<(const Key &other) const;
-    };
+    friend class GridEngineView;
+
+    using Key = RowKeys::Key;
+    using CellValue = RowKeys::CellValue;
+    using CellOf = RowKeys::CellOf;
+    using Needle = RowKeys::Needle;
+    using Matching = RowKeys::Matching;
+
     struct Entry
     {
         Kind kind;
@@ -122,89 +119,13 @@ private:
     int editingRow() const;
     int insertingRow() const;
 
-    // A cell to key or match: in place, as a row was read or the engine passes it, or as a
-    // value when the row was changed here.
-    struct CellValue
-    {
-        bool hasCell = false;
-        db::PackedRow::Cell cell;
-        QVariant value;
-        QVariant get() const;
-    };
-    using CellOf = std::function<CellValue(int field)>;
-    CellValue cellAt(int row, int field) const;
-    QString shownText(int column, const QVariant &value) const;
+    CellValue cellAt(int row, int field) const { return RowKeys::cellAt(*dataset(), row, field); }
+    const std::vector<GridColumn> &columns() const { return m_keys.columns(); }
 
     Key sortKey(int column, int row) const;
     Key groupKey(int column, int row) const;
-    Key sortKeyOf(int column, const CellValue &cell) const;
-    Key groupKeyOf(int column, const CellValue &cell) const;
-    // A typed text to look for, folded once.
-    struct Needle
-    {
-        QString folded;
-        QByteArray utf8;
-        bool ascii = true;
-        bool hasZero = false; // a zero byte, which no find text can hold
-    };
-    static Needle needleOf(const QString &text);
-    // What the find text and the filters look for, in which columns and fields.
-    struct Matching
-    {
-        std::vector<std::pair<int, int>> findColumns; // column, field
-        Needle find;
-        std::vector<db::ViewCriteria::Filter> filters;
-        std::vector<Needle> filterNeedles;
-        std::vector<std::pair<int, int>> filterColumns; // column, field, by filter
-    };
-    Matching matchingOf(const db::ViewCriteria &criteria) const;
-    // Whether a cell, as shown, contains the needle; reads the stored bytes where it can, so a
-    // keystroke over a hundred thousand rows makes no string of each cell.
-    bool cellContains(const CellValue &cell, int column, const Needle &needle) const;
-    QString dayText(int yyyymmdd) const;
-
-    // The texts the find box matches, of every row held, folded and built once: a keystroke
-    // then looks through them instead of reading each cell again. Each cell gives the texts
-    // cellContains() matches it by (for needles of ASCII only, or of other scripts), each
-    // followed by a zero byte, so that a needle found in a row's texts is found in one of them.
-    class DayTexts;
-    struct FindTexts
-    {
-        bool built = false;
-        bool ascii = true;
-        std::vector<std::pair<int, int>> columns; // column, field
-        QByteArray bytes;
-        std::vector<qsizetype> starts; // by dataset row, then the end
-        std::vector<char> changed;     // rows changed since: matched from their cells
-    };
-    // False, with the cell's texts left unfinished, when it would go through the grid's own
-    // caches and shownToo is not set.
-    bool appendFindTexts(QByteArray &out, const CellValue &at, int column, bool ascii,
-                         DayTexts &days, QHash<qint64, QByteArray> &amounts,
-                         bool shownToo) const;
-    // Builds the find texts for the matching's find columns and needle, when they are not.
-    void ensureFindTexts(const Matching &matching) const;
-    // Whether row's find texts hold the needle; nullopt when they do not serve for it.
-    std::optional<bool> findTextsContain(int row, const Needle &needle) const;
 
     bool passes(int row) const;
-    bool matches(int row) const;
-    bool matchesFilters(const Matching &matching, const CellOf &cellOf) const;
-    bool matchesFind(const Matching &matching, const CellOf &cellOf) const;
-
-    // --- the criteria worked out by the engine ---
-    // Whether the rows held are those of the view made from the criteria.
-    bool pushedDown() const;
-    // Makes the view of the current criteria, with the functions it calls, and reads it.
-    void applyView();
-    void addFunctions();
-    void removeFunctions();
-    db::Dataset::View viewOf(const db::ViewCriteria &criteria) const;
-    QString keyTerm(int level, int column) const;
-    void buildPushedEntries();
-    void scheduleViewRead();
-    // Whether a row written here now stands elsewhere in the view, or changes a group's sums.
-    bool viewMoves(int row) const;
 
     void resetCaches();
     void computeOrder();
@@ -231,21 +152,13 @@ private:
     void recheckRow(int row);
 
     QPointer<db::DatasetModel> m_source;
-    std::vector<GridColumn> m_columns;
+    RowKeys m_keys; // holds the columns
+    GridEngineView m_engine;
     std::vector<int> m_sumColumns; // columns with a footer
     db::ViewCriteria m_criteria;
 
     // What computePass() looks for.
     Matching m_matching;
-
-    // The functions the view calls, on the connection they were added to; the criteria the
-    // view shown was made of, and whether it is to be read again (a row was written, or the
-    // criteria changed while a row was being edited).
-    QPointer<db::Connection> m_functionsOn;
-    QString m_functionName;
-    db::ViewCriteria m_viewCriteria;
-    bool m_viewStale = false;
-    bool m_viewReadScheduled = false;
 
     // By dataset row.
     std::vector<char> m_pass; // empty when nothing narrows
@@ -268,12 +181,4 @@ private:
     int m_shownInserting = -1;
     bool m_relayoutScheduled = false;
     QMetaObject::Connection m_stateConnection;
-    // Texts of dates and look-ups already formatted, by stored value; folded days by day.
-    mutable QHash<QString, QString> m_textCache;
-    mutable QHash<int, QString> m_dayTexts;
-    mutable QHash<int, bool> m_dayMatches; // of the days, for m_dayMatchNeedle
-    mutable QString m_dayMatchNeedle;
-    mutable QHash<qint64, bool> m_moneyMatches; // of the amounts, for m_moneyMatchNeedle
-    mutable QString m_moneyMatchNeedle;
-    mutable FindTexts m_findTexts;
 };
