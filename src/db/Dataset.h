@@ -18,6 +18,9 @@
 
 namespace db {
 
+class CachedUpdates;
+class ListWindowReader;
+class MasterLink;
 class TableWriter;
 
 // The rows of one query, fetched whole when opened (or in blocks as they are asked for, see
@@ -61,7 +64,8 @@ public:
     ~Dataset() override;
 
     // An in-memory table with the given fields and no database behind it.
-    static std::unique_ptr<Dataset> makeMemoryTable(const QStringList &fields, QObject *parent = nullptr);
+    static std::unique_ptr<Dataset> makeMemoryTable(const QStringList &fields,
+                                                    QObject *parent = nullptr);
     bool isMemoryTable() const { return m_memory; }
     // A memory table holding a copy of rows stored in table (keyed by keyField) on conn: its
     // current row can be read again from there (rereadCurrent). Its changes still reach the table
@@ -153,7 +157,7 @@ public:
     // --- master-detail ---
     // links: pairs of (parameter of this dataset, field of the master).
     void setMaster(Dataset *master, const std::vector<std::pair<QString, QString>> &links);
-    Dataset *master() const { return m_master; }
+    Dataset *master() const;
 
     // --- editing ---
     void setUpdateTable(const QString &table, const QString &keyField = {});
@@ -216,12 +220,12 @@ public:
     // A list over a whole table reads its rows in blocks as they are asked for, instead of all
     // at open (see ListWindow). The query must order its rows completely (the key last).
     void setWindow(const ListWindow &window);
-    bool isWindowed() const { return !m_window.setup.isEmpty(); }
+    bool isWindowed() const;
     // How the rows are read in blocks; empty when read whole.
-    const ListWindow &window() const { return m_window.setup; }
-    QString windowKeyField() const { return m_window.setup.keyField; }
+    const ListWindow &window() const;
+    QString windowKeyField() const { return window().keyField; }
     // The connection a windowed list reads from: a copy in memory's too.
-    Connection *windowConnection() const { return m_window.conn ? m_window.conn : m_conn; }
+    Connection *windowConnection() const;
     // A memory table holding the rows of a query read in blocks, as setWindow() reads them;
     // its edits stay in memory as for any memory table.
     void loadWindow(Connection *conn, const QString &sql, const Params &params,
@@ -244,7 +248,7 @@ public:
     // The fields whose sums the engine works out when the list opens, with its row count.
     void setWindowSums(const std::vector<WindowSum> &sums);
     // Those sums over the rows as read at open; empty until a windowed open asked for them.
-    const std::vector<WindowSum> &windowSums() const { return m_window.sums; }
+    const std::vector<WindowSum> &windowSums() const;
     // The rows changed since the list was read: each with its visible row now (-1 when it was
     // removed) and its values as read (empty for a row added here), for sums kept exact.
     struct WindowChange
@@ -261,7 +265,7 @@ public:
     // Reads every block not read yet, in one pass: for work over all the rows.
     void fetchAll() const;
     // Rows read from the database into a windowed list since it was made.
-    qint64 windowRowsRead() const { return m_window.rowsRead; }
+    qint64 windowRowsRead() const;
 
     // --- the rows a grid shows of a windowed list, worked out by the engine ---
     // Only the rows where the condition holds, ordered by the terms first and then by the
@@ -279,7 +283,7 @@ public:
     void setView(const View &view) { m_view = view; }
     const View &view() const { return m_view; }
     // Whether the rows held are those of the view, as read at the last open or refresh.
-    bool showsView() const { return m_window.viewShown; }
+    bool showsView() const;
     // Whether a view would be used with this query and window.
     bool canShowView() const;
     // Reads a windowed list again, as its view now says. A list read from the database is
@@ -309,6 +313,9 @@ Q_SIGNALS:
     void beforeClose();
 
 private:
+    friend class CachedUpdates;
+    friend class ListWindowReader;
+    friend class MasterLink;
     friend class TableWriter;
 
     struct Row {
@@ -329,38 +336,20 @@ private:
     void takeRows(ReadRows read);
     // Browses the rows just fetched, from the first, and tells the views.
     void showFetched();
-    void fetchWindow(Connection &conn);
-    // The query whose rows a windowed list reads: the view's when it is shown.
-    QString windowSql() const;
-    // The list's query without its closing Order By, and that order's terms; empty when the
-    // query does not end in one.
-    std::pair<QString, QString> splitOrder() const;
     // The row at a store index, read from its block first when it was not yet.
     const Row &rowAt(int storeIndex) const;
-    void fetchBlock(int windowIndex) const;
-    // Reads the window's rows from offset on into the rows still pending; all when count < 0.
-    void readWindowRows(int firstWindowIndex, int count) const;
-    void readKeyedRows(int firstWindowIndex, int count) const;
-    // Gives each place not read yet the key of a row not read yet, in the order they have now.
-    void keyUnreadPlaces() const;
-    // The store index of the row read at a place in the window, -1 when it was removed here.
-    int storeIndexOfPlace(int windowIndex) const;
-    void noteRemoved(const Row &row);
     // Takes the current row (at store index) out of the list, nothing deleted, and moves on.
     void dropCurrent(int index);
-    // A row just read takes the values the copy kept for its key, if any.
-    void takeKeptValues(Row &row) const;
-    // Shows the rows that were asked for while the connection refused reads.
-    void showMissedRows();
     void rebuildVisible();
     void setCurrent(int row, bool force = false);
-    void onMasterChanged();
-    bool bindMasterParams();
     void ensureUpdateTarget();
     TableWriter tableWriter() const;
     void writeRow(Row &row);
     void deleteRow(const Row &row);
-    int storeIndex(int row) const { return row >= 0 && row < int(m_visible.size()) ? m_visible[row] : -1; }
+    int storeIndex(int row) const
+    {
+        return row >= 0 && row < int(m_visible.size()) ? m_visible[row] : -1;
+    }
     bool passes(int storeIndex) const;
     static bool valuesEqual(const QVariant &a, const QVariant &b, bool caseInsensitive);
     static bool sameValues(const std::vector<QVariant> &a, const std::vector<QVariant> &b);
@@ -379,10 +368,7 @@ private:
     State m_state = State::Inactive;
     Filter m_filter;
 
-    QPointer<Dataset> m_master;
-    std::vector<std::pair<QString, QString>> m_links;
-    std::vector<QVariant> m_masterValues;
-    QMetaObject::Connection m_masterConnection;
+    std::unique_ptr<MasterLink> m_masterLink;
 
     QString m_updateTable;
     QString m_keyField;
@@ -395,39 +381,7 @@ private:
     // Set whenever a row is marked changed or added; cleared once no row is found so.
     mutable bool m_changesHeld = false;
 
-    struct Window
-    {
-        ListWindow setup;
-        Connection *conn = nullptr;
-        QVariant maxKey;
-        // Blocks are read by place while the database is as it was at open. Once anything was
-        // written, the rows not read yet get their keys in the order they have then, and each
-        // block is read by its keys, so rows moved or gone since do not shift the others.
-        std::vector<qint64> keys; // by place; kNoKey for a place left without a row
-        bool keyed = false;
-        std::pair<qint64, qint64> openedAt; // the database's change marks at open
-        std::unordered_map<qint64, int> placeOfKey; // made when a pass finds a row moved
-        std::vector<WindowSum> sums;
-        std::vector<WindowSum> wantedSums;
-        std::vector<int> removed;             // window indices removed here, ascending
-        std::vector<QByteArray> removedAsRead; // their values as read
-        int lastBlock = -2;
-        int sequentialBlocks = 0;
-        std::vector<int> missed; // rows asked for while reads were refused
-        QMetaObject::Connection missedConnection;
-        bool viewShown = false;
-        // Values a copy keeps for rows of these keys, put in place when their block is read.
-        std::unordered_map<qint64, std::vector<QVariant>> kept;
-        QString viewSql;    // the view's query, when shown
-        QString viewFrom;   // "From (...) Where ..." over the view's rows, when shown
-        QString viewOrder;  // " Order By ..." of the view, when shown
-        bool viewNarrows = false; // viewFrom has a Where
-        QStringList viewGroupTerms;  // the view's leading order terms that group its rows
-        std::vector<std::vector<QVariant>> groupRows; // as viewGroups() gives them
-        bool groupsRead = false;
-        qint64 rowsRead = 0;
-    };
-    Window m_window;
+    std::unique_ptr<ListWindowReader> m_reader;
     View m_view;
 };
 
