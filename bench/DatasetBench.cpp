@@ -62,7 +62,8 @@ void MoveCurrentRowWithDetail(benchmark::State &state)
     db::Connection conn;
     conn.open(sampleDatabase());
     db::Dataset patients(&conn, QString::fromLatin1(kPatientsSql));
-    db::Dataset notes(&conn, QStringLiteral("Select * From Notes Where PatID=:PatID Order By Date"));
+    db::Dataset notes(&conn,
+                      QStringLiteral("Select * From Notes Where PatID=:PatID Order By Date"));
     db::Dataset lines(&conn, QStringLiteral("Select * From Edit Where PatID=:PatID"));
     notes.setMaster(&patients, {{QStringLiteral("PatID"), QStringLiteral("PatID")}});
     lines.setMaster(&patients, {{QStringLiteral("PatID"), QStringLiteral("PatID")}});

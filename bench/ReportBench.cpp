@@ -32,7 +32,8 @@ const char *const kTemplate = R"(<report version="1">
     <text left="130" top="0" width="60" height="6" align="right">[SUM(Edit.TotalPrice)|N2]</text>
   </band>
   <band type="Summary" height="10">
-    <text left="0" top="0" width="190" height="8" align="right">Total [SUM(Edit.TotalPrice)|N2]</text>
+    <text left="0" top="0" width="190" height="8" align="right">)"
+                                   R"(Total [SUM(Edit.TotalPrice)|N2]</text>
   </band>
   <band type="PageFooter" height="8">
     <text left="0" top="0" width="190" height="6" align="center">[Page#] / [TotalPages#]</text>
@@ -52,8 +53,8 @@ void BM_PrepareReport500Rows(benchmark::State &state)
         edit->append();
         edit->setValue(0, 11 + i / 25);
         edit->setValue(1, QStringLiteral("2024-03-%1").arg(1 + i % 28, 2, 10, QLatin1Char('0')));
-        edit->setValue(2, i % 7 == 0 ? QStringLiteral("Root canal treatment with temporary filling, "
-                                                      "follow-up visit and a radiograph")
+        edit->setValue(2, i % 7 == 0 ? QStringLiteral("Root canal treatment with temporary "
+                                                      "filling, follow-up visit and a radiograph")
                                      : QStringLiteral("Composite filling"));
         edit->setValue(3, 1000.0 + i);
         edit->post();

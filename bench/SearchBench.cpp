@@ -51,19 +51,21 @@ std::vector<PatientSearch::Pair> probe(int which)
     constexpr int kFirstNameItem = 24;
     db::Connection conn;
     conn.open(sampleDatabase());
-    const QString common = conn.scalar(QStringLiteral("Select LastName From Patients Group By LastName "
-                                                      "Order By count(*) Desc, LastName Limit 1"))
-                               .toString();
+    const QString common =
+        conn.scalar(QStringLiteral("Select LastName From Patients Group By LastName "
+                                   "Order By count(*) Desc, LastName Limit 1"))
+            .toString();
     switch (which) {
     case 0:
         return {{kLastNameItem, common}};
     case 1:
         return {{kLastNameItem, QStringLiteral("no such name")}};
     default: {
-        const QString first = conn.scalar(QStringLiteral("Select FirstName From Patients Where LastName=:L "
-                                                         "Group By FirstName Order By count(*) Desc Limit 1"),
-                                          {{QStringLiteral("L"), common}})
-                                  .toString();
+        const QString first =
+            conn.scalar(QStringLiteral("Select FirstName From Patients Where LastName=:L "
+                                       "Group By FirstName Order By count(*) Desc Limit 1"),
+                        {{QStringLiteral("L"), common}})
+                .toString();
         return {{kLastNameItem, common}, {kFirstNameItem, first}};
     }
     }

@@ -15,30 +15,8 @@ set(clinic_line_limit 100)
 set(clinic_line_pending
     src/widgets/GridRowsModel.*
     src/db/Dataset.*
-    src/db/Connection.*
-    src/db/PackedRow.*
-    src/db/Statement.*
-    src/patients/TfrmPatientCard.*
-    src/patients/PatientSearch.*
-    src/patients/AppointmentStore.*
-    src/patients/TfrmAppointment.*
-    src/app/TMainForm.*
-    src/app/WindowOpeners.*
-    src/app/TfrmLogin.*
-    src/app/Startup.*
-    src/core/*
-    src/chart/*.cpp
-    src/chart/*.h
-    src/accounts/*
-    tests/app/*
-    tests/core/*
-    tests/chart/*
-    tests/accounts/*
     tests/db/DatasetTest.cpp
-    tests/db/ConnectionTest.cpp
-    tests/widgets/GridRowsModelTest.cpp
-    tests/patients/PatientCard*
-    bench/*)
+    tests/widgets/GridRowsModelTest.cpp)
 
 # The code files under root, relative to it, without those still pending.
 function(clinic_code_files out root)

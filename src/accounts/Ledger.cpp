@@ -109,7 +109,8 @@ void Ledger::update(const LedgerEntry &entry, const LedgerEntry &asRead) const
         // Nothing to write; still, a row of another owner is never passed for this one's.
         SqlWhere where = owner;
         where.addEquals(QStringLiteral("ID"), entry.id);
-        if (!m_conn.scalar(QStringLiteral("Select 1 From Accounts") + where.clause(), where.params())
+        if (!m_conn.scalar(QStringLiteral("Select 1 From Accounts") + where.clause(),
+                           where.params())
                  .isValid())
             throw db::DbError(QStringLiteral("The ledger row %1 was not found in this account; "
                                              "nothing was written.")

@@ -244,7 +244,8 @@ void TfrmAddPayment::ReadRecord()
         return FDQueryAccounts.value(QString::fromLatin1(name));
     };
     TxtID->setText(boxText(field("ID")));
-    m_asRead = LedgerEntry::read([&](const QString &column) { return FDQueryAccounts.value(column); });
+    m_asRead = LedgerEntry::read(
+        [&](const QString &column) { return FDQueryAccounts.value(column); });
     m_asRead->owner = LedgerOwner::patient(m_patId);
     const QDate date = db::SqlValue::toDate(field("Date"));
     if (date.isValid())

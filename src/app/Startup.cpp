@@ -21,7 +21,8 @@ bool Startup::connectDatabase(TfrmGlobals &globals)
         return true;
     } catch (const std::exception &error) {
         Prompts::instance().message(nullptr,
-                                    QStringLiteral("The program cannot open its database.\n\nFile: %1\n\n%2")
+                                    QStringLiteral("The program cannot open its database.\n\n"
+                                                   "File: %1\n\n%2")
                                         .arg(path, ErrorReporter::textOf(error)),
                                     QStringLiteral("Dental Clinic"), Prompts::Icon::Critical);
         return false;
@@ -58,19 +59,20 @@ void Startup::plugServices(TMainForm &mainForm, TfrmGlobals &globals)
 
 int Startup::run(QApplication &app, const QString &programFolder)
 {
-    const QString folder = programFolder.isEmpty() ? QApplication::applicationDirPath() : programFolder;
+    const QString folder =
+        programFolder.isEmpty() ? QApplication::applicationDirPath() : programFolder;
     TMainForm mainForm;
     // The login window's creation reads the settings files: folders, database path, skin and
     // the remembered login.
     TfrmLogin login(folder);
     if (!login.connectionError().isEmpty()) {
-        Prompts::instance().message(nullptr, login.connectionError(), QStringLiteral("Dental Clinic"),
-                                    Prompts::Icon::Critical);
+        Prompts::instance().message(nullptr, login.connectionError(),
+                                    QStringLiteral("Dental Clinic"), Prompts::Icon::Critical);
         return 2;
     }
     if (!login.settingsWriteError().isEmpty()) {
-        Prompts::instance().message(nullptr, login.settingsWriteError(), QStringLiteral("Dental Clinic"),
-                                    Prompts::Icon::Warning);
+        Prompts::instance().message(nullptr, login.settingsWriteError(),
+                                    QStringLiteral("Dental Clinic"), Prompts::Icon::Warning);
     }
     TfrmGlobals globals;
     SmsClient sms;

@@ -20,7 +20,8 @@ void TreatmentPlacement::place(CanvasModel &canvas, TMyShape *tooth, TMyShape *c
     } else if (rule.surfaceMove) {
         const int position = ToothPositions::positionOf(tooth->Tag);
         if (ToothPositions::jaw(position) == QLatin1String("u"))
-            canvas.Move(copy, pt(tooth, 0).x() - pt(copy, 0).x(), pt(tooth, 6).y() - pt(copy, 0).y());
+            canvas.Move(copy, pt(tooth, 0).x() - pt(copy, 0).x(),
+                        pt(tooth, 6).y() - pt(copy, 0).y());
         else
             canvas.Move(copy, pt(tooth, 0).x() - pt(copy, 0).x(), 0);
     }

@@ -26,8 +26,8 @@ bool ErrorReporter::guard(QWidget *parent, const std::function<void()> &handler)
     } catch (const std::exception &error) {
         show(parent, error);
     } catch (...) {
-        Prompts::instance().message(parent, QStringLiteral("Unknown error"), QStringLiteral("Error"),
-                                    Prompts::Icon::Critical);
+        Prompts::instance().message(parent, QStringLiteral("Unknown error"),
+                                    QStringLiteral("Error"), Prompts::Icon::Critical);
     }
     return false;
 }

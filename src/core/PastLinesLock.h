@@ -9,5 +9,6 @@
 class PastLinesLock
 {
 public:
-    static bool mayChange(bool lockOn, const QVariant &storedDate, const QDate &today = QDate::currentDate());
+    static bool mayChange(bool lockOn, const QVariant &storedDate,
+                          const QDate &today = QDate::currentDate());
 };

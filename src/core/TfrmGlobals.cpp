@@ -95,7 +95,8 @@ void TfrmGlobals::checkSchema(db::Connection &conn, const QString &path)
     }
     if (!missing.isEmpty()) {
         throw db::DbError(QStringLiteral("%1 is not a database of this program: it lacks %2.")
-                              .arg(QFileInfo(path).absoluteFilePath(), missing.join(QStringLiteral(", "))));
+                              .arg(QFileInfo(path).absoluteFilePath(),
+                                   missing.join(QStringLiteral(", "))));
     }
 }
 
@@ -196,8 +197,8 @@ void TfrmGlobals::switchTo(const QString &databasePath, const Login &login)
     const bool usersOpen = FDQueryUsers.isActive();
     const QString oldPath = FDMyCN.path();
     const auto reopen = [&](const QString &path, const Login &who) {
-        for (db::Dataset *ds : {&FDQueryPatients, &FDQueryUsers, &FDQueryUser, &FDQueryClinic, &FDQuerySchool,
-                                &FDQueryTasks, &FDQueryHelth})
+        for (db::Dataset *ds : {&FDQueryPatients, &FDQueryUsers, &FDQueryUser, &FDQueryClinic,
+                                &FDQuerySchool, &FDQueryTasks, &FDQueryHelth})
             ds->close();
         FDMyCN.open(path);
         if (who.userId != 0) {
@@ -251,19 +252,23 @@ void TfrmGlobals::Backup(QWidget *parent)
         return;
     try {
         if (!copyWhileServing(chosen, parent)) {
-            Prompts::instance().message(parent, QStringLiteral("The backup was stopped; %1 was not written.").arg(chosen),
-                                        QStringLiteral("Backup Data"), Prompts::Icon::Warning);
+            Prompts::instance().message(
+                parent, QStringLiteral("The backup was stopped; %1 was not written.").arg(chosen),
+                QStringLiteral("Backup Data"), Prompts::Icon::Warning);
             return;
         }
     } catch (const std::exception &error) {
-        Prompts::instance().message(parent, QStringLiteral("The backup was not made.\n%1").arg(ErrorReporter::textOf(error)),
-                                    QStringLiteral("Backup Data"), Prompts::Icon::Critical);
+        Prompts::instance().message(
+            parent,
+            QStringLiteral("The backup was not made.\n%1").arg(ErrorReporter::textOf(error)),
+            QStringLiteral("Backup Data"), Prompts::Icon::Critical);
         return;
     }
     // The path is isolated left to right, or the Arabic sentence carries its leading slash to
     // the far end and the folder reads wrongly.
-    Prompts::instance().message(parent, QStringLiteral("تم حفظ نسخة احتياطية عن البيانات في المسار ")
-                                            + QChar(0x2066) + chosen + QChar(0x2069));
+    Prompts::instance().message(parent,
+                                QStringLiteral("تم حفظ نسخة احتياطية عن البيانات في المسار ")
+                                    + QChar(0x2066) + chosen + QChar(0x2069));
 }
 
 bool TfrmGlobals::BackupDaily(const QDate &today)
@@ -272,8 +277,9 @@ bool TfrmGlobals::BackupDaily(const QDate &today)
         return false;
     m_hourly.wait();
     try {
-        return copyWhileServing(DatabaseBackup::dailySlot(LoginContext::instance().AppFolder, today),
-                                QApplication::activeWindow());
+        return copyWhileServing(
+            DatabaseBackup::dailySlot(LoginContext::instance().AppFolder, today),
+            QApplication::activeWindow());
     } catch (...) {
         return false;
     }
@@ -307,7 +313,8 @@ bool TfrmGlobals::BackupHour(const QTime &now)
 {
     if (!FDMyCN.isOpen())
         return false;
-    return m_hourly.start(FDMyCN.path(), DatabaseBackup::hourlySlot(LoginContext::instance().AppFolder, now));
+    return m_hourly.start(FDMyCN.path(),
+                          DatabaseBackup::hourlySlot(LoginContext::instance().AppFolder, now));
 }
 
 bool TfrmGlobals::SetDataLocation(QWidget *parent, const std::function<bool()> &closeWindows,
@@ -315,12 +322,14 @@ bool TfrmGlobals::SetDataLocation(QWidget *parent, const std::function<bool()> &
 {
     LoginContext &context = LoginContext::instance();
     const QString chosen = Prompts::instance().openFileName(
-        parent, QStringLiteral("Set Data Location"), QDir(context.AppFolder).filePath(QStringLiteral("Data.db")));
+        parent, QStringLiteral("Set Data Location"),
+        QDir(context.AppFolder).filePath(QStringLiteral("Data.db")));
     if (chosen.isEmpty())
         return false;
     const auto refuse = [&](const std::exception &error) {
         Prompts::instance().message(parent,
-                                    QStringLiteral("%1 cannot be used; the program goes on with %2.\n%3")
+                                    QStringLiteral("%1 cannot be used; "
+                                                   "the program goes on with %2.\n%3")
                                         .arg(chosen, FDMyCN.path(), ErrorReporter::textOf(error)),
                                     QStringLiteral("Set Data Location"), Prompts::Icon::Warning);
         return false;
@@ -366,8 +375,8 @@ bool TfrmGlobals::SetDataLocation(QWidget *parent, const std::function<bool()> &
         settings.writeDatabase(chosen);
     } catch (const std::exception &error) {
         Prompts::instance().message(parent,
-                                    QStringLiteral("The program now uses %1, but the choice could not be kept for the "
-                                                   "next start.\n%2")
+                                    QStringLiteral("The program now uses %1, but the choice "
+                                                   "could not be kept for the next start.\n%2")
                                         .arg(chosen, ErrorReporter::textOf(error)),
                                     QStringLiteral("Set Data Location"), Prompts::Icon::Warning);
     }

@@ -477,7 +477,8 @@ void Connection::open(const QString &path)
     close();
     const QFileInfo info(path);
     if (path.isEmpty() || !info.exists())
-        throw DbError(QStringLiteral("The database file %1 does not exist.").arg(path), SQLITE_CANTOPEN);
+        throw DbError(QStringLiteral("The database file %1 does not exist.").arg(path),
+                      SQLITE_CANTOPEN);
     if (!info.isFile())
         throw DbError(QStringLiteral("%1 is not a file.").arg(path), SQLITE_CANTOPEN);
 
@@ -522,7 +523,8 @@ void Connection::open(const QString &path)
                               .arg(path),
                           e.code());
         }
-        throw DbError(QStringLiteral("%1 is not a usable database: %2").arg(path, e.message()), e.code());
+        throw DbError(QStringLiteral("%1 is not a usable database: %2").arg(path, e.message()),
+                      e.code());
     }
     registerFunctions();
     sqlite3_progress_handler(m_db, 1000, &Connection::progressHandler, this);
@@ -592,8 +594,10 @@ void Connection::dropPrepared()
 void Connection::registerFunctions()
 {
     const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
-    sqlite3_create_function_v2(m_db, "Year", 1, flags, nullptr, &yearFunction, nullptr, nullptr, nullptr);
-    sqlite3_create_function_v2(m_db, "Month", 1, flags, nullptr, &monthFunction, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(m_db, "Year", 1, flags, nullptr, &yearFunction, nullptr, nullptr,
+                               nullptr);
+    sqlite3_create_function_v2(m_db, "Month", 1, flags, nullptr, &monthFunction, nullptr, nullptr,
+                               nullptr);
     sqlite3_create_function_v2(m_db, "MoneySum", 1, flags, nullptr, nullptr, &moneySumStep,
                                &moneySumFinal, nullptr);
     sqlite3_create_function_v2(m_db, "MoneySumsBy", -1, flags, nullptr, nullptr,
@@ -735,7 +739,8 @@ void Connection::raise(int rc, const QString &sql) const
     // The engine has rolled back a write it could not finish.
     if ((rc & 0xff) == SQLITE_BUSY)
         throw DbError(lockedText(), rc, sql);
-    const QString message = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(rc));
+    const QString message = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db))
+                                 : QString::fromUtf8(sqlite3_errstr(rc));
     throw DbError(message, rc, sql);
 }
 
@@ -757,7 +762,8 @@ void Connection::execScript(const QString &sql)
         rc = sqlite3_exec(m_db, utf8.constData(), nullptr, nullptr, &error);
     }
     if (rc != SQLITE_OK) {
-        const QString message = error ? QString::fromUtf8(error) : QString::fromUtf8(sqlite3_errstr(rc));
+        const QString message = error ? QString::fromUtf8(error)
+                                      : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_free(error);
         throw DbError(message, rc);
     }
@@ -803,7 +809,8 @@ qint64 Connection::commitsByOthers()
 
 bool Connection::hasTable(const QString &name)
 {
-    return scalar(QStringLiteral("Select count(*) From sqlite_master Where type in ('table','view') "
+    return scalar(QStringLiteral("Select count(*) From sqlite_master "
+                                 "Where type in ('table','view') "
                                  "And name = :name Collate NoCase"),
                   {{QStringLiteral("name"), name}})
                .toLongLong()
@@ -822,7 +829,8 @@ QStringList Connection::columnsOf(const QString &table)
 
 QString Connection::primaryKeyOf(const QString &table)
 {
-    Statement statement(*this, QStringLiteral("Select name, type, pk From pragma_table_info(:t) Where pk > 0"));
+    Statement statement(*this, QStringLiteral("Select name, type, pk From pragma_table_info(:t) "
+                                              "Where pk > 0"));
     statement.bind({{QStringLiteral("t"), table}});
     QString key;
     int count = 0;
@@ -841,7 +849,8 @@ bool Connection::backupTo(const QString &destPath, int pagesPerStep,
     checkNotBusy();
     sqlite3 *dest = nullptr;
     const QByteArray utf8 = destPath.toUtf8();
-    int rc = sqlite3_open_v2(utf8.constData(), &dest, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    int rc = sqlite3_open_v2(utf8.constData(), &dest, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                             nullptr);
     if (rc != SQLITE_OK) {
         const QString message = dest ? QString::fromUtf8(sqlite3_errmsg(dest)) : QString();
         sqlite3_close(dest);

@@ -13,7 +13,8 @@ Statement::Statement(Connection &conn, const QString &sql) : m_conn(conn), m_sql
     if (m_stmt)
         return;
     const QByteArray utf8 = sql.toUtf8();
-    const int rc = sqlite3_prepare_v2(conn.handle(), utf8.constData(), int(utf8.size()) + 1, &m_stmt, nullptr);
+    const int rc = sqlite3_prepare_v2(conn.handle(), utf8.constData(), int(utf8.size()) + 1,
+                                      &m_stmt, nullptr);
     if (rc != SQLITE_OK) {
         sqlite3_finalize(m_stmt);
         m_stmt = nullptr;

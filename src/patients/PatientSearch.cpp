@@ -57,7 +57,8 @@ bool replaceList(db::Dataset &list, const PatientSearch::Query &query, QString *
         }
     } catch (const db::DbError &e) {
         if (why)
-            *why += QStringLiteral("\nThe previous list could not be read again: ") + e.displayText();
+            *why += QStringLiteral("\nThe previous list could not be read again: ")
+                    + e.displayText();
     }
     return false;
 }
@@ -182,7 +183,8 @@ bool PatientSearch::showOnly(TfrmGlobals &globals, qlonglong patId, QString *why
     return replaceList(globals.FDQueryPatients, query, why);
 }
 
-void PatientSearch::fillFieldBoxes(const std::vector<QComboBox *> &boxes, const AppSettings &settings)
+void PatientSearch::fillFieldBoxes(const std::vector<QComboBox *> &boxes,
+                                   const AppSettings &settings)
 {
     const QStringList items = fieldBoxItems();
     for (size_t i = 0; i < boxes.size(); ++i) {

@@ -85,7 +85,8 @@ protected:
             rows.setValue(QStringLiteral("Date"), QStringLiteral("2024-03-01"));
         });
         grid.setAppendOnLastRow(true);
-        db.conn().exec("Insert Into Works (LabID, Date, Wrktext) Values (7, '2024-02-01', 'Crown')");
+        db.conn().exec(
+            "Insert Into Works (LabID, Date, Wrktext) Values (7, '2024-02-01', 'Crown')");
         works->load({QStringLiteral("Select ID, Date, Wrktext, Note From Works Order By ID"), {}});
         grid.resize(500, 200);
         grid.show();

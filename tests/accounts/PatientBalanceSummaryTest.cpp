@@ -51,7 +51,8 @@ TEST_F(PatientBalanceSummaryTest, ReadInPartsSideBySide_GivesTheWholeReadsRowsIn
     // Patients far apart, so that parts fall empty, split runs of neighbours or meet at a
     // patient's own PatID; each with lines and payments of both periods.
     for (const int patId : {11, 12, 13, 40, 41, 500, 501, 5000}) {
-        c.exec(QStringLiteral("Insert Into Patients (PatID, FirstName, PatNo) Values (%1, 'P%1', %1)")
+        c.exec(QStringLiteral("Insert Into Patients (PatID, FirstName, PatNo) "
+                              "Values (%1, 'P%1', %1)")
                    .arg(patId));
         c.exec(QStringLiteral("Insert Into Accounts (Date, Dep, Del, PatID, MainID, Posted) "
                               "Values ('2024-02-02', %1.25, 1, %1, 0, %2)")

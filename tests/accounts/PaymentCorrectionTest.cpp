@@ -40,7 +40,8 @@ TEST_F(PaymentCorrectionTest, ReceiptNumberCorrected_KeepsTheRowsOtherAmountsAnd
 // The same payment corrected at another desk after the editor read it: nothing is written over
 // it; the user is told what it holds now and may read it again. A payment deleted there is said
 // to be gone and is not stored again.
-TEST_F(PaymentCorrectionTest, PaymentChangedOrDeletedAtAnotherDesk_IsNotWrittenOverAndMayBeReadAgain)
+TEST_F(PaymentCorrectionTest,
+       PaymentChangedOrDeletedAtAnotherDesk_IsNotWrittenOverAndMayBeReadAgain)
 {
     db::Connection otherDesk;
     otherDesk.open(db.path());
@@ -49,7 +50,9 @@ TEST_F(PaymentCorrectionTest, PaymentChangedOrDeletedAtAnotherDesk_IsNotWrittenO
         const char *name;
         bool deleted;
         bool readAgain;
-    } cases[] = {{"changed, No", false, false}, {"changed, Yes", false, true}, {"deleted", true, false}};
+    } cases[] = {{"changed, No", false, false},
+                 {"changed, Yes", false, true},
+                 {"deleted", true, false}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const qlonglong id = payment(0, "2024-03-04", 60, 0, "Dr Adel", false);

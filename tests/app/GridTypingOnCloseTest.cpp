@@ -106,7 +106,8 @@ public:
     QString stored(const Opened &opened, qlonglong id)
     {
         return tdb.conn()
-            .scalar(QStringLiteral("Select %1 From %2 Where ID = :ID").arg(opened.field, opened.table),
+            .scalar(QStringLiteral("Select %1 From %2 Where ID = :ID")
+                        .arg(opened.field, opened.table),
                     {{QStringLiteral("ID"), id}})
             .toString();
     }
@@ -156,8 +157,10 @@ TEST_F(GridTypingOnCloseTest, TypingInAGrid_IsWrittenWhenTheWindowCloses)
 
                 EXPECT_FALSE(window);
                 EXPECT_EQ(stored(opened, id), QLatin1String(w.typed));
-                EXPECT_TRUE(prompts.questions.isEmpty()) << prompts.questions.join(u'\n').toStdString();
-                EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join(u'\n').toStdString();
+                EXPECT_TRUE(prompts.questions.isEmpty())
+                    << prompts.questions.join(u'\n').toStdString();
+                EXPECT_TRUE(prompts.messages.isEmpty())
+                    << prompts.messages.join(u'\n').toStdString();
                 host.closeAll();
             }
         }
@@ -193,7 +196,8 @@ TEST_F(GridTypingOnCloseTest, RowChangedAtAnotherDesk_NoKeepsTheWindowAndTheTypi
             EXPECT_GE(host.indexOf(window), 0);
             // Asked once, whether the keyboard left the grid first or the window was closed.
             ASSERT_EQ(prompts.questions.size(), 1) << prompts.messages.join(u'\n').toStdString();
-            EXPECT_TRUE(prompts.questions[0].contains(deskValue)) << prompts.questions[0].toStdString();
+            EXPECT_TRUE(prompts.questions[0].contains(deskValue))
+                << prompts.questions[0].toStdString();
             EXPECT_EQ(stored(opened, id), deskValue);
             const db::Dataset *rows = opened.grid->dataset();
             EXPECT_EQ(rows->value(opened.field).toString(), typed);

@@ -100,7 +100,8 @@ TEST_F(LoginTest, Login_ComparesNameWithoutCaseAndPasswordExactly_NoWildcards)
             ASSERT_EQ(session.globals.FDQueryUsers.rowCount(), 1);
             // The rights follow the logged-in user.
             for (int row = 0; row < session.globals.FDQueryUser.rowCount(); ++row)
-                EXPECT_EQ(session.globals.FDQueryUser.value(row, QStringLiteral("UserID")).toInt(), expectedId);
+                EXPECT_EQ(session.globals.FDQueryUser.value(row, QStringLiteral("UserID")).toInt(),
+                          expectedId);
             EXPECT_EQ(session.globals.FDQueryUser.isEmpty(), c.emptyUser);
         } else {
             EXPECT_EQ(context.LoginResult, QStringLiteral("101"));
@@ -147,8 +148,10 @@ TEST_F(LoginTest, SuccessfulLogin_WritesOrClearsRememberedValues_AndNextStartUse
                   QString::fromUtf8(c.expectedUser));
         EXPECT_EQ(ini.readString(QStringLiteral("Login"), QStringLiteral("PassWord")),
                   QString::fromUtf8(c.expectedPassword));
-        EXPECT_EQ(ini.readInteger(QStringLiteral("Login"), QStringLiteral("ChkSave")), c.remember ? 1 : 0);
-        EXPECT_EQ(ini.readInteger(QStringLiteral("Login"), QStringLiteral("ClinicID")), northClinicId);
+        EXPECT_EQ(ini.readInteger(QStringLiteral("Login"), QStringLiteral("ChkSave")),
+                  c.remember ? 1 : 0);
+        EXPECT_EQ(ini.readInteger(QStringLiteral("Login"), QStringLiteral("ClinicID")),
+                  northClinicId);
         EXPECT_EQ(ini.readString(QStringLiteral("Login"), QStringLiteral("ClinicName")),
                   QStringLiteral("North Branch"));
 

@@ -97,7 +97,8 @@ TEST_F(MainFormTest, Window_ShowsItsCaptionToolbarAndMenusInOrder)
     for (QAction *menu : form.menuBar()->actions())
         menus.append(menu->text() + u':' + captions(menu->menu()->actions()).join(u','));
     EXPECT_EQ(menus.mid(0, 2),
-              (QStringList{"&File:Set Data Location,Backup Data,|,Import Data,Users Permissions,E&xit",
+              (QStringList{"&File:Set Data Location,Backup Data,|,"
+                           "Import Data,Users Permissions,E&xit",
                            "&Edit:Treatments Setup,Laboratories Setup,Clinic Info"}));
     EXPECT_EQ(captions(form.viewMenu()->actions()), Skins::viewMenuNames());
     EXPECT_EQ(captions(form.skinsMenu()->actions()), Skins::toolbarNames());
@@ -152,7 +153,8 @@ TEST_F(MainFormTest, CommandWithoutWindow_IsDisabled_UntilItsOpenerIsPlugged)
     }
     form.refreshCommands();
     for (const Command command : commands)
-        EXPECT_FALSE(form.action(command)->isEnabled()) << form.action(command)->text().toStdString();
+        EXPECT_FALSE(form.action(command)->isEnabled())
+            << form.action(command)->text().toStdString();
     EXPECT_TRUE(form.action(Command::Photos)->isEnabled());
     EXPECT_TRUE(form.action(Command::Exit)->isEnabled());
 
@@ -300,7 +302,8 @@ TEST_F(MainFormTest, Exits_ToolbarExitBacksUpThenAsks_FileExitEndsAtOnce)
 
 TEST_F(MainFormTest, Photos_StartsViewerOnPatientsPictureFolder_WithoutShell)
 {
-    session.db.conn().exec(QStringLiteral("Insert Into Patients (FirstName, Date) Values ('Ann', '2030-01-01')"));
+    session.db.conn().exec(
+        QStringLiteral("Insert Into Patients (FirstName, Date) Values ('Ann', '2030-01-01')"));
     const qlonglong patId = session.db.conn().lastInsertId();
     session.globals.FDQueryPatients.close();
     session.globals.FDQueryPatients.open();
@@ -359,7 +362,8 @@ TEST_F(MainFormTest, SkinCommand_AppliesToEveryWindowAndIsRemembered)
     form.applySkin(QStringLiteral("Whiteprint"));
 
     EXPECT_EQ(LoginContext::instance().CurrentSkin, QStringLiteral("Whiteprint"));
-    EXPECT_EQ(AppSettings(LoginContext::instance().AppFolder).skinName(), QStringLiteral("Whiteprint"));
+    EXPECT_EQ(AppSettings(LoginContext::instance().AppFolder).skinName(),
+              QStringLiteral("Whiteprint"));
     EXPECT_EQ(QApplication::palette().color(QPalette::Window),
               Skins::palette(QStringLiteral("Whiteprint")).color(QPalette::Window));
     // The Fusion look, through the skins' own proxy of it.

@@ -175,12 +175,14 @@ TEST_F(RowOnScreenTest, WhatIsTypedAfterInsertGoesIntoTheNewRow)
     };
     const Case cases[] = {
         {"distributor payments",
-         [](RowOnScreenTest &) -> std::unique_ptr<QWidget> { return std::make_unique<TfrmMatAcc>(); },
+         [](RowOnScreenTest &) -> std::unique_ptr<QWidget> {
+             return std::make_unique<TfrmMatAcc>();
+         },
          [](QWidget &w) { return static_cast<TfrmMatAcc &>(w).paymentsGrid(); },
          [](QWidget &w) {
              auto &account = static_cast<TfrmMatAcc &>(w);
-             click(account.linesGrid(), account.linesGrid()->view()->model()->index(
-                                            0, account.linesGrid()->columnOf(QStringLiteral("totIn"))));
+             const int totIn = account.linesGrid()->columnOf(QStringLiteral("totIn"));
+             click(account.linesGrid(), account.linesGrid()->view()->model()->index(0, totIn));
          },
          QStringLiteral("\t100.1\tR1\tfirst\n"),
          [](RowOnScreenTest &t, QWidget &) {
@@ -191,7 +193,9 @@ TEST_F(RowOnScreenTest, WhatIsTypedAfterInsertGoesIntoTheNewRow)
              EXPECT_EQ(t.scalar("Select totIn = 1 And TotPrice = 3 From Mat").toInt(), 1);
          }},
         {"cash book journal",
-         [](RowOnScreenTest &) -> std::unique_ptr<QWidget> { return std::make_unique<TfrmClinicAcc>(); },
+         [](RowOnScreenTest &) -> std::unique_ptr<QWidget> {
+             return std::make_unique<TfrmClinicAcc>();
+         },
          [](QWidget &w) { return static_cast<TfrmClinicAcc &>(w).journalGrid(); },
          [](QWidget &w) { static_cast<TfrmClinicAcc &>(w).CmbPlan->setFocus(); },
          QStringLiteral("\t33.3\t\tRen\n"),
@@ -216,10 +220,13 @@ TEST_F(RowOnScreenTest, WhatIsTypedAfterInsertGoesIntoTheNewRow)
         {"clinic info",
          [](RowOnScreenTest &t) -> std::unique_ptr<QWidget> { return t.clinicInfo(); },
          [](QWidget &w) { return static_cast<Tfrminfo &>(w).cxGrid1; },
-         [](QWidget &w) { static_cast<Tfrminfo &>(w).box(QStringLiteral("SchoolName"))->setFocus(); },
+         [](QWidget &w) {
+             static_cast<Tfrminfo &>(w).box(QStringLiteral("SchoolName"))->setFocus();
+         },
          QStringLiteral("Branch 2\n"),
          [](RowOnScreenTest &t, QWidget &) {
-             EXPECT_EQ(t.scalar("Select Count(*) From Clinic Where ClinicName='Branch 2'").toInt(), 1);
+             EXPECT_EQ(t.scalar("Select Count(*) From Clinic Where ClinicName='Branch 2'").toInt(),
+                       1);
          }},
         {"clinic info, its name cell clicked first",
          [](RowOnScreenTest &t) -> std::unique_ptr<QWidget> {
@@ -230,7 +237,8 @@ TEST_F(RowOnScreenTest, WhatIsTypedAfterInsertGoesIntoTheNewRow)
          [](QWidget &) {},
          QStringLiteral("Branch 3\n"),
          [](RowOnScreenTest &t, QWidget &) {
-             EXPECT_EQ(t.scalar("Select Count(*) From Clinic Where ClinicName='Branch 3'").toInt(), 1);
+             EXPECT_EQ(t.scalar("Select Count(*) From Clinic Where ClinicName='Branch 3'").toInt(),
+                       1);
          }},
     };
     for (const Case &c : cases) {
@@ -248,7 +256,8 @@ TEST_F(RowOnScreenTest, WhatIsTypedAfterInsertGoesIntoTheNewRow)
         EXPECT_TRUE(grid->hasCurrentRow());
         EXPECT_NE(QApplication::focusWidget(), keyboardBefore);
         EXPECT_TRUE(grid->isAncestorOf(QApplication::focusWidget()));
-        screenshot(*window, QStringLiteral("insert-") + QString::fromLatin1(c.window).section(u' ', 0, 1));
+        screenshot(*window,
+                   QStringLiteral("insert-") + QString::fromLatin1(c.window).section(u' ', 0, 1));
         if (QString::fromLatin1(c.window).endsWith(QLatin1String("clicked first"))) {
             // The click into the new row's name cell dropped the row as "untouched".
             click(grid, grid->view()->model()->index(grid->currentViewRow(),
@@ -363,8 +372,9 @@ TEST_F(RowOnScreenTest, DoubleClickAddsTheMedicineAndLeavesNoEditorOnTheCatalogu
     auto window = prescriptions();
     showActive(*window);
     DbGrid *catalogue = window->grdNumbers;
-    const QModelIndex paracetamol = cellOf(catalogue, QStringLiteral("MedNo"), QStringLiteral("P1"))
-                                        .siblingAtColumn(catalogue->columnOf(QStringLiteral("MedName")));
+    const QModelIndex paracetamol =
+        cellOf(catalogue, QStringLiteral("MedNo"), QStringLiteral("P1"))
+            .siblingAtColumn(catalogue->columnOf(QStringLiteral("MedName")));
     ASSERT_TRUE(paracetamol.isValid());
     doubleClick(catalogue, paracetamol); // a prescription is made
     for (int added = 1; added <= 2; ++added) {

@@ -20,7 +20,8 @@ TEST(SkinsTest, Menus_OfferTheirNames)
     EXPECT_EQ(view.size(), 44);
     EXPECT_EQ(toolbar.first(), QStringLiteral("Black"));
     EXPECT_EQ(toolbar.last(), QStringLiteral("Xmas2008Blue"));
-    EXPECT_EQ(view.indexOf(QStringLiteral("Whiteprint")), view.indexOf(QStringLiteral("VS2010")) + 1);
+    EXPECT_EQ(view.indexOf(QStringLiteral("Whiteprint")),
+              view.indexOf(QStringLiteral("VS2010")) + 1);
     EXPECT_FALSE(view.contains(QStringLiteral("Office2016Dark")));
     EXPECT_FALSE(toolbar.contains(QStringLiteral("Whiteprint")));
 }

@@ -50,10 +50,12 @@ TEST(Startup, UnusableDatabaseEndsWithAMessageNamingTheFile)
         const int status = Startup::run(*qApp, folder.path());
         EXPECT_NE(status, 0) << c.name;
         ASSERT_EQ(prompts.messages.size(), 1) << c.name;
-        EXPECT_TRUE(prompts.messages.first().contains(dbPath)) << c.name << ": " << prompts.messages.first().toStdString();
+        EXPECT_TRUE(prompts.messages.first().contains(dbPath))
+            << c.name << ": " << prompts.messages.first().toStdString();
         EXPECT_TRUE(prompts.messages.first().contains(QString::fromLatin1(c.reasonContains)))
             << c.name << ": " << prompts.messages.first().toStdString();
-        EXPECT_TRUE(QFile::exists(folder.filePath(QStringLiteral("FDConnectionDefs.ini")))) << c.name;
+        EXPECT_TRUE(QFile::exists(folder.filePath(QStringLiteral("FDConnectionDefs.ini"))))
+            << c.name;
         EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("Main.ini")))) << c.name;
     }
     LoginContext::reset();
@@ -99,11 +101,14 @@ TEST(Startup, ConnectionFileProblems_EndWithAMessageNamingTheFileTriedAndChangeN
 TEST(SharedDataModule, ConnectOpensTheSharedListsNewestPatientFirst)
 {
     TestDatabase tdb;
-    tdb.conn().exec(QStringLiteral("Insert Into Patients (FirstName, Date) Values ('Old', '2020-01-01 10:00:00.000')"));
-    tdb.conn().exec(QStringLiteral("Insert Into Patients (FirstName, Date) Values ('New', '2024-06-01 09:00:00.000')"));
+    tdb.conn().exec(QStringLiteral("Insert Into Patients (FirstName, Date) "
+                                   "Values ('Old', '2020-01-01 10:00:00.000')"));
+    tdb.conn().exec(QStringLiteral("Insert Into Patients (FirstName, Date) "
+                                   "Values ('New', '2024-06-01 09:00:00.000')"));
     TfrmGlobals globals;
     globals.connectTo(tdb.path());
-    EXPECT_EQ(globals.FDQueryPatients.value(QStringLiteral("FirstName")).toString(), QStringLiteral("New"));
+    EXPECT_EQ(globals.FDQueryPatients.value(QStringLiteral("FirstName")).toString(),
+              QStringLiteral("New"));
     EXPECT_TRUE(globals.FDQuerySchool.isActive());
     EXPECT_GE(globals.FDQueryClinic.rowCount(), 1);
     EXPECT_TRUE(globals.FDQueryUser.isActive());
@@ -123,7 +128,8 @@ TEST(SharedDataModule, ConnectOpensTheSharedListsNewestPatientFirst)
 TEST(SharedDataModule, ReconnectToAnotherDatabaseReopensTheSharedLists)
 {
     TestDatabase first, second;
-    second.conn().exec(QStringLiteral("Insert Into Patients (FirstName, Date) Values ('Other', '2024-01-01')"));
+    second.conn().exec(
+        QStringLiteral("Insert Into Patients (FirstName, Date) Values ('Other', '2024-01-01')"));
     TfrmGlobals globals;
     globals.connectTo(first.path());
     EXPECT_TRUE(globals.FDQueryPatients.isEmpty());
@@ -136,7 +142,8 @@ TEST(SharedDataModule, ReconnectToAnotherDatabaseReopensTheSharedLists)
 
     globals.reconnect(second.path());
     EXPECT_EQ(globals.FDMyCN.path(), second.path());
-    EXPECT_EQ(globals.FDQueryPatients.value(QStringLiteral("FirstName")).toString(), QStringLiteral("Other"));
+    EXPECT_EQ(globals.FDQueryPatients.value(QStringLiteral("FirstName")).toString(),
+              QStringLiteral("Other"));
 }
 
 TEST(PastLinesLock, OnlyLinesOfTodayMayChangeWhileTheLockIsOn)
@@ -150,10 +157,12 @@ TEST(PastLinesLock, OnlyLinesOfTodayMayChangeWhileTheLockIsOn)
         {false, QStringLiteral("2024-05-30"), true},
         {true, QStringLiteral("2024-05-30"), false},
         {true, QStringLiteral("2024-05-31"), true},
-        {true, QStringLiteral("2024-05-31 10:15:00.000"), true}, // a time part still counts as today
+        // A time part still counts as today.
+        {true, QStringLiteral("2024-05-31 10:15:00.000"), true},
         {true, QVariant(), false},
         {true, QStringLiteral("rubbish"), false},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(PastLinesLock::mayChange(c.lock, c.stored, today), c.mayChange) << c.stored.toString().toStdString();
+        EXPECT_EQ(PastLinesLock::mayChange(c.lock, c.stored, today), c.mayChange)
+            << c.stored.toString().toStdString();
 }

@@ -48,7 +48,8 @@ protected:
         conn().exec(QStringLiteral("Insert Into Patients (PatID, PatNo, FirstName, LastName) "
                                    "Values (1, 1, 'Ann', 'Lee')"));
         adminId = session.adminId();
-        conn().exec(QStringLiteral("Insert Into TblUsers (UserName, PassWord) Values ('nurse', '1')"));
+        conn().exec(
+            QStringLiteral("Insert Into TblUsers (UserName, PassWord) Values ('nurse', '1')"));
         nurseId = conn().lastInsertId();
         form.clockTimer()->stop();
         form.setQuit([this] { ++quits; });
@@ -135,7 +136,8 @@ TEST_F(TypingBeforeLeavingTest, RenameInTheUsersTab_IsSavedDroppedOrKeptBeforeEx
                 EXPECT_EQ(stored(nurseName.arg(nurseId)), QStringLiteral("Reception"));
             }
             conn().exec(
-                QStringLiteral("Update TblUsers Set UserName = 'nurse' Where ID = %1").arg(nurseId));
+                QStringLiteral("Update TblUsers Set UserName = 'nurse' Where ID = %1")
+                    .arg(nurseId));
             // Back on the first file, with no tab left, for the next case.
             if (session.globals.FDMyCN.path() != session.db.path()) {
                 prompts.fileAnswers = {session.db.path()};
@@ -178,7 +180,8 @@ TEST_F(TypingBeforeLeavingTest, TypingOnTheCard_IsSavedDroppedOrKeptBeforeAnImpo
         ASSERT_NE(import, nullptr);
         import->setSourceFactory([](const QString &fileName) {
             auto source = std::make_unique<MemoryImportSource>(fileName);
-            source->addTable(LegacySource::table("Patients", {{{"PatNo", 1}, {"FirstName", "Ann"}}}));
+            source->addTable(
+                LegacySource::table("Patients", {{{"PatNo", 1}, {"FirstName", "Ann"}}}));
             source->addTable(LegacySource::table("Notes", {{{"PatNo", 1}, {"Notes", "imported"}}}));
             return source;
         });

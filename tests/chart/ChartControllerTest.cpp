@@ -93,8 +93,9 @@ TEST_F(ChartFixture, OpeningTwice_MakesOnePlanRow)
 TEST_F(ChartFixture, MissingBirthDate_WithAPlanRow_StillRebuildsTheChart)
 {
     const qlonglong patId = addPatient(QVariant());
-    db.conn().exec(QStringLiteral("Insert Into PatPlans (PatID, Dent15, Dent16) Values (:P, 55, 16)"),
-                   {{"P", patId}});
+    db.conn().exec(
+        QStringLiteral("Insert Into PatPlans (PatID, Dent15, Dent16) Values (:P, 55, 16)"),
+        {{"P", patId}});
     auto chart = controllerFor(patId);
     ASSERT_TRUE(chart->DentalCharts());
     EXPECT_EQ(tooth(*chart, 15)->Brightness, 200);
@@ -151,7 +152,8 @@ TEST_F(ChartFixture, Drawing_IsReadFromTheProgramFolder_AndAMissingOneIsReported
 
     EXPECT_FALSE(chart.DentalCharts());
     ASSERT_EQ(prompts.messages.size(), 1);
-    EXPECT_TRUE(prompts.messages[0].startsWith(QStringLiteral("The chart drawing cannot be loaded")));
+    EXPECT_TRUE(
+        prompts.messages[0].startsWith(QStringLiteral("The chart drawing cannot be loaded")));
     EXPECT_EQ(planRows(patId), 0);
 
     QFile::copy(generatedDrawingFile(), db.filePath(QStringLiteral("Data.idx")));
@@ -247,10 +249,12 @@ TEST_F(ChartFixture, Formulas_ChangeThePlanAndTheTeeth_InSelectionOrder)
 TEST_F(ChartFixture, Balances_ComeFromThePatientsSummary)
 {
     const qlonglong patId = addPatient(QDate(1990, 1, 1));
-    db.conn().exec(QStringLiteral("Insert Into Edit (PatID, TotalPrice, ClrNDX) Values (:P, 120.5, 0)"),
-                   {{"P", patId}});
-    db.conn().exec(QStringLiteral("Insert Into Edit (PatID, TotalPrice, ClrNDX) Values (:P, 30, 3)"),
-                   {{"P", patId}});
+    db.conn().exec(
+        QStringLiteral("Insert Into Edit (PatID, TotalPrice, ClrNDX) Values (:P, 120.5, 0)"),
+        {{"P", patId}});
+    db.conn().exec(
+        QStringLiteral("Insert Into Edit (PatID, TotalPrice, ClrNDX) Values (:P, 30, 3)"),
+        {{"P", patId}});
     auto chart = controllerFor(patId);
     ASSERT_TRUE(chart->DentalCharts());
     const QString point = QLocale().decimalPoint();

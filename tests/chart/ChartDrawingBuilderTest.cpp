@@ -89,7 +89,8 @@ TEST(ChartDrawingBuilderTest, TeethAreTaggedPicturesInArchOrder_MolarsWider)
 {
     const ChartDrawing d = ChartDrawingBuilder::build();
     for (int tooth : ToothPositions::permanent() + ToothPositions::deciduous()) {
-        auto image = dynamic_cast<const TMyImage *>(shapeNamed(d, ToothPositions::shapeName(tooth)));
+        auto image =
+            dynamic_cast<const TMyImage *>(shapeNamed(d, ToothPositions::shapeName(tooth)));
         ASSERT_NE(image, nullptr) << tooth;
         EXPECT_EQ(image->Tag, tooth);
         EXPECT_FALSE(image->Bitmap.isNull());

@@ -33,7 +33,8 @@ double differingShare(const QImage &a, const QImage &b)
 
 } // namespace
 
-class ChartGolden : public ChartFixture, public ::testing::WithParamInterface<std::pair<const char *, int>>
+class ChartGolden : public ChartFixture,
+                    public ::testing::WithParamInterface<std::pair<const char *, int>>
 {
 };
 

@@ -12,8 +12,9 @@ TEST_F(ChartFixture, Window_ShowsTheCurrentPatientsChart)
 {
     const qlonglong patId = addPatient(QDate(today().year() - 9, 5, 5), QStringLiteral("Sara"),
                                        QStringLiteral("Haddad"));
-    db.conn().exec(QStringLiteral("Insert Into Edit (PatID, TotalPrice, ClrNDX) Values (:P, 75, 0)"),
-                   {{"P", patId}});
+    db.conn().exec(
+        QStringLiteral("Insert Into Edit (PatID, TotalPrice, ClrNDX) Values (:P, 75, 0)"),
+        {{"P", patId}});
     db::Dataset patients(&db.conn(), QStringLiteral("Select * From Patients"));
     patients.open();
     ASSERT_TRUE(patients.locate(QStringLiteral("PatID"), patId));

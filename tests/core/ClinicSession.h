@@ -35,7 +35,9 @@ public:
 
     int adminId()
     {
-        return db.conn().scalar(QStringLiteral("Select ID From TblUsers Where UserName = 'admin'")).toInt();
+        return db.conn()
+            .scalar(QStringLiteral("Select ID From TblUsers Where UserName = 'admin'"))
+            .toInt();
     }
 
     TestDatabase db;

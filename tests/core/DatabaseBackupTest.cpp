@@ -40,15 +40,20 @@ TEST(DatabaseBackup, SlotNamesUseTwoDigitDayAndHourWhateverTheLocale)
         QTime time;
         const char *daily, *hourly;
     } cases[] = {
-        {QDate(2025, 3, 5), QTime(9, 0), "/app/Backup/Month/Data05.db", "/app/Backup/Hour/Data09.db"},
-        {QDate(2025, 12, 31), QTime(23, 59), "/app/Backup/Month/Data31.db", "/app/Backup/Hour/Data23.db"},
-        {QDate(2024, 2, 1), QTime(0, 30), "/app/Backup/Month/Data01.db", "/app/Backup/Hour/Data00.db"},
+        {QDate(2025, 3, 5), QTime(9, 0), "/app/Backup/Month/Data05.db",
+         "/app/Backup/Hour/Data09.db"},
+        {QDate(2025, 12, 31), QTime(23, 59), "/app/Backup/Month/Data31.db",
+         "/app/Backup/Hour/Data23.db"},
+        {QDate(2024, 2, 1), QTime(0, 30), "/app/Backup/Month/Data01.db",
+         "/app/Backup/Hour/Data00.db"},
     };
     for (const QLocale &locale : locales) {
         QLocale::setDefault(locale);
         for (const Case &c : cases) {
-            EXPECT_EQ(DatabaseBackup::dailySlot(QStringLiteral("/app/"), c.date), QString::fromLatin1(c.daily));
-            EXPECT_EQ(DatabaseBackup::hourlySlot(QStringLiteral("/app"), c.time), QString::fromLatin1(c.hourly));
+            EXPECT_EQ(DatabaseBackup::dailySlot(QStringLiteral("/app/"), c.date),
+                      QString::fromLatin1(c.daily));
+            EXPECT_EQ(DatabaseBackup::hourlySlot(QStringLiteral("/app"), c.time),
+                      QString::fromLatin1(c.hourly));
         }
     }
     QLocale::setDefault(QLocale::c());
@@ -69,9 +74,11 @@ TEST(DatabaseBackup, CopyCreatesTheSlotFolderAndAFailedCopyKeepsThePreviousSlot)
 
     EXPECT_ANY_THROW(DatabaseBackup::copy(app.filePath(QStringLiteral("gone.db")), slot));
     EXPECT_EQ(readAll(slot), previous) << "the previous slot survives a failed copy";
-    EXPECT_EQ(QDir(QFileInfo(slot).absolutePath()).entryList(QDir::Files).size(), 1) << "no partial file is left";
+    EXPECT_EQ(QDir(QFileInfo(slot).absolutePath()).entryList(QDir::Files).size(), 1)
+        << "no partial file is left";
 
-    EXPECT_ANY_THROW(DatabaseBackup::copy(tdb.path(), tdb.path())) << "never over the open database";
+    EXPECT_ANY_THROW(DatabaseBackup::copy(tdb.path(), tdb.path()))
+        << "never over the open database";
     EXPECT_EQ(patientCount(tdb.path()), 1);
 }
 
@@ -146,7 +153,8 @@ TEST(DatabaseBackup, ManualBackupSaysWhereTheCopyWentOrWhyNot)
     prompts.fileAnswers.push_back(tdb.path());
     globals.Backup(nullptr);
     ASSERT_EQ(prompts.messages.size(), 2);
-    EXPECT_TRUE(prompts.messages.last().startsWith(QStringLiteral("The backup was not made."))) << "a copy onto the open database is refused";
+    EXPECT_TRUE(prompts.messages.last().startsWith(QStringLiteral("The backup was not made.")))
+        << "a copy onto the open database is refused";
     LoginContext::reset();
 }
 
@@ -193,7 +201,8 @@ TEST(DatabaseBackup, SetDataLocationSwitchesOnlyToADatabaseOfTheProgram)
 
     prompts.fileAnswers.push_back(other.path());
     EXPECT_TRUE(globals.SetDataLocation(nullptr));
-    EXPECT_EQ(globals.FDQueryPatients.value(QStringLiteral("FirstName")).toString(), QStringLiteral("Other"));
+    EXPECT_EQ(globals.FDQueryPatients.value(QStringLiteral("FirstName")).toString(),
+              QStringLiteral("Other"));
     EXPECT_EQ(AppSettings(context.AppFolder).database(), other.path());
     EXPECT_EQ(context.DatabasePath, other.path());
     LoginContext::reset();

@@ -169,7 +169,8 @@ TEST_F(IniFileTest, EachEncoding_ReadsArabicAndWritesBackInTheSameEncoding)
         EXPECT_EQ(ini.readString(QStringLiteral("login"), QStringLiteral("clinicname")),
                   QStringLiteral("عيادة النور")) << c.name;
 
-        ini.writeString(QStringLiteral("Login"), QStringLiteral("UserName"), QStringLiteral("سامي"));
+        ini.writeString(QStringLiteral("Login"), QStringLiteral("UserName"),
+                        QStringLiteral("سامي"));
         ini.writeInteger(QStringLiteral("Login"), QStringLiteral("ChkSave"), 1);
         ini.writeString(QStringLiteral("LookAndFeel"), QStringLiteral("SkinName"),
                         QStringLiteral("أزرق"));

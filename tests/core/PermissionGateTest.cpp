@@ -70,8 +70,9 @@ protected:
     }
     void removeRights(int formId)
     {
-        session.db.conn().exec(QStringLiteral("Delete From TblUser Where UserID = :U And FormID = :F"),
-                               {{QStringLiteral("U"), userId}, {QStringLiteral("F"), formId}});
+        session.db.conn().exec(
+            QStringLiteral("Delete From TblUser Where UserID = :U And FormID = :F"),
+            {{QStringLiteral("U"), userId}, {QStringLiteral("F"), formId}});
     }
 
     ClinicSession session;
@@ -161,7 +162,8 @@ TEST_F(PermissionGateTest, RefusedWindow_IsNeverMade_AndOpenTabStays)
 
         EXPECT_EQ(refused, nullptr);
         EXPECT_FALSE(made);
-        EXPECT_EQ(prompts.messages, QStringList{QStringLiteral("No Permission To view This Form ")});
+        EXPECT_EQ(prompts.messages,
+                  QStringList{QStringLiteral("No Permission To view This Form ")});
         EXPECT_TRUE(open);
         EXPECT_EQ(host.windows(), QList<QWidget *>{open.data()});
         EXPECT_EQ(PermissionGate::rights(WindowIds::TfrmUserPer).CanAdd, !c.removeRow);

@@ -60,14 +60,16 @@ TEST(Connection, BindsNamedParametersWithoutRegardToCaseAndTypes)
 {
     TestDatabase tdb;
     Connection &conn = tdb.conn();
-    conn.exec(QStringLiteral("Insert Into Notes (PatID, Date, Notes, Posted) Values (:patid, :DATE, :Notes, :posted)"),
+    conn.exec(QStringLiteral("Insert Into Notes (PatID, Date, Notes, Posted) "
+                             "Values (:patid, :DATE, :Notes, :posted)"),
               {{QStringLiteral("PatID"), 7},
                {QStringLiteral(":date"), QDate(2024, 5, 31)},
                {QStringLiteral("notes"), QStringLiteral("ملاحظة 'quoted' %")},
                {QStringLiteral("Posted"), true}});
     const qlonglong id = conn.lastInsertId();
     EXPECT_GT(id, 0);
-    db::Statement q(conn, QStringLiteral("Select PatID, Date, Notes, Posted, typeof(Posted) From Notes Where ID=:id"));
+    db::Statement q(conn, QStringLiteral("Select PatID, Date, Notes, Posted, typeof(Posted) "
+                                         "From Notes Where ID=:id"));
     q.bind({{QStringLiteral("ID"), id}});
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toLongLong(), 7);
@@ -78,10 +80,14 @@ TEST(Connection, BindsNamedParametersWithoutRegardToCaseAndTypes)
 
     // A parameter that is not given is bound Null; a date-time keeps its time part.
     conn.exec(QStringLiteral("Update Notes Set Notes=:missing, Date=:d Where ID=:id"),
-              {{QStringLiteral("id"), id}, {QStringLiteral("d"), QDateTime(QDate(2024, 5, 31), QTime(9, 5, 1, 20))}});
-    EXPECT_TRUE(db::SqlValue::isNull(conn.scalar(QStringLiteral("Select Notes From Notes Where ID=:id"),
-                                                 {{QStringLiteral("id"), id}})));
-    EXPECT_EQ(conn.scalar(QStringLiteral("Select Date From Notes Where ID=:id"), {{QStringLiteral("id"), id}}).toString(),
+              {{QStringLiteral("id"), id},
+               {QStringLiteral("d"), QDateTime(QDate(2024, 5, 31), QTime(9, 5, 1, 20))}});
+    EXPECT_TRUE(
+        db::SqlValue::isNull(conn.scalar(QStringLiteral("Select Notes From Notes Where ID=:id"),
+                                         {{QStringLiteral("id"), id}})));
+    EXPECT_EQ(conn.scalar(QStringLiteral("Select Date From Notes Where ID=:id"),
+                          {{QStringLiteral("id"), id}})
+                  .toString(),
               QStringLiteral("2024-05-31 09:05:01.020"));
 }
 
@@ -97,8 +103,9 @@ TEST(Connection, YearAndMonthFunctionsReadStoredDates)
         {"not a date", QVariant(), QVariant()},
     };
     for (const Case &c : cases) {
-        const QVariant y = tdb.conn().scalar(QStringLiteral("Select Year(:d)"), {{QStringLiteral("d"), QString::fromUtf8(c.stored)}});
-        const QVariant m = tdb.conn().scalar(QStringLiteral("Select Month(:d)"), {{QStringLiteral("d"), QString::fromUtf8(c.stored)}});
+        const db::Params stored{{QStringLiteral("d"), QString::fromUtf8(c.stored)}};
+        const QVariant y = tdb.conn().scalar(QStringLiteral("Select Year(:d)"), stored);
+        const QVariant m = tdb.conn().scalar(QStringLiteral("Select Month(:d)"), stored);
         EXPECT_EQ(db::SqlValue::isNull(y), db::SqlValue::isNull(c.year)) << c.stored;
         if (!db::SqlValue::isNull(c.year)) {
             EXPECT_EQ(y.toInt(), c.year.toInt()) << c.stored;
@@ -131,7 +138,9 @@ TEST(Connection, TransactionRollsBackUnlessCommitted)
 {
     TestDatabase tdb;
     Connection &conn = tdb.conn();
-    const auto count = [&] { return conn.scalar(QStringLiteral("Select count(*) From Notes")).toInt(); };
+    const auto count = [&] {
+        return conn.scalar(QStringLiteral("Select count(*) From Notes")).toInt();
+    };
     const int before = count();
     try {
         db::Transaction tx(conn);
@@ -182,12 +191,15 @@ TEST(Connection, StatementStartedFromThePumpIsRefusedWithTheBusyMessage)
         }
     }, 0);
     // A statement long enough for the progress handler to call the pump.
-    conn.scalar(QStringLiteral("With Recursive n(i) As (Select 1 Union All Select i+1 From n Where i<200000) "
+    conn.scalar(QStringLiteral("With Recursive n(i) As "
+                               "(Select 1 Union All Select i+1 From n Where i<200000) "
                                "Select count(*) From n"));
     conn.setPump({});
     ASSERT_TRUE(pumped);
-    EXPECT_EQ(refusal, QStringLiteral("Cannot perform nonblocking action, while other nonblocking action is in progress"));
-    EXPECT_EQ(conn.scalar(QStringLiteral("Select 2")).toInt(), 2) << "the connection works again afterwards";
+    EXPECT_EQ(refusal, QStringLiteral("Cannot perform nonblocking action, "
+                                      "while other nonblocking action is in progress"));
+    EXPECT_EQ(conn.scalar(QStringLiteral("Select 2")).toInt(), 2)
+        << "the connection works again afterwards";
 }
 
 TEST(Connection, BackupWhileAnotherConnectionWritesIsConsistent)
@@ -196,7 +208,8 @@ TEST(Connection, BackupWhileAnotherConnectionWritesIsConsistent)
     Connection &conn = tdb.conn();
     for (int i = 0; i < 500; ++i)
         conn.exec(QStringLiteral("Insert Into Notes (PatID, Notes) Values (:p, :n)"),
-                  {{QStringLiteral("p"), i}, {QStringLiteral("n"), QString(200, QLatin1Char('n'))}});
+                  {{QStringLiteral("p"), i},
+                   {QStringLiteral("n"), QString(200, QLatin1Char('n'))}});
     Connection writer;
     writer.open(tdb.path());
     const QString copy = tdb.filePath(QStringLiteral("copy.db"));
@@ -210,7 +223,8 @@ TEST(Connection, BackupWhileAnotherConnectionWritesIsConsistent)
     check.open(copy);
     const int copied = check.scalar(QStringLiteral("Select count(*) From Notes")).toInt();
     const int now = conn.scalar(QStringLiteral("Select count(*) From Notes")).toInt();
-    EXPECT_EQ(check.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+    EXPECT_EQ(check.scalar(QStringLiteral("PRAGMA integrity_check")).toString(),
+              QStringLiteral("ok"));
     EXPECT_TRUE(copied == now || copied == now - 1) << copied << " of " << now;
 }
 
