@@ -10,13 +10,9 @@ endif()
 
 set(clinic_line_limit 100)
 
-# Files whose long lines are still to be wrapped, as globs under the source folder. They are
-# checked as soon as they leave this list.
-set(clinic_line_pending
-    src/widgets/GridRowsModel.*
-    src/db/Dataset.*
-    tests/db/DatasetTest.cpp
-    tests/widgets/GridRowsModelTest.cpp)
+# Files whose long lines are still to be wrapped, as globs under the source folder: none now.
+# A file listed here is checked as soon as it leaves the list.
+set(clinic_line_pending)
 
 # The code files under root, relative to it, without those still pending.
 function(clinic_code_files out root)

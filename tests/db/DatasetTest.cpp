@@ -19,7 +19,8 @@ namespace {
 
 qlonglong addPatient(db::Connection &conn, const QString &first, const QString &date)
 {
-    conn.exec(QStringLiteral("Insert Into Patients (FirstName, LastName, Date) Values (:f, 'X', :d)"),
+    conn.exec(QStringLiteral("Insert Into Patients (FirstName, LastName, Date) "
+                             "Values (:f, 'X', :d)"),
               {{QStringLiteral("f"), first}, {QStringLiteral("d"), date}});
     return conn.lastInsertId();
 }
@@ -149,13 +150,19 @@ TEST_F(DatasetTest, EditsAreWrittenBackByKeyWhateverTheOtherColumnsHold)
     ledger.setValue(QStringLiteral("Note"), QStringLiteral("paid"));
     ledger.setValue(QStringLiteral("Wit"), 2.5);
     ledger.post();
-    EXPECT_EQ(conn().scalar(QStringLiteral("Select count(*) From Accounts Where Note='paid' And Wit=2.5")).toInt(), 1)
+    EXPECT_EQ(conn()
+                  .scalar(QStringLiteral(
+                      "Select count(*) From Accounts Where Note='paid' And Wit=2.5"))
+                  .toInt(),
+              1)
         << "exactly the edited row";
 
     // Setting a value back to Null writes Null.
     ledger.setValue(QStringLiteral("Note"), QVariant());
     ledger.post();
-    EXPECT_EQ(conn().scalar(QStringLiteral("Select count(*) From Accounts Where Note Is Null")).toInt(), 2);
+    EXPECT_EQ(
+        conn().scalar(QStringLiteral("Select count(*) From Accounts Where Note Is Null")).toInt(),
+        2);
 
     // An insert takes its key from the engine and reads the table's defaults back.
     ledger.append();
@@ -168,7 +175,11 @@ TEST_F(DatasetTest, EditsAreWrittenBackByKeyWhateverTheOtherColumnsHold)
     EXPECT_EQ(ledger.rowCount(), 3);
 
     ledger.remove();
-    EXPECT_EQ(conn().scalar(QStringLiteral("Select count(*) From Accounts Where ID=:id"), {{QStringLiteral("id"), newId}}).toInt(), 0);
+    EXPECT_EQ(conn()
+                  .scalar(QStringLiteral("Select count(*) From Accounts Where ID=:id"),
+                          {{QStringLiteral("id"), newId}})
+                  .toInt(),
+              0);
     EXPECT_EQ(ledger.rowCount(), 2);
 }
 
@@ -197,7 +208,8 @@ TEST_F(DatasetTest, RefreshKeepsTheCurrentRowByKey)
     EXPECT_EQ(patients.value(QStringLiteral("PatID")).toLongLong(), bob);
     EXPECT_EQ(patients.currentRow(), 2);
 
-    conn().exec(QStringLiteral("Delete From Patients Where PatID=:id"), {{QStringLiteral("id"), bob}});
+    conn().exec(QStringLiteral("Delete From Patients Where PatID=:id"),
+                {{QStringLiteral("id"), bob}});
     patients.refresh();
     EXPECT_EQ(patients.rowCount(), 3);
     EXPECT_EQ(patients.currentRow(), 2) << "a vanished row leaves the position";
@@ -247,14 +259,20 @@ TEST_F(DatasetTest, CachedUpdatesAreHeldAndAppliedTogether)
     notes.setValue(QStringLiteral("Notes"), QStringLiteral("c1"));
     notes.post();
     EXPECT_TRUE(notes.hasPendingUpdates());
-    EXPECT_EQ(conn().scalar(QStringLiteral("Select group_concat(Notes, ',') From (Select Notes From Notes Order By ID)")).toString(),
+    EXPECT_EQ(conn()
+                  .scalar(QStringLiteral("Select group_concat(Notes, ',') From "
+                                         "(Select Notes From Notes Order By ID)"))
+                  .toString(),
               QStringLiteral("a1,a2,b1")) << "nothing written before applyUpdates";
 
     // One failing row stops the whole apply: nothing is written and the changes stay held.
     conn().exec(QStringLiteral("Delete From Notes Where Notes='a1'"));
     EXPECT_THROW(notes.applyUpdates(), db::DbError);
     EXPECT_TRUE(notes.hasPendingUpdates());
-    EXPECT_EQ(conn().scalar(QStringLiteral("Select group_concat(Notes, ',') From (Select Notes From Notes Order By ID)")).toString(),
+    EXPECT_EQ(conn()
+                  .scalar(QStringLiteral("Select group_concat(Notes, ',') From "
+                                         "(Select Notes From Notes Order By ID)"))
+                  .toString(),
               QStringLiteral("a2,b1"));
 
     notes.first();
@@ -267,7 +285,10 @@ TEST_F(DatasetTest, CachedUpdatesAreHeldAndAppliedTogether)
     EXPECT_TRUE(notes.hasPendingUpdates()) << "a change held after the list was found unchanged";
     notes.applyUpdates();
     EXPECT_FALSE(notes.hasPendingUpdates());
-    EXPECT_EQ(conn().scalar(QStringLiteral("Select count(*) From Notes Where Notes='b1 changed'")).toInt(), 1);
+    EXPECT_EQ(conn()
+                  .scalar(QStringLiteral("Select count(*) From Notes Where Notes='b1 changed'"))
+                  .toInt(),
+              1);
 }
 
 TEST_F(DatasetTest, PendingDetailEditIsWrittenForTheRowItWasMadeOn)
@@ -279,13 +300,17 @@ TEST_F(DatasetTest, PendingDetailEditIsWrittenForTheRowItWasMadeOn)
     notes.open();
     notes.setValue(QStringLiteral("Notes"), QStringLiteral("a1 edited"));
     patients.next(); // the current patient changes while the note is being edited
-    EXPECT_EQ(conn().scalar(QStringLiteral("Select PatID From Notes Where Notes='a1 edited'")).toLongLong(), ann);
+    EXPECT_EQ(conn()
+                  .scalar(QStringLiteral("Select PatID From Notes Where Notes='a1 edited'"))
+                  .toLongLong(),
+              ann);
 }
 
 TEST(DatasetMemory, MemoryTableHoldsRowsAndSums)
 {
     auto table = Dataset::makeMemoryTable({QStringLiteral("Name"), QStringLiteral("Amount")});
-    for (const auto &[name, amount] : {std::pair{"a", QVariant(10.1)}, {"b", QVariant(20.2)}, {"c", QVariant()}}) {
+    for (const auto &[name, amount] :
+         {std::pair{"a", QVariant(10.1)}, {"b", QVariant(20.2)}, {"c", QVariant()}}) {
         table->append();
         table->setValue(QStringLiteral("Name"), QString::fromLatin1(name));
         table->setValue(QStringLiteral("Amount"), amount);
