@@ -1,6 +1,7 @@
 // Applying a crown to a range of six teeth (13 to 23, clicked on the chart with "Range" on) as
 // the chart's menu does it: the copies pasted and placed, the treatment line inserted, the
 // balances read again, and the chart painted at the window's size. Goal: under 10 ms.
+#include "BenchPrompts.h"
 #include "BenchSupport.h"
 #include "DatabaseCreator.h"
 #include "chart/ChartController.h"
@@ -9,7 +10,6 @@
 #include "chart/drawing/ToothPositions.h"
 #include "chart/file/TMyShape.h"
 #include "db/Connection.h"
-#include "widgets/Prompts.h"
 
 #include <benchmark/benchmark.h>
 
@@ -23,47 +23,10 @@
 
 namespace {
 
-// A message means the treatment was not applied as measured: say it and stop.
-class FailingPrompts : public Prompts
-{
-public:
-    void message(QWidget *, const QString &text, const QString &, Icon) override { fail(text); }
-    bool confirm(QWidget *, const QString &text, const QString &, Icon) override
-    {
-        fail(text);
-        return false;
-    }
-    std::optional<QString> inputText(QWidget *, const QString &, const QString &label,
-                                     const QString &) override
-    {
-        fail(label);
-        return std::nullopt;
-    }
-    QString openFileName(QWidget *, const QString &, const QString &, const QString &) override
-    {
-        return {};
-    }
-    QStringList openFileNames(QWidget *, const QString &, const QString &, const QString &) override
-    {
-        return {};
-    }
-    QString saveFileName(QWidget *, const QString &, const QString &, const QString &) override
-    {
-        return {};
-    }
-    bool startProgram(const QString &, const QStringList &, QString *) override { return false; }
-
-private:
-    [[noreturn]] static void fail(const QString &text)
-    {
-        fprintf(stderr, "unexpected message: %s\n", qPrintable(text));
-        std::exit(1);
-    }
-};
-
 void applyCrownToSixTeeth(benchmark::State &state, bool paint)
 {
-    FailingPrompts prompts;
+    // A message means the treatment was not applied as measured: say it and stop.
+    bench::BenchPrompts prompts(bench::BenchPrompts::Mode::FailOnAny);
     Prompts::setInstance(&prompts);
     QTemporaryDir dir;
     const QString database = dir.filePath(QStringLiteral("Data.db"));

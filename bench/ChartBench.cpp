@@ -1,12 +1,12 @@
 // Building the dental chart for a patient as its window does at every showing and refresh:
 // reload the drawing, make sure of the plan row, show the tooth set, read the balances, and
 // paint the chart into a picture of the window's size. Goal: under 30 ms.
+#include "BenchPrompts.h"
 #include "DatabaseCreator.h"
 #include "chart/ChartController.h"
 #include "chart/drawing/ChartDrawingBuilder.h"
 #include "chart/drawing/ChartRenderer.h"
 #include "db/Connection.h"
-#include "widgets/Prompts.h"
 
 #include <benchmark/benchmark.h>
 
@@ -15,9 +15,6 @@
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
-
-#include <cstdio>
-#include <cstdlib>
 
 namespace {
 
@@ -46,44 +43,6 @@ struct Clinic
                                      " Values (:P, 'c0', '11-', 50, 0)"),
                       {{"P", patient}});
         }
-    }
-};
-
-// A message in a benchmark means the chart did not build as measured: say it and stop.
-class FailingPrompts : public Prompts
-{
-public:
-    void message(QWidget *, const QString &text, const QString &, Icon) override { fail(text); }
-    bool confirm(QWidget *, const QString &text, const QString &, Icon) override
-    {
-        fail(text);
-        return false;
-    }
-    std::optional<QString> inputText(QWidget *, const QString &, const QString &label,
-                                     const QString &) override
-    {
-        fail(label);
-        return std::nullopt;
-    }
-    QString openFileName(QWidget *, const QString &, const QString &, const QString &) override
-    {
-        return {};
-    }
-    QStringList openFileNames(QWidget *, const QString &, const QString &, const QString &) override
-    {
-        return {};
-    }
-    QString saveFileName(QWidget *, const QString &, const QString &, const QString &) override
-    {
-        return {};
-    }
-    bool startProgram(const QString &, const QStringList &, QString *) override { return false; }
-
-private:
-    [[noreturn]] static void fail(const QString &text)
-    {
-        fprintf(stderr, "unexpected message: %s\n", qPrintable(text));
-        std::exit(1);
     }
 };
 
@@ -154,7 +113,8 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    FailingPrompts prompts;
+    // A message means the chart did not build as measured: say it and stop.
+    bench::BenchPrompts prompts(bench::BenchPrompts::Mode::FailOnAny);
     Prompts::setInstance(&prompts);
     ::benchmark::Initialize(&argc, argv);
     ::benchmark::RunSpecifiedBenchmarks();

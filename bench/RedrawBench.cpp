@@ -1,6 +1,7 @@
 // Drawing a patient's 300 stored treatment lines again, as the chart does after the tooth set
 // at every showing and refresh: every code family on one to three teeth, surfaces, per-tooth
 // templates, stored orthodontic points and tooth-record captions. Goal: under 50 ms.
+#include "BenchPrompts.h"
 #include "BenchSupport.h"
 #include "DatabaseCreator.h"
 #include "chart/ChartController.h"
@@ -9,15 +10,12 @@
 #include "chart/drawing/ToothPositions.h"
 #include "db/Connection.h"
 #include "db/Statement.h"
-#include "widgets/Prompts.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QDate>
 #include <QTemporaryDir>
 
-#include <cstdio>
-#include <cstdlib>
 
 namespace {
 
@@ -139,45 +137,13 @@ void RefreshAllWithThreeHundredLines(benchmark::State &state)
 }
 BENCHMARK(RefreshAllWithThreeHundredLines)->Unit(benchmark::kMillisecond);
 
-// A message means the chart did not draw as measured (a missing template, a database error).
-class FailingPrompts : public Prompts
-{
-public:
-    void message(QWidget *, const QString &text, const QString &, Icon) override { fail(text); }
-    bool confirm(QWidget *, const QString &text, const QString &, Icon) override { fail(text); }
-    std::optional<QString> inputText(QWidget *, const QString &, const QString &label,
-                                     const QString &) override
-    {
-        fail(label);
-    }
-    QString openFileName(QWidget *, const QString &, const QString &, const QString &) override
-    {
-        return {};
-    }
-    QStringList openFileNames(QWidget *, const QString &, const QString &,
-                              const QString &) override
-    {
-        return {};
-    }
-    QString saveFileName(QWidget *, const QString &, const QString &, const QString &) override
-    {
-        return {};
-    }
-    bool startProgram(const QString &, const QStringList &, QString *) override { return false; }
-
-private:
-    [[noreturn]] static void fail(const QString &text)
-    {
-        fprintf(stderr, "unexpected message: %s\n", qPrintable(text));
-        std::exit(1);
-    }
-};
-
 } // namespace
 
 int main(int argc, char **argv)
 {
-    FailingPrompts prompts;
+    // A message means the chart did not draw as measured (a missing template, a database
+    // error).
+    bench::BenchPrompts prompts(bench::BenchPrompts::Mode::FailOnAny);
     Prompts::setInstance(&prompts);
     return bench::run(argc, argv);
 }

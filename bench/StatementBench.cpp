@@ -7,13 +7,13 @@
 //
 // The sample database takes a while to make; set STATEMENT_BENCH_DB to a file path to keep it
 // between runs (it is made there when missing).
+#include "BenchPrompts.h"
 #include "DatabaseCreator.h"
 #include "SampleData.h"
 #include "accounts/PatientBalance.h"
 #include "accounts/TfrmPatAcc.h"
 #include "core/LoginContext.h"
 #include "core/TfrmGlobals.h"
-#include "widgets/Prompts.h"
 #include "db/Connection.h"
 
 #include <benchmark/benchmark.h>
@@ -27,7 +27,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <cstdio>
 
 namespace {
 
@@ -93,36 +92,6 @@ void ReadPatSumBalRow(benchmark::State &state)
 }
 BENCHMARK(ReadPatSumBalRow)->Unit(benchmark::kMicrosecond);
 
-// Says Yes to the question "Post " asks; any message means nothing was closed.
-class YesPrompts : public Prompts
-{
-public:
-    void message(QWidget *, const QString &text, const QString &, Icon) override
-    {
-        std::fprintf(stderr, "message: %s\n", qPrintable(text));
-    }
-    bool confirm(QWidget *, const QString &, const QString &, Icon) override { return true; }
-    std::optional<QString> inputText(QWidget *, const QString &, const QString &,
-                                     const QString &) override
-    {
-        return std::nullopt;
-    }
-    QString openFileName(QWidget *, const QString &, const QString &, const QString &) override
-    {
-        return {};
-    }
-    QStringList openFileNames(QWidget *, const QString &, const QString &,
-                              const QString &) override
-    {
-        return {};
-    }
-    QString saveFileName(QWidget *, const QString &, const QString &, const QString &) override
-    {
-        return {};
-    }
-    bool startProgram(const QString &, const QStringList &, QString *) override { return false; }
-};
-
 constexpr int kOpenPayments = 5000;
 constexpr int kOpenLines = 5000;
 
@@ -156,7 +125,8 @@ void PostTenThousandOpenRows(benchmark::State &state)
     }
     db::Dataset &patients = globals.FDQueryPatients;
     patients.refresh();
-    YesPrompts prompts;
+    // Yes to the question "Post " asks; any message means nothing was closed.
+    bench::BenchPrompts prompts(bench::BenchPrompts::Mode::AnswerYes);
     Prompts::setInstance(&prompts);
     TfrmPatAcc window;
     window.show();

@@ -1,9 +1,8 @@
 #include "PatientBalanceSummary.h"
 
+#include "db/Connection.h"
 #include "db/KeyParts.h"
 #include "db/ReadAside.h"
-
-#include <sqlite3.h>
 
 namespace {
 
@@ -13,26 +12,6 @@ SqlQuery viewOf(const QString &patientsKept = {})
                                                  : QStringLiteral(" Where ") + patientsKept;
     return {QStringLiteral("SELECT * From PatSumBal%1 Order By PatID").arg(where), {}};
 }
-
-// The view works out each patient's sums in sub-selects and its balances from them. Merged
-// into one select, as the engine does by default, each sub-select runs again for every column
-// that uses it (four times for most); read with that step off, each runs once per patient.
-// The rows and figures are the same either way.
-class SubSelectsOnce
-{
-public:
-    explicit SubSelectsOnce(db::Connection &conn) : m_handle(conn.handle())
-    {
-        sqlite3_test_control(SQLITE_TESTCTRL_OPTIMIZATIONS, m_handle, kMergeSubqueries);
-    }
-    ~SubSelectsOnce() { sqlite3_test_control(SQLITE_TESTCTRL_OPTIMIZATIONS, m_handle, 0); }
-    SubSelectsOnce(const SubSelectsOnce &) = delete;
-    SubSelectsOnce &operator=(const SubSelectsOnce &) = delete;
-
-private:
-    static constexpr int kMergeSubqueries = 0x0001;
-    sqlite3 *m_handle;
-};
 
 } // namespace
 
@@ -51,7 +30,10 @@ db::Dataset::ReadRows PatientBalanceSummary::readSideBySide(db::Connection &conn
     for (int i = 0; i < stretches.count(); ++i) {
         const QString sql = viewOf(stretches.condition(i, QStringLiteral("PatID"))).sql;
         reads.push_back([&read, i, sql](db::Connection &on) {
-            const SubSelectsOnce once(on);
+            // The view works out each patient's sums in sub-selects and its balances from
+            // them; merged into one select each sub-select would run again for every column
+            // that uses it (four times for most). The figures are the same either way.
+            const db::Connection::SubSelectsOnce once(on);
             read[size_t(i)] = db::Dataset::readRows(on, sql);
         });
     }

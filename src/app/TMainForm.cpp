@@ -31,8 +31,6 @@
 #include <QToolBar>
 #include <QToolButton>
 
-using Right = PermissionGate::Right;
-
 struct TMainForm::CommandInfo
 {
     Command command;
@@ -292,12 +290,6 @@ QAction *TMainForm::action(Command command) const
     return found == m_actions.end() ? nullptr : found->second;
 }
 
-void TMainForm::setPatientCardFactory(Factory factory)
-{
-    m_patientCardFactory = std::move(factory);
-    refreshCommands();
-}
-
 void TMainForm::setPatientSearchFactory(Factory factory)
 {
     m_patientSearchFactory = std::move(factory);
@@ -318,14 +310,12 @@ void TMainForm::showPatientSearch()
 
 void TMainForm::openPatientCardFromSearch()
 {
-    if (!m_patientCardFactory)
-        return;
-    const PermissionGate::ButtonMapping mapping = {{Right::Add, QStringLiteral("CmdNew")},
-                                                   {Right::Edit, QStringLiteral("CmdSave")},
-                                                   {Right::Delete, QStringLiteral("cmdDelete")}};
-    QWidget *card = PermissionGate::open(WindowIds::TfrmPatientCard, m_patientCardFactory, mapping,
-                                         nullptr, this);
-    if (!card)
+    WindowRequest request;
+    request.window = WindowRequest::Window::TfrmPatientCard;
+    request.display = WindowRequest::Display::Window;
+    request.failure = PermissionGate::Failure::Report;
+    QPointer<QWidget> card;
+    if (!WindowRequests::open(request, this, nullptr, &card) || !card)
         return;
     // One card follows the shared patient list: the new one replaces the old.
     QWidget *previous = m_patientCard;
@@ -355,7 +345,7 @@ void TMainForm::refreshCommands()
         bool available = true;
         switch (command) {
         case Command::PatientCard:
-            available = bool(m_patientCardFactory);
+            available = WindowRequests::isProvided(WindowRequest::Window::TfrmPatientCard);
             break;
         case Command::SetDataLocation:
             available = bool(m_dataLocation);
@@ -418,15 +408,13 @@ void TMainForm::FormShow()
             globals->FDQueryTasks.close();
         BusyScope busy;
         context.ShowDentSetting = AppSettings(context.AppFolder).showDent();
-        if (m_patientCardFactory) {
-            try {
-                m_patientCard = m_patientCardFactory();
-                if (m_patientCard)
-                    m_patientCard->show();
-            } catch (...) {
-                // The card is optional at start-up; "Patient Card" then has nothing to show.
-            }
-        }
+        // The card is optional at start-up; "Patient Card" then has nothing to show.
+        QPointer<QWidget> card;
+        WindowRequests::open({WindowRequest::Window::TfrmPatientCard, {}, 0,
+                              WindowRequest::Display::Window, WindowRequest::Gate::None},
+                             this, nullptr, &card);
+        if (card)
+            m_patientCard = card;
         context.LockAfter24Hours = globals && globals->GetMonyName();
         setToolsEnabled(context.ToolsEnabled);
         if (!context.ToolsEnabled && m_patientCard)

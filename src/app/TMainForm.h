@@ -50,8 +50,8 @@ public:
     static std::optional<WindowRequest::Window> windowOf(Command command);
     // Enables the commands whose windows are provided; called once the windows are provided.
     void refreshCommands();
-    // The patient card made at the first show and shown by "Patient Card".
-    void setPatientCardFactory(Factory factory);
+    // The patient card (the provided TfrmPatientCard) made at the first show and shown by
+    // "Patient Card".
     QWidget *patientCard() const { return m_patientCard; }
     // The patient search window. No control shows it: showPatientSearch() is the main window's
     // two search operations, which show it and make it first when there is none.
@@ -149,7 +149,6 @@ private:
     TabHost *m_tabs = nullptr;
     std::map<Command, QAction *> m_actions;
 
-    Factory m_patientCardFactory;
     QPointer<QWidget> m_patientCard;
     Factory m_patientSearchFactory;
     QPointer<QWidget> m_patientSearch;

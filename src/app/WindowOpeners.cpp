@@ -8,6 +8,7 @@
 #include "TfrmUserPer.h"
 #include "Tfrminfo.h"
 
+#include "chart/TfrmAddToothInfo.h"
 #include "chart/TfrmDent.h"
 #include "accounts/TfrmAddLab.h"
 #include "accounts/TfrmAddPayment.h"
@@ -90,6 +91,36 @@ void WindowOpeners::provideWindows()
     WindowRequests::provide(
         Window::TfrmHelth, WindowIds::TfrmHelth,
         [](const WindowRequest &, QWidget *asker) { return new TfrmHelth(asker); }, {});
+    // A tooth's records, for the chart's patient and the marker clicked.
+    WindowRequests::provide(
+        Window::TfrmAddToothInfo, WindowIds::TfrmAddToothInfo,
+        [](const WindowRequest &request, QWidget *asker) -> QWidget * {
+            TfrmGlobals *globals = TfrmGlobals::instance();
+            return globals ? new TfrmAddToothInfo(*globals, request.patient, request.marker,
+                                                  false, asker)
+                           : nullptr;
+        },
+        {{Right::Edit, QStringLiteral("CmdSave")},
+         {Right::Edit, QStringLiteral("CmdSaveNew")},
+         {Right::Print, QStringLiteral("CmdDesign")},
+         {Right::Print, QStringLiteral("cmdPrint")}});
+
+    // The patient card, a window of its own beside the main window, which keeps one: a new
+    // card replaces the one before.
+    WindowRequests::provide(
+        Window::TfrmPatientCard, WindowIds::TfrmPatientCard,
+        [](const WindowRequest &, QWidget *asker) -> QWidget * {
+            TfrmGlobals *globals = TfrmGlobals::instance();
+            if (!globals)
+                return nullptr;
+            auto *card = new TfrmPatientCard(*globals, asker);
+            if (auto *mainForm = qobject_cast<TMainForm *>(asker))
+                card->setTabHost(mainForm->tabHost());
+            return card;
+        },
+        {{Right::Add, QStringLiteral("CmdNew")},
+         {Right::Edit, QStringLiteral("CmdSave")},
+         {Right::Delete, QStringLiteral("cmdDelete")}});
 
     // The main window's own windows.
     WindowRequests::provide(
@@ -171,11 +202,6 @@ void WindowOpeners::plugInto(TMainForm &mainForm, TfrmGlobals &globals)
     provideWindows();
     mainForm.refreshCommands();
 
-    mainForm.setPatientCardFactory([&mainForm, &globals]() -> QWidget * {
-        auto *card = new TfrmPatientCard(globals, &mainForm);
-        card->setTabHost(mainForm.tabHost());
-        return card;
-    });
     mainForm.setPatientSearchFactory([&mainForm, &globals]() -> QWidget * {
         auto *search = new TfrmPatSearch(globals, &mainForm);
         // The pick replaces the card: what is typed on it is saved, dropped or kept first.

@@ -9,7 +9,7 @@ class WindowOpeners
 {
 public:
     // Provides the windows (provideWindows), enables the main window's commands for them and
-    // gives it the patient card and the patient search.
+    // gives it the patient search.
     static void plugInto(TMainForm &mainForm, TfrmGlobals &globals);
     // Provides every window an area may ask for by WindowRequests, each once.
     static void provideWindows();

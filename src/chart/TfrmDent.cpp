@@ -11,7 +11,6 @@
 #include "core/LoginContext.h"
 #include "core/PermissionGate.h"
 #include "core/TfrmGlobals.h"
-#include "core/WindowIds.h"
 #include "core/WindowRequests.h"
 #include "chart/file/TMyShape.h"
 #include "db/Connection.h"
@@ -32,6 +31,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QSignalBlocker>
@@ -679,20 +679,18 @@ void TfrmDent::CmdCloseClick()
 
 TfrmAddToothInfo *TfrmDent::openToothInfo(const QString &marker)
 {
-    TfrmGlobals *globals = TfrmGlobals::instance();
-    if (!globals || !ToothInfoRecord::isMarkerName(marker))
+    if (!TfrmGlobals::instance() || !ToothInfoRecord::isMarkerName(marker))
         return nullptr;
-    using Right = PermissionGate::Right;
-    auto *window = PermissionGate::open<TfrmAddToothInfo>(
-        WindowIds::TfrmAddToothInfo,
-        [globals, marker, this] {
-            return new TfrmAddToothInfo(*globals, m_controller->patientRef(), marker, false, this);
-        },
-        {{Right::Edit, QStringLiteral("CmdSave")},
-         {Right::Edit, QStringLiteral("CmdSaveNew")},
-         {Right::Print, QStringLiteral("CmdDesign")},
-         {Right::Print, QStringLiteral("cmdPrint")}},
-        nullptr, this);
+    WindowRequest request;
+    request.window = WindowRequest::Window::TfrmAddToothInfo;
+    request.patient = m_controller->patientRef();
+    request.marker = marker;
+    request.display = WindowRequest::Display::Window;
+    request.failure = PermissionGate::Failure::Report;
+    QPointer<QWidget> shown;
+    if (!WindowRequests::open(request, this, nullptr, &shown))
+        return nullptr;
+    auto *window = qobject_cast<TfrmAddToothInfo *>(shown.data());
     if (window) {
         if (TMyShape *shape = m_controller->canvas().GetShapeByName(marker))
             shape->ColorEnd = 255;

@@ -7,7 +7,6 @@
 #include "db/Dataset.h"
 #include "db/SqlValue.h"
 #include "widgets/Prompts.h"
-#include "widgets/TabHost.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -115,19 +114,6 @@ QWidget *PermissionGate::admit(int formId, const std::function<QWidget *()> &cre
     if (!window)
         return nullptr;
     enableButtons(window, granted, mapping);
-    return window;
-}
-
-QWidget *PermissionGate::open(int formId, const std::function<QWidget *()> &create,
-                              const ButtonMapping &mapping, TabHost *host, QWidget *parent)
-{
-    QWidget *window = admit(formId, create, mapping, parent);
-    if (!window)
-        return nullptr;
-    if (host)
-        host->addWindow(window);
-    else
-        window->show();
     return window;
 }
 

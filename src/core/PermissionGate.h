@@ -5,7 +5,6 @@
 #include <vector>
 
 class QWidget;
-class TabHost;
 
 namespace db {
 class Dataset;
@@ -14,12 +13,8 @@ class Dataset;
 // The one check between a command and the window it opens: the logged-in user's rights row
 // for the window's identifier (FormID) decides whether the window may be seen and which of its
 // buttons work. The rights are read before the window is made, so a refused window never
-// exists, never loads its data and never closes the tab that is open.
-//
-//     PermissionGate::open<TfrmDent>(WindowIds::TfrmDent,
-//         [] { return new TfrmDent; },
-//         {{PermissionGate::Right::Edit, "Save"}, {PermissionGate::Right::Print, "Print"}},
-//         mainForm->tabHost(), mainForm);
+// exists, never loads its data and never closes the tab that is open. Windows are opened
+// through WindowRequests, which passes each through admit().
 class PermissionGate
 {
 public:
@@ -66,21 +61,6 @@ public:
     static QWidget *admit(int formId, const std::function<QWidget *()> &create,
                           const ButtonMapping &mapping, QWidget *parent,
                           Failure failure = Failure::Report);
-
-    // Opens a window through the gate (admit) and adds it as a tab of host, or shows it as a
-    // window of its own when host is null. A window whose creation throws is not shown: the
-    // error is reported and null returned.
-    static QWidget *open(int formId, const std::function<QWidget *()> &create,
-                         const ButtonMapping &mapping, TabHost *host, QWidget *parent);
-
-    template <class T>
-    static T *open(int formId, const std::function<T *()> &create, const ButtonMapping &mapping,
-                   TabHost *host, QWidget *parent)
-    {
-        T *made = nullptr;
-        open(formId, [&]() -> QWidget * { return made = create(); }, mapping, host, parent);
-        return made;
-    }
 
     // Enables or disables each mapped button of the window from the rights.
     static void enableButtons(QWidget *window, const Rights &rights, const ButtonMapping &mapping);

@@ -3,6 +3,7 @@
 #include "core/PatientRef.h"
 #include "core/PermissionGate.h"
 
+#include <QString>
 #include <functional>
 
 class QWidget;
@@ -18,7 +19,7 @@ struct WindowRequest
     enum class Window {
         TfrmPatAcc, TfrmAddPayment, TfrmAddLab, TfrmMainEdt, TfrmDent, TfrmAddNote, TfrmHelth,
         TfrmAppointment, TfrmMed, TfrmMatAcc, TfrmLabAcc, TfrmClinicAcc, TfrmImport, TfrmUserPer,
-        TfrmLabEdit, Tfrminfo, TfrmCamera
+        TfrmLabEdit, Tfrminfo, TfrmCamera, TfrmPatientCard, TfrmAddToothInfo
     };
     // As a tab of the asker's tab host (a window of its own when it has none), run modally, or
     // as a window of its own.
@@ -37,6 +38,8 @@ struct WindowRequest
     Binding binding = Binding::Fixed;
     // A window whose making fails: left without a word, or the error said to the user.
     PermissionGate::Failure failure = PermissionGate::Failure::Quiet;
+    // The chart's marker a tooth's records are for ("i36").
+    QString marker;
 };
 
 // The one way an area opens a window of another: the program shell provides each window once

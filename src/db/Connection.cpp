@@ -543,6 +543,20 @@ void Connection::close()
     sqlite3_close_v2(m_db);
     m_db = nullptr;
     m_path.clear();
+    // A file opened anew starts with the engine's own setting.
+    m_mergesSubSelects = true;
+}
+
+void Connection::setMergesSubSelects(bool merge)
+{
+    if (!m_db || merge == m_mergesSubSelects)
+        return;
+    // The engine's mask of optimisations turned off; this one is the only one the program
+    // turns off.
+    constexpr int kMergeSubSelects = 0x0001;
+    dropPrepared();
+    sqlite3_test_control(SQLITE_TESTCTRL_OPTIMIZATIONS, m_db, merge ? 0 : kMergeSubSelects);
+    m_mergesSubSelects = merge;
 }
 
 namespace {

@@ -126,6 +126,31 @@ public:
     void addFunction(const QString &name, Function function);
     void removeFunction(const QString &name);
 
+    // Whether the engine merges a sub-select of a FROM into the select around it (query
+    // flattening), as it does by default. Off, each sub-select runs once as a table of its own:
+    // a view whose columns use one sub-select several times reads it once instead of once per
+    // column. The rows are the same either way. Statements kept compiled are dropped when the
+    // setting changes, so none runs with the plan of the other.
+    void setMergesSubSelects(bool merge);
+    bool mergesSubSelects() const { return m_mergesSubSelects; }
+    // Sub-selects run once while the scope lasts; the setting is as it was after.
+    class SubSelectsOnce
+    {
+    public:
+        explicit SubSelectsOnce(Connection &conn)
+            : m_conn(conn), m_before(conn.mergesSubSelects())
+        {
+            m_conn.setMergesSubSelects(false);
+        }
+        ~SubSelectsOnce() { m_conn.setMergesSubSelects(m_before); }
+        SubSelectsOnce(const SubSelectsOnce &) = delete;
+        SubSelectsOnce &operator=(const SubSelectsOnce &) = delete;
+
+    private:
+        Connection &m_conn;
+        bool m_before;
+    };
+
 Q_SIGNALS:
     void aboutToClose();
     void opened();
@@ -156,6 +181,7 @@ private:
     int m_busyDepth = 0;
     bool m_pumped = false;
     int m_lockWaitMs = 5000;
+    bool m_mergesSubSelects = true;
     qint64 m_lockWaitStartMs = 0;
     std::map<QString, std::shared_ptr<Function>> m_functions;
     std::vector<std::pair<QString, sqlite3_stmt *>> m_prepared; // most recently kept last

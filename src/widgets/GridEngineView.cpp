@@ -204,7 +204,7 @@ void GridEngineView::applyView()
         addFunctions();
     rows->setView(view);
     m_model.m_pass.clear();
-    m_model.m_orderValid = false;
+    m_model.m_grouping.invalidateOrder();
     if (!rows->isActive()) {
         m_model.onSourceReset();
         return;
@@ -260,7 +260,7 @@ bool GridEngineView::viewMoves(int row) const
     }
     // A group's sums are the engine's: a summed value changed in a group is read again.
     if (!criteria.groupFields.isEmpty()) {
-        for (const int column : m_model.m_sumColumns) {
+        for (const int column : m_model.m_grouping.sumColumns()) {
             const int field = m_model.fieldOf(column);
             if (field >= 0 && before(field).get() != now(field).get())
                 return true;
@@ -288,25 +288,22 @@ void GridEngineView::scheduleViewRead()
 void GridEngineView::buildPushedEntries()
 {
     const db::Dataset *rows = m_model.dataset();
+    GridGroups &grouping = m_model.m_grouping;
     const int count = rows->rowCount();
     const int inserting = m_model.insertingRow();
     const int engineRows = inserting >= 0 ? count - 1 : count;
-    m_model.m_groupColumns.clear();
+    std::vector<int> groupColumns;
     QStringList terms;
     for (const QString &field : m_viewCriteria.groupFields) {
         const int column = m_model.columnOfField(field);
         if (column >= 0 && m_model.fieldOf(column) >= 0) {
-            terms << keyTerm(int(m_model.m_groupColumns.size()), column);
-            m_model.m_groupColumns.push_back(column);
+            terms << keyTerm(int(groupColumns.size()), column);
+            groupColumns.push_back(column);
         }
     }
-    const int levels = int(m_model.m_groupColumns.size());
-    std::vector<db::Dataset::WindowSum> sums;
-    for (size_t i = 0; i < m_model.m_sumColumns.size(); ++i) {
-        const GridColumn &column = m_model.columns()[m_model.m_sumColumns[i]];
-        sums.push_back({column.field, m_model.sumKind(i), 0, 0, 0,
-                        column.footer == GridColumn::Footer::Count});
-    }
+    const int levels = int(groupColumns.size());
+    grouping.setGroupColumns(std::move(groupColumns));
+    const std::vector<db::Dataset::WindowSum> sums = grouping.windowSums();
     const std::vector<std::vector<QVariant>> leaves =
         levels > 0 ? rows->viewGroups(terms, sums) : std::vector<std::vector<QVariant>>();
     const auto keyOf = [](const QVariant &value) {
@@ -322,57 +319,38 @@ void GridEngineView::buildPushedEntries()
         }
         return key;
     };
-    std::vector<int> open;
-    const auto closeTo = [&](int level) { m_model.closeGroups(open, level); };
     const auto addRows = [&](int first, int end, int level) {
-        for (int row = first; row < end; ++row) {
-            m_model.m_proxyOf[row] = int(m_model.m_entries.size());
-            m_model.m_entries.push_back({GridRowsModel::Kind::Data, level, row});
-            m_model.m_positionOf[row] = int(m_model.m_shown.size());
-            m_model.m_shown.push_back(row);
-        }
+        for (int row = first; row < end; ++row)
+            grouping.addRow(row, level);
     };
-    m_model.m_entries.reserve(size_t(count) + leaves.size() * 2 * size_t(levels) + 2);
-    m_model.m_shown.reserve(size_t(count));
+    grouping.reserve(size_t(count) + leaves.size() * 2 * size_t(levels) + 2, size_t(count));
     int row = 0;
     for (const std::vector<QVariant> &leaf : leaves) {
         int same = 0;
-        while (same < int(open.size()) && m_model.m_groups[open[same]].key == keyOf(leaf[same]))
+        while (same < grouping.openLevels() && grouping.openKey(same) == keyOf(leaf[same]))
             ++same;
-        closeTo(same);
-        for (int level = same; level < levels; ++level) {
-            GridRowsModel::Group group;
-            group.level = level;
-            group.key = keyOf(leaf[level]);
-            group.firstRow = row;
-            group.sums.assign(m_model.m_sumColumns.size(), GridRowsModel::Sum());
-            m_model.m_groups.push_back(std::move(group));
-            open.push_back(int(m_model.m_groups.size()) - 1);
-            m_model.m_entries.push_back({GridRowsModel::Kind::GroupCaption, level, open.back()});
-        }
+        grouping.closeGroups(same);
+        for (int level = same; level < levels; ++level)
+            grouping.openGroup(level, keyOf(leaf[level]), row);
         // Rows written at another desk since the list was read are not among those held.
         const int size = int(std::clamp<qint64>(leaf[levels].toLongLong(), 0, engineRows - row));
-        for (const int group : open) {
-            GridRowsModel::Group &into = m_model.m_groups[group];
-            into.rows += size;
-            for (size_t i = 0; i < sums.size(); ++i) {
-                const QVariant &value = leaf[size_t(levels) + 1 + i];
-                GridRowsModel::Sum &sum = into.sums[i];
-                if (sums[i].counted)
-                    sum.count += int(value.toLongLong());
-                else if (sums[i].kind == db::Dataset::SumKind::Real)
-                    sum.approx += value.toDouble();
-                else
-                    sum.exact += value.toLongLong();
-            }
+        std::vector<GridGroups::Sum> leafSums(sums.size());
+        for (size_t i = 0; i < sums.size(); ++i) {
+            const QVariant &value = leaf[size_t(levels) + 1 + i];
+            if (sums[i].counted)
+                leafSums[i].count = int(value.toLongLong());
+            else if (sums[i].kind == db::Dataset::SumKind::Real)
+                leafSums[i].approx = value.toDouble();
+            else
+                leafSums[i].exact = value.toLongLong();
         }
+        grouping.addToOpenGroups(size, leafSums);
         addRows(row, row + size, levels);
         row += size;
     }
     // Rows held beyond the groups (none, unless the table changed since it was read).
     addRows(row, engineRows, levels);
-    closeTo(0);
+    grouping.closeGroups(0);
     if (inserting >= 0)
         addRows(inserting, inserting + 1, 0);
-    m_model.m_shownInserting = inserting;
 }

@@ -2,6 +2,7 @@
 
 #include "GridColumn.h"
 #include "GridEngineView.h"
+#include "GridGroups.h"
 #include "RowKeys.h"
 
 #include "db/ViewCriteria.h"
@@ -38,7 +39,7 @@ class GridRowsModel : public QAbstractProxyModel
 {
     Q_OBJECT
 public:
-    enum class Kind { Data, GroupCaption, GroupFooter };
+    using Kind = GridGroups::Kind;
     enum Role { KindRole = Qt::UserRole + 100, LevelRole };
 
     explicit GridRowsModel(QObject *parent = nullptr);
@@ -59,7 +60,7 @@ public:
     // The footer's sum or count of a column over all rows shown.
     QString totalText(int column) const;
     // Dataset rows in the order they are shown.
-    const std::vector<int> &shownRows() const { return m_shown; }
+    const std::vector<int> &shownRows() const { return m_grouping.shownRows(); }
     // Where a dataset row stands in shownRows(); -1 when it is not shown.
     int shownPosition(int sourceRow) const;
     // A cell as shown, for matching typed text.
@@ -92,27 +93,6 @@ private:
     using Needle = RowKeys::Needle;
     using Matching = RowKeys::Matching;
 
-    struct Entry
-    {
-        Kind kind;
-        int level;
-        int index; // dataset row, or group
-    };
-    struct Sum
-    {
-        qint64 exact = 0;       // Money's thousandths, or whole numbers
-        long double approx = 0; // other numbers
-        int count = 0;          // values that are not Null
-    };
-    struct Group
-    {
-        int level = 0;
-        Key key;
-        int firstRow = -1;
-        int rows = 0;
-        std::vector<Sum> sums; // by m_sumColumns
-    };
-
     db::Dataset *dataset() const;
     int fieldOf(int column) const;
     int columnOfField(const QString &field) const;
@@ -122,25 +102,13 @@ private:
     CellValue cellAt(int row, int field) const { return RowKeys::cellAt(*dataset(), row, field); }
     const std::vector<GridColumn> &columns() const { return m_keys.columns(); }
 
-    Key sortKey(int column, int row) const;
-    Key groupKey(int column, int row) const;
-
     bool passes(int row) const;
 
     void resetCaches();
-    void computeOrder();
     void computePass(bool onlyNarrowing);
     void buildEntries();
-    // Ends the groups open past level, each with its footer row when the grid sums columns.
-    void closeGroups(std::vector<int> &open, int level);
-    void ensureSums() const;
-    Sum sumOf(size_t sumIndex, const QVariant &value) const;
-    db::Dataset::SumKind sumKind(size_t sumIndex) const;
     // Tells a dataset the fields whose sums the footer shows, for a windowed list's engine.
     void askWindowSums();
-    // The footer of a windowed list shown whole: the engine's sums plus the rows changed here.
-    bool windowTotals() const;
-    QString sumText(int sumIndex, const Sum &sum) const;
     // Rebuilds what is shown, keeping the view's current row, selection and editors.
     void relayout();
     void scheduleRelayout();
@@ -153,29 +121,14 @@ private:
 
     QPointer<db::DatasetModel> m_source;
     RowKeys m_keys; // holds the columns
+    GridGroups m_grouping;
     GridEngineView m_engine;
-    std::vector<int> m_sumColumns; // columns with a footer
     db::ViewCriteria m_criteria;
 
     // What computePass() looks for.
     Matching m_matching;
 
-    // By dataset row.
-    std::vector<char> m_pass; // empty when nothing narrows
-    std::vector<std::vector<Key>> m_groupKeys; // by grouping level
-    std::vector<Key> m_sortKeys;
-    std::vector<int> m_order; // every row in sort and group order; empty: the dataset's order
-    bool m_orderValid = false;
-    std::vector<int> m_proxyOf;
-    std::vector<int> m_positionOf; // dataset row -> index in m_shown
-    std::vector<int> m_groupColumns;
-    int m_sortColumn = -1;
-
-    std::vector<Entry> m_entries;
-    std::vector<int> m_shown;
-    mutable std::vector<Group> m_groups;
-    mutable std::vector<Sum> m_totals;
-    mutable bool m_sumsValid = false;
+    std::vector<char> m_pass; // by dataset row; empty when nothing narrows
 
     std::vector<int> m_pendingRows; // changed while being edited
     int m_shownInserting = -1;

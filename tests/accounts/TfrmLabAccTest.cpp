@@ -18,6 +18,7 @@
 #include "widgets/TabHost.h"
 
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
@@ -223,10 +224,11 @@ TEST_F(TfrmLabAccTest, DeleteLabrotary_StaysDisabledWhateverTheRights)
     globals->FDQueryUser.open();
     TabHost host;
     const WindowRequest::Window labs = *TMainForm::windowOf(TMainForm::Command::Laboratories);
-    auto *w = PermissionGate::open<TfrmLabAcc>(
-        WindowRequests::formIdOf(labs), [] { return new TfrmLabAcc(nullptr); },
-        WindowRequests::buttonMappingOf(labs), &host, nullptr);
-    ASSERT_NE(w, nullptr) << prompts.messages.join(u'\n').toStdString();
+    QPointer<QWidget> shown;
+    ASSERT_TRUE(WindowRequests::open({labs}, nullptr, &host, &shown))
+        << prompts.messages.join(u'\n').toStdString();
+    auto *w = qobject_cast<TfrmLabAcc *>(shown.data());
+    ASSERT_NE(w, nullptr);
     EXPECT_TRUE(w->CmdNew->isEnabled());
     EXPECT_TRUE(w->CmdPrint->isEnabled());
     EXPECT_FALSE(w->CmdDelete->isEnabled());

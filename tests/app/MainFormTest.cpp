@@ -55,6 +55,9 @@ protected:
     {
         form.clockTimer()->stop();
         form.setQuit([this] { ++quits; });
+        // No patient card unless a test gives one (a stand-in, or the real one by plugInto).
+        WindowRequests::provide(WindowRequest::Window::TfrmPatientCard, 0, {}, {});
+        form.refreshCommands();
     }
     // The windows as the program provides them, for the tests that come after.
     void TearDown() override { WindowOpeners::provideWindows(); }
@@ -67,6 +70,17 @@ protected:
             window, WindowRequests::formIdOf(window),
             [make = std::move(make)](const WindowRequest &, QWidget *) { return make(); },
             WindowRequests::buttonMappingOf(window));
+        form.refreshCommands();
+    }
+
+    // A stand-in for the patient card, provided as the real one is.
+    void provideCard(std::function<QWidget *()> make)
+    {
+        const WindowRequest::Window card = WindowRequest::Window::TfrmPatientCard;
+        WindowRequests::provide(
+            card, WindowRequests::formIdOf(card),
+            [make = std::move(make)](const WindowRequest &, QWidget *) { return make(); },
+            WindowRequests::buttonMappingOf(card));
         form.refreshCommands();
     }
 
@@ -110,7 +124,7 @@ TEST_F(MainFormTest, FirstShow_EnablesToolsOnlyAfterLogin_AndReadsPastLinesLock)
     session.globals.FDQuerySchool.refresh();
     form.setTimeSource([] { return QTime(9, 41, 7); });
     QPointer<QWidget> card;
-    form.setPatientCardFactory([&] { return card = new QWidget; });
+    provideCard([&] { return card = new QWidget; });
 
     firstShow(true);
 
@@ -127,7 +141,7 @@ TEST_F(MainFormTest, FirstShow_EnablesToolsOnlyAfterLogin_AndReadsPastLinesLock)
 TEST_F(MainFormTest, FirstShow_WithoutLogin_KeepsToolsDisabledAndHidesCard)
 {
     QPointer<QWidget> card;
-    form.setPatientCardFactory([&] { return card = new QWidget; });
+    provideCard([&] { return card = new QWidget; });
 
     firstShow(false);
 
@@ -330,7 +344,7 @@ TEST_F(MainFormTest, Photos_WithNoSavedPatientOnTheCard_SaysSoAndOpensNothing)
     const QDir lib(context.PictureRoot + QStringLiteral("Lib"));
     ASSERT_TRUE(QDir().mkpath(lib.path()));
     QPointer<TfrmPatientCard> card;
-    form.setPatientCardFactory([&] { return card = new TfrmPatientCard(session.globals, &form); });
+    provideCard([&] { return card = new TfrmPatientCard(session.globals, &form); });
     firstShow(true);
     ASSERT_TRUE(card);
 

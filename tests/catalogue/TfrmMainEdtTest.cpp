@@ -3,7 +3,7 @@
 #include "catalogue/TfrmMainEdt.h"
 
 #include "core/ClinicSession.h"
-#include "core/PermissionGate.h"
+#include "core/WindowRequests.h"
 #include "core/WindowIds.h"
 #include "widgets/TabHost.h"
 
@@ -360,10 +360,14 @@ TEST(TfrmMainEdtOpening, OpensAsATabThroughTheGateOnTheSharedConnection)
     ScriptedPrompts prompts;
     TabHost host;
 
-    QPointer<TfrmMainEdt> window = PermissionGate::open<TfrmMainEdt>(
-        WindowIds::TfrmMainEdt, [] { return new TfrmMainEdt(nullptr); }, {}, &host, nullptr);
+    QPointer<QWidget> shown;
+    ASSERT_TRUE(WindowRequests::open({WindowRequest::Window::TfrmMainEdt}, nullptr, &host,
+                                     &shown));
+    QPointer<TfrmMainEdt> window = qobject_cast<TfrmMainEdt *>(shown.data());
 
     ASSERT_TRUE(window);
+    EXPECT_EQ(WindowRequests::formIdOf(WindowRequest::Window::TfrmMainEdt),
+              WindowIds::TfrmMainEdt);
     EXPECT_EQ(host.windows(), QList<QWidget *>{window.data()});
     EXPECT_EQ(window->FDQueryMainEdit.rowCount(), 18);
     window->CmdClose->click();

@@ -57,6 +57,15 @@ class PermissionGateTest : public ::testing::Test
 {
 protected:
     void SetUp() override { userId = session.adminId(); }
+    // The windows as the program provides them, for the tests that come after.
+    void TearDown() override { WindowOpeners::provideWindows(); }
+
+    // Opens a provided window as a tab of host, through the gate; null when it did not open.
+    QWidget *open(WindowRequest request)
+    {
+        QPointer<QWidget> shown;
+        return WindowRequests::open(request, nullptr, &host, &shown) ? shown.data() : nullptr;
+    }
 
     void setRights(int formId, bool view, bool add, bool edit, bool del, bool print)
     {
@@ -150,22 +159,27 @@ TEST_F(PermissionGateTest, RefusedWindow_IsNeverMade_AndOpenTabStays)
             setRights(WindowIds::TfrmUserPer, false, true, true, true, true);
         session.logInAs(userId);
 
-        QPointer<QWidget> open = PermissionGate::open(
-            WindowIds::TfrmClinicAcc, [] { return new TfrmClinicAcc; }, {}, &host, nullptr);
-        ASSERT_TRUE(open);
+        QPointer<QWidget> opened = open({WindowRequest::Window::TfrmClinicAcc});
+        ASSERT_TRUE(qobject_cast<TfrmClinicAcc *>(opened.data()));
 
+        // The users' window as provided, telling when it is made.
         bool made = false;
-        QWidget *refused = PermissionGate::open(
-            WindowIds::TfrmUserPer, [&] { made = true; return new TfrmUserPer; }, {}, &host,
-            nullptr);
+        WindowRequests::provide(
+            WindowRequest::Window::TfrmUserPer, WindowIds::TfrmUserPer,
+            [&made](const WindowRequest &, QWidget *) {
+                made = true;
+                return new TfrmUserPer;
+            },
+            WindowRequests::buttonMappingOf(WindowRequest::Window::TfrmUserPer));
+        QWidget *refused = open({WindowRequest::Window::TfrmUserPer});
         processDeferredDeletes();
 
         EXPECT_EQ(refused, nullptr);
         EXPECT_FALSE(made);
         EXPECT_EQ(prompts.messages,
                   QStringList{QStringLiteral("No Permission To view This Form ")});
-        EXPECT_TRUE(open);
-        EXPECT_EQ(host.windows(), QList<QWidget *>{open.data()});
+        EXPECT_TRUE(opened);
+        EXPECT_EQ(host.windows(), QList<QWidget *>{opened.data()});
         EXPECT_EQ(PermissionGate::rights(WindowIds::TfrmUserPer).CanAdd, !c.removeRow);
     }
 }
@@ -187,12 +201,13 @@ TEST_F(PermissionGateTest, RightsOfAnotherUserOrNobody_GrantNothing)
 TEST_F(PermissionGateTest, FailingCreation_IsReported_AndOpenTabStays)
 {
     session.logInAs(userId);
-    QPointer<QWidget> open = PermissionGate::open(
-        WindowIds::TfrmClinicAcc, [] { return new TfrmClinicAcc; }, {}, &host, nullptr);
+    QPointer<QWidget> opened = open({WindowRequest::Window::TfrmClinicAcc});
+    ASSERT_TRUE(opened);
 
     // The chart refuses to open without a saved patient, and there is none.
-    QWidget *failed = PermissionGate::open(
-        WindowIds::TfrmDent, [] { return new TfrmDent; }, {}, &host, nullptr);
+    WindowRequest chart{WindowRequest::Window::TfrmDent};
+    chart.failure = PermissionGate::Failure::Report;
+    QWidget *failed = open(chart);
     processDeferredDeletes();
 
     EXPECT_EQ(failed, nullptr);
@@ -200,7 +215,7 @@ TEST_F(PermissionGateTest, FailingCreation_IsReported_AndOpenTabStays)
     EXPECT_TRUE(prompts.messages.first().startsWith(
         QStringLiteral("There is no patient to open the chart for.")))
         << prompts.messages.first().toStdString();
-    EXPECT_TRUE(open);
+    EXPECT_TRUE(opened);
     EXPECT_EQ(host.count(), 1);
 }
 

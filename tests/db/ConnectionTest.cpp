@@ -283,3 +283,50 @@ TEST(Connection, StatementRunAgainBindsAfreshAndReadsTheFileOpenNow)
     conn.close();
     EXPECT_THROW(conn.scalar(count), DbError);
 }
+
+// A sub-select read once, as a table of its own, only while the scope lasts: the engine's
+// own setting is back after it (nested scopes too, and after a reopen), the statement kept
+// compiled meanwhile is not run with the other plan, and the rows are the same either way.
+TEST(Connection, SubSelectsRunOnce_OnlyWithinTheScope)
+{
+    TestDatabase tdb;
+    Connection &conn = tdb.conn();
+    conn.exec(QStringLiteral("Insert Into Patients (FirstName) Values ('Cy'), ('Ann'), ('Bob')"));
+    const QString sql = QStringLiteral("Select FirstName From (Select PatID, FirstName From "
+                                       "Patients Where PatID > 0) Order By FirstName");
+    const auto runsOnItsOwn = [&] {
+        // Unmerged, the engine's plan names the sub-select as a step of its own.
+        db::Statement plan(conn, QStringLiteral("Explain Query Plan ") + sql);
+        QStringList steps;
+        while (plan.next())
+            steps << plan.value(QStringLiteral("detail")).toString();
+        return steps.join(u'|').contains(QStringLiteral("subquery"), Qt::CaseInsensitive);
+    };
+    const QVariantList rows = {QStringLiteral("Ann"), QStringLiteral("Bob"), QStringLiteral("Cy")};
+
+    EXPECT_TRUE(conn.mergesSubSelects());
+    EXPECT_FALSE(runsOnItsOwn());
+    EXPECT_EQ(conn.column(sql), rows);
+    {
+        const Connection::SubSelectsOnce once(conn);
+        EXPECT_FALSE(conn.mergesSubSelects());
+        EXPECT_TRUE(runsOnItsOwn());
+        EXPECT_EQ(conn.column(sql), rows);
+        {
+            const Connection::SubSelectsOnce again(conn);
+            EXPECT_TRUE(runsOnItsOwn());
+        }
+        EXPECT_FALSE(conn.mergesSubSelects());
+        EXPECT_TRUE(runsOnItsOwn());
+    }
+    EXPECT_TRUE(conn.mergesSubSelects());
+    EXPECT_FALSE(runsOnItsOwn());
+    EXPECT_EQ(conn.column(sql), rows);
+
+    const QString path = tdb.path();
+    conn.setMergesSubSelects(false);
+    conn.close();
+    conn.open(path);
+    EXPECT_TRUE(conn.mergesSubSelects());
+    EXPECT_FALSE(runsOnItsOwn());
+}

@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QProcess>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -350,10 +351,12 @@ TEST(TfrmMedGateTest, TheRecipeRights_EnableExactlyTheirButtons)
     session.globals.FDQueryPatients.open();
 
     const WindowRequest::Window recipe = *TMainForm::windowOf(TMainForm::Command::Recipe);
-    auto *window = PermissionGate::open<TfrmMed>(
-        WindowRequests::formIdOf(recipe), [] { return new TfrmMed(nullptr); },
-        WindowRequests::buttonMappingOf(recipe), &host, nullptr);
-    ASSERT_NE(window, nullptr) << prompts.messages.join(u'\n').toStdString();
+    QPointer<QWidget> shown;
+    ASSERT_TRUE(WindowRequests::open({recipe}, nullptr, &host, &shown))
+        << prompts.messages.join(u'\n').toStdString();
+    auto *window = qobject_cast<TfrmMed *>(shown.data());
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(host.windows(), QList<QWidget *>{window});
     EXPECT_EQ(window->FormID, 5001);
     EXPECT_FALSE(window->CmdNew->isEnabled());
     EXPECT_FALSE(window->CmdDelete->isEnabled());
