@@ -189,8 +189,8 @@ SchedulerEvents AppointmentStore::loadEvents(const QDate &first, const QDate &en
     while (statement.next()) {
         SchedulerEvent &event = events.emplace_back();
         const db::PackedRow::Cell key = id < 0 ? db::PackedRow::Cell() : statement.cell(id);
-        event.id = key.type == db::PackedRow::Cell::Type::Integer ? key.integer
-                                                                  : db::SqlValue::toInt(valueOf(id));
+        const bool whole = key.type == db::PackedRow::Cell::Type::Integer;
+        event.id = whole ? key.integer : db::SqlValue::toInt(valueOf(id));
         event.start = timeOf(start);
         event.finish = timeOf(finish);
         event.caption = textOf(caption);
