@@ -150,27 +150,36 @@ SchedulerEvents AppointmentStore::loadEvents(const QDate &first, const QDate &en
         }
     };
     std::unordered_map<std::string, QDateTime, TextHash, std::equal_to<>> times;
-    const auto timeOf = [&times, &statement, &valueOf](int col) {
+    // The rows come by their start, so a start is most often the one of the row before.
+    using Made = std::pair<const std::string, QDateTime>;
+    const auto timeOf = [&times, &statement, &valueOf](int col, const Made *&recent) {
         const db::PackedRow::Cell cell = col < 0 ? db::PackedRow::Cell() : statement.cell(col);
         if (cell.type != db::PackedRow::Cell::Type::Text)
             return AppointmentRecord::dateTimeOf(valueOf(col));
         const std::string_view text(cell.bytes.data(), size_t(cell.bytes.size()));
-        const auto found = times.find(text);
-        if (found != times.end())
-            return found->second;
-        const QDateTime made = AppointmentRecord::dateTimeOf(valueOf(col));
-        times.emplace(std::string(text), made);
-        return made;
+        if (recent && text == recent->first)
+            return recent->second;
+        auto found = times.find(text);
+        if (found == times.end())
+            found = times.emplace(std::string(text), AppointmentRecord::dateTimeOf(valueOf(col)))
+                        .first;
+        recent = &*found;
+        return found->second;
     };
-    // Texts and whole numbers are taken from the engine's cell as they are; anything else goes
-    // through the value, as the record reads it.
-    const auto textOf = [&statement, &valueOf](int col) {
+    // Texts are taken from the engine's cell as they are, each made once (a patient booked twice
+    // in a week shares the caption); anything else goes through the value, as the record reads it.
+    std::unordered_map<std::string, QString, TextHash, std::equal_to<>> texts;
+    const auto textOf = [&texts, &statement, &valueOf](int col) {
         const db::PackedRow::Cell cell = col < 0 ? db::PackedRow::Cell() : statement.cell(col);
-        if (cell.type == db::PackedRow::Cell::Type::Text)
-            return QString::fromUtf8(cell.bytes);
         if (cell.type == db::PackedRow::Cell::Type::Null)
             return QString();
-        return valueOf(col).toString();
+        if (cell.type != db::PackedRow::Cell::Type::Text)
+            return valueOf(col).toString();
+        const std::string_view text(cell.bytes.data(), size_t(cell.bytes.size()));
+        auto found = texts.find(text);
+        if (found == texts.end())
+            found = texts.emplace(std::string(text), QString::fromUtf8(cell.bytes)).first;
+        return found->second;
     };
     // Few label colours are in use: the last one made serves the rows that share it.
     qint64 lastLabel = -1;
@@ -186,17 +195,22 @@ SchedulerEvents AppointmentStore::loadEvents(const QDate &first, const QDate &en
         return lastColor;
     };
     SchedulerEvents events;
+    // Room for as many as the last days read had, so that a busy week is not moved as it grows.
+    events.reserve(m_eventsRead + m_eventsRead / 4);
+    const Made *recentStart = nullptr;
+    const Made *recentFinish = nullptr;
     while (statement.next()) {
         SchedulerEvent &event = events.emplace_back();
         const db::PackedRow::Cell key = id < 0 ? db::PackedRow::Cell() : statement.cell(id);
         const bool whole = key.type == db::PackedRow::Cell::Type::Integer;
         event.id = whole ? key.integer : db::SqlValue::toInt(valueOf(id));
-        event.start = timeOf(start);
-        event.finish = timeOf(finish);
+        event.start = timeOf(start, recentStart);
+        event.finish = timeOf(finish, recentFinish);
         event.caption = textOf(caption);
         event.location = textOf(location);
         event.label = colorOf(label);
     }
+    m_eventsRead = events.size();
     return events;
 }
 

@@ -139,14 +139,16 @@ TEST_F(AppointmentStoreTest, LoadEvents_ShowEachRowAsItsRecordDoes)
         "Insert Into Tasks (Caption, Location, LabelColor, Start, Finish) Values "
         "(NULL, 'room 2', 255, '2024-06-02T10:00', NULL), "
         "('odd forms', NULL, 'red', '2024-06-02 11:00:00.250', '2024-06-02 12:00'), "
-        "(12, 3.5, -1, '2024-06-03', '2024-06-03 00:30')"));
+        "(12, 3.5, -1, '2024-06-03', '2024-06-03 00:30'), "
+        "('سارة حداد', 'room 2', 255, '2024-06-02T10:00', '2024-06-02 10:30'), "
+        "('سارة حداد', '', 65280, '2024-06-02T10:00', '2024-06-02 10:30')"));
     addTask(QDateTime(today.addDays(9), QTime(9, 0)), 30, "not shown");
 
     AppointmentStore store(db.conn());
     const SchedulerEvents events = store.loadEvents(today, today.addDays(5));
     const SchedulerEvents expected =
         AppointmentStore::toEvents(store.load(today, today.addDays(5)));
-    ASSERT_EQ(events.size(), 5u);
+    ASSERT_EQ(events.size(), 7u);
     ASSERT_EQ(events.size(), expected.size());
     for (size_t i = 0; i < events.size(); ++i) {
         const SchedulerEvent &got = events[i];
