@@ -166,19 +166,21 @@ SchedulerEvents AppointmentStore::loadEvents(const QDate &first, const QDate &en
         recent = &*found;
         return found->second;
     };
-    // Texts are taken from the engine's cell as they are, each made once (a patient booked twice
-    // in a week shares the caption); anything else goes through the value, as the record reads it.
-    std::unordered_map<std::string, QString, TextHash, std::equal_to<>> texts;
-    const auto textOf = [&texts, &statement, &valueOf](int col) {
+    // Texts are taken from the engine's cell as they are; anything else goes through the value,
+    // as the record reads it. A week has few places, so each is made once.
+    std::unordered_map<std::string, QString, TextHash, std::equal_to<>> places;
+    const auto textOf = [&statement, &valueOf](int col, auto *made) {
         const db::PackedRow::Cell cell = col < 0 ? db::PackedRow::Cell() : statement.cell(col);
         if (cell.type == db::PackedRow::Cell::Type::Null)
             return QString();
         if (cell.type != db::PackedRow::Cell::Type::Text)
             return valueOf(col).toString();
+        if (!made)
+            return QString::fromUtf8(cell.bytes);
         const std::string_view text(cell.bytes.data(), size_t(cell.bytes.size()));
-        auto found = texts.find(text);
-        if (found == texts.end())
-            found = texts.emplace(std::string(text), QString::fromUtf8(cell.bytes)).first;
+        auto found = made->find(text);
+        if (found == made->end())
+            found = made->emplace(std::string(text), QString::fromUtf8(cell.bytes)).first;
         return found->second;
     };
     // Few label colours are in use: the last one made serves the rows that share it.
@@ -206,8 +208,8 @@ SchedulerEvents AppointmentStore::loadEvents(const QDate &first, const QDate &en
         event.id = whole ? key.integer : db::SqlValue::toInt(valueOf(id));
         event.start = timeOf(start, recentStart);
         event.finish = timeOf(finish, recentFinish);
-        event.caption = textOf(caption);
-        event.location = textOf(location);
+        event.caption = textOf(caption, decltype(&places)());
+        event.location = textOf(location, &places);
         event.label = colorOf(label);
     }
     m_eventsRead = events.size();
