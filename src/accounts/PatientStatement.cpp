@@ -146,28 +146,37 @@ PeriodClosing PatientStatement::closing(const StatementView &view) const
 PeriodClosing PatientStatement::closingOf(const StatementView &view,
                                           const db::Dataset &payments, const db::Dataset &lines)
 {
-    const auto key = [](const db::Dataset &rows, int row) {
-        return db::SqlValue::toInt(rows.value(row, QStringLiteral("ID")));
+    // Each column is found once: a long statement has thousands of rows to look through.
+    const auto keyOf = [](const db::Dataset &rows, int row, int col) {
+        return db::SqlValue::toInt(rows.valueAt(row, col));
     };
     PeriodClosing closing;
     if (view.isAll() || *view.state != TreatState::Old) {
+        const int id = payments.fieldIndex(QStringLiteral("ID"));
+        const int posted = payments.fieldIndex(QStringLiteral("Posted"));
+        const int dep = payments.fieldIndex(QStringLiteral("Dep"));
+        const int del = payments.fieldIndex(QStringLiteral("Del"));
         for (int row = 0; row < payments.rowCount(); ++row) {
-            if (key(payments, row) < 1
-                || db::SqlValue::toFlag(payments.value(row, QStringLiteral("Posted"))))
+            const qlonglong key = keyOf(payments, row, id);
+            if (key < 1 || db::SqlValue::toFlag(payments.valueAt(row, posted)))
                 continue;
-            closing.paymentIds.push_back(key(payments, row));
-            closing.payments += Money::fromStored(payments.value(row, QStringLiteral("Dep")));
-            closing.discount += Money::fromStored(payments.value(row, QStringLiteral("Del")));
+            closing.paymentIds.push_back(key);
+            closing.payments += Money::fromStored(payments.valueAt(row, dep));
+            closing.discount += Money::fromStored(payments.valueAt(row, del));
         }
     }
     if (view.isAll() || *view.state == TreatState::Owner) {
+        const int id = lines.fieldIndex(QStringLiteral("ID"));
+        const int clr = lines.fieldIndex(QStringLiteral("ClrNDX"));
+        const int total = lines.fieldIndex(QStringLiteral("TotalPrice"));
         for (int row = 0; row < lines.rowCount(); ++row) {
-            const QVariant state = lines.value(row, QStringLiteral("ClrNDX"));
-            if (key(lines, row) < 1 || db::SqlValue::isNull(state)
+            const QVariant state = lines.valueAt(row, clr);
+            const qlonglong key = keyOf(lines, row, id);
+            if (key < 1 || db::SqlValue::isNull(state)
                 || db::SqlValue::toInt(state) != int(TreatState::Owner))
                 continue;
-            closing.lineIds.push_back(key(lines, row));
-            closing.treatments += Money::fromStored(lines.value(row, QStringLiteral("TotalPrice")));
+            closing.lineIds.push_back(key);
+            closing.treatments += Money::fromStored(lines.valueAt(row, total));
         }
     }
     return closing;

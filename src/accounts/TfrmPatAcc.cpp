@@ -14,6 +14,7 @@
 #include "widgets/DateEdit.h"
 #include "widgets/DbGrid.h"
 #include "widgets/DbNavigator.h"
+#include "widgets/InputHold.h"
 #include "widgets/Prompts.h"
 
 #include <QButtonGroup>
@@ -545,6 +546,9 @@ void TfrmPatAcc::CmdPostClick()
 {
     if (m_patId <= 0)
         return;
+    // The window paints on while the rows are read and closed, and takes no edit and no second
+    // "Post " until it is done: the rows asked about are the rows closed.
+    const InputHold hold(this);
     // Rows still being typed are written first, so that they close with the others.
     const bool paymentsSaved = m_payments->commit();
     if (!m_lines->commit() || !paymentsSaved) {

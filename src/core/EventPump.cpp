@@ -6,7 +6,8 @@
 #include <QEvent>
 
 namespace {
-constexpr int kPumpIntervalMs = 100;
+// Often enough that the windows never go more than a few frames without painting.
+constexpr int kPumpIntervalMs = 20;
 constexpr int kEventBudgetMs = 50;
 } // namespace
 

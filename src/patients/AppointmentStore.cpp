@@ -21,7 +21,8 @@ namespace {
 // Start and Finish are ISO texts, so comparing them with day texts picks the same rows whatever
 // the time part looks like. An appointment cannot start before the days shown by more than the
 // longest one lasts, which bounds the range on Start from below: the index then reads only the
-// appointments of those days and not every earlier one.
+// appointments of those days and of the hours before them that such an appointment may start in,
+// not every earlier one.
 const char *kRangeSql = "Select * From Tasks Where Start >= :Earliest And Start < :End "
                         "And Coalesce(Finish, Start) >= :First Order By Start, ID";
 // The same rows with only what the scheduler shows of them.
@@ -46,12 +47,37 @@ AppointmentRecord recordOf(const db::Statement &statement, const QStringList &co
     return AppointmentRecord(columns, values);
 }
 
-// Whole days that an appointment spans, rounded up.
-int daysSpanned(const QVariant &days)
+// Whole minutes that an appointment spans, rounded up, from the engine's difference in days.
+int minutesSpanned(const QVariant &days)
 {
     bool ok = false;
     const double value = days.toDouble(&ok);
-    return ok && value > 0 ? int(std::min(std::ceil(value), 1e6)) : 0;
+    return ok && value > 0 ? int(std::min(std::ceil(value * 1440), 1e9)) : 0;
+}
+
+// Minutes on the clock face from start to finish, as the engine counts them from the texts.
+qint64 clockMinutes(const QDateTime &start, const QDateTime &finish)
+{
+    const qint64 msecs = start.date().daysTo(finish.date()) * 86400000LL
+                         + finish.time().msecsSinceStartOfDay()
+                         - start.time().msecsSinceStartOfDay();
+    return msecs > 0 ? (msecs + 59999) / 60000 : 0;
+}
+
+// The text of the moment minutes before the start of a day, in the program's own form; a day's
+// text alone when that moment is a midnight, which a day stored without its time matches too.
+QString minutesBefore(const QDate &day, qint64 minutes)
+{
+    const qint64 moment = day.toJulianDay() * 1440 - minutes;
+    const qint64 julianDay = moment >= 0 ? moment / 1440 : -((-moment + 1439) / 1440);
+    const int minuteOfDay = int(moment - julianDay * 1440);
+    const QDate date = QDate::fromJulianDay(julianDay);
+    if (minuteOfDay == 0)
+        return db::SqlValue::dateText(date);
+    return db::SqlValue::dateText(date)
+           + QStringLiteral(" %1:%2:00")
+                 .arg(minuteOfDay / 60, 2, 10, QLatin1Char('0'))
+                 .arg(minuteOfDay % 60, 2, 10, QLatin1Char('0'));
 }
 
 } // namespace
@@ -74,11 +100,12 @@ QStringList AppointmentStore::writtenColumns() const
 void AppointmentStore::bindRange(db::Statement &statement, const QDate &first,
                                  const QDate &end) const
 {
-    if (m_longestDays < 0)
-        m_longestDays = daysSpanned(m_conn.scalar(QString::fromLatin1(kLongestSql)));
-    // A day more than the longest, so that a start on the earliest day counts whatever its time.
-    const QDate earliest = first.addDays(-qint64(m_longestDays) - 1);
-    statement.bind({{QStringLiteral("Earliest"), db::SqlValue::dateText(earliest)},
+    if (m_longestMinutes < 0)
+        m_longestMinutes = minutesSpanned(m_conn.scalar(QString::fromLatin1(kLongestSql)));
+    // A minute more than the longest, for the seconds a stored time may carry; and never less
+    // than a day, so that a booking of up to a day that another desk wrote since is found too.
+    const qint64 reach = std::max<qint64>(qint64(m_longestMinutes) + 1, 1440);
+    statement.bind({{QStringLiteral("Earliest"), minutesBefore(first, reach)},
                     {QStringLiteral("First"), db::SqlValue::dateText(first)},
                     {QStringLiteral("End"), db::SqlValue::dateText(end)}});
 }
@@ -123,29 +150,69 @@ SchedulerEvents AppointmentStore::loadEvents(const QDate &first, const QDate &en
         }
     };
     std::unordered_map<std::string, QDateTime, TextHash, std::equal_to<>> times;
-    const auto timeOf = [&times, &statement, &valueOf](int col) {
+    // The rows come by their start, so a start is most often the one of the row before.
+    using Made = std::pair<const std::string, QDateTime>;
+    const auto timeOf = [&times, &statement, &valueOf](int col, const Made *&recent) {
         const db::PackedRow::Cell cell = col < 0 ? db::PackedRow::Cell() : statement.cell(col);
         if (cell.type != db::PackedRow::Cell::Type::Text)
             return AppointmentRecord::dateTimeOf(valueOf(col));
         const std::string_view text(cell.bytes.data(), size_t(cell.bytes.size()));
-        const auto found = times.find(text);
-        if (found != times.end())
-            return found->second;
-        const QDateTime made = AppointmentRecord::dateTimeOf(valueOf(col));
-        times.emplace(std::string(text), made);
-        return made;
+        if (recent && text == recent->first)
+            return recent->second;
+        auto found = times.find(text);
+        if (found == times.end())
+            found = times.emplace(std::string(text), AppointmentRecord::dateTimeOf(valueOf(col)))
+                        .first;
+        recent = &*found;
+        return found->second;
+    };
+    // Texts are taken from the engine's cell as they are; anything else goes through the value,
+    // as the record reads it. A week has few places, so each is made once.
+    std::unordered_map<std::string, QString, TextHash, std::equal_to<>> places;
+    const auto textOf = [&statement, &valueOf](int col, auto *made) {
+        const db::PackedRow::Cell cell = col < 0 ? db::PackedRow::Cell() : statement.cell(col);
+        if (cell.type == db::PackedRow::Cell::Type::Null)
+            return QString();
+        if (cell.type != db::PackedRow::Cell::Type::Text)
+            return valueOf(col).toString();
+        if (!made)
+            return QString::fromUtf8(cell.bytes);
+        const std::string_view text(cell.bytes.data(), size_t(cell.bytes.size()));
+        auto found = made->find(text);
+        if (found == made->end())
+            found = made->emplace(std::string(text), QString::fromUtf8(cell.bytes)).first;
+        return found->second;
+    };
+    // Few label colours are in use: the last one made serves the rows that share it.
+    qint64 lastLabel = -1;
+    QColor lastColor;
+    const auto colorOf = [&](int col) {
+        const db::PackedRow::Cell cell = col < 0 ? db::PackedRow::Cell() : statement.cell(col);
+        if (cell.type != db::PackedRow::Cell::Type::Integer)
+            return AppointmentRecord::colorOf(valueOf(col));
+        if (cell.integer != lastLabel) {
+            lastLabel = cell.integer;
+            lastColor = AppointmentRecord::colorOf(QVariant(qlonglong(cell.integer)));
+        }
+        return lastColor;
     };
     SchedulerEvents events;
+    // Room for as many as the last days read had, so that a busy week is not moved as it grows.
+    events.reserve(m_eventsRead + m_eventsRead / 4);
+    const Made *recentStart = nullptr;
+    const Made *recentFinish = nullptr;
     while (statement.next()) {
-        SchedulerEvent event;
-        event.id = db::SqlValue::toInt(valueOf(id));
-        event.start = timeOf(start);
-        event.finish = timeOf(finish);
-        event.caption = valueOf(caption).toString();
-        event.location = valueOf(location).toString();
-        event.label = AppointmentRecord::colorOf(valueOf(label));
-        events.push_back(std::move(event));
+        SchedulerEvent &event = events.emplace_back();
+        const db::PackedRow::Cell key = id < 0 ? db::PackedRow::Cell() : statement.cell(id);
+        const bool whole = key.type == db::PackedRow::Cell::Type::Integer;
+        event.id = whole ? key.integer : db::SqlValue::toInt(valueOf(id));
+        event.start = timeOf(start, recentStart);
+        event.finish = timeOf(finish, recentFinish);
+        event.caption = textOf(caption, decltype(&places)());
+        event.location = textOf(location, &places);
+        event.label = colorOf(label);
     }
+    m_eventsRead = events.size();
     return events;
 }
 
@@ -218,12 +285,14 @@ void AppointmentStore::remove(qlonglong id)
 
 void AppointmentStore::noteSpan(const AppointmentRecord &record)
 {
-    if (m_longestDays < 0)
+    if (m_longestMinutes < 0)
         return; // read with the first load
     const QDateTime start = record.start();
     const QDateTime finish = record.finish();
-    if (start.isValid() && finish.isValid() && finish > start)
-        m_longestDays = std::max(m_longestDays, int((start.secsTo(finish) + 86399) / 86400));
+    if (start.isValid() && finish.isValid())
+        m_longestMinutes =
+            int(std::max<qint64>(m_longestMinutes, std::min<qint64>(clockMinutes(start, finish),
+                                                                    1000000000)));
 }
 
 SchedulerEvent AppointmentStore::toEvent(const AppointmentRecord &record)

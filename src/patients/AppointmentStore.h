@@ -53,5 +53,6 @@ private:
 
     db::Connection &m_conn;
     QStringList m_columns;
-    mutable int m_longestDays = -1; // whole days; -1 until the first load
+    mutable int m_longestMinutes = -1; // whole minutes; -1 until the first load
+    mutable size_t m_eventsRead = 0;    // by the last loadEvents()
 };

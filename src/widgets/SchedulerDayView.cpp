@@ -95,9 +95,9 @@ void SchedulerDayView::setWorkTimeOnly(bool on)
     relayout();
 }
 
-void SchedulerDayView::setEvents(const SchedulerEvents &events)
+void SchedulerDayView::setEvents(SchedulerEvents events)
 {
-    m_events = events;
+    m_events = std::move(events);
     if (m_selectedId != 0 && !findEvent(m_selectedId))
         m_selectedId = 0;
     m_drag = Drag::None;

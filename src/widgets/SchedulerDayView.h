@@ -33,7 +33,7 @@ public:
     bool workTimeOnly() const { return m_workOnly; }
 
     // The events of the days shown. The selected event stays selected when it is among them.
-    void setEvents(const SchedulerEvents &events);
+    void setEvents(SchedulerEvents events);
     const SchedulerEvents &events() const { return m_events; }
 
     qlonglong selectedEvent() const { return m_selectedId; } // 0 when none

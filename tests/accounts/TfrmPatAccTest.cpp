@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 
 #include <functional>
 
@@ -385,6 +386,44 @@ TEST_F(TfrmPatAccTest, Post_AfterYesMovesTheListedRowsToTheOldPeriod)
     // Nothing left to close: said, and nothing asked.
     w.CmdPost->click();
     EXPECT_EQ(prompts.questions.size(), 2);
+    ASSERT_EQ(prompts.messages.size(), 1);
+    EXPECT_THAT(prompts.messages.first().toStdString(), testing::HasSubstr("Nothing to close"));
+}
+
+// While "Post " reads and closes the rows the window keeps painting, but a click on "Post " or a
+// key typed into the lists meanwhile is dropped: the rows asked about are the rows closed, once.
+TEST_F(TfrmPatAccTest, Post_TakesNoClickOrKeyWhileItRuns)
+{
+    TfrmPatAcc w;
+    w.show();
+    w.Opt0->click();
+    setRange(w, QDate(2024, 1, 1), QDate(2024, 3, 31));
+    prompts.confirmAnswers = {true};
+    db::Connection &conn = globals->FDMyCN;
+    int pumped = 0;
+    conn.setPump(
+        [&] {
+            ++pumped;
+            QTest::mouseClick(w.CmdPost, Qt::LeftButton);
+            w.paymentsGrid()->setFocus();
+            QTest::keyClicks(w.paymentsGrid(), QStringLiteral("9"));
+            QTest::keyClick(w.paymentsGrid(), Qt::Key_Delete);
+            QTest::keyClick(w.linesGrid(), Qt::Key_Insert);
+        },
+        0);
+    w.CmdPost->click();
+    conn.setPump({}, 100);
+
+    EXPECT_GT(pumped, 0);
+    EXPECT_EQ(prompts.questions.size(), 1);
+    EXPECT_TRUE(prompts.messages.isEmpty())
+        << prompts.messages.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(w.FDMemTableAcc()->rowCount(), 0);
+    EXPECT_EQ(w.FDMemTableEdit()->rowCount(), 0);
+    EXPECT_EQ(boxes(w), QStringList({"0", "0", "0", "0", "250", "141.8", "11.5", "96.7"}));
+
+    // Done: the window takes clicks again.
+    QTest::mouseClick(w.CmdPost, Qt::LeftButton);
     ASSERT_EQ(prompts.messages.size(), 1);
     EXPECT_THAT(prompts.messages.first().toStdString(), testing::HasSubstr("Nothing to close"));
 }

@@ -96,6 +96,39 @@ TEST_F(AppointmentStoreTest, Load_FindsLongAppointmentsStartedDaysBefore)
     EXPECT_EQ(ids, (std::vector<qlonglong>{month, long3}));
 }
 
+// The rows before the days asked are read only as far back as an appointment may start and
+// still reach them: times with seconds, a 'T', or no time at all reach exactly as far as the
+// engine counts, and a booking of up to a day written elsewhere after the first load still shows.
+TEST_F(AppointmentStoreTest, Load_FindsWhatReachesTheFirstDayFromTheDaysBefore)
+{
+    const auto insert = [this](const char *caption, const char *start, const char *finish) {
+        db.conn().exec(QStringLiteral("Insert Into Tasks (Caption, Start, Finish) Values "
+                                      "(:Caption, :Start, :Finish)"),
+                       {{QStringLiteral("Caption"), QString::fromLatin1(caption)},
+                        {QStringLiteral("Start"), QString::fromLatin1(start)},
+                        {QStringLiteral("Finish"), QString::fromLatin1(finish)}});
+        return db.conn().lastInsertId();
+    };
+    const qlonglong seconds = insert("seconds", "2024-05-31 22:59:30.500", "2024-06-01 00:00:10");
+    insert("ends before", "2024-05-31 22:00:00.000", "2024-05-31 23:00:00.000");
+    const qlonglong isoT = insert("iso T", "2024-05-31T23:30", "2024-06-01T00:30");
+    insert("day only", "2024-05-31", "2024-05-31 01:00");
+
+    AppointmentStore store(db.conn());
+    const auto idsShown = [&store] {
+        std::vector<qlonglong> ids;
+        for (const SchedulerEvent &event : store.loadEvents(today, today.addDays(1)))
+            ids.push_back(event.id);
+        return ids;
+    };
+    EXPECT_EQ(idsShown(), (std::vector<qlonglong>{seconds, isoT}));
+
+    // Longer than any the store has seen, and not written by it.
+    const qlonglong evening = insert("evening", "2024-05-31 06:00:00.000", "2024-06-01 02:00:00");
+    const qlonglong dayOnly = insert("from midnight", "2024-05-31", "2024-06-01 00:00:01");
+    EXPECT_EQ(idsShown(), (std::vector<qlonglong>{dayOnly, evening, seconds, isoT}));
+}
+
 // The scheduler takes its events straight from the rows: each as the record read whole shows it,
 // whatever the row holds.
 TEST_F(AppointmentStoreTest, LoadEvents_ShowEachRowAsItsRecordDoes)
@@ -106,14 +139,16 @@ TEST_F(AppointmentStoreTest, LoadEvents_ShowEachRowAsItsRecordDoes)
         "Insert Into Tasks (Caption, Location, LabelColor, Start, Finish) Values "
         "(NULL, 'room 2', 255, '2024-06-02T10:00', NULL), "
         "('odd forms', NULL, 'red', '2024-06-02 11:00:00.250', '2024-06-02 12:00'), "
-        "(12, 3.5, -1, '2024-06-03', '2024-06-03 00:30')"));
+        "(12, 3.5, -1, '2024-06-03', '2024-06-03 00:30'), "
+        "('سارة حداد', 'room 2', 255, '2024-06-02T10:00', '2024-06-02 10:30'), "
+        "('سارة حداد', '', 65280, '2024-06-02T10:00', '2024-06-02 10:30')"));
     addTask(QDateTime(today.addDays(9), QTime(9, 0)), 30, "not shown");
 
     AppointmentStore store(db.conn());
     const SchedulerEvents events = store.loadEvents(today, today.addDays(5));
     const SchedulerEvents expected =
         AppointmentStore::toEvents(store.load(today, today.addDays(5)));
-    ASSERT_EQ(events.size(), 5u);
+    ASSERT_EQ(events.size(), 7u);
     ASSERT_EQ(events.size(), expected.size());
     for (size_t i = 0; i < events.size(); ++i) {
         const SchedulerEvent &got = events[i];
