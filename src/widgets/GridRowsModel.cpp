@@ -162,9 +162,19 @@ GridRowsModel::Key GridRowsModel::groupKey(int column, int row) const
 
 // ---------------------------------------------------------------- narrowing
 
-bool GridRowsModel::passes(int row) const
+void GridRowsModel::prepareFind(const QStringList &fields)
 {
-    if (m_pass.empty() || row == editingRow())
+    const db::Dataset *rows = dataset();
+    if (!rows || !rows->isActive() || m_engine.pushedDown() || fields.isEmpty())
+        return;
+    db::ViewCriteria criteria;
+    criteria.findFields = fields;
+    m_keys.prepareFindTexts(rows, m_keys.matchingOf(criteria, rows).findColumns);
+}
+
+bool GridRowsModel::passes(int row, int editing) const
+{
+    if (m_pass.empty() || row == editing)
         return true;
     return row >= 0 && row < int(m_pass.size()) && m_pass[row];
 }
@@ -183,10 +193,8 @@ void GridRowsModel::computePass(bool onlyNarrowing)
     const bool fromShown = onlyNarrowing && int(m_pass.size()) == count;
     if (!fromShown)
         m_pass.assign(count, 1);
-    for (int row = 0; row < count; ++row) {
-        if (m_pass[row])
-            m_pass[row] = m_keys.matches(*rows, row, m_matching);
-    }
+    if (rows)
+        m_keys.narrow(*rows, m_matching, m_pass);
 }
 
 // ---------------------------------------------------------------- order and groups
@@ -286,6 +294,7 @@ void GridRowsModel::buildEntries()
         computePass(false);
 
     const int inserting = insertingRow();
+    const int editing = editingRow();
     const int levels = int(m_groupKeys.size());
     std::vector<int> open;
     const auto closeTo = [&](int level) { closeGroups(open, level); };
@@ -293,7 +302,7 @@ void GridRowsModel::buildEntries()
     m_shown.reserve(count);
     for (int i = 0; i < count; ++i) {
         const int row = m_order.empty() ? i : m_order[i];
-        if (row == inserting || !passes(row))
+        if (row == inserting || !passes(row, editing))
             continue;
         int same = 0;
         while (same < int(open.size()) && m_groups[open[same]].key == m_groupKeys[same][row])

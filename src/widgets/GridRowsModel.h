@@ -64,6 +64,8 @@ public:
     int shownPosition(int sourceRow) const;
     // A cell as shown, for matching typed text.
     QString cellText(int sourceRow, int column) const;
+    // Starts making, away from the window, what the find box matches a long list's rows by.
+    void prepareFind(const QStringList &fields);
 
     int sortColumn() const;
     Qt::SortOrder sortOrder() const;
@@ -125,7 +127,8 @@ private:
     Key sortKey(int column, int row) const;
     Key groupKey(int column, int row) const;
 
-    bool passes(int row) const;
+    // Whether a row is shown under the find text and filters; the row being edited stays.
+    bool passes(int row, int editing) const;
 
     void resetCaches();
     void computeOrder();
