@@ -820,13 +820,17 @@ void RowKeys::prepareFindTexts(const db::Dataset *rows,
         const int end = int(qint64(count) * (part + 1) / parts);
         Making *into = making.get();
         making->threads.emplace_back([this, into, part, end] {
-            const std::vector<QByteArray> &packed = into->packed;
+            std::vector<QByteArray> &packed = into->packed;
+            FindTexts::Part &made = into->texts.parts[size_t(part)];
             makeFindTexts(
-                into->texts.parts[size_t(part)], end, into->texts,
+                made, end, into->texts,
                 [&packed](int row) {
                     return packed[size_t(row)].isEmpty() ? nullptr : &packed[size_t(row)];
                 },
                 nullptr, into->texts.changed.data(), &into->cancel);
+            // The copies are let go here, not by the keystroke that takes the texts.
+            for (int row = made.firstRow; row < end; ++row)
+                packed[size_t(row)] = QByteArray();
         });
     }
     m_making = std::move(making);
