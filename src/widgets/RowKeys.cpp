@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
-#include <deque>
 #include <functional>
 #include <thread>
 
@@ -272,18 +271,18 @@ public:
             }
             i += run;
         }
-        m_slot.assign(size_t(kYears) * 512, -1);
+        m_slot.assign(size_t(kYears) * 512, Slot());
     }
 
     QByteArrayView of(int yyyymmdd)
     {
         const int year = yyyymmdd / 10000;
-        int *slot = nullptr;
+        Slot *slot = nullptr;
         if (year >= kFirstYear && year < kFirstYear + kYears) {
             slot = &m_slot[size_t(year - kFirstYear) * 512 + size_t(yyyymmdd % 10000 / 100 * 32)
                            + size_t(yyyymmdd % 100)];
-            if (*slot >= 0)
-                return m_texts[size_t(*slot)];
+            if (slot->length >= 0)
+                return QByteArrayView(m_texts.constData() + slot->from, slot->length);
         } else if (const auto found = m_other.constFind(yyyymmdd); found != m_other.constEnd()) {
             return *found;
         }
@@ -313,9 +312,10 @@ public:
             text = m_locale.toString(date, m_format).toCaseFolded().toUtf8();
         }
         if (slot) {
-            *slot = int(m_texts.size());
-            m_texts.push_back(text);
-            return m_texts.back();
+            slot->from = int(m_texts.size());
+            slot->length = int(text.size());
+            m_texts.append(text);
+            return QByteArrayView(m_texts.constData() + slot->from, slot->length);
         }
         return *m_other.insert(yyyymmdd, text);
     }
@@ -334,8 +334,13 @@ private:
     QString m_format;
     bool m_plain = false;
     std::vector<Token> m_tokens;
-    std::vector<int> m_slot; // by year, month and day: index in m_texts, -1 when not made
-    std::deque<QByteArray> m_texts;
+    struct Slot
+    {
+        int from = 0;
+        int length = -1; // not made
+    };
+    std::vector<Slot> m_slot; // by year, month and day: where in m_texts
+    QByteArray m_texts;       // one after another, so that a list's days stay near each other
     QHash<int, QByteArray> m_other;
 };
 
