@@ -755,7 +755,8 @@ void RowKeys::makeFindTexts(FindTexts::Part &into, int end, const FindTexts &kin
                 at = CellValue();
                 at.value = valuesOf->valueAt(row, field);
             }
-            if (!appendFindTexts(out, at, column, kind.ascii, days, amounts, valuesOf)) {
+            if (!appendFindTexts(out, at, column, kind.ascii, days, amounts,
+                                 valuesOf != nullptr)) {
                 unmade[row] = 1;
                 out.truncate(start);
                 break;
@@ -782,7 +783,8 @@ int findTextsParts(const db::Dataset *rows, int count)
 struct RowKeys::Making
 {
     FindTexts texts;                // built once the threads are done
-    std::vector<QByteArray> packed; // by dataset row; shared with the list, so never changed
+    // By dataset row: copies sharing the list's bytes, which stay as read whatever the list does.
+    std::vector<QByteArray> packed;
     std::vector<char> changedSince; // by dataset row, marked here while the threads work
     std::atomic<bool> cancel{false};
     std::vector<std::thread> threads;
