@@ -936,58 +936,47 @@ std::optional<bool> RowKeys::findTextsContain(int row, const Needle &needle) con
 void RowKeys::findInTexts(const Needle &needle, std::vector<char> &pass) const
 {
     const FindTexts &texts = m_findTexts;
-    // Few rows of a part left to test: each is looked through on its own; else one search
-    // through the part, each place found mapped to its row by the starts (a text ends with a
-    // zero byte, which the needle lacks, so no place spans two rows).
-    std::vector<char> eachRow(texts.parts.size());
-    for (size_t part = 0; part < texts.parts.size(); ++part) {
-        const FindTexts::Part &in = texts.parts[part];
-        const int partRows = int(in.starts.size()) - 1;
-        const char *shown = pass.data() + in.firstRow;
-        int stillShown = 0;
-        for (int i = 0; i < partRows; ++i)
-            stillShown += shown[i] != 0;
-        eachRow[part] = qint64(stillShown) * 8 < partRows;
-    }
-    const auto search = [&](size_t part) {
-        const FindTexts::Part &in = texts.parts[part];
-        const int partRows = int(in.starts.size()) - 1;
-        char *shown = pass.data() + in.firstRow;
-        const char *changed = texts.changed.data() + in.firstRow;
-        const char *bytes = in.bytes.constData();
-        const qsizetype *starts = in.starts.data();
-        if (eachRow[part]) {
-            for (int i = 0; i < partRows; ++i) {
-                if (!shown[i] || changed[i])
-                    continue;
-                const QByteArrayView text(bytes + starts[i], starts[i + 1] - starts[i]);
-                shown[i] = findIn(text, needle.utf8) < text.size();
-            }
-            return;
-        }
-        const qsizetype end = starts[partRows];
-        qsizetype from = 0;
+    // Each run of rows still shown is looked through in one search, each place found mapped to
+    // its row by the starts: a text ends with a zero byte, which the needle lacks, so no place
+    // spans two rows. Typing on, only the rows the text before found are looked through.
+    const auto search = [&](const FindTexts::Part &part) {
+        const int partRows = int(part.starts.size()) - 1;
+        char *shown = pass.data() + part.firstRow;
+        const char *changed = texts.changed.data() + part.firstRow;
+        const char *bytes = part.bytes.constData();
+        const qsizetype *starts = part.starts.data();
         int row = 0;
         while (row < partRows) {
-            const qsizetype at
-                = from + findIn(QByteArrayView(bytes + from, end - from), needle.utf8);
-            for (; row < partRows && starts[row + 1] <= at; ++row) {
-                if (!changed[row])
-                    shown[row] = 0;
+            while (row < partRows && !shown[row])
+                ++row;
+            int runEnd = row;
+            while (runEnd < partRows && shown[runEnd])
+                ++runEnd;
+            const qsizetype end = starts[runEnd];
+            while (row < runEnd) {
+                const qsizetype from = starts[row];
+                const qsizetype at
+                    = from + findIn(QByteArrayView(bytes + from, end - from), needle.utf8);
+                for (; row < runEnd && starts[row + 1] <= at; ++row) {
+                    if (!changed[row])
+                        shown[row] = 0;
+                }
+                if (row < runEnd)
+                    ++row; // holds the needle
             }
-            if (row >= partRows)
-                break;
-            from = starts[row + 1];
-            ++row;
         }
     };
-    // Whole parts are searched side by side, each clearing its own rows.
+    // Parts with many rows left are looked through side by side, each clearing its own rows.
     std::vector<std::thread> others;
     for (size_t part = 0; part < texts.parts.size(); ++part) {
-        if (!eachRow[part] && part + 1 < texts.parts.size())
-            others.emplace_back(search, part);
+        const FindTexts::Part &in = texts.parts[part];
+        const int partRows = int(in.starts.size()) - 1;
+        const int stillShown = int(std::count(pass.begin() + in.firstRow,
+                                              pass.begin() + in.firstRow + partRows, 1));
+        if (qint64(stillShown) * 8 >= partRows && part + 1 < texts.parts.size())
+            others.emplace_back(search, std::cref(in));
         else
-            search(part);
+            search(in);
     }
     for (std::thread &other : others)
         other.join();
