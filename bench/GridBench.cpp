@@ -127,12 +127,18 @@ void FilterRowKeystroke(benchmark::State &state)
 }
 BENCHMARK(FilterRowKeystroke)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(60);
 
-// The first keystroke in a list just opened, which also reads every row's shown text.
+// The first keystroke in a list just opened, which also needs every row's shown text: typed at
+// once (the worst case), or as a receptionist types, a moment after the list is shown (the
+// argument, in milliseconds, the window handling its events meanwhile).
 void FindBoxFirstKeystroke(benchmark::State &state)
 {
     for (auto _ : state) {
         state.PauseTiming();
         const auto grid = patientList();
+        QElapsedTimer shown;
+        shown.start();
+        while (shown.elapsed() < state.range(0))
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
         state.ResumeTiming();
         QElapsedTimer timer;
         timer.start();
@@ -144,7 +150,8 @@ void FindBoxFirstKeystroke(benchmark::State &state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(FindBoxFirstKeystroke)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(FindBoxFirstKeystroke)->Arg(0)->Arg(300)->UseManualTime()
+    ->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The bare engine sorting the same rows: every row read in the order of the column.
 double engineSortSeconds(const QString &orderBy)

@@ -17,6 +17,7 @@
 #include <QLocale>
 #include <QShortcut>
 #include <QSignalBlocker>
+#include <QTimer>
 
 GridFindFilter::GridFindFilter(DbGrid &grid) : QObject(&grid), m_grid(grid)
 {
@@ -38,6 +39,22 @@ GridFindFilter::GridFindFilter(DbGrid &grid) : QObject(&grid), m_grid(grid)
         m_findBar->show();
         m_findBox->setFocus();
         m_findBox->selectAll();
+        prepareFind();
+    });
+    // A list read anew, or its columns changed: what the find box matches is made again.
+    connect(m_grid.m_rows, &QAbstractItemModel::modelReset, this, &GridFindFilter::prepareFind);
+}
+
+void GridFindFilter::prepareFind()
+{
+    if (m_prepareScheduled)
+        return;
+    m_prepareScheduled = true;
+    // Once the window has shown the list, and only where a find box is offered.
+    QTimer::singleShot(0, this, [this] {
+        m_prepareScheduled = false;
+        if (m_findBoxAlwaysShown || !m_findBar->isHidden())
+            m_grid.m_rows->prepareFind(findFields());
     });
 }
 
@@ -61,6 +78,8 @@ void GridFindFilter::setFindBoxAlwaysShown(bool shown)
 {
     m_findBoxAlwaysShown = shown;
     m_findBar->setVisible(shown || !m_findBox->text().isEmpty());
+    if (shown)
+        prepareFind();
 }
 
 void GridFindFilter::setFindText(const QString &text)

@@ -52,12 +52,15 @@ protected:
 
 private:
     db::ViewCriteria::Filter filterOf(const QString &field, const QString &text) const;
+    // Has a long list's find texts made on other threads, once the events now waiting are done.
+    void prepareFind();
 
     DbGrid &m_grid;
     QWidget *m_findBar = nullptr;
     QLineEdit *m_findBox = nullptr;
     bool m_findBoxAlwaysShown = false;
     bool m_groupingEnabled = false;
+    bool m_prepareScheduled = false;
     QHash<QString, QString> m_filterTexts; // by field, as typed
     QString m_typed;                       // incremental search so far
     QElapsedTimer m_typedAt;

@@ -140,9 +140,19 @@ QString GridRowsModel::cellText(int sourceRow, int column) const
 
 // ---------------------------------------------------------------- narrowing
 
-bool GridRowsModel::passes(int row) const
+void GridRowsModel::prepareFind(const QStringList &fields)
 {
-    if (m_pass.empty() || row == editingRow())
+    const db::Dataset *rows = dataset();
+    if (!rows || !rows->isActive() || m_engine.pushedDown() || fields.isEmpty())
+        return;
+    db::ViewCriteria criteria;
+    criteria.findFields = fields;
+    m_keys.prepareFindTexts(rows, m_keys.matchingOf(criteria, rows).findColumns);
+}
+
+bool GridRowsModel::passes(int row, int editing) const
+{
+    if (m_pass.empty() || row == editing)
         return true;
     return row >= 0 && row < int(m_pass.size()) && m_pass[row];
 }
@@ -161,10 +171,8 @@ void GridRowsModel::computePass(bool onlyNarrowing)
     const bool fromShown = onlyNarrowing && int(m_pass.size()) == count;
     if (!fromShown)
         m_pass.assign(count, 1);
-    for (int row = 0; row < count; ++row) {
-        if (m_pass[row])
-            m_pass[row] = m_keys.matches(*rows, row, m_matching);
-    }
+    if (rows)
+        m_keys.narrow(*rows, m_matching, m_pass);
 }
 
 // ---------------------------------------------------------------- layout
@@ -195,7 +203,9 @@ void GridRowsModel::buildEntries()
     if (int(m_pass.size()) != count && m_criteria.narrows())
         computePass(false);
     const int inserting = insertingRow();
-    m_grouping.layOut(*rows, m_criteria, [this](int row) { return passes(row); }, inserting);
+    const int editing = editingRow();
+    m_grouping.layOut(*rows, m_criteria, [this, editing](int row) { return passes(row, editing); },
+                      inserting);
     m_shownInserting = inserting;
 }
 

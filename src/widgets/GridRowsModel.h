@@ -65,6 +65,8 @@ public:
     int shownPosition(int sourceRow) const;
     // A cell as shown, for matching typed text.
     QString cellText(int sourceRow, int column) const;
+    // Starts making, away from the window, what the find box matches a long list's rows by.
+    void prepareFind(const QStringList &fields);
 
     int sortColumn() const;
     Qt::SortOrder sortOrder() const;
@@ -102,7 +104,8 @@ private:
     CellValue cellAt(int row, int field) const { return RowKeys::cellAt(*dataset(), row, field); }
     const std::vector<GridColumn> &columns() const { return m_keys.columns(); }
 
-    bool passes(int row) const;
+    // Whether a row is shown under the find text and filters; the row being edited stays.
+    bool passes(int row, int editing) const;
 
     void resetCaches();
     void computePass(bool onlyNarrowing);

@@ -10,8 +10,12 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
-#include <deque>
+#include <functional>
 #include <thread>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 using db::SqlValue::isNull;
 using Editor = GridColumn::Editor;
@@ -36,10 +40,11 @@ bool RowKeys::Key::operator<(const Key &other) const
 
 RowKeys::RowKeys() = default;
 
-RowKeys::~RowKeys() = default;
 
 void RowKeys::setColumns(const std::vector<GridColumn> &columns)
 {
+    // The threads making find texts read the columns.
+    stopMaking();
     m_columns = columns;
 }
 
@@ -61,6 +66,7 @@ int RowKeys::columnOfField(const QString &field) const
 
 void RowKeys::clear()
 {
+    stopMaking();
     m_textCache.clear();
     m_findTexts = FindTexts();
 }
@@ -149,6 +155,57 @@ int isoDay(QByteArrayView text)
     return parts[0] * 10000 + parts[1] * 100 + parts[2];
 }
 
+// Where needle (of at least one byte) first stands in text, or text's length. A list's find
+// texts are searched at every keystroke: sixteen places are tested at once for the needle's
+// first and last bytes, and only where both stand are the bytes between compared.
+qsizetype findIn(QByteArrayView text, QByteArrayView needle)
+{
+    const char *at = text.data();
+    const qsizetype size = text.size();
+    const qsizetype length = needle.size();
+    if (length == 1) {
+        const void *found = std::memchr(at, needle[0], size_t(size));
+        return found ? static_cast<const char *>(found) - at : size;
+    }
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    const __m128i first = _mm_set1_epi8(needle[0]);
+    const __m128i last = _mm_set1_epi8(needle[length - 1]);
+    for (; i + length - 1 + 16 <= size; i += 16) {
+        const __m128i starts = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at + i));
+        const __m128i ends = _mm_loadu_si128(
+            reinterpret_cast<const __m128i *>(at + i + length - 1));
+        unsigned both = unsigned(_mm_movemask_epi8(
+            _mm_and_si128(_mm_cmpeq_epi8(starts, first), _mm_cmpeq_epi8(ends, last))));
+        while (both != 0) {
+            const int bit = __builtin_ctz(both);
+            if (std::memcmp(at + i + bit + 1, needle.data() + 1, size_t(length - 2)) == 0)
+                return i + bit;
+            both &= both - 1;
+        }
+    }
+#endif
+    for (; i + length <= size; ++i) {
+        if (at[i] == needle[0] && std::memcmp(at + i, needle.data(), size_t(length)) == 0)
+            return i;
+    }
+    return size;
+}
+
+// An amount read in place from its stored number; none for a cell that holds no number.
+std::optional<Money> storedMoney(const db::PackedRow::Cell &cell)
+{
+    using Type = db::PackedRow::Cell::Type;
+    if (cell.type != Type::Integer && cell.type != Type::Real)
+        return std::nullopt;
+    bool ok = false;
+    const Money money = Money::fromStored(cell.type == Type::Integer
+                                              ? QVariant(qlonglong(cell.integer))
+                                              : QVariant(cell.real),
+                                          &ok);
+    return ok ? std::optional<Money>(money) : std::nullopt;
+}
+
 QDate dayOf(int yyyymmdd)
 {
     return QDate(yyyymmdd / 10000, yyyymmdd / 100 % 100, yyyymmdd % 100);
@@ -214,18 +271,18 @@ public:
             }
             i += run;
         }
-        m_slot.assign(size_t(kYears) * 512, -1);
+        m_slot.assign(size_t(kYears) * 512, Slot());
     }
 
     QByteArrayView of(int yyyymmdd)
     {
         const int year = yyyymmdd / 10000;
-        int *slot = nullptr;
+        Slot *slot = nullptr;
         if (year >= kFirstYear && year < kFirstYear + kYears) {
             slot = &m_slot[size_t(year - kFirstYear) * 512 + size_t(yyyymmdd % 10000 / 100 * 32)
                            + size_t(yyyymmdd % 100)];
-            if (*slot >= 0)
-                return m_texts[size_t(*slot)];
+            if (slot->length >= 0)
+                return QByteArrayView(m_texts.constData() + slot->from, slot->length);
         } else if (const auto found = m_other.constFind(yyyymmdd); found != m_other.constEnd()) {
             return *found;
         }
@@ -255,9 +312,10 @@ public:
             text = m_locale.toString(date, m_format).toCaseFolded().toUtf8();
         }
         if (slot) {
-            *slot = int(m_texts.size());
-            m_texts.push_back(text);
-            return m_texts.back();
+            slot->from = int(m_texts.size());
+            slot->length = int(text.size());
+            m_texts.append(text);
+            return QByteArrayView(m_texts.constData() + slot->from, slot->length);
         }
         return *m_other.insert(yyyymmdd, text);
     }
@@ -276,8 +334,13 @@ private:
     QString m_format;
     bool m_plain = false;
     std::vector<Token> m_tokens;
-    std::vector<int> m_slot; // by year, month and day: index in m_texts, -1 when not made
-    std::deque<QByteArray> m_texts;
+    struct Slot
+    {
+        int from = 0;
+        int length = -1; // not made
+    };
+    std::vector<Slot> m_slot; // by year, month and day: where in m_texts
+    QByteArray m_texts;       // one after another, so that a list's days stay near each other
     QHash<int, QByteArray> m_other;
 };
 
@@ -469,25 +532,18 @@ bool RowKeys::cellContains(const CellValue &at, int column, const Needle &needle
         }
     }
     // An amount as shown and as typed: a list holds the same amounts many times over.
-    using Type = db::PackedRow::Cell::Type;
-    if (definition.editor == Editor::Money && at.hasCell
-        && (at.cell.type == Type::Integer || at.cell.type == Type::Real)) {
-        bool ok = false;
-        const Money money = Money::fromStored(at.cell.type == Type::Integer
-                                                  ? QVariant(qlonglong(at.cell.integer))
-                                                  : QVariant(at.cell.real),
-                                              &ok);
-        if (ok) {
+    if (definition.editor == Editor::Money && at.hasCell) {
+        if (const std::optional<Money> money = storedMoney(at.cell)) {
             if (m_moneyMatchNeedle != needle.folded) {
                 m_moneyMatches.clear();
                 m_moneyMatchNeedle = needle.folded;
             }
-            const auto known = m_moneyMatches.constFind(money.minor());
+            const auto known = m_moneyMatches.constFind(money->minor());
             if (known != m_moneyMatches.constEnd())
                 return *known;
-            const bool found = money.displayText().toCaseFolded().contains(needle.folded)
-                               || money.toString().contains(needle.folded);
-            m_moneyMatches.insert(money.minor(), found);
+            const bool found = money->displayText().toCaseFolded().contains(needle.folded)
+                               || money->toString().contains(needle.folded);
+            m_moneyMatches.insert(money->minor(), found);
             return found;
         }
     }
@@ -556,17 +612,62 @@ bool RowKeys::matchesFilters(const Matching &matching, const CellOf &cellOf) con
     return true;
 }
 
-bool RowKeys::appendFindTexts(QByteArray &out, const CellValue &at, int column, bool ascii,
-                                    DayTexts &days, QHash<qint64, QByteArray> &amounts,
-                                    bool shownToo) const
+// A block of find texts written in place: a list gives millions of short texts, and a call of
+// QByteArray::append for each costs more than the bytes it copies.
+class RowKeys::TextsOut
+{
+public:
+    explicit TextsOut(qsizetype capacity) { m_bytes.resize(std::max<qsizetype>(capacity, 64)); }
+
+    qsizetype size() const { return m_size; }
+    void truncate(qsizetype size) { m_size = size; }
+    // A text and its zero byte.
+    void add(QByteArrayView text)
+    {
+        char *to = room(text.size() + 1);
+        std::memcpy(to, text.data(), size_t(text.size()));
+        to[text.size()] = '\0';
+        m_size += text.size() + 1;
+    }
+    // A text with its ASCII letters folded, and its zero byte.
+    void addFolded(QByteArrayView text)
+    {
+        const qsizetype length = text.size();
+        char *to = room(length + 1);
+        const char *from = text.data();
+        for (qsizetype i = 0; i < length; ++i) {
+            const char c = from[i];
+            to[i] = char(c + (uchar(c - 'A') < 26 ? 'a' - 'A' : 0));
+        }
+        to[length] = '\0';
+        m_size += length + 1;
+    }
+    QByteArray take()
+    {
+        m_bytes.resize(m_size);
+        m_size = 0;
+        return std::exchange(m_bytes, QByteArray());
+    }
+
+private:
+    char *room(qsizetype length)
+    {
+        if (m_size + length > m_bytes.size())
+            m_bytes.resize(std::max(m_bytes.size() * 2, m_size + length));
+        return m_bytes.data() + m_size;
+    }
+
+    QByteArray m_bytes; // written up to m_size; the rest is room
+    qsizetype m_size = 0;
+};
+
+bool RowKeys::appendFindTexts(TextsOut &out, const CellValue &at, int column, bool ascii,
+                              DayTexts &days, QHash<qint64, QByteArray> &amounts,
+                              bool shownToo) const
 {
     // The same texts, in the same order of tests, as cellContains() matches.
     const GridColumn &definition = m_columns[column];
     using Type = db::PackedRow::Cell::Type;
-    const auto add = [&out](QByteArrayView text) {
-        out.append(text);
-        out.append('\0');
-    };
     if (at.hasCell) {
         const db::PackedRow::Cell &cell = at.cell;
         if (cell.type == Type::Null)
@@ -574,47 +675,36 @@ bool RowKeys::appendFindTexts(QByteArray &out, const CellValue &at, int column, 
         const bool plainText = definition.editor == Editor::Text
                                || definition.editor == Editor::Combo;
         if (cell.type == Type::Text && plainText) {
-            if (ascii) {
-                const qsizetype from = out.size();
-                out.append(cell.bytes);
-                for (char *c = out.data() + from, *end = out.data() + out.size(); c != end; ++c)
-                    *c = foldAscii(*c);
-                out.append('\0');
-            } else if (!isAscii(cell.bytes)) {
-                add(QString::fromUtf8(cell.bytes).toCaseFolded().toUtf8());
-            }
+            if (ascii)
+                out.addFolded(cell.bytes);
+            else if (!isAscii(cell.bytes))
+                out.add(QString::fromUtf8(cell.bytes).toCaseFolded().toUtf8());
             return true;
         }
         if (cell.type == Type::Integer && definition.editor != Editor::Money
             && definition.editor != Editor::Lookup) {
             char digits[24];
             const auto written = std::to_chars(digits, digits + sizeof(digits), cell.integer);
-            add(QByteArrayView(digits, written.ptr - digits));
+            out.add(QByteArrayView(digits, written.ptr - digits));
             return true;
         }
         if (cell.type == Type::Text && definition.editor == Editor::Date) {
             if (const int day = isoDay(cell.bytes)) {
-                add(days.of(day));
+                out.add(days.of(day));
                 return true;
             }
         }
     }
-    if (definition.editor == Editor::Money && at.hasCell
-        && (at.cell.type == Type::Integer || at.cell.type == Type::Real)) {
-        bool ok = false;
-        const Money money = Money::fromStored(at.cell.type == Type::Integer
-                                                  ? QVariant(qlonglong(at.cell.integer))
-                                                  : QVariant(at.cell.real),
-                                              &ok);
-        if (ok) {
-            auto found = amounts.constFind(money.minor());
+    if (definition.editor == Editor::Money && at.hasCell) {
+        if (const std::optional<Money> money = storedMoney(at.cell)) {
+            auto found = amounts.constFind(money->minor());
             if (found == amounts.constEnd()) {
-                QByteArray texts = money.displayText().toCaseFolded().toUtf8();
+                QByteArray texts = money->displayText().toCaseFolded().toUtf8();
                 texts.append('\0');
-                texts.append(money.toString().toUtf8());
-                found = amounts.insert(money.minor(), texts);
+                texts.append(money->toString().toUtf8());
+                found = amounts.insert(money->minor(), texts);
             }
-            add(*found);
+            out.add(*found);
             return true;
         }
     }
@@ -625,107 +715,310 @@ bool RowKeys::appendFindTexts(QByteArray &out, const CellValue &at, int column, 
     const QString shown = shownText(column, value);
     if (shown.isEmpty())
         return true;
-    add(shown.toCaseFolded().toUtf8());
+    out.add(shown.toCaseFolded().toUtf8());
     if (definition.editor == Editor::Money) {
         bool ok = false;
         const Money money = Money::fromStored(value, &ok);
         if (ok)
-            add(money.toString().toUtf8());
+            out.add(money.toString().toUtf8());
     }
     return true;
+}
+
+void RowKeys::makeFindTexts(FindTexts::Part &into, int end, const FindTexts &kind,
+                            const std::function<const QByteArray *(int)> &packedOf,
+                            const db::Dataset *valuesOf, char *unmade,
+                            const std::atomic<bool> *cancel) const
+{
+    const int first = into.firstRow;
+    into.starts.reserve(size_t(end - first) + 1);
+    TextsOut out(qsizetype(end - first) * 8 * qsizetype(kind.columns.size() + 1));
+    // Days and amounts repeat over a list: each is made into its texts once.
+    DayTexts days;
+    QHash<qint64, QByteArray> amounts;
+    CellValue at;
+    for (int row = first; row < end; ++row) {
+        if (cancel && (row - first) % 1024 == 0 && cancel->load(std::memory_order_relaxed))
+            return;
+        const qsizetype start = out.size();
+        into.starts.push_back(start);
+        const QByteArray *packed = packedOf(row);
+        if (!packed && !valuesOf) {
+            unmade[row] = 1;
+            continue;
+        }
+        for (const auto &[column, field] : kind.columns) {
+            if (packed) {
+                at.cell = db::PackedRow::cell(*packed, field);
+                at.hasCell = true;
+            } else {
+                at = CellValue();
+                at.value = valuesOf->valueAt(row, field);
+            }
+            if (!appendFindTexts(out, at, column, kind.ascii, days, amounts,
+                                 valuesOf != nullptr)) {
+                unmade[row] = 1;
+                out.truncate(start);
+                break;
+            }
+        }
+    }
+    into.starts.push_back(out.size());
+    into.bytes = out.take();
+}
+
+namespace {
+
+int findTextsParts(const db::Dataset *rows, int count)
+{
+    return rows && !rows->isWindowed() && count >= 20000
+               ? std::clamp(int(std::thread::hardware_concurrency()), 1, 8)
+               : 1;
+}
+
+} // namespace
+
+// Find texts being made on other threads, from a copy of the rows as read: the list may change
+// or go meanwhile, and the texts of a row changed since are not used.
+struct RowKeys::Making
+{
+    FindTexts texts;                // built once the threads are done
+    // By dataset row: copies sharing the list's bytes, which stay as read whatever the list does.
+    std::vector<QByteArray> packed;
+    std::vector<char> changedSince; // by dataset row, marked here while the threads work
+    std::atomic<bool> cancel{false};
+    std::vector<std::thread> threads;
+
+    ~Making()
+    {
+        cancel = true;
+        for (std::thread &thread : threads)
+            thread.join();
+    }
+};
+
+void RowKeys::prepareFindTexts(const db::Dataset *rows,
+                               const std::vector<std::pair<int, int>> &findColumns)
+{
+    const int count = rows ? rows->rowCount() : 0;
+    const int parts = findTextsParts(rows, count);
+    const FindTexts &texts = m_findTexts;
+    if (parts < 2 || findColumns.empty()
+        || (texts.built && texts.ascii == m_asciiTyped && texts.columns == findColumns
+            && texts.rows == count)
+        || (m_making && m_making->texts.ascii == m_asciiTyped
+            && m_making->texts.columns == findColumns && m_making->texts.rows == count))
+        return;
+    auto making = std::make_unique<Making>();
+    FindTexts &made = making->texts;
+    made.ascii = m_asciiTyped;
+    made.columns = findColumns;
+    made.rows = count;
+    made.changed.assign(size_t(count), 0);
+    making->changedSince.assign(size_t(count), 0);
+    making->packed.resize(size_t(count));
+    for (int row = 0; row < count; ++row) {
+        if (const QByteArray *packed = rows->packedRow(row))
+            making->packed[size_t(row)] = *packed;
+    }
+    made.parts.resize(size_t(parts));
+    for (int part = 0; part < parts; ++part) {
+        made.parts[size_t(part)].firstRow = int(qint64(count) * part / parts);
+        const int end = int(qint64(count) * (part + 1) / parts);
+        Making *into = making.get();
+        making->threads.emplace_back([this, into, part, end] {
+            std::vector<QByteArray> &packed = into->packed;
+            FindTexts::Part &made = into->texts.parts[size_t(part)];
+            makeFindTexts(
+                made, end, into->texts,
+                [&packed](int row) {
+                    return packed[size_t(row)].isEmpty() ? nullptr : &packed[size_t(row)];
+                },
+                nullptr, into->texts.changed.data(), &into->cancel);
+            // The copies are let go here, not by the keystroke that takes the texts.
+            for (int row = made.firstRow; row < end; ++row)
+                packed[size_t(row)] = QByteArray();
+        });
+    }
+    m_making = std::move(making);
+}
+
+RowKeys::~RowKeys()
+{
+    stopMaking();
+}
+
+void RowKeys::stopMaking() const
+{
+    m_making.reset();
 }
 
 void RowKeys::ensureFindTexts(const db::Dataset *rows, const Matching &matching) const
 {
     const int count = rows ? rows->rowCount() : 0;
     FindTexts &texts = m_findTexts;
+    m_asciiTyped = matching.find.ascii;
     if (texts.built && texts.ascii == matching.find.ascii
-        && texts.columns == matching.findColumns && int(texts.starts.size()) == count + 1)
+        && texts.columns == matching.findColumns && texts.rows == count)
         return;
+    if (m_making && m_making->texts.ascii == matching.find.ascii
+        && m_making->texts.columns == matching.findColumns && m_making->texts.rows == count) {
+        // Made away from the window, or being made: what is left is waited for, which is less
+        // than making all of it here.
+        for (std::thread &thread : m_making->threads)
+            thread.join();
+        m_making->threads.clear();
+        texts = std::move(m_making->texts);
+        for (size_t row = 0; row < texts.changed.size(); ++row)
+            texts.changed[row] |= m_making->changedSince[row];
+        texts.built = true;
+        m_making.reset();
+        return;
+    }
+    m_making.reset();
     texts = FindTexts();
     texts.ascii = matching.find.ascii;
     texts.columns = matching.findColumns;
+    texts.rows = count;
     texts.changed.assign(size_t(count), 0);
-    // A long list held whole is made in shares side by side, each from the rows as they were
+    // A long list held whole is made in parts side by side, each from the rows as they were
     // read; a cell shown through the grid's own caches (a look-up, a number stored as a text)
     // leaves its row to be matched from its cells. A list read in blocks reads them here.
-    const int shares = rows && !rows->isWindowed() && count >= 20000
-                          ? std::clamp(int(std::thread::hardware_concurrency()), 1, 8)
-                          : 1;
-    struct Share
-    {
-        QByteArray bytes;
-        std::vector<qsizetype> starts;
+    const int parts = findTextsParts(rows, count);
+    texts.parts.resize(size_t(parts));
+    const auto packedOf = [rows](int row) { return rows->packedRow(row); };
+    const auto build = [&](int part) {
+        texts.parts[size_t(part)].firstRow = int(qint64(count) * part / parts);
+        const int end = int(qint64(count) * (part + 1) / parts);
+        makeFindTexts(texts.parts[size_t(part)], end, texts, packedOf,
+                      parts == 1 ? rows : nullptr, texts.changed.data(), nullptr);
     };
-    std::vector<Share> made(static_cast<size_t>(shares));
-    const auto build = [&](int share) {
-        const int first = int(qint64(count) * share / shares);
-        const int end = int(qint64(count) * (share + 1) / shares);
-        Share &into = made[size_t(share)];
-        into.starts.reserve(size_t(end - first));
-        into.bytes.reserve(qsizetype(end - first) * 8 * qsizetype(texts.columns.size() + 1));
-        // Days and amounts repeat over a list: each is made into its texts once.
-        DayTexts days;
-        QHash<qint64, QByteArray> amounts;
-        CellValue at;
-        for (int row = first; row < end; ++row) {
-            into.starts.push_back(into.bytes.size());
-            const QByteArray *packed = rows->packedRow(row);
-            if (!packed && shares > 1) {
-                texts.changed[size_t(row)] = 1;
-                continue;
-            }
-            for (const auto &[column, field] : texts.columns) {
-                if (packed) {
-                    at.cell = db::PackedRow::cell(*packed, field);
-                    at.hasCell = true;
-                } else {
-                    at = CellValue();
-                    at.value = rows->valueAt(row, field);
-                }
-                if (!appendFindTexts(into.bytes, at, column, texts.ascii, days, amounts,
-                                     shares == 1)) {
-                    texts.changed[size_t(row)] = 1;
-                    break;
-                }
-            }
-        }
-    };
-    if (shares == 1) {
+    if (parts == 1) {
         build(0);
     } else {
         std::vector<std::thread> others;
-        for (int share = 1; share < shares; ++share)
-            others.emplace_back(build, share);
+        for (int part = 1; part < parts; ++part)
+            others.emplace_back(build, part);
         build(0);
         for (std::thread &other : others)
             other.join();
     }
-    qsizetype size = 0;
-    for (const Share &share : made)
-        size += share.bytes.size();
-    texts.bytes.reserve(size);
-    texts.starts.reserve(size_t(count) + 1);
-    for (Share &share : made) {
-        const qsizetype offset = texts.bytes.size();
-        for (const qsizetype start : share.starts)
-            texts.starts.push_back(offset + start);
-        texts.bytes.append(share.bytes);
-        share = Share();
-    }
-    texts.starts.push_back(texts.bytes.size());
     texts.built = true;
+}
+
+bool RowKeys::findTextsServe(const Matching &matching) const
+{
+    const FindTexts &texts = m_findTexts;
+    return texts.built && !matching.find.utf8.isEmpty() && !matching.find.hasZero
+           && texts.ascii == matching.find.ascii && texts.columns == matching.findColumns;
 }
 
 std::optional<bool> RowKeys::findTextsContain(int row, const Needle &needle) const
 {
     const FindTexts &texts = m_findTexts;
-    if (!texts.built || texts.ascii != needle.ascii || row < 0
-        || row + 1 >= int(texts.starts.size()) || texts.changed[size_t(row)] || needle.hasZero)
+    if (!texts.built || texts.ascii != needle.ascii || row < 0 || row >= texts.rows
+        || texts.changed[size_t(row)] || needle.hasZero)
         return std::nullopt;
-    const char *from = texts.bytes.constData() + texts.starts[size_t(row)];
-    const size_t length = size_t(texts.starts[size_t(row) + 1] - texts.starts[size_t(row)]);
-    return memmem(from, length, needle.utf8.constData(), size_t(needle.utf8.size())) != nullptr;
+    const auto part = std::upper_bound(
+        texts.parts.begin(), texts.parts.end(), row,
+        [](int wanted, const FindTexts::Part &each) { return wanted < each.firstRow; });
+    if (part == texts.parts.begin())
+        return std::nullopt;
+    const FindTexts::Part &in = *std::prev(part);
+    const size_t at = size_t(row - in.firstRow);
+    if (at + 1 >= in.starts.size())
+        return std::nullopt;
+    const QByteArrayView text(in.bytes.constData() + in.starts[at],
+                              in.starts[at + 1] - in.starts[at]);
+    return findIn(text, needle.utf8) < text.size();
+}
+
+void RowKeys::findInTexts(const Needle &needle, std::vector<char> &pass) const
+{
+    const FindTexts &texts = m_findTexts;
+    // Each run of rows still shown is looked through in one search, each place found mapped to
+    // its row by the starts: a text ends with a zero byte, which the needle lacks, so no place
+    // spans two rows. Typing on, only the rows the text before found are looked through.
+    const auto search = [&](const FindTexts::Part &part) {
+        const int partRows = int(part.starts.size()) - 1;
+        char *shown = pass.data() + part.firstRow;
+        const char *changed = texts.changed.data() + part.firstRow;
+        const char *bytes = part.bytes.constData();
+        const qsizetype *starts = part.starts.data();
+        int row = 0;
+        while (row < partRows) {
+            while (row < partRows && !shown[row])
+                ++row;
+            int runEnd = row;
+            while (runEnd < partRows && shown[runEnd])
+                ++runEnd;
+            const qsizetype end = starts[runEnd];
+            while (row < runEnd) {
+                const qsizetype from = starts[row];
+                const qsizetype at
+                    = from + findIn(QByteArrayView(bytes + from, end - from), needle.utf8);
+                for (; row < runEnd && starts[row + 1] <= at; ++row) {
+                    if (!changed[row])
+                        shown[row] = 0;
+                }
+                if (row < runEnd)
+                    ++row; // holds the needle
+            }
+        }
+    };
+    // Parts with many rows left are looked through side by side, each clearing its own rows.
+    std::vector<std::thread> others;
+    for (size_t part = 0; part < texts.parts.size(); ++part) {
+        const FindTexts::Part &in = texts.parts[part];
+        const int partRows = int(in.starts.size()) - 1;
+        const int stillShown = int(std::count(pass.begin() + in.firstRow,
+                                              pass.begin() + in.firstRow + partRows, 1));
+        if (qint64(stillShown) * 8 >= partRows && part + 1 < texts.parts.size())
+            others.emplace_back(search, std::cref(in));
+        else
+            search(in);
+    }
+    for (std::thread &other : others)
+        other.join();
+}
+
+void RowKeys::narrow(const db::Dataset &rows, const Matching &matching,
+                     std::vector<char> &pass) const
+{
+    const int count = std::min(rows.rowCount(), int(pass.size()));
+    const bool byTexts = findTextsServe(matching) && m_findTexts.rows == count
+                         && int(pass.size()) == count;
+    if (byTexts)
+        findInTexts(matching.find, pass);
+    // One pointer captured: the cell reader fits std::function's own room.
+    struct At
+    {
+        const db::Dataset &rows;
+        int row;
+        const QByteArray *packed;
+    } at{rows, 0, nullptr};
+    const CellOf cellOf = [&at](int field) {
+        CellValue cell;
+        if (at.packed) {
+            cell.cell = db::PackedRow::cell(*at.packed, field);
+            cell.hasCell = true;
+        } else {
+            cell.value = at.rows.valueAt(at.row, field);
+        }
+        return cell;
+    };
+    const bool filters = !matching.filters.empty();
+    for (int row = 0; row < count; ++row) {
+        if (!pass[size_t(row)])
+            continue;
+        const bool fromCells = !byTexts || m_findTexts.changed[size_t(row)];
+        if (!fromCells && !filters)
+            continue;
+        at.row = row;
+        at.packed = rows.packedRow(row);
+        pass[size_t(row)] = (!fromCells || matchesFind(matching, cellOf))
+                            && matchesFilters(matching, cellOf);
+    }
 }
 
 bool RowKeys::matches(const db::Dataset &rows, int row, const Matching &matching) const
@@ -741,7 +1034,7 @@ bool RowKeys::matches(const db::Dataset &rows, int row, const Matching &matching
         }
         return at;
     };
-    if (!matching.find.utf8.isEmpty() && matching.findColumns == m_findTexts.columns) {
+    if (findTextsServe(matching)) {
         if (const std::optional<bool> found = findTextsContain(row, matching.find)) {
             if (!*found)
                 return false;
@@ -776,4 +1069,6 @@ void RowKeys::rowChanged(int row)
 {
     if (row >= 0 && row < int(m_findTexts.changed.size()))
         m_findTexts.changed[size_t(row)] = 1;
+    if (m_making && row >= 0 && row < int(m_making->changedSince.size()))
+        m_making->changedSince[size_t(row)] = 1;
 }

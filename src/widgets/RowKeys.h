@@ -9,7 +9,9 @@
 #include <QHash>
 #include <QString>
 #include <QVariant>
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -91,9 +93,17 @@ public:
     // Whether a row of the list passes the find text and the filters, through the find texts
     // when they serve.
     bool matches(const db::Dataset &rows, int row, const Matching &matching) const;
+    // Clears pass (by dataset row) for the rows that do not pass; a row already cleared stays
+    // so. The find texts, when they serve, are looked through in one search per part.
+    void narrow(const db::Dataset &rows, const Matching &matching, std::vector<char> &pass) const;
 
     // Builds the find texts for the matching's find columns and needle, when they are not.
     void ensureFindTexts(const db::Dataset *rows, const Matching &matching) const;
+    // Starts making the find texts of a long list for these find columns on other threads,
+    // for the script typed last: the first keystroke then finds them made, or waits for the
+    // rest only. The list may change meanwhile: they are made from a copy of its rows as read.
+    void prepareFindTexts(const db::Dataset *rows,
+                          const std::vector<std::pair<int, int>> &findColumns);
     // A row changed since the find texts were made: it is matched from its cells.
     void rowChanged(int row);
 
@@ -104,23 +114,43 @@ private:
     // then looks through them instead of reading each cell again. Each cell gives the texts
     // cellContains() matches it by (for needles of ASCII only, or of other scripts), each
     // followed by a zero byte, so that a needle found in a row's texts is found in one of them.
+    // A long list's texts are made in parts side by side, and kept so.
     class DayTexts;
+    class TextsOut;
     struct FindTexts
     {
+        struct Part
+        {
+            int firstRow = 0;
+            QByteArray bytes;
+            std::vector<qsizetype> starts; // by row from firstRow, then the end
+        };
         bool built = false;
         bool ascii = true;
         std::vector<std::pair<int, int>> columns; // column, field
-        QByteArray bytes;
-        std::vector<qsizetype> starts; // by dataset row, then the end
-        std::vector<char> changed;     // rows changed since: matched from their cells
+        int rows = 0;
+        std::vector<Part> parts;   // in the order of their rows
+        std::vector<char> changed; // by dataset row: changed since, matched from the cells
     };
+    // Makes a part's texts, from into.firstRow to end; a row that cannot be made without
+    // valuesOf is marked in unmade (by dataset row).
+    void makeFindTexts(FindTexts::Part &into, int end, const FindTexts &kind,
+                       const std::function<const QByteArray *(int)> &packedOf,
+                       const db::Dataset *valuesOf, char *unmade,
+                       const std::atomic<bool> *cancel) const;
+    struct Making;
+    void stopMaking() const;
     // False, with the cell's texts left unfinished, when it would go through the grid's own
     // caches and shownToo is not set.
-    bool appendFindTexts(QByteArray &out, const CellValue &at, int column, bool ascii,
+    bool appendFindTexts(TextsOut &out, const CellValue &at, int column, bool ascii,
                          DayTexts &days, QHash<qint64, QByteArray> &amounts,
                          bool shownToo) const;
+    // Whether the find texts were made for the matching's find columns and needle.
+    bool findTextsServe(const Matching &matching) const;
     // Whether row's find texts hold the needle; nullopt when they do not serve for it.
     std::optional<bool> findTextsContain(int row, const Needle &needle) const;
+    // Clears pass for the rows whose find texts lack the needle; rows changed since are left.
+    void findInTexts(const Needle &needle, std::vector<char> &pass) const;
 
     std::vector<GridColumn> m_columns;
     // Texts of dates and look-ups already formatted, by stored value; folded days by day.
@@ -131,4 +161,6 @@ private:
     mutable QHash<qint64, bool> m_moneyMatches; // of the amounts, for m_moneyMatchNeedle
     mutable QString m_moneyMatchNeedle;
     mutable FindTexts m_findTexts;
+    mutable std::unique_ptr<Making> m_making;
+    mutable bool m_asciiTyped = true; // the script of the find text typed last
 };

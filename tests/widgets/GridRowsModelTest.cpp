@@ -236,6 +236,83 @@ TEST_F(GridRowsModelTest, FindBoxOverALongListFindsWhatEachRowsCellsShow)
     }
 }
 
+// The find box of a long list: its texts are made on other threads once the list is shown,
+// from a copy of the rows as read. A row changed before, while or after they are made, and the
+// list read anew meanwhile: the rows shown are those whose cells, as shown, hold the text.
+TEST_F(GridRowsModelTest, FindBoxOverALongListMadeOnceShownFindsWhatEachRowsCellsShow)
+{
+    auto &c = tdb.conn();
+    c.exec(QStringLiteral("Create Table Long (ID Integer Primary Key, Name, Date, No, Dep)"));
+    c.exec(QStringLiteral(
+        "With Recursive n(i) As (Select 1 Union All Select i + 1 From n Where i < 24000) "
+        "Insert Into Long (ID, Name, Date, No, Dep) Select i, "
+        "Case i % 4 When 0 Then 'Kh' || i When 1 Then 'سلمى ' || i When 2 Then Null "
+        "Else 'ALI' End, "
+        "Case When i % 5 = 0 Then Null Else date('2020-01-01', '+' || (i % 900) || ' days') End, "
+        "i % 97, (i % 13) * 1.25 From n"));
+    Dataset longRows(&c, QStringLiteral("Select * From Long Order By ID"));
+    longRows.open();
+    const auto rename = [&](int row, const char *name) {
+        ASSERT_TRUE(longRows.moveTo(row));
+        longRows.setValue(QStringLiteral("Name"), QString::fromUtf8(name));
+        longRows.post();
+    };
+    rename(1, "Okra before");
+    DbGrid shown;
+    shown.setColumns({GridColumn::of(QStringLiteral("Name"), QStringLiteral("Name"), 120),
+                      GridColumn::of(QStringLiteral("Date"), QStringLiteral("Date"), 90).date(),
+                      GridColumn::of(QStringLiteral("No"), QStringLiteral("No"), 50).integer(),
+                      GridColumn::of(QStringLiteral("Dep"), QStringLiteral("Dep"), 80).money()});
+    shown.setDataset(&longRows);
+    shown.setFindBoxAlwaysShown(true);
+    shown.show();
+    QApplication::processEvents(); // the texts are being made
+    rename(3, "Okra while");
+    rename(23998, "سلمى okra");
+    // Each row's cells as shown, folded, and its amount as typed.
+    std::vector<QStringList> cells;
+    const auto readCells = [&] {
+        cells.assign(size_t(longRows.rowCount()), {});
+        for (int row = 0; row < longRows.rowCount(); ++row) {
+            for (int column = 0; column < 4; ++column)
+                cells[size_t(row)] << shown.rows()->cellText(row, column).toCaseFolded();
+            const QVariant dep = longRows.value(row, QStringLiteral("Dep"));
+            if (!dep.isNull())
+                cells[size_t(row)] << Money::fromStored(dep).toString();
+        }
+    };
+    const auto expected = [&](const QString &typed) {
+        std::vector<int> rowsFound;
+        const QString needle = typed.trimmed().toCaseFolded();
+        for (int row = 0; row < int(cells.size()); ++row) {
+            if (std::any_of(cells[size_t(row)].begin(), cells[size_t(row)].end(),
+                            [&](const QString &cell) { return cell.contains(needle); }))
+                rowsFound.push_back(row);
+        }
+        return rowsFound;
+    };
+    const auto typeAll = [&](std::initializer_list<const char *> typing) {
+        readCells();
+        for (const char *typed : typing) {
+            const QString text = QString::fromUtf8(typed);
+            shown.findBox()->setText(text);
+            const QList<int> found = shown.shownRows();
+            EXPECT_EQ(std::vector<int>(found.begin(), found.end()), expected(text)) << typed;
+        }
+    };
+    // Typed on, each letter narrowing what the one before showed; a needle of one byte, and
+    // needles of many that stand at the start, the end or across the texts of a row's cells.
+    typeAll({"o", "ok", "okr", "okra", "okra w", "", "1", "12", "123", "1/1", "1/1/2020",
+             "2.5", "kh2", "ali", "zz", "سلمى", "سلمى 2", "OKRA", "a"});
+    rename(5, "Okra after");
+    typeAll({"okra", "ok", "k"});
+    // The list read anew while its texts are being made: they are made again.
+    longRows.refresh();
+    QApplication::processEvents();
+    longRows.refresh();
+    typeAll({"okra", "kh", "سلمى 1", ""});
+}
+
 TEST_F(GridRowsModelTest, FilterRowNarrowsByTextContainedNumbersAndDaysAllTogether)
 {
     grid.setFilterRowVisible(true);
