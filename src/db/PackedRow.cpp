@@ -2,8 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstring>
-#include <memory>
 
 namespace db {
 
@@ -19,93 +19,99 @@ T read(const char *at)
     return value;
 }
 
+// The cells of a statement's current row. The engine holds a result row as its cells side by
+// side, and asking it for each cell costs more than reading the cell: where the first, second
+// and last cell it gives are spaced as such a row, the cells between are taken from there.
+// Otherwise (a row of one or two cells, or an engine that holds them differently) each cell is
+// asked for.
+class CellsOf
+{
+public:
+    CellsOf(sqlite3_stmt *stmt, int columns) : m_stmt(stmt)
+    {
+        if (columns < 3)
+            return;
+        m_first = reinterpret_cast<const char *>(sqlite3_column_value(stmt, 0));
+        const auto *second = reinterpret_cast<const char *>(sqlite3_column_value(stmt, 1));
+        const auto *last = reinterpret_cast<const char *>(sqlite3_column_value(stmt, columns - 1));
+        const ptrdiff_t step = second - m_first;
+        if (m_first && step > 0 && last - m_first == step * (columns - 1))
+            m_step = step;
+    }
+    sqlite3_value *at(int col) const
+    {
+        if (m_step == 0)
+            return sqlite3_column_value(m_stmt, col);
+        return reinterpret_cast<sqlite3_value *>(const_cast<char *>(m_first + m_step * col));
+    }
+
+private:
+    sqlite3_stmt *m_stmt;
+    const char *m_first = nullptr;
+    ptrdiff_t m_step = 0;
+};
+
 } // namespace
 
 QByteArray PackedRow::pack(sqlite3_stmt *stmt, int columns, std::string &scratch)
 {
-    // First each cell's kind and size, then one block of exactly the row's size written in
-    // place: a long list costs one allocation and one copy of each value per row. A connection
-    // serves one thread at a time, so the cells are read as the engine holds them.
-    struct Seen
-    {
-        int type;
-        int bytes;
-        const void *data;
-        sqlite3_value *value;
+    // The row is laid out in scratch in one pass, each cell asked of the engine once, then
+    // copied into a block of exactly its size: a long list costs one allocation per row. A
+    // connection serves one thread at a time, so the cells are read as the engine holds them.
+    const size_t table = sizeof(quint32) * size_t(columns + 1);
+    size_t size = table;
+    const auto room = [&scratch, &size](size_t more) {
+        if (size + more > scratch.size())
+            scratch.resize(std::max(size + more, scratch.size() * 2));
+        return scratch.data();
     };
-    scratch.resize(sizeof(Seen) * size_t(columns) + alignof(Seen));
-    void *room = scratch.data();
-    size_t space = scratch.size();
-    Seen *seen = static_cast<Seen *>(std::align(alignof(Seen), sizeof(Seen) * size_t(columns),
-                                                room, space));
-    size_t size = sizeof(quint32) * size_t(columns + 1);
-    for (int col = 0; col < columns; ++col) {
-        Seen &cell = seen[col];
-        cell.value = sqlite3_column_value(stmt, col);
-        cell.type = sqlite3_value_type(cell.value);
-        cell.bytes = 0;
-        cell.data = nullptr;
-        size += 1;
-        switch (cell.type) {
-        case SQLITE_INTEGER:
-        case SQLITE_FLOAT:
-            size += 8;
-            break;
-        case SQLITE_TEXT:
-            cell.data = sqlite3_value_text(cell.value);
-            cell.bytes = sqlite3_value_bytes(cell.value);
-            size += sizeof(quint32) + size_t(cell.bytes);
-            break;
-        case SQLITE_BLOB:
-            cell.data = sqlite3_value_blob(cell.value);
-            cell.bytes = sqlite3_value_bytes(cell.value);
-            size += sizeof(quint32) + size_t(cell.bytes);
-            break;
-        default:
-            break;
-        }
-    }
-    QByteArray packed(qsizetype(size), Qt::Uninitialized);
-    char *const base = packed.data();
+    char *base = room(size_t(columns) * (1 + sizeof(qint64)));
     const quint32 count = quint32(columns);
     std::memcpy(base, &count, sizeof(count));
-    char *at = base + sizeof(quint32) * size_t(columns + 1);
+    const CellsOf cells(stmt, columns);
     for (int col = 0; col < columns; ++col) {
-        const Seen &cell = seen[col];
-        const quint32 offset = quint32(at - base);
+        const quint32 offset = quint32(size);
         std::memcpy(base + sizeof(quint32) * size_t(col + 1), &offset, sizeof(offset));
-        switch (cell.type) {
+        sqlite3_value *value = cells.at(col);
+        const int type = sqlite3_value_type(value);
+        switch (type) {
         case SQLITE_INTEGER: {
-            *at++ = Integer;
-            const qint64 value = sqlite3_value_int64(cell.value);
-            std::memcpy(at, &value, sizeof(value));
-            at += sizeof(value);
+            base = room(1 + sizeof(qint64));
+            base[size] = Integer;
+            const qint64 number = sqlite3_value_int64(value);
+            std::memcpy(base + size + 1, &number, sizeof(number));
+            size += 1 + sizeof(number);
             break;
         }
         case SQLITE_FLOAT: {
-            *at++ = Real;
-            const double value = sqlite3_value_double(cell.value);
-            std::memcpy(at, &value, sizeof(value));
-            at += sizeof(value);
+            base = room(1 + sizeof(double));
+            base[size] = Real;
+            const double number = sqlite3_value_double(value);
+            std::memcpy(base + size + 1, &number, sizeof(number));
+            size += 1 + sizeof(number);
             break;
         }
         case SQLITE_TEXT:
         case SQLITE_BLOB: {
-            *at++ = cell.type == SQLITE_TEXT ? Text : Blob;
-            const quint32 bytes = quint32(cell.bytes);
-            std::memcpy(at, &bytes, sizeof(bytes));
-            at += sizeof(bytes);
+            const bool text = type == SQLITE_TEXT;
+            const void *data = text ? static_cast<const void *>(sqlite3_value_text(value))
+                                    : sqlite3_value_blob(value);
+            const quint32 bytes = quint32(sqlite3_value_bytes(value));
+            base = room(1 + sizeof(bytes) + bytes);
+            base[size] = text ? Text : Blob;
+            std::memcpy(base + size + 1, &bytes, sizeof(bytes));
             if (bytes > 0)
-                std::memcpy(at, cell.data, bytes);
-            at += bytes;
+                std::memcpy(base + size + 1 + sizeof(bytes), data, bytes);
+            size += 1 + sizeof(bytes) + bytes;
             break;
         }
         default:
-            *at++ = Null;
+            base = room(1);
+            base[size++] = Null;
             break;
         }
     }
-    return packed;
+    return QByteArray(base, qsizetype(size));
 }
 
 int PackedRow::columnCount(const QByteArray &packed)
