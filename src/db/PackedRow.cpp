@@ -11,12 +11,31 @@ namespace {
 
 enum CellType : char { Null = 0, Integer = 1, Real = 2, Text = 3, Blob = 4 };
 
+// Set in the column count of a row whose table of places has two bytes a place.
+constexpr quint32 kNarrow = 0x80000000u;
+
 template <typename T>
 T read(const char *at)
 {
     T value;
     std::memcpy(&value, at, sizeof(T));
     return value;
+}
+
+// A row is its column count, a table of each cell's place after the table, then the cells.
+const char *cellAt(const QByteArray &packed, int col)
+{
+    if (col < 0 || col >= PackedRow::columnCount(packed))
+        return nullptr;
+    const char *base = packed.constData();
+    const quint32 head = read<quint32>(base);
+    const size_t columns = head & ~kNarrow;
+    if (head & kNarrow) {
+        const char *cells = base + sizeof(quint32) + sizeof(quint16) * columns;
+        return cells + read<quint16>(base + sizeof(quint32) + sizeof(quint16) * size_t(col));
+    }
+    const char *cells = base + sizeof(quint32) + sizeof(quint32) * columns;
+    return cells + read<quint32>(base + sizeof(quint32) + sizeof(quint32) * size_t(col));
 }
 
 // The cells of a statement's current row. The engine holds a result row as its cells side by
@@ -55,23 +74,23 @@ private:
 
 QByteArray PackedRow::pack(sqlite3_stmt *stmt, int columns, std::string &scratch)
 {
-    // The row is laid out in scratch in one pass, each cell asked of the engine once, then
-    // copied into a block of exactly its size: a long list costs one allocation per row. A
-    // connection serves one thread at a time, so the cells are read as the engine holds them.
-    const size_t table = sizeof(quint32) * size_t(columns + 1);
-    size_t size = table;
+    // The cells are laid out in scratch in one pass, each cell asked of the engine once, after a
+    // table of their places; the row is then copied into a block of exactly its size, the table
+    // narrowed to two bytes a place when the cells fit in 64 KiB, as nearly every row does: a
+    // long list costs one allocation per row, and little more than its values. A connection
+    // serves one thread at a time, so the cells are read as the engine holds them.
+    const size_t start = sizeof(quint32) * size_t(columns);
+    size_t size = start;
     const auto room = [&scratch, &size](size_t more) {
         if (size + more > scratch.size())
             scratch.resize(std::max(size + more, scratch.size() * 2));
         return scratch.data();
     };
     char *base = room(size_t(columns) * (1 + sizeof(qint64)));
-    const quint32 count = quint32(columns);
-    std::memcpy(base, &count, sizeof(count));
     const CellsOf cells(stmt, columns);
     for (int col = 0; col < columns; ++col) {
-        const quint32 offset = quint32(size);
-        std::memcpy(base + sizeof(quint32) * size_t(col + 1), &offset, sizeof(offset));
+        const quint32 place = quint32(size - start);
+        std::memcpy(base + sizeof(quint32) * size_t(col), &place, sizeof(place));
         sqlite3_value *value = cells.at(col);
         const int type = sqlite3_value_type(value);
         switch (type) {
@@ -111,20 +130,39 @@ QByteArray PackedRow::pack(sqlite3_stmt *stmt, int columns, std::string &scratch
             break;
         }
     }
-    return QByteArray(base, qsizetype(size));
+    const size_t cellBytes = size - start;
+    const bool narrow = cellBytes <= 0xFFFF;
+    const size_t placeSize = narrow ? sizeof(quint16) : sizeof(quint32);
+    const size_t head = sizeof(quint32) + placeSize * size_t(columns);
+    QByteArray packed(qsizetype(head + cellBytes), Qt::Uninitialized);
+    char *out = packed.data();
+    const quint32 count = quint32(columns) | (narrow ? kNarrow : 0);
+    std::memcpy(out, &count, sizeof(count));
+    if (narrow) {
+        for (int col = 0; col < columns; ++col) {
+            const quint16 place = quint16(read<quint32>(base + sizeof(quint32) * size_t(col)));
+            std::memcpy(out + sizeof(quint32) + sizeof(quint16) * size_t(col), &place,
+                        sizeof(place));
+        }
+    } else {
+        std::memcpy(out + sizeof(quint32), base, start);
+    }
+    std::memcpy(out + head, base + start, cellBytes);
+    return packed;
 }
 
 int PackedRow::columnCount(const QByteArray &packed)
 {
-    return packed.size() < qsizetype(sizeof(quint32)) ? 0 : int(read<quint32>(packed.constData()));
+    if (packed.size() < qsizetype(sizeof(quint32)))
+        return 0;
+    return int(read<quint32>(packed.constData()) & ~kNarrow);
 }
 
 QVariant PackedRow::value(const QByteArray &packed, int col)
 {
-    if (col < 0 || col >= columnCount(packed))
+    const char *cell = cellAt(packed, col);
+    if (!cell)
         return {};
-    const char *base = packed.constData();
-    const char *cell = base + read<quint32>(base + sizeof(quint32) * (col + 1));
     switch (*cell) {
     case Integer:
         return QVariant(qlonglong(read<qint64>(cell + 1)));
@@ -142,10 +180,9 @@ QVariant PackedRow::value(const QByteArray &packed, int col)
 PackedRow::Cell PackedRow::cell(const QByteArray &packed, int col)
 {
     Cell made;
-    if (col < 0 || col >= columnCount(packed))
+    const char *at = cellAt(packed, col);
+    if (!at)
         return made;
-    const char *base = packed.constData();
-    const char *at = base + read<quint32>(base + sizeof(quint32) * (col + 1));
     switch (*at) {
     case Integer:
         made.type = Cell::Type::Integer;

@@ -52,9 +52,9 @@ TEST(PackedRow, KeepsEveryKindOfCellAsRead)
     EXPECT_EQ(db::PackedRow::value(first, 3), QVariant(QStringLiteral("Zoë ✓")));
 }
 
-// Rows of stored cells of every kind, of one, two, three and all columns, and with cells worked
-// out by the statement: each packed cell is the cell the engine gives when asked for it alone,
-// its kind included.
+// Rows of stored cells of every kind, short and longer than 64 KiB, of one, two, three and all
+// columns, and with cells worked out by the statement: each packed cell is the cell the engine
+// gives when asked for it alone, its kind included.
 TEST(PackedRow, EveryCellIsTheOneTheEngineGivesForIt)
 {
     TestDatabase tdb;
@@ -65,6 +65,11 @@ TEST(PackedRow, EveryCellIsTheOneTheEngineGivesForIt)
                              "PicFileName, VerNo) Values (Null, 'Zoë', Null, :Long, 2.75, "
                              "X'00FF', -7)"),
               {{QStringLiteral("Long"), QString(3000, u'x')}});
+    // Cells of more than 64 KiB, and cells after them.
+    conn.exec(QStringLiteral("Insert Into Patients (PatNo, FirstName, Notes, PicFileName, "
+                             "VerNo) Values (3, 'Bo', :Notes, :Picture, 9)"),
+              {{QStringLiteral("Notes"), QString(70000, u'y')},
+               {QStringLiteral("Picture"), QByteArray(80000, '\x7f')}});
     const char *const queries[] = {
         "Select * From Patients Order By PatID",
         "Select PicFileName From Patients Order By PatID",
@@ -83,14 +88,15 @@ TEST(PackedRow, EveryCellIsTheOneTheEngineGivesForIt)
             const QByteArray packed = db::PackedRow::pack(rows.handle(), columns, scratch);
             ASSERT_EQ(db::PackedRow::columnCount(packed), columns);
             for (int col = 0; col < columns; ++col) {
+                SCOPED_TRACE(rows.columnName(col).toStdString());
                 const QVariant alone = rows.value(col);
                 const QVariant fromPacked = db::PackedRow::value(packed, col);
-                EXPECT_EQ(fromPacked.typeId(), alone.typeId()) << rows.columnName(col).toStdString();
-                EXPECT_EQ(fromPacked, alone) << rows.columnName(col).toStdString();
+                EXPECT_EQ(fromPacked.typeId(), alone.typeId());
+                EXPECT_EQ(fromPacked, alone);
             }
             ++read;
         }
-        EXPECT_EQ(read, 2);
+        EXPECT_EQ(read, 3);
     }
 }
 
