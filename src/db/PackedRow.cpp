@@ -50,9 +50,9 @@ public:
     {
         if (columns < 3)
             return;
-        m_first = reinterpret_cast<const char *>(sqlite3_column_value(stmt, 0));
-        const auto *second = reinterpret_cast<const char *>(sqlite3_column_value(stmt, 1));
-        const auto *last = reinterpret_cast<const char *>(sqlite3_column_value(stmt, columns - 1));
+        m_first = reinterpret_cast<char *>(sqlite3_column_value(stmt, 0));
+        const auto *second = reinterpret_cast<char *>(sqlite3_column_value(stmt, 1));
+        const auto *last = reinterpret_cast<char *>(sqlite3_column_value(stmt, columns - 1));
         const ptrdiff_t step = second - m_first;
         if (m_first && step > 0 && last - m_first == step * (columns - 1))
             m_step = step;
@@ -61,12 +61,12 @@ public:
     {
         if (m_step == 0)
             return sqlite3_column_value(m_stmt, col);
-        return reinterpret_cast<sqlite3_value *>(const_cast<char *>(m_first + m_step * col));
+        return reinterpret_cast<sqlite3_value *>(m_first + m_step * col);
     }
 
 private:
     sqlite3_stmt *m_stmt;
-    const char *m_first = nullptr;
+    char *m_first = nullptr;
     ptrdiff_t m_step = 0;
 };
 
@@ -74,7 +74,7 @@ private:
 
 QByteArray PackedRow::pack(sqlite3_stmt *stmt, int columns, std::string &scratch)
 {
-    // The cells are laid out in scratch in one pass, each cell asked of the engine once, after a
+    // The cells are laid out in scratch in one pass, each cell read from the engine once, after a
     // table of their places; the row is then copied into a block of exactly its size, the table
     // narrowed to two bytes a place when the cells fit in 64 KiB, as nearly every row does: a
     // long list costs one allocation per row, and little more than its values. A connection
