@@ -2,14 +2,17 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstring>
-#include <memory>
 
 namespace db {
 
 namespace {
 
 enum CellType : char { Null = 0, Integer = 1, Real = 2, Text = 3, Blob = 4 };
+
+// Set in the column count of a row whose table of places has two bytes a place.
+constexpr quint32 kNarrow = 0x80000000u;
 
 template <typename T>
 T read(const char *at)
@@ -19,106 +22,147 @@ T read(const char *at)
     return value;
 }
 
+// A row is its column count, a table of each cell's place after the table, then the cells.
+const char *cellAt(const QByteArray &packed, int col)
+{
+    if (col < 0 || col >= PackedRow::columnCount(packed))
+        return nullptr;
+    const char *base = packed.constData();
+    const quint32 head = read<quint32>(base);
+    const size_t columns = head & ~kNarrow;
+    if (head & kNarrow) {
+        const char *cells = base + sizeof(quint32) + sizeof(quint16) * columns;
+        return cells + read<quint16>(base + sizeof(quint32) + sizeof(quint16) * size_t(col));
+    }
+    const char *cells = base + sizeof(quint32) + sizeof(quint32) * columns;
+    return cells + read<quint32>(base + sizeof(quint32) + sizeof(quint32) * size_t(col));
+}
+
+// The cells of a statement's current row. The engine holds a result row as its cells side by
+// side, and asking it for each cell costs more than reading the cell: where the first, second
+// and last cell it gives are spaced as such a row, the cells between are taken from there.
+// Otherwise (a row of one or two cells, or an engine that holds them differently) each cell is
+// asked for.
+class CellsOf
+{
+public:
+    CellsOf(sqlite3_stmt *stmt, int columns) : m_stmt(stmt)
+    {
+        if (columns < 3)
+            return;
+        m_first = reinterpret_cast<char *>(sqlite3_column_value(stmt, 0));
+        const auto *second = reinterpret_cast<char *>(sqlite3_column_value(stmt, 1));
+        const auto *last = reinterpret_cast<char *>(sqlite3_column_value(stmt, columns - 1));
+        const ptrdiff_t step = second - m_first;
+        if (m_first && step > 0 && last - m_first == step * (columns - 1))
+            m_step = step;
+    }
+    sqlite3_value *at(int col) const
+    {
+        if (m_step == 0)
+            return sqlite3_column_value(m_stmt, col);
+        return reinterpret_cast<sqlite3_value *>(m_first + m_step * col);
+    }
+
+private:
+    sqlite3_stmt *m_stmt;
+    char *m_first = nullptr;
+    ptrdiff_t m_step = 0;
+};
+
 } // namespace
 
 QByteArray PackedRow::pack(sqlite3_stmt *stmt, int columns, std::string &scratch)
 {
-    // First each cell's kind and size, then one block of exactly the row's size written in
-    // place: a long list costs one allocation and one copy of each value per row. A connection
+    // The cells are laid out in scratch in one pass, each cell read from the engine once, after a
+    // table of their places; the row is then copied into a block of exactly its size, the table
+    // narrowed to two bytes a place when the cells fit in 64 KiB, as nearly every row does: a
+    // long list costs one allocation per row, and little more than its values. A connection
     // serves one thread at a time, so the cells are read as the engine holds them.
-    struct Seen
-    {
-        int type;
-        int bytes;
-        const void *data;
-        sqlite3_value *value;
+    const size_t start = sizeof(quint32) * size_t(columns);
+    size_t size = start;
+    const auto room = [&scratch, &size](size_t more) {
+        if (size + more > scratch.size())
+            scratch.resize(std::max(size + more, scratch.size() * 2));
+        return scratch.data();
     };
-    scratch.resize(sizeof(Seen) * size_t(columns) + alignof(Seen));
-    void *room = scratch.data();
-    size_t space = scratch.size();
-    Seen *seen = static_cast<Seen *>(std::align(alignof(Seen), sizeof(Seen) * size_t(columns),
-                                                room, space));
-    size_t size = sizeof(quint32) * size_t(columns + 1);
+    char *base = room(size_t(columns) * (1 + sizeof(qint64)));
+    const CellsOf cells(stmt, columns);
     for (int col = 0; col < columns; ++col) {
-        Seen &cell = seen[col];
-        cell.value = sqlite3_column_value(stmt, col);
-        cell.type = sqlite3_value_type(cell.value);
-        cell.bytes = 0;
-        cell.data = nullptr;
-        size += 1;
-        switch (cell.type) {
-        case SQLITE_INTEGER:
-        case SQLITE_FLOAT:
-            size += 8;
-            break;
-        case SQLITE_TEXT:
-            cell.data = sqlite3_value_text(cell.value);
-            cell.bytes = sqlite3_value_bytes(cell.value);
-            size += sizeof(quint32) + size_t(cell.bytes);
-            break;
-        case SQLITE_BLOB:
-            cell.data = sqlite3_value_blob(cell.value);
-            cell.bytes = sqlite3_value_bytes(cell.value);
-            size += sizeof(quint32) + size_t(cell.bytes);
-            break;
-        default:
-            break;
-        }
-    }
-    QByteArray packed(qsizetype(size), Qt::Uninitialized);
-    char *const base = packed.data();
-    const quint32 count = quint32(columns);
-    std::memcpy(base, &count, sizeof(count));
-    char *at = base + sizeof(quint32) * size_t(columns + 1);
-    for (int col = 0; col < columns; ++col) {
-        const Seen &cell = seen[col];
-        const quint32 offset = quint32(at - base);
-        std::memcpy(base + sizeof(quint32) * size_t(col + 1), &offset, sizeof(offset));
-        switch (cell.type) {
+        const quint32 place = quint32(size - start);
+        std::memcpy(base + sizeof(quint32) * size_t(col), &place, sizeof(place));
+        sqlite3_value *value = cells.at(col);
+        const int type = sqlite3_value_type(value);
+        switch (type) {
         case SQLITE_INTEGER: {
-            *at++ = Integer;
-            const qint64 value = sqlite3_value_int64(cell.value);
-            std::memcpy(at, &value, sizeof(value));
-            at += sizeof(value);
+            base = room(1 + sizeof(qint64));
+            base[size] = Integer;
+            const qint64 number = sqlite3_value_int64(value);
+            std::memcpy(base + size + 1, &number, sizeof(number));
+            size += 1 + sizeof(number);
             break;
         }
         case SQLITE_FLOAT: {
-            *at++ = Real;
-            const double value = sqlite3_value_double(cell.value);
-            std::memcpy(at, &value, sizeof(value));
-            at += sizeof(value);
+            base = room(1 + sizeof(double));
+            base[size] = Real;
+            const double number = sqlite3_value_double(value);
+            std::memcpy(base + size + 1, &number, sizeof(number));
+            size += 1 + sizeof(number);
             break;
         }
         case SQLITE_TEXT:
         case SQLITE_BLOB: {
-            *at++ = cell.type == SQLITE_TEXT ? Text : Blob;
-            const quint32 bytes = quint32(cell.bytes);
-            std::memcpy(at, &bytes, sizeof(bytes));
-            at += sizeof(bytes);
+            const bool text = type == SQLITE_TEXT;
+            const void *data = text ? static_cast<const void *>(sqlite3_value_text(value))
+                                    : sqlite3_value_blob(value);
+            const quint32 bytes = quint32(sqlite3_value_bytes(value));
+            base = room(1 + sizeof(bytes) + bytes);
+            base[size] = text ? Text : Blob;
+            std::memcpy(base + size + 1, &bytes, sizeof(bytes));
             if (bytes > 0)
-                std::memcpy(at, cell.data, bytes);
-            at += bytes;
+                std::memcpy(base + size + 1 + sizeof(bytes), data, bytes);
+            size += 1 + sizeof(bytes) + bytes;
             break;
         }
         default:
-            *at++ = Null;
+            base = room(1);
+            base[size++] = Null;
             break;
         }
     }
+    const size_t cellBytes = size - start;
+    const bool narrow = cellBytes <= 0xFFFF;
+    const size_t placeSize = narrow ? sizeof(quint16) : sizeof(quint32);
+    const size_t head = sizeof(quint32) + placeSize * size_t(columns);
+    QByteArray packed(qsizetype(head + cellBytes), Qt::Uninitialized);
+    char *out = packed.data();
+    const quint32 count = quint32(columns) | (narrow ? kNarrow : 0);
+    std::memcpy(out, &count, sizeof(count));
+    if (narrow) {
+        for (int col = 0; col < columns; ++col) {
+            const quint16 place = quint16(read<quint32>(base + sizeof(quint32) * size_t(col)));
+            std::memcpy(out + sizeof(quint32) + sizeof(quint16) * size_t(col), &place,
+                        sizeof(place));
+        }
+    } else {
+        std::memcpy(out + sizeof(quint32), base, start);
+    }
+    std::memcpy(out + head, base + start, cellBytes);
     return packed;
 }
 
 int PackedRow::columnCount(const QByteArray &packed)
 {
-    return packed.size() < qsizetype(sizeof(quint32)) ? 0 : int(read<quint32>(packed.constData()));
+    if (packed.size() < qsizetype(sizeof(quint32)))
+        return 0;
+    return int(read<quint32>(packed.constData()) & ~kNarrow);
 }
 
 QVariant PackedRow::value(const QByteArray &packed, int col)
 {
-    if (col < 0 || col >= columnCount(packed))
+    const char *cell = cellAt(packed, col);
+    if (!cell)
         return {};
-    const char *base = packed.constData();
-    const char *cell = base + read<quint32>(base + sizeof(quint32) * (col + 1));
     switch (*cell) {
     case Integer:
         return QVariant(qlonglong(read<qint64>(cell + 1)));
@@ -136,10 +180,9 @@ QVariant PackedRow::value(const QByteArray &packed, int col)
 PackedRow::Cell PackedRow::cell(const QByteArray &packed, int col)
 {
     Cell made;
-    if (col < 0 || col >= columnCount(packed))
+    const char *at = cellAt(packed, col);
+    if (!at)
         return made;
-    const char *base = packed.constData();
-    const char *at = base + read<quint32>(base + sizeof(quint32) * (col + 1));
     switch (*at) {
     case Integer:
         made.type = Cell::Type::Integer;

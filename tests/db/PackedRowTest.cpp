@@ -52,4 +52,52 @@ TEST(PackedRow, KeepsEveryKindOfCellAsRead)
     EXPECT_EQ(db::PackedRow::value(first, 3), QVariant(QStringLiteral("Zoë ✓")));
 }
 
+// Rows of stored cells of every kind, short and longer than 64 KiB, of one, two, three and all
+// columns, and with cells worked out by the statement: each packed cell is the cell the engine
+// gives when asked for it alone, its kind included.
+TEST(PackedRow, EveryCellIsTheOneTheEngineGivesForIt)
+{
+    TestDatabase tdb;
+    db::Connection &conn = tdb.conn();
+    conn.exec(QStringLiteral("Insert Into Patients (PatNo, FirstName, LastName, Notes, Sub2, "
+                             "PicFileName, VerNo) Values (1, 'Ann', 'Lee', '', 'A', Null, 3)"));
+    conn.exec(QStringLiteral("Insert Into Patients (PatNo, FirstName, LastName, Notes, Sub2, "
+                             "PicFileName, VerNo) Values (Null, 'Zoë', Null, :Long, 2.75, "
+                             "X'00FF', -7)"),
+              {{QStringLiteral("Long"), QString(3000, u'x')}});
+    // Cells of more than 64 KiB, and cells after them.
+    conn.exec(QStringLiteral("Insert Into Patients (PatNo, FirstName, Notes, PicFileName, "
+                             "VerNo) Values (3, 'Bo', :Notes, :Picture, 9)"),
+              {{QStringLiteral("Notes"), QString(70000, u'y')},
+               {QStringLiteral("Picture"), QByteArray(80000, '\x7f')}});
+    const char *const queries[] = {
+        "Select * From Patients Order By PatID",
+        "Select PicFileName From Patients Order By PatID",
+        "Select Sub2, PicFileName From Patients Order By PatID",
+        "Select VerNo, Notes, PicFileName From Patients Order By PatID",
+        "Select *, length(Notes), PatNo * 1.5, upper(FirstName), Null From Patients "
+        "Order By PatID Desc",
+    };
+    for (const char *sql : queries) {
+        SCOPED_TRACE(sql);
+        db::Statement rows(conn, QLatin1String(sql));
+        const int columns = rows.columnCount();
+        std::string scratch;
+        int read = 0;
+        while (rows.next()) {
+            const QByteArray packed = db::PackedRow::pack(rows.handle(), columns, scratch);
+            ASSERT_EQ(db::PackedRow::columnCount(packed), columns);
+            for (int col = 0; col < columns; ++col) {
+                SCOPED_TRACE(rows.columnName(col).toStdString());
+                const QVariant alone = rows.value(col);
+                const QVariant fromPacked = db::PackedRow::value(packed, col);
+                EXPECT_EQ(fromPacked.typeId(), alone.typeId());
+                EXPECT_EQ(fromPacked, alone);
+            }
+            ++read;
+        }
+        EXPECT_EQ(read, 3);
+    }
+}
+
 } // namespace
