@@ -26,6 +26,30 @@ using db::Dataset;
 
 namespace {
 
+// A list of many rows of names (Latin, Arabic, empty), days, numbers and amounts.
+void makeLongList(db::Connection &c, int rows)
+{
+    c.exec(QStringLiteral("Create Table Long (ID Integer Primary Key, Name, Date, No, Dep)"));
+    c.exec(QStringLiteral(
+               "With Recursive n(i) As (Select 1 Union All Select i + 1 From n Where i < %1) "
+               "Insert Into Long (ID, Name, Date, No, Dep) Select i, "
+               "Case i % 4 When 0 Then 'Kh' || i When 1 Then 'سلمى ' || i When 2 Then Null "
+               "Else 'ALI' End, "
+               "Case When i % 5 = 0 Then Null "
+               "Else date('2020-01-01', '+' || (i % 900) || ' days') End, "
+               "i % 97, (i % 13) * 1.25 From n")
+               .arg(rows));
+}
+
+void setLongListColumns(DbGrid &shown)
+{
+    shown.setColumns({GridColumn::of(QStringLiteral("Name"), QStringLiteral("Name"), 120),
+                      GridColumn::of(QStringLiteral("Date"), QStringLiteral("Date"), 90).date(),
+                      GridColumn::of(QStringLiteral("No"), QStringLiteral("No"), 50).integer(),
+                      GridColumn::of(QStringLiteral("Dep"), QStringLiteral("Dep"), 80).money()});
+}
+
+
 struct Row
 {
     const char *name;
@@ -189,22 +213,11 @@ TEST_F(GridRowsModelTest, FindBoxFindsTheDayAsShownInEachLocale)
 TEST_F(GridRowsModelTest, FindBoxOverALongListFindsWhatEachRowsCellsShow)
 {
     auto &c = tdb.conn();
-    c.exec(QStringLiteral(
-        "Create Table Long (ID Integer Primary Key, Name, Date, No, Dep)"));
-    c.exec(QStringLiteral(
-        "With Recursive n(i) As (Select 1 Union All Select i + 1 From n Where i < 30000) "
-        "Insert Into Long (ID, Name, Date, No, Dep) Select i, "
-        "Case i % 4 When 0 Then 'Kh' || i When 1 Then 'سلمى ' || i When 2 Then Null "
-        "Else 'ALI' End, "
-        "Case When i % 5 = 0 Then Null Else date('2020-01-01', '+' || (i % 900) || ' days') End, "
-        "i % 97, (i % 13) * 1.25 From n"));
+    makeLongList(c, 30000);
     Dataset longRows(&c, QStringLiteral("Select * From Long Order By ID"));
     longRows.open();
     DbGrid shown;
-    shown.setColumns({GridColumn::of(QStringLiteral("Name"), QStringLiteral("Name"), 120),
-                      GridColumn::of(QStringLiteral("Date"), QStringLiteral("Date"), 90).date(),
-                      GridColumn::of(QStringLiteral("No"), QStringLiteral("No"), 50).integer(),
-                      GridColumn::of(QStringLiteral("Dep"), QStringLiteral("Dep"), 80).money()});
+    setLongListColumns(shown);
     shown.setDataset(&longRows);
     shown.setFindText(QStringLiteral("k"));
     // A row changed after the texts were made is matched by its values now.
@@ -242,14 +255,7 @@ TEST_F(GridRowsModelTest, FindBoxOverALongListFindsWhatEachRowsCellsShow)
 TEST_F(GridRowsModelTest, FindBoxOverALongListMadeOnceShownFindsWhatEachRowsCellsShow)
 {
     auto &c = tdb.conn();
-    c.exec(QStringLiteral("Create Table Long (ID Integer Primary Key, Name, Date, No, Dep)"));
-    c.exec(QStringLiteral(
-        "With Recursive n(i) As (Select 1 Union All Select i + 1 From n Where i < 24000) "
-        "Insert Into Long (ID, Name, Date, No, Dep) Select i, "
-        "Case i % 4 When 0 Then 'Kh' || i When 1 Then 'سلمى ' || i When 2 Then Null "
-        "Else 'ALI' End, "
-        "Case When i % 5 = 0 Then Null Else date('2020-01-01', '+' || (i % 900) || ' days') End, "
-        "i % 97, (i % 13) * 1.25 From n"));
+    makeLongList(c, 24000);
     Dataset longRows(&c, QStringLiteral("Select * From Long Order By ID"));
     longRows.open();
     const auto rename = [&](int row, const char *name) {
@@ -259,10 +265,7 @@ TEST_F(GridRowsModelTest, FindBoxOverALongListMadeOnceShownFindsWhatEachRowsCell
     };
     rename(1, "Okra before");
     DbGrid shown;
-    shown.setColumns({GridColumn::of(QStringLiteral("Name"), QStringLiteral("Name"), 120),
-                      GridColumn::of(QStringLiteral("Date"), QStringLiteral("Date"), 90).date(),
-                      GridColumn::of(QStringLiteral("No"), QStringLiteral("No"), 50).integer(),
-                      GridColumn::of(QStringLiteral("Dep"), QStringLiteral("Dep"), 80).money()});
+    setLongListColumns(shown);
     shown.setDataset(&longRows);
     shown.setFindBoxAlwaysShown(true);
     shown.show();
