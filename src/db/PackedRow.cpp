@@ -38,38 +38,6 @@ const char *cellAt(const QByteArray &packed, int col)
     return cells + read<quint32>(base + sizeof(quint32) + sizeof(quint32) * size_t(col));
 }
 
-// The cells of a statement's current row. The engine holds a result row as its cells side by
-// side, and asking it for each cell costs more than reading the cell: where the first, second
-// and last cell it gives are spaced as such a row, the cells between are taken from there.
-// Otherwise (a row of one or two cells, or an engine that holds them differently) each cell is
-// asked for.
-class CellsOf
-{
-public:
-    CellsOf(sqlite3_stmt *stmt, int columns) : m_stmt(stmt)
-    {
-        if (columns < 3)
-            return;
-        m_first = reinterpret_cast<char *>(sqlite3_column_value(stmt, 0));
-        const auto *second = reinterpret_cast<char *>(sqlite3_column_value(stmt, 1));
-        const auto *last = reinterpret_cast<char *>(sqlite3_column_value(stmt, columns - 1));
-        const ptrdiff_t step = second - m_first;
-        if (m_first && step > 0 && last - m_first == step * (columns - 1))
-            m_step = step;
-    }
-    sqlite3_value *at(int col) const
-    {
-        if (m_step == 0)
-            return sqlite3_column_value(m_stmt, col);
-        return reinterpret_cast<sqlite3_value *>(m_first + m_step * col);
-    }
-
-private:
-    sqlite3_stmt *m_stmt;
-    char *m_first = nullptr;
-    ptrdiff_t m_step = 0;
-};
-
 } // namespace
 
 QByteArray PackedRow::pack(sqlite3_stmt *stmt, int columns, std::string &scratch)
@@ -87,11 +55,10 @@ QByteArray PackedRow::pack(sqlite3_stmt *stmt, int columns, std::string &scratch
         return scratch.data();
     };
     char *base = room(size_t(columns) * (1 + sizeof(qint64)));
-    const CellsOf cells(stmt, columns);
     for (int col = 0; col < columns; ++col) {
         const quint32 place = quint32(size - start);
         std::memcpy(base + sizeof(quint32) * size_t(col), &place, sizeof(place));
-        sqlite3_value *value = cells.at(col);
+        sqlite3_value *value = sqlite3_column_value(stmt, col);
         const int type = sqlite3_value_type(value);
         switch (type) {
         case SQLITE_INTEGER: {
