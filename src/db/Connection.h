@@ -124,7 +124,14 @@ public:
     // Kept while the connection is reopened, until removed.
     using Function = std::function<QVariant(std::span<const PackedRow::Cell>)>;
     void addFunction(const QString &name, Function function);
+    // The same, with a maker of a copy for a connection read aside (ReadAside): a function
+    // that shares nothing the caller's thread changes, made on the caller's thread.
+    void addFunction(const QString &name, Function function, std::function<Function()> aside);
     void removeFunction(const QString &name);
+    // Copies of the functions added with a maker, for a connection read aside.
+    std::vector<std::pair<QString, Function>> functionsForAside() const;
+    // Whether sql calls none of the functions added without a maker: it then runs aside too.
+    bool runsAside(const QString &sql) const;
 
 Q_SIGNALS:
     void aboutToClose();
@@ -158,6 +165,7 @@ private:
     int m_lockWaitMs = 5000;
     qint64 m_lockWaitStartMs = 0;
     std::map<QString, std::shared_ptr<Function>> m_functions;
+    std::map<QString, std::function<Function()>> m_asideMakers;
     std::vector<std::pair<QString, sqlite3_stmt *>> m_prepared; // most recently kept last
     friend class Statement;
 

@@ -3,6 +3,7 @@
 #include "DbError.h"
 #include "KeyParts.h"
 #include "PackedRow.h"
+#include "SortedParts.h"
 #include "SqlValue.h"
 #include "Statement.h"
 
@@ -363,8 +364,77 @@ void ListWindowReader::fetch(Connection &conn)
     m_ds.m_rows = std::move(rows);
 }
 
+namespace {
+
+QVariant valueOfCell(const PackedRow::Cell &cell)
+{
+    using Type = PackedRow::Cell::Type;
+    switch (cell.type) {
+    case Type::Integer:
+        return QVariant(qlonglong(cell.integer));
+    case Type::Real:
+        return QVariant(cell.real);
+    case Type::Text:
+        return QVariant(QString::fromUtf8(cell.bytes));
+    case Type::Blob:
+        return QVariant(cell.bytes.toByteArray());
+    case Type::Null:
+        break;
+    }
+    return {};
+}
+
+// A key cell as a whole number, as the engine reads one.
+qint64 wholeOfCell(const PackedRow::Cell &cell)
+{
+    using Type = PackedRow::Cell::Type;
+    switch (cell.type) {
+    case Type::Integer:
+        return cell.integer;
+    case Type::Real:
+        return cell.real <= -9.2233720368547758e18 ? LLONG_MIN
+               : cell.real >= 9.2233720368547758e18 ? LLONG_MAX
+                                                     : qint64(cell.real);
+    case Type::Text:
+        return cell.bytes.toByteArray().trimmed().toLongLong();
+    default:
+        break;
+    }
+    return 0;
+}
+
+} // namespace
+
+KeyParts ListWindowReader::partsOfView(Connection &conn) const
+{
+    const ListWindow &setup = m_w.setup;
+    const KeyParts whole = KeyParts::evenly(0, 0, 1);
+    // Within a transaction the reads aside would all run on conn, one after another; a view
+    // calling a function that works only on conn's thread cannot be read aside at all.
+    if (setup.table.isEmpty() || conn.inTransaction() || !conn.runsAside(m_w.view.sql))
+        return whole;
+    const KeyParts parts = KeyParts::of(conn, setup.table, setup.keyField);
+    if (parts.count() == 1)
+        return parts;
+    // The parts are merged comparing texts by their bytes: a collation in the list's query or
+    // in the file's tables could order them otherwise.
+    if (m_w.view.sql.contains(QStringLiteral("collate"), Qt::CaseInsensitive)
+        || conn.scalar(QStringLiteral("Select count(*) From sqlite_master "
+                                      "Where sql Like '%collate%'"))
+                   .toLongLong()
+               > 0)
+        return whole;
+    for (const QString &term : m_w.view.terms) {
+        if (ViewQuery::termOrder(term).first.isEmpty())
+            return whole;
+    }
+    return parts;
+}
+
 bool ListWindowReader::readKeysOfView(Connection &conn, std::vector<WindowSum> &sums)
 {
+    using Cell = PackedRow::Cell;
+    using Type = Cell::Type;
     const ListWindow &setup = m_w.setup;
     // The view's keys in its order, in one pass that sorts only them: each block is then
     // read by its keys instead of ordering the whole view again for its place. The same
@@ -374,58 +444,37 @@ bool ListWindowReader::readKeysOfView(Connection &conn, std::vector<WindowSum> &
     keysSelect << groupTerms;
     for (const WindowSum &sum : sums)
         keysSelect << QStringLiteral("\"%1\"").arg(sum.field);
-    Statement keysOf(conn, QStringLiteral("Select ") + keysSelect.join(QStringLiteral(", "))
-                               + QLatin1Char(' ') + m_w.view.from + m_w.view.order);
-    keysOf.bind(m_ds.m_params);
-    sqlite3_stmt *handle = keysOf.handle();
     const int groups = int(groupTerms.size());
     std::vector<WindowSum> totals = sums;
     std::vector<std::vector<QVariant>> groupRows;
-    std::vector<std::pair<int, QByteArray>> lastGroup(static_cast<size_t>(groups));
+    std::vector<std::pair<Type, QByteArray>> lastGroup(static_cast<size_t>(groups));
     std::vector<WindowSum> groupTotals;
     bool exact = true;
     std::vector<qint64> keys;
     qint64 maxKey = LLONG_MIN;
-    // A cell's amount, read once for the sums it goes into.
-    struct Amount
-    {
-        int type = SQLITE_NULL;
-        qint64 whole = 0;
-        double real = 0;
-    };
-    const auto amountAt = [handle](int col) {
-        Amount amount;
-        amount.type = sqlite3_column_type(handle, col);
-        if (amount.type == SQLITE_INTEGER) {
-            amount.whole = sqlite3_column_int64(handle, col);
-            amount.real = double(amount.whole);
-        } else if (amount.type == SQLITE_FLOAT) {
-            amount.real = sqlite3_column_double(handle, col);
-        }
-        return amount;
-    };
-    const auto add = [&](WindowSum &sum, const Amount &amount) {
-        if (amount.type == SQLITE_NULL)
+    const auto add = [&](WindowSum &sum, const Cell &amount) {
+        if (amount.type == Type::Null)
             return;
         ++sum.count;
         if (sum.counted)
             return;
-        if (amount.type != SQLITE_INTEGER && amount.type != SQLITE_FLOAT) {
+        if (amount.type != Type::Integer && amount.type != Type::Real) {
             exact = false; // a text is the engine's to read as a number
             return;
         }
-        const bool integer = amount.type == SQLITE_INTEGER;
+        const bool integer = amount.type == Type::Integer;
+        const double real = integer ? double(amount.integer) : amount.real;
         switch (sum.kind) {
         case Dataset::SumKind::Minor:
-            sum.exact += moneySumPart(integer, amount.whole, amount.real);
+            sum.exact += moneySumPart(integer, amount.integer, real);
             break;
         case Dataset::SumKind::Whole:
-            if (!integer && std::abs(amount.real) >= 9.2e18)
+            if (!integer && std::abs(real) >= 9.2e18)
                 exact = false;
-            sum.exact += integer ? amount.whole : qint64(amount.real);
+            sum.exact += integer ? amount.integer : qint64(real);
             break;
         case Dataset::SumKind::Real:
-            sum.approx += amount.real;
+            sum.approx += real;
             break;
         }
     };
@@ -444,38 +493,35 @@ bool ListWindowReader::readKeysOfView(Connection &conn, std::vector<WindowSum> &
                                                         : QVariant(sum.exact);
         }
     };
-    while (keysOf.next()) {
-        keys.push_back(sqlite3_column_int64(handle, 0));
+    // Each row as the view orders it: its key, the values of the group terms, the amounts.
+    const auto take = [&](const Cell *cells) {
+        keys.push_back(wholeOfCell(cells[0]));
         maxKey = std::max(maxKey, keys.back());
         bool same = !groupRows.empty();
         for (int g = 0; g < groups; ++g) {
-            const int type = sqlite3_column_type(handle, 1 + g);
+            const Cell &cell = cells[1 + g];
             QByteArrayView value;
-            qint64 whole = 0;
-            double real = 0;
-            if (type == SQLITE_INTEGER) {
-                whole = sqlite3_column_int64(handle, 1 + g);
-                value = QByteArrayView(reinterpret_cast<const char *>(&whole), sizeof whole);
-            } else if (type == SQLITE_FLOAT) {
-                real = sqlite3_column_double(handle, 1 + g);
-                value = QByteArrayView(reinterpret_cast<const char *>(&real), sizeof real);
-            } else if (type != SQLITE_NULL) {
-                value = QByteArrayView(
-                    static_cast<const char *>(sqlite3_column_blob(handle, 1 + g)),
-                    sqlite3_column_bytes(handle, 1 + g));
-            }
-            if (same && (lastGroup[size_t(g)].first != type
+            if (cell.type == Type::Integer)
+                value = QByteArrayView(reinterpret_cast<const char *>(&cell.integer),
+                                       sizeof cell.integer);
+            else if (cell.type == Type::Real)
+                value = QByteArrayView(reinterpret_cast<const char *>(&cell.real),
+                                       sizeof cell.real);
+            else if (cell.type != Type::Null)
+                value = cell.bytes;
+            if (same && (lastGroup[size_t(g)].first != cell.type
                          || lastGroup[size_t(g)].second != value))
                 same = false;
             if (!same)
-                lastGroup[size_t(g)] = {type, value.toByteArray()};
+                lastGroup[size_t(g)] = {cell.type, value.toByteArray()};
         }
         if (groups > 0 && !same) {
             closeGroup();
             groupCount = 0;
             std::vector<QVariant> row;
+            row.reserve(size_t(groups) + 1 + sums.size());
             for (int g = 0; g < groups; ++g)
-                row.push_back(keysOf.value(1 + g));
+                row.push_back(valueOfCell(cells[1 + g]));
             row.push_back(qint64(0));
             for (size_t i = 0; i < sums.size(); ++i)
                 row.push_back(QVariant());
@@ -487,12 +533,48 @@ bool ListWindowReader::readKeysOfView(Connection &conn, std::vector<WindowSum> &
             }
         }
         for (size_t i = 0; i < sums.size(); ++i) {
-            const Amount amount = amountAt(1 + groups + int(i));
+            const Cell &amount = cells[1 + groups + int(i)];
             add(totals[i], amount);
             if (groups > 0)
                 add(groupTotals[i], amount);
         }
         ++groupCount;
+    };
+    const KeyParts parts = partsOfView(conn);
+    if (parts.count() > 1) {
+        // A long list's keys are read in stretches of the table's key side by side, each
+        // sorted by the engine, and merged in the view's order: each term is among the columns
+        // read, so that the merge compares what the engine's order compares.
+        QStringList select = keysSelect;
+        std::vector<SortedParts::Term> terms;
+        for (const QString &term : m_w.view.terms) {
+            const auto [expression, descending] = ViewQuery::termOrder(term);
+            qsizetype column = select.indexOf(expression);
+            if (column < 0) {
+                select << expression;
+                column = select.size() - 1;
+            }
+            terms.push_back({int(column), descending});
+        }
+        const SortedParts sorted = SortedParts::read(
+            conn, parts,
+            [&](const QString &condition) {
+                return QStringLiteral("Select ") + select.join(QStringLiteral(", "))
+                       + QLatin1Char(' ') + m_w.view.fromWithin(condition) + m_w.view.order;
+            },
+            m_ds.m_params, std::move(terms));
+        keys.reserve(size_t(sorted.rowCount()));
+        sorted.forEach(take);
+    } else {
+        Statement keysOf(conn, QStringLiteral("Select ") + keysSelect.join(QStringLiteral(", "))
+                                   + QLatin1Char(' ') + m_w.view.from + m_w.view.order);
+        keysOf.bind(m_ds.m_params);
+        std::vector<Cell> cells(static_cast<size_t>(keysSelect.size()));
+        while (keysOf.next()) {
+            for (int col = 0; col < int(cells.size()); ++col)
+                cells[size_t(col)] = keysOf.cell(col);
+            take(cells.data());
+        }
     }
     if (groups > 0)
         closeGroup();

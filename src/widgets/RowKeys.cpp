@@ -65,6 +65,13 @@ void RowKeys::clear()
     m_findTexts = FindTexts();
 }
 
+RowKeys RowKeys::forPart() const
+{
+    RowKeys part;
+    part.m_columns = m_columns;
+    return part;
+}
+
 // ---------------------------------------------------------------- columns and cells
 
 QString RowKeys::shownText(int column, const QVariant &value) const

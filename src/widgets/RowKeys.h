@@ -74,6 +74,9 @@ public:
     int columnOfField(const QString &field) const;
     // Forgets the texts made of the rows held: the list or the columns changed.
     void clear();
+    // Keys and matches as these do, with texts and caches of its own: for a part of a list
+    // keyed on another thread. A look-up column still reads this thread's look-up list.
+    RowKeys forPart() const;
 
     static CellValue cellAt(const db::Dataset &rows, int row, int field);
     QString shownText(int column, const QVariant &value) const;

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "KeyParts.h"
+#include "PackedRow.h"
+#include "Params.h"
+
+#include <QString>
+#include <QtGlobal>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace db {
+
+class Connection;
+
+// One long ordered statement read as several: each over a stretch of its table's key
+// (KeyParts), side by side (ReadAside), each sorted by the engine; the sorted parts are then
+// merged as the engine's Order By compares their terms, so that the rows come in the order the
+// one statement gives them. A term compares as the engine does without a collation of its own:
+// Null first, then numbers by their value, then texts by their bytes, then blobs; a descending
+// term the other way round. The terms must order the rows fully (end in the table's key), so
+// that no two rows of different parts tie.
+class SortedParts
+{
+public:
+    using Cell = PackedRow::Cell;
+    struct Term
+    {
+        int column = 0; // of the statement's result
+        bool descending = false;
+    };
+
+    // Reads sqlOf(condition) for each of the parts, the condition narrowing the statement to
+    // the part's stretch; each part's statement orders its rows by the terms, which are among
+    // its result columns.
+    static SortedParts read(Connection &conn, const KeyParts &parts,
+                            const std::function<QString(const QString &)> &sqlOf,
+                            const Params &params, std::vector<Term> terms);
+
+    qint64 rowCount() const;
+    // Calls each(cells) for every row in the merged order, cells[i] being the row's result
+    // column i; a text's bytes are valid during the call.
+    void forEach(const std::function<void(const Cell *cells)> &each) const;
+
+    // How the engine orders two cells under its binary collation: < 0, 0 or > 0.
+    static int compare(const Cell &a, const Cell &b);
+
+private:
+    // A part's rows, each as its columns' cells one after another; texts and blobs kept in one
+    // block of bytes, the cell holding their place in it.
+    struct Stored
+    {
+        qint64 bits = 0; // the whole number, the real's bits, or the bytes' offset
+        quint32 size = 0;
+        PackedRow::Cell::Type type = PackedRow::Cell::Type::Null;
+    };
+    struct Part
+    {
+        std::vector<Stored> cells;
+        std::string bytes;
+        qint64 rows = 0;
+        int columns = 0;
+    };
+    static void readPart(Connection &on, const QString &sql, const Params &params, Part &into);
+    Cell cellOf(const Part &part, qint64 row, int column) const;
+
+    std::vector<Part> m_parts;
+    std::vector<Term> m_terms;
+    int m_columns = 0;
+};
+
+} // namespace db
