@@ -562,7 +562,7 @@ bool ListWindowReader::readKeysOfView(Connection &conn, std::vector<WindowSum> &
                 return QStringLiteral("Select ") + select.join(QStringLiteral(", "))
                        + QLatin1Char(' ') + m_w.view.fromWithin(condition) + m_w.view.order;
             },
-            m_ds.m_params, std::move(terms));
+            m_ds.m_params, terms, int(keysSelect.size()));
         keys.reserve(size_t(sorted.rowCount()));
         sorted.forEach(take);
     } else {

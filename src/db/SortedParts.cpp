@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 namespace db {
 
@@ -76,72 +77,126 @@ int SortedParts::compare(const Cell &a, const Cell &b)
     return a.bytes.size() < b.bytes.size() ? -1 : a.bytes.size() > b.bytes.size() ? 1 : 0;
 }
 
+void SortedParts::appendKey(const Cell &cell, bool descending, std::string &key)
+{
+    const size_t start = key.size();
+    const auto appendWord = [&key](quint64 word) {
+        for (int shift = 56; shift >= 0; shift -= 8)
+            key.push_back(char(uchar(word >> shift)));
+    };
+    constexpr quint64 sign = quint64(1) << 63;
+    switch (cell.type) {
+    case Type::Null:
+        key.push_back(char(0));
+        break;
+    case Type::Integer:
+    case Type::Real: {
+        // The value as a real, its bits turned to compare as unsigned words; then, among
+        // numbers of the same real, the whole number itself, so that a whole number beyond a
+        // real's precision keeps its exact place.
+        key.push_back(char(1));
+        double value = cell.type == Type::Integer ? double(cell.integer) : cell.real;
+        if (value == 0)
+            value = 0; // -0 is 0
+        quint64 bits = 0;
+        std::memcpy(&bits, &value, sizeof bits);
+        appendWord((bits & sign) != 0 ? ~bits : bits | sign);
+        quint64 exact = 0;
+        bool beyond = false;
+        if (cell.type == Type::Integer)
+            exact = quint64(cell.integer) ^ sign;
+        else if (value >= 9223372036854775808.0)
+            exact = ~quint64(0), beyond = true;
+        else if (value >= -9223372036854775808.0)
+            exact = quint64(qint64(value)) ^ sign;
+        appendWord(exact);
+        key.push_back(char(beyond ? 1 : 0));
+        break;
+    }
+    case Type::Text:
+    case Type::Blob:
+        // The bytes, a zero byte written as two so that two zero bytes end the value: a value
+        // that begins another comes first.
+        key.push_back(char(cell.type == Type::Text ? 2 : 3));
+        for (const char c : cell.bytes) {
+            key.push_back(c);
+            if (c == 0)
+                key.push_back(char(0xff));
+        }
+        key.push_back(char(0));
+        key.push_back(char(0));
+        break;
+    }
+    if (descending) {
+        for (size_t i = start; i < key.size(); ++i)
+            key[i] = char(~uchar(key[i]));
+    }
+}
+
 SortedParts SortedParts::read(Connection &conn, const KeyParts &parts,
                               const std::function<QString(const QString &)> &sqlOf,
-                              const Params &params, std::vector<Term> terms)
+                              const Params &params, const std::vector<Term> &terms, int kept)
 {
+    // A column ordered by twice decides only the first time.
+    std::vector<Term> deciding;
+    for (const Term &term : terms) {
+        if (std::none_of(deciding.begin(), deciding.end(),
+                         [&term](const Term &t) { return t.column == term.column; }))
+            deciding.push_back(term);
+    }
     SortedParts sorted;
-    sorted.m_terms = std::move(terms);
+    sorted.m_kept = kept;
     sorted.m_parts.resize(size_t(parts.count()));
     if (parts.count() == 1) {
-        readPart(conn, sqlOf(QString()), params, sorted.m_parts.front());
-    } else {
-        std::vector<std::function<void(Connection &)>> reads;
-        for (int i = 0; i < parts.count(); ++i) {
-            const QString sql = sqlOf(parts.condition(i));
-            Part &into = sorted.m_parts[size_t(i)];
-            reads.push_back([sql, &params, &into](Connection &on) {
-                readPart(on, sql, params, into);
-            });
-        }
-        // The parts make one list only when they read the same moment of the file.
-        ReadAside::sideBySide(conn, reads);
+        readPart(conn, sqlOf(QString()), params, deciding, kept, sorted.m_parts.front());
+        return sorted;
     }
-    sorted.m_columns = sorted.m_parts.front().columns;
+    std::vector<std::function<void(Connection &)>> reads;
+    for (int i = 0; i < parts.count(); ++i) {
+        const QString sql = sqlOf(parts.condition(i));
+        Part &into = sorted.m_parts[size_t(i)];
+        reads.push_back([sql, &params, &deciding, kept, &into](Connection &on) {
+            readPart(on, sql, params, deciding, kept, into);
+        });
+    }
+    // The parts make one list only when they read the same moment of the file.
+    ReadAside::sideBySide(conn, reads);
     return sorted;
 }
 
-void SortedParts::readPart(Connection &on, const QString &sql, const Params &params, Part &into)
+void SortedParts::readPart(Connection &on, const QString &sql, const Params &params,
+                           const std::vector<Term> &terms, int kept, Part &into)
 {
     // Read again from the start when the parts are read again.
     into = Part{};
     Statement statement(on, sql);
     statement.bind(params);
-    const int columns = statement.columnCount();
-    into.columns = columns;
-    sqlite3_stmt *handle = statement.handle();
     while (statement.next()) {
-        for (int col = 0; col < columns; ++col) {
+        for (int col = 0; col < kept; ++col) {
+            const Cell cell = statement.cell(col);
             Stored stored;
-            switch (sqlite3_column_type(handle, col)) {
-            case SQLITE_INTEGER:
-                stored.type = Type::Integer;
-                stored.bits = sqlite3_column_int64(handle, col);
+            stored.type = cell.type;
+            switch (cell.type) {
+            case Type::Integer:
+                stored.bits = cell.integer;
                 break;
-            case SQLITE_FLOAT: {
-                stored.type = Type::Real;
-                const double real = sqlite3_column_double(handle, col);
-                std::memcpy(&stored.bits, &real, sizeof real);
+            case Type::Real:
+                std::memcpy(&stored.bits, &cell.real, sizeof cell.real);
                 break;
-            }
-            case SQLITE_TEXT:
-            case SQLITE_BLOB: {
-                const bool text = sqlite3_column_type(handle, col) == SQLITE_TEXT;
-                stored.type = text ? Type::Text : Type::Blob;
-                const void *data = text ? static_cast<const void *>(
-                                              sqlite3_column_text(handle, col))
-                                        : sqlite3_column_blob(handle, col);
-                stored.size = quint32(sqlite3_column_bytes(handle, col));
+            case Type::Text:
+            case Type::Blob:
+                stored.size = quint32(cell.bytes.size());
                 stored.bits = qint64(into.bytes.size());
-                if (stored.size > 0)
-                    into.bytes.append(static_cast<const char *>(data), stored.size);
+                into.bytes.append(cell.bytes.data(), size_t(cell.bytes.size()));
                 break;
-            }
-            default:
+            case Type::Null:
                 break;
             }
             into.cells.push_back(stored);
         }
+        for (const Term &term : terms)
+            appendKey(statement.cell(term.column), term.descending, into.keys);
+        into.keyEnds.push_back(into.keys.size());
         ++into.rows;
     }
 }
@@ -156,7 +211,7 @@ qint64 SortedParts::rowCount() const
 
 SortedParts::Cell SortedParts::cellOf(const Part &part, qint64 row, int column) const
 {
-    const Stored &stored = part.cells[size_t(row * m_columns + column)];
+    const Stored &stored = part.cells[size_t(row * m_kept + column)];
     Cell cell;
     cell.type = stored.type;
     switch (stored.type) {
@@ -179,17 +234,16 @@ SortedParts::Cell SortedParts::cellOf(const Part &part, qint64 row, int column) 
 void SortedParts::forEach(const std::function<void(const Cell *cells)> &each) const
 {
     std::vector<qint64> next(m_parts.size(), 0);
+    const auto keyOf = [&](int part) {
+        const Part &from = m_parts[size_t(part)];
+        const qint64 row = next[size_t(part)];
+        const size_t begin = row == 0 ? 0 : from.keyEnds[size_t(row - 1)];
+        return std::string_view(from.keys.data() + begin, from.keyEnds[size_t(row)] - begin);
+    };
     // Whether part a's next row comes after part b's: the heap's top is the first of them.
     const auto after = [&](int a, int b) {
-        const Part &partA = m_parts[size_t(a)];
-        const Part &partB = m_parts[size_t(b)];
-        for (const Term &term : m_terms) {
-            const int order = compare(cellOf(partA, next[size_t(a)], term.column),
-                                      cellOf(partB, next[size_t(b)], term.column));
-            if (order != 0)
-                return term.descending ? order < 0 : order > 0;
-        }
-        return a > b;
+        const int order = keyOf(a).compare(keyOf(b));
+        return order != 0 ? order > 0 : a > b;
     };
     std::vector<int> heads;
     for (int i = 0; i < int(m_parts.size()); ++i) {
@@ -197,13 +251,13 @@ void SortedParts::forEach(const std::function<void(const Cell *cells)> &each) co
             heads.push_back(i);
     }
     std::make_heap(heads.begin(), heads.end(), after);
-    std::vector<Cell> cells(static_cast<size_t>(m_columns));
+    std::vector<Cell> cells(static_cast<size_t>(m_kept));
     while (!heads.empty()) {
         std::pop_heap(heads.begin(), heads.end(), after);
         const int part = heads.back();
         const Part &from = m_parts[size_t(part)];
         qint64 &row = next[size_t(part)];
-        for (int col = 0; col < m_columns; ++col)
+        for (int col = 0; col < m_kept; ++col)
             cells[size_t(col)] = cellOf(from, row, col);
         each(cells.data());
         if (++row < from.rows)

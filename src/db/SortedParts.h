@@ -34,22 +34,25 @@ public:
 
     // Reads sqlOf(condition) for each of the parts, the condition narrowing the statement to
     // the part's stretch; each part's statement orders its rows by the terms, which are among
-    // its result columns.
+    // its result columns. The rows keep their first kept columns.
     static SortedParts read(Connection &conn, const KeyParts &parts,
                             const std::function<QString(const QString &)> &sqlOf,
-                            const Params &params, std::vector<Term> terms);
+                            const Params &params, const std::vector<Term> &terms, int kept);
 
     qint64 rowCount() const;
     // Calls each(cells) for every row in the merged order, cells[i] being the row's result
-    // column i; a text's bytes are valid during the call.
+    // column i of those kept; a text's bytes are valid during the call.
     void forEach(const std::function<void(const Cell *cells)> &each) const;
 
     // How the engine orders two cells under its binary collation: < 0, 0 or > 0.
     static int compare(const Cell &a, const Cell &b);
+    // Appends a term's cell to a row's sort key: bytes that compare (as memcmp, then the
+    // shorter first) as the engine orders the cells, term after term.
+    static void appendKey(const Cell &cell, bool descending, std::string &key);
 
 private:
-    // A part's rows, each as its columns' cells one after another; texts and blobs kept in one
-    // block of bytes, the cell holding their place in it.
+    // A part's rows, each as its kept columns' cells one after another, and its sort key; the
+    // bytes of texts, blobs and keys kept in blocks of their own, each cell holding its place.
     struct Stored
     {
         qint64 bits = 0; // the whole number, the real's bits, or the bytes' offset
@@ -60,15 +63,16 @@ private:
     {
         std::vector<Stored> cells;
         std::string bytes;
+        std::vector<size_t> keyEnds; // by row, where its sort key ends in keys
+        std::string keys;
         qint64 rows = 0;
-        int columns = 0;
     };
-    static void readPart(Connection &on, const QString &sql, const Params &params, Part &into);
+    static void readPart(Connection &on, const QString &sql, const Params &params,
+                         const std::vector<Term> &terms, int kept, Part &into);
     Cell cellOf(const Part &part, qint64 row, int column) const;
 
     std::vector<Part> m_parts;
-    std::vector<Term> m_terms;
-    int m_columns = 0;
+    int m_kept = 0;
 };
 
 } // namespace db

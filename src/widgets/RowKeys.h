@@ -102,6 +102,8 @@ public:
 
 private:
     QString dayText(int yyyymmdd) const;
+    // A text's key, folded; those of other scripts kept once made.
+    QByteArray foldedKeyOf(QByteArrayView utf8) const;
 
     // The texts the find box matches, of every row held, folded and built once: a keystroke
     // then looks through them instead of reading each cell again. Each cell gives the texts
@@ -134,4 +136,6 @@ private:
     mutable QHash<qint64, bool> m_moneyMatches; // of the amounts, for m_moneyMatchNeedle
     mutable QString m_moneyMatchNeedle;
     mutable FindTexts m_findTexts;
+    static constexpr qsizetype kFoldedTexts = 100000;
+    mutable QHash<QByteArray, QByteArray> m_foldedTexts; // by stored text, of other scripts
 };

@@ -10,15 +10,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <numeric>
+#include <string>
 #include <vector>
 
 namespace {
 
 using db::SortedParts;
 
-// The merge compares two cells as the engine's Order By does: Nulls, numbers by their exact
-// value (whole numbers beyond a real's precision too), texts by their bytes, then blobs.
-TEST(SortedParts, CompareOrdersCellsAsTheEngineOrdersValues)
+// The merge compares two cells, and their sort keys, as the engine's Order By does: Nulls,
+// numbers by their exact value (whole numbers beyond a real's precision too), texts by their
+// bytes, then blobs; descending the other way round.
+TEST(SortedParts, CompareAndKeysOrderCellsAsTheEngineOrdersValues)
 {
     TestDatabase tdb;
     const char *values[] = {"Null",
@@ -44,6 +47,10 @@ TEST(SortedParts, CompareOrdersCellsAsTheEngineOrdersValues)
                             "'Ä'",
                             "'حساب'",
                             "'9'",
+                            "'a' || char(0)",
+                            "'a' || char(0) || 'b'",
+                            "'a' || char(1)",
+                            "x'6100ff'",
                             "x'61'",
                             "x''",
                             "x'6100'",
@@ -54,13 +61,17 @@ TEST(SortedParts, CompareOrdersCellsAsTheEngineOrdersValues)
     const QString from = QStringLiteral(" From (Values ") + rows.join(QStringLiteral(", "))
                          + QLatin1Char(')');
     // The engine's order, ties by place.
-    std::vector<int> engine;
-    {
+    const auto engineOrder = [&](const char *direction) {
+        std::vector<int> places;
         db::Statement statement(tdb.conn(), QStringLiteral("Select column2") + from
-                                                + QStringLiteral(" Order By column1, column2"));
+                                                + QStringLiteral(" Order By column1 ")
+                                                + QLatin1String(direction)
+                                                + QStringLiteral(", column2"));
         while (statement.next())
-            engine.push_back(statement.value(0).toInt());
-    }
+            places.push_back(statement.value(0).toInt());
+        return places;
+    };
+    const std::vector<int> engine = engineOrder("Asc");
     std::vector<db::PackedRow::Cell> cells(std::size(values));
     std::vector<QByteArray> bytes(std::size(values)); // the cells' texts, kept
     {
@@ -80,6 +91,17 @@ TEST(SortedParts, CompareOrdersCellsAsTheEngineOrdersValues)
         return SortedParts::compare(cells[size_t(a)], cells[size_t(b)]) < 0;
     });
     EXPECT_EQ(merged, engine);
+    for (const bool descending : {false, true}) {
+        SCOPED_TRACE(descending ? "descending" : "ascending");
+        std::vector<std::string> keys(cells.size());
+        for (size_t i = 0; i < cells.size(); ++i)
+            SortedParts::appendKey(cells[i], descending, keys[i]);
+        std::iota(merged.begin(), merged.end(), 0);
+        std::stable_sort(merged.begin(), merged.end(), [&keys](int a, int b) {
+            return keys[size_t(a)] < keys[size_t(b)];
+        });
+        EXPECT_EQ(merged, engineOrder(descending ? "Desc" : "Asc"));
+    }
 }
 
 // Rows spread over several stretches of the key, with ties, Nulls and texts of other scripts
@@ -127,7 +149,7 @@ TEST(SortedParts, PartsMergedComeInTheOrderOfTheWholeStatement)
                        + (condition.isEmpty() ? QString() : QStringLiteral(" Where ") + condition)
                        + order;
             },
-            {}, terms);
+            {}, terms, 1);
         std::vector<qint64> merged;
         sorted.forEach([&merged](const db::PackedRow::Cell *cells) {
             merged.push_back(cells[0].integer);
