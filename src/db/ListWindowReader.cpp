@@ -431,28 +431,117 @@ KeyParts ListWindowReader::partsOfView(Connection &conn) const
     return parts;
 }
 
-bool ListWindowReader::readKeysOfView(Connection &conn, std::vector<WindowSum> &sums)
+namespace {
+
+// The view's keys in its order with the count and sums, and each group's, as rows are taken
+// in that order. A stretch of the rows taken on its own joins the one before it.
+class KeysOfView
 {
+public:
     using Cell = PackedRow::Cell;
     using Type = Cell::Type;
-    const ListWindow &setup = m_w.setup;
-    // The view's keys in its order, in one pass that sorts only them: each block is then
-    // read by its keys instead of ordering the whole view again for its place. The same
-    // pass counts and sums the rows, and each group's, as the engine's aggregates do.
-    const QStringList &groupTerms = m_w.view.groupTerms;
-    QStringList keysSelect{QStringLiteral("\"%1\"").arg(setup.keyField)};
-    keysSelect << groupTerms;
-    for (const WindowSum &sum : sums)
-        keysSelect << QStringLiteral("\"%1\"").arg(sum.field);
-    const int groups = int(groupTerms.size());
-    std::vector<WindowSum> totals = sums;
-    std::vector<std::vector<QVariant>> groupRows;
-    std::vector<std::pair<Type, QByteArray>> lastGroup(static_cast<size_t>(groups));
-    std::vector<WindowSum> groupTotals;
-    bool exact = true;
+    using WindowSum = Dataset::WindowSum;
+
+    KeysOfView(int groups, const std::vector<WindowSum> &sums)
+        : m_groups(groups), m_sums(&sums), m_totals(sums), m_lastGroup(size_t(groups))
+    {
+    }
+
+    // A row: its key, the values of the group terms, the amounts.
+    void take(const Cell *cells)
+    {
+        keys.push_back(wholeOfCell(cells[0]));
+        maxKey = std::max(maxKey, keys.back());
+        bool same = !groupRows.empty();
+        for (int g = 0; g < m_groups; ++g) {
+            const Cell &cell = cells[1 + g];
+            const QByteArrayView value = groupBytes(cell);
+            if (same && (m_lastGroup[size_t(g)].first != cell.type
+                         || m_lastGroup[size_t(g)].second != value))
+                same = false;
+            if (!same)
+                m_lastGroup[size_t(g)] = {cell.type, value.toByteArray()};
+        }
+        if (m_groups > 0 && !same) {
+            closeGroup();
+            if (groupRows.empty())
+                m_firstGroup = m_lastGroup;
+            m_groupCount = 0;
+            std::vector<QVariant> row;
+            row.reserve(size_t(m_groups) + 1 + m_sums->size());
+            for (int g = 0; g < m_groups; ++g)
+                row.push_back(valueOfCell(cells[1 + g]));
+            row.push_back(qint64(0));
+            for (size_t i = 0; i < m_sums->size(); ++i)
+                row.push_back(QVariant());
+            groupRows.push_back(std::move(row));
+            m_groupTotals.assign(m_sums->size(), WindowSum());
+            for (size_t i = 0; i < m_sums->size(); ++i) {
+                m_groupTotals[i].kind = (*m_sums)[i].kind;
+                m_groupTotals[i].counted = (*m_sums)[i].counted;
+            }
+        }
+        for (size_t i = 0; i < m_sums->size(); ++i) {
+            const Cell &amount = cells[1 + m_groups + int(i)];
+            add(m_totals[i], amount);
+            if (m_groups > 0)
+                add(m_groupTotals[i], amount);
+        }
+        ++m_groupCount;
+    }
+
+    // Once every row is taken: the last group's row takes its count and sums.
+    void finish()
+    {
+        if (m_groups > 0)
+            closeGroup();
+    }
+
+    // Joins the finished rows taken after these, a group they both hold made one. Only for sums
+    // the order of adding does not change: whole numbers and counts.
+    void append(KeysOfView &&after)
+    {
+        keys.insert(keys.end(), after.keys.begin(), after.keys.end());
+        maxKey = std::max(maxKey, after.maxKey);
+        exact = exact && after.exact;
+        for (size_t i = 0; i < m_totals.size(); ++i) {
+            m_totals[i].count += after.m_totals[i].count;
+            m_totals[i].exact += after.m_totals[i].exact;
+        }
+        if (after.groupRows.empty())
+            return;
+        auto first = after.groupRows.begin();
+        if (!groupRows.empty() && m_lastGroup == after.m_firstGroup) {
+            std::vector<QVariant> &row = groupRows.back();
+            for (size_t col = size_t(m_groups); col < row.size(); ++col)
+                row[col] = row[col].toLongLong() + (*first)[col].toLongLong();
+            ++first;
+        }
+        groupRows.insert(groupRows.end(), std::make_move_iterator(first),
+                         std::make_move_iterator(after.groupRows.end()));
+        m_lastGroup = std::move(after.m_lastGroup);
+    }
+
+    const std::vector<WindowSum> &totals() const { return m_totals; }
+
     std::vector<qint64> keys;
     qint64 maxKey = LLONG_MIN;
-    const auto add = [&](WindowSum &sum, const Cell &amount) {
+    std::vector<std::vector<QVariant>> groupRows; // as viewGroups() gives them
+    bool exact = true; // false once a sum is not the engine's exactly
+
+private:
+    static QByteArrayView groupBytes(const Cell &cell)
+    {
+        if (cell.type == Type::Integer)
+            return QByteArrayView(reinterpret_cast<const char *>(&cell.integer),
+                                  sizeof cell.integer);
+        if (cell.type == Type::Real)
+            return QByteArrayView(reinterpret_cast<const char *>(&cell.real), sizeof cell.real);
+        return cell.type == Type::Null ? QByteArrayView() : cell.bytes;
+    }
+
+    void add(WindowSum &sum, const Cell &amount)
+    {
         if (amount.type == Type::Null)
             return;
         ++sum.count;
@@ -477,69 +566,49 @@ bool ListWindowReader::readKeysOfView(Connection &conn, std::vector<WindowSum> &
             sum.approx += real;
             break;
         }
-    };
-    // The group's row takes its count and sums once the group's rows are all read.
-    qint64 groupCount = 0;
-    const auto closeGroup = [&] {
+    }
+
+    void closeGroup()
+    {
         if (groupRows.empty())
             return;
         std::vector<QVariant> &row = groupRows.back();
-        row[size_t(groups)] = groupCount;
-        for (size_t i = 0; i < sums.size(); ++i) {
-            const WindowSum &sum = groupTotals[i];
-            row[size_t(groups) + 1 + i] =
+        row[size_t(m_groups)] = m_groupCount;
+        for (size_t i = 0; i < m_sums->size(); ++i) {
+            const WindowSum &sum = m_groupTotals[i];
+            row[size_t(m_groups) + 1 + i] =
                 sum.counted ? QVariant(sum.count)
                             : sum.kind == Dataset::SumKind::Real ? QVariant(sum.approx)
-                                                        : QVariant(sum.exact);
+                                                                 : QVariant(sum.exact);
         }
-    };
-    // Each row as the view orders it: its key, the values of the group terms, the amounts.
-    const auto take = [&](const Cell *cells) {
-        keys.push_back(wholeOfCell(cells[0]));
-        maxKey = std::max(maxKey, keys.back());
-        bool same = !groupRows.empty();
-        for (int g = 0; g < groups; ++g) {
-            const Cell &cell = cells[1 + g];
-            QByteArrayView value;
-            if (cell.type == Type::Integer)
-                value = QByteArrayView(reinterpret_cast<const char *>(&cell.integer),
-                                       sizeof cell.integer);
-            else if (cell.type == Type::Real)
-                value = QByteArrayView(reinterpret_cast<const char *>(&cell.real),
-                                       sizeof cell.real);
-            else if (cell.type != Type::Null)
-                value = cell.bytes;
-            if (same && (lastGroup[size_t(g)].first != cell.type
-                         || lastGroup[size_t(g)].second != value))
-                same = false;
-            if (!same)
-                lastGroup[size_t(g)] = {cell.type, value.toByteArray()};
-        }
-        if (groups > 0 && !same) {
-            closeGroup();
-            groupCount = 0;
-            std::vector<QVariant> row;
-            row.reserve(size_t(groups) + 1 + sums.size());
-            for (int g = 0; g < groups; ++g)
-                row.push_back(valueOfCell(cells[1 + g]));
-            row.push_back(qint64(0));
-            for (size_t i = 0; i < sums.size(); ++i)
-                row.push_back(QVariant());
-            groupRows.push_back(std::move(row));
-            groupTotals.assign(sums.size(), WindowSum());
-            for (size_t i = 0; i < sums.size(); ++i) {
-                groupTotals[i].kind = sums[i].kind;
-                groupTotals[i].counted = sums[i].counted;
-            }
-        }
-        for (size_t i = 0; i < sums.size(); ++i) {
-            const Cell &amount = cells[1 + groups + int(i)];
-            add(totals[i], amount);
-            if (groups > 0)
-                add(groupTotals[i], amount);
-        }
-        ++groupCount;
-    };
+    }
+
+    int m_groups;
+    const std::vector<WindowSum> *m_sums;
+    std::vector<WindowSum> m_totals;
+    // The group terms' values of the first and the last group, as compared.
+    std::vector<std::pair<Type, QByteArray>> m_firstGroup;
+    std::vector<std::pair<Type, QByteArray>> m_lastGroup;
+    std::vector<WindowSum> m_groupTotals;
+    qint64 m_groupCount = 0;
+};
+
+} // namespace
+
+bool ListWindowReader::readKeysOfView(Connection &conn, std::vector<WindowSum> &sums)
+{
+    using Cell = PackedRow::Cell;
+    const ListWindow &setup = m_w.setup;
+    // The view's keys in its order, in one pass that sorts only them: each block is then
+    // read by its keys instead of ordering the whole view again for its place. The same
+    // pass counts and sums the rows, and each group's, as the engine's aggregates do.
+    const QStringList &groupTerms = m_w.view.groupTerms;
+    QStringList keysSelect{QStringLiteral("\"%1\"").arg(setup.keyField)};
+    keysSelect << groupTerms;
+    for (const WindowSum &sum : sums)
+        keysSelect << QStringLiteral("\"%1\"").arg(sum.field);
+    const int groups = int(groupTerms.size());
+    KeysOfView read(groups, sums);
     const KeyParts parts = partsOfView(conn);
     if (parts.count() > 1) {
         // A long list's keys are read in stretches of the table's key side by side, each
@@ -563,8 +632,28 @@ bool ListWindowReader::readKeysOfView(Connection &conn, std::vector<WindowSum> &
                        + QLatin1Char(' ') + m_w.view.fromWithin(condition) + m_w.view.order;
             },
             m_ds.m_params, terms, int(keysSelect.size()));
-        keys.reserve(size_t(sorted.rowCount()));
-        sorted.forEach(take);
+        // The merged rows are taken in stretches side by side too, where adding the sums in
+        // stretches gives what adding them in order does.
+        const bool wholeSums = std::none_of(sums.begin(), sums.end(), [](const WindowSum &sum) {
+            return !sum.counted && sum.kind == Dataset::SumKind::Real;
+        });
+        const int ranges = wholeSums ? parts.count() : 1;
+        std::vector<KeysOfView> stretches(static_cast<size_t>(ranges), KeysOfView(groups, sums));
+        for (KeysOfView &stretch : stretches)
+            stretch.keys.reserve(size_t(sorted.rowCount() / ranges + 1));
+        if (ranges == 1) {
+            sorted.forEach([&stretches](const Cell *cells) { stretches.front().take(cells); });
+        } else {
+            sorted.forEachInRanges(ranges, [&stretches](int range, const Cell *cells) {
+                stretches[size_t(range)].take(cells);
+            });
+        }
+        read = std::move(stretches.front());
+        read.finish();
+        for (size_t i = 1; i < stretches.size(); ++i) {
+            stretches[i].finish();
+            read.append(std::move(stretches[i]));
+        }
     } else {
         Statement keysOf(conn, QStringLiteral("Select ") + keysSelect.join(QStringLiteral(", "))
                                    + QLatin1Char(' ') + m_w.view.from + m_w.view.order);
@@ -573,17 +662,16 @@ bool ListWindowReader::readKeysOfView(Connection &conn, std::vector<WindowSum> &
         while (keysOf.next()) {
             for (int col = 0; col < int(cells.size()); ++col)
                 cells[size_t(col)] = keysOf.cell(col);
-            take(cells.data());
+            read.take(cells.data());
         }
+        read.finish();
     }
-    if (groups > 0)
-        closeGroup();
-    m_w.maxKey = keys.empty() ? QVariant() : QVariant(maxKey);
-    m_w.keys = std::move(keys);
-    if (!exact)
+    m_w.maxKey = read.keys.empty() ? QVariant() : QVariant(read.maxKey);
+    m_w.keys = std::move(read.keys);
+    if (!read.exact)
         return false;
-    sums = std::move(totals);
-    m_w.groupRows = std::move(groupRows);
+    sums = read.totals();
+    m_w.groupRows = std::move(read.groupRows);
     m_w.groupsRead = groups > 0;
     return true;
 }

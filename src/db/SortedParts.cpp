@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <string_view>
+#include <thread>
 
 namespace db {
 
@@ -231,23 +233,85 @@ SortedParts::Cell SortedParts::cellOf(const Part &part, qint64 row, int column) 
     return cell;
 }
 
+std::string_view SortedParts::keyOf(int part, qint64 row) const
+{
+    const Part &from = m_parts[size_t(part)];
+    const size_t begin = row == 0 ? 0 : from.keyEnds[size_t(row - 1)];
+    return std::string_view(from.keys.data() + begin, from.keyEnds[size_t(row)] - begin);
+}
+
 void SortedParts::forEach(const std::function<void(const Cell *cells)> &each) const
 {
-    std::vector<qint64> next(m_parts.size(), 0);
-    const auto keyOf = [&](int part) {
-        const Part &from = m_parts[size_t(part)];
-        const qint64 row = next[size_t(part)];
-        const size_t begin = row == 0 ? 0 : from.keyEnds[size_t(row - 1)];
-        return std::string_view(from.keys.data() + begin, from.keyEnds[size_t(row)] - begin);
-    };
+    std::vector<qint64> to;
+    for (const Part &part : m_parts)
+        to.push_back(part.rows);
+    merge(std::vector<qint64>(m_parts.size(), 0), to, each);
+}
+
+void SortedParts::forEachInRanges(
+    int ranges, const std::function<void(int range, const Cell *cells)> &each) const
+{
+    // The ranges are cut at rows of the longest part, evenly; each part's rows before a cut
+    // are found by its sort key, which no two rows share.
+    int longest = 0;
+    for (int i = 1; i < int(m_parts.size()); ++i) {
+        if (m_parts[size_t(i)].rows > m_parts[size_t(longest)].rows)
+            longest = i;
+    }
+    const qint64 sample = m_parts.empty() ? 0 : m_parts[size_t(longest)].rows;
+    ranges = int(std::clamp<qint64>(ranges, 1, std::max<qint64>(sample, 1)));
+    std::vector<std::vector<qint64>> cuts(static_cast<size_t>(ranges) + 1); // by cut, then part
+    for (int cut = 0; cut <= ranges; ++cut) {
+        for (int part = 0; part < int(m_parts.size()); ++part) {
+            const qint64 rows = m_parts[size_t(part)].rows;
+            qint64 at = cut == 0 ? 0 : rows;
+            if (cut > 0 && cut < ranges) {
+                const std::string_view bound = keyOf(longest, sample * cut / ranges);
+                qint64 low = 0;
+                qint64 high = rows;
+                while (low < high) {
+                    const qint64 middle = low + (high - low) / 2;
+                    if (keyOf(part, middle) < bound)
+                        low = middle + 1;
+                    else
+                        high = middle;
+                }
+                at = low;
+            }
+            cuts[size_t(cut)].push_back(at);
+        }
+    }
+    std::vector<std::exception_ptr> errors(static_cast<size_t>(ranges));
+    std::vector<std::thread> threads;
+    for (int range = 0; range < ranges; ++range) {
+        threads.emplace_back([this, range, &cuts, &each, &errors] {
+            try {
+                merge(cuts[size_t(range)], cuts[size_t(range) + 1],
+                      [range, &each](const Cell *cells) { each(range, cells); });
+            } catch (...) {
+                errors[size_t(range)] = std::current_exception();
+            }
+        });
+    }
+    for (std::thread &thread : threads)
+        thread.join();
+    for (const std::exception_ptr &error : errors) {
+        if (error)
+            std::rethrow_exception(error);
+    }
+}
+
+void SortedParts::merge(std::vector<qint64> next, const std::vector<qint64> &to,
+                        const std::function<void(const Cell *cells)> &each) const
+{
     // Whether part a's next row comes after part b's: the heap's top is the first of them.
     const auto after = [&](int a, int b) {
-        const int order = keyOf(a).compare(keyOf(b));
+        const int order = keyOf(a, next[size_t(a)]).compare(keyOf(b, next[size_t(b)]));
         return order != 0 ? order > 0 : a > b;
     };
     std::vector<int> heads;
     for (int i = 0; i < int(m_parts.size()); ++i) {
-        if (m_parts[size_t(i)].rows > 0)
+        if (next[size_t(i)] < to[size_t(i)])
             heads.push_back(i);
     }
     std::make_heap(heads.begin(), heads.end(), after);
@@ -260,7 +324,7 @@ void SortedParts::forEach(const std::function<void(const Cell *cells)> &each) co
         for (int col = 0; col < m_kept; ++col)
             cells[size_t(col)] = cellOf(from, row, col);
         each(cells.data());
-        if (++row < from.rows)
+        if (++row < to[size_t(part)])
             std::push_heap(heads.begin(), heads.end(), after);
         else
             heads.pop_back();

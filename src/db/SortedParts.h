@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace db {
@@ -44,6 +45,12 @@ public:
     // column i of those kept; a text's bytes are valid during the call.
     void forEach(const std::function<void(const Cell *cells)> &each) const;
 
+    // The same, the merged rows cut into at most ranges stretches one after another, each
+    // merged on a thread of its own: each(range, cells) is called on the range's thread, for
+    // its rows in order.
+    void forEachInRanges(int ranges,
+                         const std::function<void(int range, const Cell *cells)> &each) const;
+
     // How the engine orders two cells under its binary collation: < 0, 0 or > 0.
     static int compare(const Cell &a, const Cell &b);
     // Appends a term's cell to a row's sort key: bytes that compare (as memcmp, then the
@@ -70,6 +77,10 @@ private:
     static void readPart(Connection &on, const QString &sql, const Params &params,
                          const std::vector<Term> &terms, int kept, Part &into);
     Cell cellOf(const Part &part, qint64 row, int column) const;
+    std::string_view keyOf(int part, qint64 row) const;
+    // Merges the rows from[part] up to to[part] of each part.
+    void merge(std::vector<qint64> from, const std::vector<qint64> &to,
+               const std::function<void(const Cell *cells)> &each) const;
 
     std::vector<Part> m_parts;
     int m_kept = 0;
