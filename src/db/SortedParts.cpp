@@ -18,66 +18,7 @@ namespace {
 
 using Type = PackedRow::Cell::Type;
 
-int classOf(Type type)
-{
-    switch (type) {
-    case Type::Null:
-        return 0;
-    case Type::Integer:
-    case Type::Real:
-        return 1;
-    case Type::Text:
-        return 2;
-    case Type::Blob:
-        break;
-    }
-    return 3;
-}
-
-// A whole number against a real, exactly, as the engine compares them.
-int compareWholeToReal(qint64 whole, double real)
-{
-    if (real < -9223372036854775808.0)
-        return 1;
-    if (real >= 9223372036854775808.0)
-        return -1;
-    const qint64 truncated = qint64(real);
-    if (whole != truncated)
-        return whole < truncated ? -1 : 1;
-    const double asReal = double(whole);
-    return asReal < real ? -1 : asReal > real ? 1 : 0;
-}
-
 } // namespace
-
-int SortedParts::compare(const Cell &a, const Cell &b)
-{
-    const int classA = classOf(a.type);
-    const int classB = classOf(b.type);
-    if (classA != classB)
-        return classA < classB ? -1 : 1;
-    switch (classA) {
-    case 0:
-        return 0;
-    case 1:
-        if (a.type == Type::Integer && b.type == Type::Integer)
-            return a.integer < b.integer ? -1 : a.integer > b.integer ? 1 : 0;
-        if (a.type == Type::Real && b.type == Type::Real)
-            return a.real < b.real ? -1 : a.real > b.real ? 1 : 0;
-        return a.type == Type::Integer ? compareWholeToReal(a.integer, b.real)
-                                       : -compareWholeToReal(b.integer, a.real);
-    default:
-        break;
-    }
-    // Texts under the binary collation and blobs alike: by their bytes, a shorter one first
-    // where it begins the other.
-    const qsizetype common = std::min(a.bytes.size(), b.bytes.size());
-    const int bytes = common > 0 ? std::memcmp(a.bytes.data(), b.bytes.data(), size_t(common))
-                                 : 0;
-    if (bytes != 0)
-        return bytes;
-    return a.bytes.size() < b.bytes.size() ? -1 : a.bytes.size() > b.bytes.size() ? 1 : 0;
-}
 
 void SortedParts::appendKey(const Cell &cell, bool descending, std::string &key)
 {

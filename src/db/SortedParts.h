@@ -51,8 +51,6 @@ public:
     void forEachInRanges(int ranges,
                          const std::function<void(int range, const Cell *cells)> &each) const;
 
-    // How the engine orders two cells under its binary collation: < 0, 0 or > 0.
-    static int compare(const Cell &a, const Cell &b);
     // Appends a term's cell to a row's sort key: bytes that compare (as memcmp, then the
     // shorter first) as the engine orders the cells, term after term.
     static void appendKey(const Cell &cell, bool descending, std::string &key);

@@ -18,10 +18,10 @@ namespace {
 
 using db::SortedParts;
 
-// The merge compares two cells, and their sort keys, as the engine's Order By does: Nulls,
-// numbers by their exact value (whole numbers beyond a real's precision too), texts by their
-// bytes, then blobs; descending the other way round.
-TEST(SortedParts, CompareAndKeysOrderCellsAsTheEngineOrdersValues)
+// The merge compares the rows' sort keys, which order cells as the engine's Order By does:
+// Nulls, numbers by their exact value (whole numbers beyond a real's precision too), texts by
+// their bytes, then blobs; descending the other way round.
+TEST(SortedParts, KeysOrderCellsAsTheEngineOrdersValues)
 {
     TestDatabase tdb;
     const char *values[] = {"Null",
@@ -71,7 +71,6 @@ TEST(SortedParts, CompareAndKeysOrderCellsAsTheEngineOrdersValues)
             places.push_back(statement.value(0).toInt());
         return places;
     };
-    const std::vector<int> engine = engineOrder("Asc");
     std::vector<db::PackedRow::Cell> cells(std::size(values));
     std::vector<QByteArray> bytes(std::size(values)); // the cells' texts, kept
     {
@@ -85,12 +84,6 @@ TEST(SortedParts, CompareAndKeysOrderCellsAsTheEngineOrdersValues)
         }
     }
     std::vector<int> merged(std::size(values));
-    for (int i = 0; i < int(merged.size()); ++i)
-        merged[size_t(i)] = i;
-    std::stable_sort(merged.begin(), merged.end(), [&cells](int a, int b) {
-        return SortedParts::compare(cells[size_t(a)], cells[size_t(b)]) < 0;
-    });
-    EXPECT_EQ(merged, engine);
     for (const bool descending : {false, true}) {
         SCOPED_TRACE(descending ? "descending" : "ascending");
         std::vector<std::string> keys(cells.size());
