@@ -612,8 +612,8 @@ bool ListWindowReader::readKeysOfView(Connection &conn, std::vector<WindowSum> &
     const KeyParts parts = partsOfView(conn);
     if (parts.count() > 1) {
         // A long list's keys are read in stretches of the table's key side by side, each
-        // sorted by the engine, and merged in the view's order: each term is among the columns
-        // read, so that the merge compares what the engine's order compares.
+        // sorted there, and merged in the view's order: each term is among the columns read,
+        // so that the sorts compare what the engine's order compares.
         QStringList select = keysSelect;
         std::vector<SortedParts::Term> terms;
         for (const QString &term : m_w.view.terms) {
@@ -629,7 +629,7 @@ bool ListWindowReader::readKeysOfView(Connection &conn, std::vector<WindowSum> &
             conn, parts,
             [&](const QString &condition) {
                 return QStringLiteral("Select ") + select.join(QStringLiteral(", "))
-                       + QLatin1Char(' ') + m_w.view.fromWithin(condition) + m_w.view.order;
+                       + QLatin1Char(' ') + m_w.view.fromWithin(condition);
             },
             m_ds.m_params, terms, int(keysSelect.size()));
         // The merged rows are taken in stretches side by side too, where adding the sums in

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <numeric>
 #include <string_view>
 #include <thread>
 
@@ -142,6 +143,16 @@ void SortedParts::readPart(Connection &on, const QString &sql, const Params &par
         into.keyEnds.push_back(into.keys.size());
         ++into.rows;
     }
+    // Sorted here, by keys made once, rather than by the engine's sorter, which compares its
+    // records value by value.
+    const auto keyAt = [&into](quint32 row) {
+        const size_t begin = row == 0 ? 0 : into.keyEnds[row - 1];
+        return std::string_view(into.keys.data() + begin, into.keyEnds[row] - begin);
+    };
+    into.order.resize(size_t(into.rows));
+    std::iota(into.order.begin(), into.order.end(), 0u);
+    std::sort(into.order.begin(), into.order.end(),
+              [&keyAt](quint32 a, quint32 b) { return keyAt(a) < keyAt(b); });
 }
 
 qint64 SortedParts::rowCount() const
@@ -177,8 +188,9 @@ SortedParts::Cell SortedParts::cellOf(const Part &part, qint64 row, int column) 
 std::string_view SortedParts::keyOf(int part, qint64 row) const
 {
     const Part &from = m_parts[size_t(part)];
-    const size_t begin = row == 0 ? 0 : from.keyEnds[size_t(row - 1)];
-    return std::string_view(from.keys.data() + begin, from.keyEnds[size_t(row)] - begin);
+    const quint32 read = from.order[size_t(row)];
+    const size_t begin = read == 0 ? 0 : from.keyEnds[read - 1];
+    return std::string_view(from.keys.data() + begin, from.keyEnds[read] - begin);
 }
 
 void SortedParts::forEach(const std::function<void(const Cell *cells)> &each) const
@@ -263,7 +275,7 @@ void SortedParts::merge(std::vector<qint64> next, const std::vector<qint64> &to,
         const Part &from = m_parts[size_t(part)];
         qint64 &row = next[size_t(part)];
         for (int col = 0; col < m_kept; ++col)
-            cells[size_t(col)] = cellOf(from, row, col);
+            cells[size_t(col)] = cellOf(from, from.order[size_t(row)], col);
         each(cells.data());
         if (++row < to[size_t(part)])
             std::push_heap(heads.begin(), heads.end(), after);

@@ -17,8 +17,8 @@ namespace db {
 class Connection;
 
 // One long ordered statement read as several: each over a stretch of its table's key
-// (KeyParts), side by side (ReadAside), each sorted by the engine; the sorted parts are then
-// merged as the engine's Order By compares their terms, so that the rows come in the order the
+// (KeyParts), side by side (ReadAside), each sorted there; the sorted parts are then merged,
+// comparing the terms as the engine's Order By does, so that the rows come in the order the
 // one statement gives them. A term compares as the engine does without a collation of its own:
 // Null first, then numbers by their value, then texts by their bytes, then blobs; a descending
 // term the other way round. The terms must order the rows fully (end in the table's key), so
@@ -34,8 +34,8 @@ public:
     };
 
     // Reads sqlOf(condition) for each of the parts, the condition narrowing the statement to
-    // the part's stretch; each part's statement orders its rows by the terms, which are among
-    // its result columns. The rows keep their first kept columns.
+    // the part's stretch, and sorts each part's rows by the terms, which are among the
+    // statement's result columns. The rows keep their first kept columns.
     static SortedParts read(Connection &conn, const KeyParts &parts,
                             const std::function<QString(const QString &)> &sqlOf,
                             const Params &params, const std::vector<Term> &terms, int kept);
@@ -68,8 +68,9 @@ private:
     {
         std::vector<Stored> cells;
         std::string bytes;
-        std::vector<size_t> keyEnds; // by row, where its sort key ends in keys
+        std::vector<size_t> keyEnds; // by row as read, where its sort key ends in keys
         std::string keys;
+        std::vector<quint32> order; // the rows as read, in the order of their sort keys
         qint64 rows = 0;
     };
     static void readPart(Connection &on, const QString &sql, const Params &params,

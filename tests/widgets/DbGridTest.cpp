@@ -926,21 +926,22 @@ TEST_F(WindowedGridTest, SortFindFilterAndGroupShowWhatTheWholeReadShows)
 // over a look-up column is read in one statement.
 TEST_F(WindowedGridInPartsTest, SortFindFilterAndGroupShowWhatTheWholeReadShows)
 {
-    std::atomic<int> sortedAside = 0;
-    db::ReadAside::setWatcher([&sortedAside](db::Connection &aside) {
+    std::atomic<int> viewedAside = 0;
+    db::ReadAside::setWatcher([&viewedAside](db::Connection &aside) {
         sqlite3_trace_v2(
             aside.handle(), SQLITE_TRACE_STMT,
             [](unsigned, void *count, void *stmt, void *) {
                 const char *sql = sqlite3_sql(static_cast<sqlite3_stmt *>(stmt));
-                if (sql && std::strstr(sql, " Order By "))
+                // The grid's own functions, keying and matching the rows aside.
+                if (sql && (std::strstr(sql, "Key(") || std::strstr(sql, "Pass(")))
                     ++*static_cast<std::atomic<int> *>(count);
                 return 0;
             },
-            &sortedAside);
+            &viewedAside);
     });
     showWhatTheWholeReadShows();
     db::ReadAside::setWatcher({});
-    EXPECT_GT(sortedAside, 0);
+    EXPECT_GT(viewedAside, 0);
 }
 
 // Sorting, finding, filtering and grouping a list read in blocks reads the rows shown, not the
