@@ -358,10 +358,16 @@ void ListWindowReader::fetch(Connection &conn)
     m_w.lastBlock = -2;
     m_w.sequentialBlocks = 0;
     m_ds.m_fields = fields;
-    std::vector<Row> rows(size_t(std::max<qint64>(count, 0)));
-    for (size_t i = 0; i < rows.size(); ++i)
+    // A long list read again keeps the room of its rows, unless it is far shorter now: making
+    // that room anew costs more than filling it.
+    std::vector<Row> &rows = m_ds.m_rows;
+    const size_t places = size_t(std::max<qint64>(count, 0));
+    if (places < rows.capacity() / 4)
+        std::vector<Row>().swap(rows);
+    rows.clear();
+    rows.resize(places);
+    for (size_t i = 0; i < places; ++i)
         rows[i].windowIndex = int(i);
-    m_ds.m_rows = std::move(rows);
 }
 
 namespace {
