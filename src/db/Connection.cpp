@@ -639,14 +639,42 @@ void Connection::registerFunction(const QString &name, const std::shared_ptr<Fun
 
 void Connection::addFunction(const QString &name, Function function)
 {
+    m_asideMakers.erase(name);
     auto shared = std::make_shared<Function>(std::move(function));
     m_functions[name] = shared;
     if (m_db)
         registerFunction(name, shared);
 }
 
+void Connection::addFunction(const QString &name, Function function,
+                             std::function<Function()> aside)
+{
+    addFunction(name, std::move(function));
+    if (aside)
+        m_asideMakers[name] = std::move(aside);
+}
+
+std::vector<std::pair<QString, Connection::Function>> Connection::functionsForAside() const
+{
+    std::vector<std::pair<QString, Function>> made;
+    for (const auto &[name, make] : m_asideMakers)
+        made.emplace_back(name, make());
+    return made;
+}
+
+bool Connection::runsAside(const QString &sql) const
+{
+    for (const auto &entry : m_functions) {
+        if (!m_asideMakers.count(entry.first)
+            && sql.contains(entry.first, Qt::CaseInsensitive))
+            return false;
+    }
+    return true;
+}
+
 void Connection::removeFunction(const QString &name)
 {
+    m_asideMakers.erase(name);
     if (m_functions.erase(name) == 0 || !m_db)
         return;
     const QByteArray utf8 = name.toUtf8();

@@ -124,7 +124,14 @@ public:
     // Kept while the connection is reopened, until removed.
     using Function = std::function<QVariant(std::span<const PackedRow::Cell>)>;
     void addFunction(const QString &name, Function function);
+    // The same, with a maker of a copy for a connection read aside (ReadAside): a function
+    // that shares nothing the caller's thread changes, made on the caller's thread.
+    void addFunction(const QString &name, Function function, std::function<Function()> aside);
     void removeFunction(const QString &name);
+    // Copies of the functions added with a maker, for a connection read aside.
+    std::vector<std::pair<QString, Function>> functionsForAside() const;
+    // Whether sql calls none of the functions added without a maker: it then runs aside too.
+    bool runsAside(const QString &sql) const;
 
     // Whether the engine merges a sub-select of a FROM into the select around it (query
     // flattening), as it does by default. Off, each sub-select runs once as a table of its own:
@@ -184,6 +191,7 @@ private:
     bool m_mergesSubSelects = true;
     qint64 m_lockWaitStartMs = 0;
     std::map<QString, std::shared_ptr<Function>> m_functions;
+    std::map<QString, std::function<Function()>> m_asideMakers;
     std::vector<std::pair<QString, sqlite3_stmt *>> m_prepared; // most recently kept last
     friend class Statement;
 

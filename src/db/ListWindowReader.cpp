@@ -3,6 +3,7 @@
 #include "DbError.h"
 #include "KeyParts.h"
 #include "PackedRow.h"
+#include "SortedParts.h"
 #include "SqlValue.h"
 #include "Statement.h"
 
@@ -357,14 +358,252 @@ void ListWindowReader::fetch(Connection &conn)
     m_w.lastBlock = -2;
     m_w.sequentialBlocks = 0;
     m_ds.m_fields = fields;
-    std::vector<Row> rows(size_t(std::max<qint64>(count, 0)));
-    for (size_t i = 0; i < rows.size(); ++i)
+    // A long list read again keeps the room of its rows, unless it is far shorter now: making
+    // that room anew costs more than filling it.
+    std::vector<Row> &rows = m_ds.m_rows;
+    const size_t places = size_t(std::max<qint64>(count, 0));
+    if (places < rows.capacity() / 4)
+        std::vector<Row>().swap(rows);
+    rows.clear();
+    rows.resize(places);
+    for (size_t i = 0; i < places; ++i)
         rows[i].windowIndex = int(i);
-    m_ds.m_rows = std::move(rows);
 }
+
+namespace {
+
+QVariant valueOfCell(const PackedRow::Cell &cell)
+{
+    using Type = PackedRow::Cell::Type;
+    switch (cell.type) {
+    case Type::Integer:
+        return QVariant(qlonglong(cell.integer));
+    case Type::Real:
+        return QVariant(cell.real);
+    case Type::Text:
+        return QVariant(QString::fromUtf8(cell.bytes));
+    case Type::Blob:
+        return QVariant(cell.bytes.toByteArray());
+    case Type::Null:
+        break;
+    }
+    return {};
+}
+
+// A key cell as a whole number, as the engine reads one.
+qint64 wholeOfCell(const PackedRow::Cell &cell)
+{
+    using Type = PackedRow::Cell::Type;
+    switch (cell.type) {
+    case Type::Integer:
+        return cell.integer;
+    case Type::Real:
+        return cell.real <= -9.2233720368547758e18 ? LLONG_MIN
+               : cell.real >= 9.2233720368547758e18 ? LLONG_MAX
+                                                     : qint64(cell.real);
+    case Type::Text:
+        return cell.bytes.toByteArray().trimmed().toLongLong();
+    default:
+        break;
+    }
+    return 0;
+}
+
+} // namespace
+
+KeyParts ListWindowReader::partsOfView(Connection &conn) const
+{
+    const ListWindow &setup = m_w.setup;
+    const KeyParts whole = KeyParts::evenly(0, 0, 1);
+    // Within a transaction the reads aside would all run on conn, one after another; a view
+    // calling a function that works only on conn's thread cannot be read aside at all.
+    if (setup.table.isEmpty() || conn.inTransaction() || !conn.runsAside(m_w.view.sql))
+        return whole;
+    const KeyParts parts = KeyParts::of(conn, setup.table, setup.keyField);
+    if (parts.count() == 1)
+        return parts;
+    // The parts are merged comparing texts by their bytes: a collation in the list's query or
+    // in the file's tables could order them otherwise.
+    if (m_w.view.sql.contains(QStringLiteral("collate"), Qt::CaseInsensitive)
+        || conn.scalar(QStringLiteral("Select count(*) From sqlite_master "
+                                      "Where sql Like '%collate%'"))
+                   .toLongLong()
+               > 0)
+        return whole;
+    for (const QString &term : m_w.view.terms) {
+        if (ViewQuery::termOrder(term).first.isEmpty())
+            return whole;
+    }
+    return parts;
+}
+
+namespace {
+
+// The view's keys in its order with the count and sums, and each group's, as rows are taken
+// in that order. A stretch of the rows taken on its own joins the one before it.
+class KeysOfView
+{
+public:
+    using Cell = PackedRow::Cell;
+    using Type = Cell::Type;
+    using WindowSum = Dataset::WindowSum;
+
+    KeysOfView(int groups, const std::vector<WindowSum> &sums)
+        : m_groups(groups), m_sums(&sums), m_totals(sums), m_lastGroup(size_t(groups))
+    {
+    }
+
+    // A row: its key, the values of the group terms, the amounts.
+    void take(const Cell *cells)
+    {
+        keys.push_back(wholeOfCell(cells[0]));
+        maxKey = std::max(maxKey, keys.back());
+        bool same = !groupRows.empty();
+        for (int g = 0; g < m_groups; ++g) {
+            const Cell &cell = cells[1 + g];
+            const QByteArrayView value = groupBytes(cell);
+            if (same && (m_lastGroup[size_t(g)].first != cell.type
+                         || m_lastGroup[size_t(g)].second != value))
+                same = false;
+            if (!same)
+                m_lastGroup[size_t(g)] = {cell.type, value.toByteArray()};
+        }
+        if (m_groups > 0 && !same) {
+            closeGroup();
+            if (groupRows.empty())
+                m_firstGroup = m_lastGroup;
+            m_groupCount = 0;
+            std::vector<QVariant> row;
+            row.reserve(size_t(m_groups) + 1 + m_sums->size());
+            for (int g = 0; g < m_groups; ++g)
+                row.push_back(valueOfCell(cells[1 + g]));
+            row.push_back(qint64(0));
+            for (size_t i = 0; i < m_sums->size(); ++i)
+                row.push_back(QVariant());
+            groupRows.push_back(std::move(row));
+            m_groupTotals.assign(m_sums->size(), WindowSum());
+            for (size_t i = 0; i < m_sums->size(); ++i) {
+                m_groupTotals[i].kind = (*m_sums)[i].kind;
+                m_groupTotals[i].counted = (*m_sums)[i].counted;
+            }
+        }
+        for (size_t i = 0; i < m_sums->size(); ++i) {
+            const Cell &amount = cells[1 + m_groups + int(i)];
+            add(m_totals[i], amount);
+            if (m_groups > 0)
+                add(m_groupTotals[i], amount);
+        }
+        ++m_groupCount;
+    }
+
+    // Once every row is taken: the last group's row takes its count and sums.
+    void finish()
+    {
+        if (m_groups > 0)
+            closeGroup();
+    }
+
+    // Joins the finished rows taken after these, a group they both hold made one. Only for sums
+    // the order of adding does not change: whole numbers and counts.
+    void append(KeysOfView &&after)
+    {
+        keys.insert(keys.end(), after.keys.begin(), after.keys.end());
+        maxKey = std::max(maxKey, after.maxKey);
+        exact = exact && after.exact;
+        for (size_t i = 0; i < m_totals.size(); ++i) {
+            m_totals[i].count += after.m_totals[i].count;
+            m_totals[i].exact += after.m_totals[i].exact;
+        }
+        if (after.groupRows.empty())
+            return;
+        auto first = after.groupRows.begin();
+        if (!groupRows.empty() && m_lastGroup == after.m_firstGroup) {
+            std::vector<QVariant> &row = groupRows.back();
+            for (size_t col = size_t(m_groups); col < row.size(); ++col)
+                row[col] = row[col].toLongLong() + (*first)[col].toLongLong();
+            ++first;
+        }
+        groupRows.insert(groupRows.end(), std::make_move_iterator(first),
+                         std::make_move_iterator(after.groupRows.end()));
+        m_lastGroup = std::move(after.m_lastGroup);
+    }
+
+    const std::vector<WindowSum> &totals() const { return m_totals; }
+
+    std::vector<qint64> keys;
+    qint64 maxKey = LLONG_MIN;
+    std::vector<std::vector<QVariant>> groupRows; // as viewGroups() gives them
+    bool exact = true; // false once a sum is not the engine's exactly
+
+private:
+    static QByteArrayView groupBytes(const Cell &cell)
+    {
+        if (cell.type == Type::Integer)
+            return QByteArrayView(reinterpret_cast<const char *>(&cell.integer),
+                                  sizeof cell.integer);
+        if (cell.type == Type::Real)
+            return QByteArrayView(reinterpret_cast<const char *>(&cell.real), sizeof cell.real);
+        return cell.type == Type::Null ? QByteArrayView() : cell.bytes;
+    }
+
+    void add(WindowSum &sum, const Cell &amount)
+    {
+        if (amount.type == Type::Null)
+            return;
+        ++sum.count;
+        if (sum.counted)
+            return;
+        if (amount.type != Type::Integer && amount.type != Type::Real) {
+            exact = false; // a text is the engine's to read as a number
+            return;
+        }
+        const bool integer = amount.type == Type::Integer;
+        const double real = integer ? double(amount.integer) : amount.real;
+        switch (sum.kind) {
+        case Dataset::SumKind::Minor:
+            sum.exact += moneySumPart(integer, amount.integer, real);
+            break;
+        case Dataset::SumKind::Whole:
+            if (!integer && std::abs(real) >= 9.2e18)
+                exact = false;
+            sum.exact += integer ? amount.integer : qint64(real);
+            break;
+        case Dataset::SumKind::Real:
+            sum.approx += real;
+            break;
+        }
+    }
+
+    void closeGroup()
+    {
+        if (groupRows.empty())
+            return;
+        std::vector<QVariant> &row = groupRows.back();
+        row[size_t(m_groups)] = m_groupCount;
+        for (size_t i = 0; i < m_sums->size(); ++i) {
+            const WindowSum &sum = m_groupTotals[i];
+            row[size_t(m_groups) + 1 + i] =
+                sum.counted ? QVariant(sum.count)
+                            : sum.kind == Dataset::SumKind::Real ? QVariant(sum.approx)
+                                                                 : QVariant(sum.exact);
+        }
+    }
+
+    int m_groups;
+    const std::vector<WindowSum> *m_sums;
+    std::vector<WindowSum> m_totals;
+    // The group terms' values of the first and the last group, as compared.
+    std::vector<std::pair<Type, QByteArray>> m_firstGroup;
+    std::vector<std::pair<Type, QByteArray>> m_lastGroup;
+    std::vector<WindowSum> m_groupTotals;
+    qint64 m_groupCount = 0;
+};
+
+} // namespace
 
 bool ListWindowReader::readKeysOfView(Connection &conn, std::vector<WindowSum> &sums)
 {
+    using Cell = PackedRow::Cell;
     const ListWindow &setup = m_w.setup;
     // The view's keys in its order, in one pass that sorts only them: each block is then
     // read by its keys instead of ordering the whole view again for its place. The same
@@ -374,134 +613,71 @@ bool ListWindowReader::readKeysOfView(Connection &conn, std::vector<WindowSum> &
     keysSelect << groupTerms;
     for (const WindowSum &sum : sums)
         keysSelect << QStringLiteral("\"%1\"").arg(sum.field);
-    Statement keysOf(conn, QStringLiteral("Select ") + keysSelect.join(QStringLiteral(", "))
-                               + QLatin1Char(' ') + m_w.view.from + m_w.view.order);
-    keysOf.bind(m_ds.m_params);
-    sqlite3_stmt *handle = keysOf.handle();
     const int groups = int(groupTerms.size());
-    std::vector<WindowSum> totals = sums;
-    std::vector<std::vector<QVariant>> groupRows;
-    std::vector<std::pair<int, QByteArray>> lastGroup(static_cast<size_t>(groups));
-    std::vector<WindowSum> groupTotals;
-    bool exact = true;
-    std::vector<qint64> keys;
-    qint64 maxKey = LLONG_MIN;
-    // A cell's amount, read once for the sums it goes into.
-    struct Amount
-    {
-        int type = SQLITE_NULL;
-        qint64 whole = 0;
-        double real = 0;
-    };
-    const auto amountAt = [handle](int col) {
-        Amount amount;
-        amount.type = sqlite3_column_type(handle, col);
-        if (amount.type == SQLITE_INTEGER) {
-            amount.whole = sqlite3_column_int64(handle, col);
-            amount.real = double(amount.whole);
-        } else if (amount.type == SQLITE_FLOAT) {
-            amount.real = sqlite3_column_double(handle, col);
-        }
-        return amount;
-    };
-    const auto add = [&](WindowSum &sum, const Amount &amount) {
-        if (amount.type == SQLITE_NULL)
-            return;
-        ++sum.count;
-        if (sum.counted)
-            return;
-        if (amount.type != SQLITE_INTEGER && amount.type != SQLITE_FLOAT) {
-            exact = false; // a text is the engine's to read as a number
-            return;
-        }
-        const bool integer = amount.type == SQLITE_INTEGER;
-        switch (sum.kind) {
-        case Dataset::SumKind::Minor:
-            sum.exact += moneySumPart(integer, amount.whole, amount.real);
-            break;
-        case Dataset::SumKind::Whole:
-            if (!integer && std::abs(amount.real) >= 9.2e18)
-                exact = false;
-            sum.exact += integer ? amount.whole : qint64(amount.real);
-            break;
-        case Dataset::SumKind::Real:
-            sum.approx += amount.real;
-            break;
-        }
-    };
-    // The group's row takes its count and sums once the group's rows are all read.
-    qint64 groupCount = 0;
-    const auto closeGroup = [&] {
-        if (groupRows.empty())
-            return;
-        std::vector<QVariant> &row = groupRows.back();
-        row[size_t(groups)] = groupCount;
-        for (size_t i = 0; i < sums.size(); ++i) {
-            const WindowSum &sum = groupTotals[i];
-            row[size_t(groups) + 1 + i] =
-                sum.counted ? QVariant(sum.count)
-                            : sum.kind == Dataset::SumKind::Real ? QVariant(sum.approx)
-                                                        : QVariant(sum.exact);
-        }
-    };
-    while (keysOf.next()) {
-        keys.push_back(sqlite3_column_int64(handle, 0));
-        maxKey = std::max(maxKey, keys.back());
-        bool same = !groupRows.empty();
-        for (int g = 0; g < groups; ++g) {
-            const int type = sqlite3_column_type(handle, 1 + g);
-            QByteArrayView value;
-            qint64 whole = 0;
-            double real = 0;
-            if (type == SQLITE_INTEGER) {
-                whole = sqlite3_column_int64(handle, 1 + g);
-                value = QByteArrayView(reinterpret_cast<const char *>(&whole), sizeof whole);
-            } else if (type == SQLITE_FLOAT) {
-                real = sqlite3_column_double(handle, 1 + g);
-                value = QByteArrayView(reinterpret_cast<const char *>(&real), sizeof real);
-            } else if (type != SQLITE_NULL) {
-                value = QByteArrayView(
-                    static_cast<const char *>(sqlite3_column_blob(handle, 1 + g)),
-                    sqlite3_column_bytes(handle, 1 + g));
+    KeysOfView read(groups, sums);
+    const KeyParts parts = partsOfView(conn);
+    if (parts.count() > 1) {
+        // A long list's keys are read in stretches of the table's key side by side, each
+        // sorted there, and merged in the view's order: each term is among the columns read,
+        // so that the sorts compare what the engine's order compares.
+        QStringList select = keysSelect;
+        std::vector<SortedParts::Term> terms;
+        for (const QString &term : m_w.view.terms) {
+            const auto [expression, descending] = ViewQuery::termOrder(term);
+            qsizetype column = select.indexOf(expression);
+            if (column < 0) {
+                select << expression;
+                column = select.size() - 1;
             }
-            if (same && (lastGroup[size_t(g)].first != type
-                         || lastGroup[size_t(g)].second != value))
-                same = false;
-            if (!same)
-                lastGroup[size_t(g)] = {type, value.toByteArray()};
+            terms.push_back({int(column), descending});
         }
-        if (groups > 0 && !same) {
-            closeGroup();
-            groupCount = 0;
-            std::vector<QVariant> row;
-            for (int g = 0; g < groups; ++g)
-                row.push_back(keysOf.value(1 + g));
-            row.push_back(qint64(0));
-            for (size_t i = 0; i < sums.size(); ++i)
-                row.push_back(QVariant());
-            groupRows.push_back(std::move(row));
-            groupTotals.assign(sums.size(), WindowSum());
-            for (size_t i = 0; i < sums.size(); ++i) {
-                groupTotals[i].kind = sums[i].kind;
-                groupTotals[i].counted = sums[i].counted;
-            }
+        const SortedParts sorted = SortedParts::read(
+            conn, parts,
+            [&](const QString &condition) {
+                return QStringLiteral("Select ") + select.join(QStringLiteral(", "))
+                       + QLatin1Char(' ') + m_w.view.fromWithin(condition);
+            },
+            m_ds.m_params, terms, int(keysSelect.size()));
+        // The merged rows are taken in stretches side by side too, where adding the sums in
+        // stretches gives what adding them in order does.
+        const bool wholeSums = std::none_of(sums.begin(), sums.end(), [](const WindowSum &sum) {
+            return !sum.counted && sum.kind == Dataset::SumKind::Real;
+        });
+        const int ranges = wholeSums ? parts.count() : 1;
+        std::vector<KeysOfView> stretches(static_cast<size_t>(ranges), KeysOfView(groups, sums));
+        for (KeysOfView &stretch : stretches)
+            stretch.keys.reserve(size_t(sorted.rowCount() / ranges + 1));
+        if (ranges == 1) {
+            sorted.forEach([&stretches](const Cell *cells) { stretches.front().take(cells); });
+        } else {
+            sorted.forEachInRanges(ranges, [&stretches](int range, const Cell *cells) {
+                stretches[size_t(range)].take(cells);
+            });
         }
-        for (size_t i = 0; i < sums.size(); ++i) {
-            const Amount amount = amountAt(1 + groups + int(i));
-            add(totals[i], amount);
-            if (groups > 0)
-                add(groupTotals[i], amount);
+        read = std::move(stretches.front());
+        read.finish();
+        for (size_t i = 1; i < stretches.size(); ++i) {
+            stretches[i].finish();
+            read.append(std::move(stretches[i]));
         }
-        ++groupCount;
+    } else {
+        Statement keysOf(conn, QStringLiteral("Select ") + keysSelect.join(QStringLiteral(", "))
+                                   + QLatin1Char(' ') + m_w.view.from + m_w.view.order);
+        keysOf.bind(m_ds.m_params);
+        std::vector<Cell> cells(static_cast<size_t>(keysSelect.size()));
+        while (keysOf.next()) {
+            for (int col = 0; col < int(cells.size()); ++col)
+                cells[size_t(col)] = keysOf.cell(col);
+            read.take(cells.data());
+        }
+        read.finish();
     }
-    if (groups > 0)
-        closeGroup();
-    m_w.maxKey = keys.empty() ? QVariant() : QVariant(maxKey);
-    m_w.keys = std::move(keys);
-    if (!exact)
+    m_w.maxKey = read.keys.empty() ? QVariant() : QVariant(read.maxKey);
+    m_w.keys = std::move(read.keys);
+    if (!read.exact)
         return false;
-    sums = std::move(totals);
-    m_w.groupRows = std::move(groupRows);
+    sums = read.totals();
+    m_w.groupRows = std::move(read.groupRows);
     m_w.groupsRead = groups > 0;
     return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Dataset.h"
+#include "KeyParts.h"
 #include "ListWindow.h"
 #include "ViewQuery.h"
 
@@ -70,6 +71,9 @@ private:
     // count and sums. False when a sum is not the engine's exactly (a text read as a number):
     // then the sums are left for countAndSum().
     bool readKeysOfView(Connection &conn, std::vector<WindowSum> &sums);
+    // The stretches of the table's key a long view's keys are read in side by side; one (the
+    // view read whole) where the merge could not give the engine's order, or for a short list.
+    KeyParts partsOfView(Connection &conn) const;
     // The count, the largest key and the sums, as the engine's aggregates give them.
     qint64 countAndSum(Connection &conn, const QStringList &select, bool keyed,
                        std::vector<WindowSum> &sums);

@@ -28,11 +28,14 @@ ReadAside::ReadAside(Connection &conn, std::function<void(Connection &)> read)
     if (m_inline)
         return;
     const QString path = conn.path();
-    m_thread = std::thread([this, path] {
+    // The program's functions the read may call, each a copy of its own for this thread.
+    m_thread = std::thread([this, path, functions = conn.functionsForAside()]() mutable {
         try {
             Connection aside;
             aside.open(path);
             aside.exec(QStringLiteral("PRAGMA query_only = 1"));
+            for (auto &[name, function] : functions)
+                aside.addFunction(name, std::move(function));
             std::function<void(Connection &)> watch;
             {
                 const std::lock_guard<std::mutex> hold(watcherLock);

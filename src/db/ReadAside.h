@@ -18,7 +18,8 @@ class Connection;
 // instead, when waited for.
 //
 // The read must touch nothing but the connection it is given and what it fills for the
-// caller, who reads that only after wait().
+// caller, who reads that only after wait(). The connection aside has the program's functions
+// that were added to conn with a maker of copies (Connection::addFunction), each its own copy.
 class ReadAside
 {
 public:

@@ -17,16 +17,83 @@ ViewQuery ViewQuery::of(const QString &sql, const Dataset::View &view, const Lis
     const QString base = setup.order.isEmpty() ? listBase
                                                : QStringLiteral("Select * ") + setup.totalsFrom;
     query.from = QStringLiteral("From (") + base + QLatin1Char(')') + where;
+    query.base = base;
+    query.where = view.where;
     query.narrows = !where.isEmpty();
     query.groupTerms = view.order.mid(0, view.groups);
     QStringList terms = view.order;
-    terms << listOrder;
+    terms << splitTerms(listOrder);
     // The key ends the order even where the list's own order leaves ties.
     if (!setup.keyField.isEmpty())
         terms << QLatin1Char('"') + setup.keyField + QLatin1Char('"');
+    query.terms = terms;
     query.order = QStringLiteral(" Order By ") + terms.join(QStringLiteral(", "));
     query.sql = QStringLiteral("Select * ") + query.from + query.order;
     return query;
+}
+
+QString ViewQuery::fromWithin(const QString &condition) const
+{
+    if (condition.isEmpty())
+        return from;
+    // The condition on base's rows, which the engine narrows base's own pass by.
+    QString narrowed = QStringLiteral("From (") + base + QStringLiteral(") Where ") + condition;
+    if (!where.isEmpty())
+        narrowed += QStringLiteral(" And (") + where + QLatin1Char(')');
+    return narrowed;
+}
+
+QStringList ViewQuery::splitTerms(const QString &order)
+{
+    QStringList terms;
+    const auto take = [&terms](const QString &term) {
+        if (!term.trimmed().isEmpty())
+            terms << term.trimmed();
+    };
+    int depth = 0;
+    QChar quote;
+    int start = 0;
+    for (int i = 0; i < order.size(); ++i) {
+        const QChar c = order[i];
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+            continue;
+        }
+        if (c == u'\'' || c == u'"' || c == u'`') {
+            quote = c;
+        } else if (c == u'[') {
+            quote = u']';
+        } else if (c == u'(') {
+            ++depth;
+        } else if (c == u')') {
+            --depth;
+        } else if (c == u',' && depth == 0) {
+            take(order.mid(start, i - start));
+            start = i + 1;
+        }
+    }
+    take(order.mid(start));
+    return terms;
+}
+
+std::pair<QString, bool> ViewQuery::termOrder(const QString &term)
+{
+    static const QRegularExpression direction(QStringLiteral("\\s+(asc|desc)$"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression unplain(QStringLiteral("\\b(collate|nulls)\\b|^\\d+$"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    QString expression = term.trimmed();
+    bool descending = false;
+    const QRegularExpressionMatch found = direction.match(expression);
+    if (found.hasMatch()) {
+        descending = found.captured(1).compare(QStringLiteral("desc"), Qt::CaseInsensitive) == 0;
+        expression.chop(found.capturedLength(0));
+        expression = expression.trimmed();
+    }
+    if (expression.isEmpty() || unplain.match(expression).hasMatch())
+        return {};
+    return {expression, descending};
 }
 
 std::pair<QString, QString> ViewQuery::splitOrder(const QString &sql)

@@ -18,6 +18,18 @@ struct ViewQuery
     QString sql;   // the whole query
     bool narrows = false;   // from has a Where
     QStringList groupTerms; // the view's leading order terms that group its rows
+    QStringList terms;      // every term of order, as written
+    QString base;           // the list's rows the view narrows and orders
+    QString where;          // the view's condition, empty when it has none
+
+    // from, further narrowed by condition over base's rows; from itself when condition is
+    // empty.
+    QString fromWithin(const QString &condition) const;
+    // An order term's expression and whether it is descending; an empty expression when the
+    // term is not a plain one (a collation, a place in the result, where the Nulls go).
+    static std::pair<QString, bool> termOrder(const QString &term);
+    // The terms of an Order By, split at the commas outside brackets and quotes.
+    static QStringList splitTerms(const QString &order);
 
     // The view over the list's query sql, read in blocks as setup says; empty (no sql) when the
     // query does not end in its Order By.

@@ -105,6 +105,59 @@ db::Dataset::View GridEngineView::viewOf(const db::ViewCriteria &criteria) const
     return view;
 }
 
+namespace {
+
+// What a view was made of, kept as it was: blocks of the view read later match as the first
+// read did, whatever the criteria are by then.
+struct Made
+{
+    Matching matching;
+    std::vector<int> argOfField; // by dataset field, -1 when not passed
+    std::vector<int> groupColumns;
+    int sortColumn = -1;
+};
+
+db::Connection::Function passFunction(std::shared_ptr<const RowKeys> keys,
+                                      std::shared_ptr<const Made> made)
+{
+    return [keys, made](std::span<const db::PackedRow::Cell> args) {
+        const CellOf cellOf = [&](int field) {
+            CellValue at;
+            const int i = field >= 0 && field < int(made->argOfField.size())
+                              ? made->argOfField[field]
+                              : -1;
+            if (i >= 0 && i < int(args.size())) {
+                at.cell = args[size_t(i)];
+                at.hasCell = true;
+            }
+            return at;
+        };
+        return QVariant(keys->matchesFind(made->matching, cellOf)
+                        && keys->matchesFilters(made->matching, cellOf));
+    };
+}
+
+db::Connection::Function keyFunction(std::shared_ptr<const RowKeys> keys,
+                                     std::shared_ptr<const Made> made)
+{
+    return [keys, made](std::span<const db::PackedRow::Cell> args) {
+        if (args.size() != 2)
+            return QVariant();
+        const int level = int(args[0].integer);
+        CellValue at;
+        at.cell = args[1];
+        at.hasCell = true;
+        Key key;
+        if (level < 0 && made->sortColumn >= 0)
+            key = keys->sortKeyOf(made->sortColumn, at);
+        else if (level >= 0 && level < int(made->groupColumns.size()))
+            key = keys->groupKeyOf(made->groupColumns[size_t(level)], at);
+        return keyValue(key.kind, key.number, key.text);
+    };
+}
+
+} // namespace
+
 void GridEngineView::addFunctions()
 {
     db::Dataset *rows = m_model.dataset();
@@ -114,15 +167,6 @@ void GridEngineView::addFunctions()
     if (m_functionsOn && m_functionsOn != conn)
         removeFunctions();
     m_functionsOn = conn;
-    // What the view was made of, kept as it was: blocks of the view read later match as the
-    // first read did, whatever the criteria are by then.
-    struct Made
-    {
-        Matching matching;
-        std::vector<int> argOfField; // by dataset field, -1 when not passed
-        std::vector<int> groupColumns;
-        int sortColumn = -1;
-    };
     auto made = std::make_shared<Made>();
     made->matching = m_model.m_keys.matchingOf(m_model.m_criteria, rows);
     made->argOfField.assign(size_t(std::max(rows->fieldCount(), 0)), -1);
@@ -143,37 +187,31 @@ void GridEngineView::addFunctions()
     if (!m_model.m_criteria.sort.empty())
         made->sortColumn = m_model.columnOfField(m_model.m_criteria.sort.front().field);
 
-    conn->addFunction(m_functionName + QStringLiteral("Pass"),
-                      [keys = &m_model.m_keys, made](std::span<const db::PackedRow::Cell> args) {
-                          const CellOf cellOf = [&](int field) {
-                              CellValue at;
-                              const int i = field >= 0 && field < int(made->argOfField.size())
-                                                ? made->argOfField[field]
-                                                : -1;
-                              if (i >= 0 && i < int(args.size())) {
-                                  at.cell = args[size_t(i)];
-                                  at.hasCell = true;
-                              }
-                              return at;
-                          };
-                          return QVariant(keys->matchesFind(made->matching, cellOf)
-                                          && keys->matchesFilters(made->matching, cellOf));
-                      });
-    conn->addFunction(m_functionName + QStringLiteral("Key"),
-                      [keys = &m_model.m_keys, made](std::span<const db::PackedRow::Cell> args) {
-                          if (args.size() != 2)
-                              return QVariant();
-                          const int level = int(args[0].integer);
-                          CellValue at;
-                          at.cell = args[1];
-                          at.hasCell = true;
-                          Key key;
-                          if (level < 0 && made->sortColumn >= 0)
-                              key = keys->sortKeyOf(made->sortColumn, at);
-                          else if (level >= 0 && level < int(made->groupColumns.size()))
-                              key = keys->groupKeyOf(made->groupColumns[size_t(level)], at);
-                          return keyValue(key.kind, key.number, key.text);
-                      });
+    // A long list's view is read in parts on threads of their own (db::SortedParts), each
+    // part keying and matching with a copy of the keys of its own. A look-up column's texts
+    // come from its look-up list on this thread: a view over one is read here only.
+    std::vector<int> columns{made->sortColumn};
+    columns.insert(columns.end(), made->groupColumns.begin(), made->groupColumns.end());
+    for (const auto &found : made->matching.findColumns)
+        columns.push_back(found.first);
+    for (const auto &filtered : made->matching.filterColumns)
+        columns.push_back(filtered.first);
+    const std::vector<GridColumn> &defined = m_model.m_keys.columns();
+    const bool aside = std::none_of(columns.begin(), columns.end(), [&defined](int column) {
+        return column >= 0 && column < int(defined.size())
+               && defined[size_t(column)].editor == GridColumn::Editor::Lookup;
+    });
+    const RowKeys *keys = &m_model.m_keys;
+    const std::shared_ptr<const RowKeys> here(std::shared_ptr<const RowKeys>(), keys);
+    const auto copyOf = [keys] { return keys->forPart(); };
+    conn->addFunction(m_functionName + QStringLiteral("Pass"), passFunction(here, made),
+                      aside ? std::function<db::Connection::Function()>(
+                                  [copyOf, made] { return passFunction(copyOf(), made); })
+                            : nullptr);
+    conn->addFunction(m_functionName + QStringLiteral("Key"), keyFunction(here, made),
+                      aside ? std::function<db::Connection::Function()>(
+                                  [copyOf, made] { return keyFunction(copyOf(), made); })
+                            : nullptr);
 }
 
 void GridEngineView::removeFunctions()

@@ -68,7 +68,15 @@ void RowKeys::clear()
 {
     stopMaking();
     m_textCache.clear();
+    m_foldedTexts.clear();
     m_findTexts = FindTexts();
+}
+
+std::shared_ptr<const RowKeys> RowKeys::forPart() const
+{
+    auto part = std::make_shared<RowKeys>();
+    part->m_columns = m_columns;
+    return part;
 }
 
 // ---------------------------------------------------------------- columns and cells
@@ -376,6 +384,22 @@ RowKeys::CellValue RowKeys::cellAt(const db::Dataset &rows, int row, int field)
     return at;
 }
 
+QByteArray RowKeys::foldedKeyOf(QByteArrayView utf8) const
+{
+    if (isAscii(utf8))
+        return foldedKey(utf8);
+    // Folding a text of another script makes a string of it; a list holds the same few names
+    // many times over.
+    const QByteArray stored = QByteArray::fromRawData(utf8.data(), utf8.size());
+    const auto found = m_foldedTexts.constFind(stored);
+    if (found != m_foldedTexts.constEnd())
+        return *found;
+    const QByteArray folded = foldedKey(utf8);
+    if (m_foldedTexts.size() < kFoldedTexts)
+        m_foldedTexts.insert(QByteArray(utf8.data(), utf8.size()), folded);
+    return folded;
+}
+
 RowKeys::Key RowKeys::sortKeyOf(int column, const CellValue &at) const
 {
     Key key;
@@ -417,7 +441,7 @@ RowKeys::Key RowKeys::sortKeyOf(int column, const CellValue &at) const
             key.kind = 2;
             key.text = definition.editor == Editor::Date
                            ? QByteArray(cell.bytes.data(), cell.bytes.size())
-                           : foldedKey(cell.bytes);
+                           : foldedKeyOf(cell.bytes);
             return key;
         }
     }

@@ -76,6 +76,9 @@ public:
     int columnOfField(const QString &field) const;
     // Forgets the texts made of the rows held: the list or the columns changed.
     void clear();
+    // Keys and matches as these do, with texts and caches of its own: for a part of a list
+    // keyed on another thread. A look-up column still reads this thread's look-up list.
+    std::shared_ptr<const RowKeys> forPart() const;
 
     static CellValue cellAt(const db::Dataset &rows, int row, int field);
     QString shownText(int column, const QVariant &value) const;
@@ -109,6 +112,8 @@ public:
 
 private:
     QString dayText(int yyyymmdd) const;
+    // A text's key, folded; those of other scripts kept once made.
+    QByteArray foldedKeyOf(QByteArrayView utf8) const;
 
     // The texts the find box matches, of every row held, folded and built once: a keystroke
     // then looks through them instead of reading each cell again. Each cell gives the texts
@@ -163,4 +168,6 @@ private:
     mutable FindTexts m_findTexts;
     mutable std::unique_ptr<Making> m_making;
     mutable bool m_asciiTyped = true; // the script of the find text typed last
+    static constexpr qsizetype kFoldedTexts = 100000;
+    mutable QHash<QByteArray, QByteArray> m_foldedTexts; // by stored text, of other scripts
 };

@@ -2,6 +2,7 @@
 #include "db/DbError.h"
 #include "db/DatasetModel.h"
 #include "db/KeyParts.h"
+#include "db/ReadAside.h"
 #include "db/Money.h"
 #include "db/SqlValue.h"
 #include "db/Statement.h"
@@ -767,6 +768,91 @@ TEST_F(WindowedDatasetTest, LongTableInKeyStretches_GivesTheCountSumsAndRowsOfOn
 
 // Another desk commits while a long list is counted and summed in stretches side by side: the
 // sums are those of one state of the file, before or after that commit, as one pass gives.
+// A long list's view is read in stretches of the key side by side, each sorted by the engine,
+// and merged: its rows in their order (ties, Nulls, texts of other scripts), each group's count
+// and sums and the totals are those of the view read in one pass, also while another desk
+// commits meanwhile.
+TEST_F(WindowedDatasetTest, ViewInKeyStretches_GivesTheRowsGroupsAndSumsOfOnePass)
+{
+    conn().exec(QStringLiteral("Update Accounts Set ID = -ID"));
+    conn().exec(QStringLiteral("Update Accounts Set ID = -ID * 100"));
+    conn().exec(QStringLiteral("Update Accounts Set AccName = Case ID % 700 When 0 Then Null "
+                               "When 100 Then 'حساب' When 200 Then 'Ärzte' Else AccName End"));
+    const db::KeyParts parts =
+        db::KeyParts::of(conn(), QStringLiteral("Accounts"), QStringLiteral("ID"));
+    ASSERT_GT(parts.count(), 1);
+    std::vector<qint64> firsts; // the first row of each stretch
+    for (int i = 0; i < parts.count(); ++i) {
+        firsts.push_back(conn().scalar(QStringLiteral("Select min(ID) From Accounts Where ")
+                                       + parts.condition(i)).toLongLong());
+    }
+    using Sum = Dataset::WindowSum;
+    const Sum money{QStringLiteral("Dep"), Dataset::SumKind::Minor};
+    const Sum counted{QStringLiteral("Dep"), Dataset::SumKind::Minor, 0, 0, 0, true};
+    const Sum whole{QStringLiteral("Posted"), Dataset::SumKind::Whole};
+    const Sum real{QStringLiteral("Wit"), Dataset::SumKind::Real};
+    const struct
+    {
+        const char *name;
+        std::vector<Sum> sums;
+        bool meanwhile;
+    } cases[] = {
+        {"whole sums", {money, counted, whole}, false},
+        {"a real sum", {money, real}, false},
+        {"another desk commits meanwhile", {money, counted}, true},
+    };
+    const QStringList terms{QStringLiteral("AccName")};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto viewOf = [&](Dataset &window, bool inParts) {
+            db::ListWindow setup;
+            setup.totalsFrom = QStringLiteral("From Accounts");
+            setup.keyField = QStringLiteral("ID");
+            setup.order = QStringLiteral("Order By Date, ID");
+            setup.table = inParts ? QStringLiteral("Accounts") : QString();
+            window.setWindow(setup);
+            window.setWindowSums(c.sums);
+            window.setView({QStringLiteral("Posted = 0"),
+                            {QStringLiteral("AccName"), QStringLiteral("Dep Desc")}, 1});
+        };
+        Dataset inParts(&conn(), QStringLiteral("Select * From Accounts Order By Date, ID"));
+        viewOf(inParts, true);
+        int aside = 0;
+        {
+            // The other desk moves money between rows of different stretches.
+            std::unique_ptr<CommitMeanwhile> desk;
+            if (c.meanwhile) {
+                desk = std::make_unique<CommitMeanwhile>(tdb.path(), [&](db::Connection &on) {
+                    for (size_t i = 0; i < firsts.size(); ++i) {
+                        on.exec(QStringLiteral("Update Accounts Set Dep = coalesce(Dep, 0) "
+                                               "+ :Add Where ID = :ID"),
+                                {{QStringLiteral("Add"), i == 0 ? int(firsts.size()) - 1 : -1},
+                                 {QStringLiteral("ID"), firsts[i]}});
+                    }
+                });
+                inParts.open();
+            } else {
+                db::ReadAside::setWatcher([&aside](db::Connection &) { ++aside; });
+                inParts.open();
+                db::ReadAside::setWatcher({});
+                EXPECT_EQ(aside, parts.count());
+            }
+        }
+        Dataset onePass(&conn(), QStringLiteral("Select * From Accounts Order By Date, ID"));
+        viewOf(onePass, false);
+        onePass.open();
+        ASSERT_TRUE(inParts.showsView());
+        ASSERT_EQ(inParts.windowSums().size(), onePass.windowSums().size());
+        for (size_t i = 0; i < c.sums.size(); ++i) {
+            EXPECT_EQ(inParts.windowSums()[i].exact, onePass.windowSums()[i].exact);
+            EXPECT_EQ(inParts.windowSums()[i].approx, onePass.windowSums()[i].approx);
+            EXPECT_EQ(inParts.windowSums()[i].count, onePass.windowSums()[i].count);
+        }
+        EXPECT_EQ(inParts.viewGroups(terms, c.sums), onePass.viewGroups(terms, c.sums));
+        expectSameRowsReadBackwards(onePass, inParts);
+    }
+}
+
 TEST_F(WindowedDatasetTest, LongTableInKeyStretches_SumsOneStateWhileAnotherDeskCommits)
 {
     conn().exec(QStringLiteral("Update Accounts Set ID = -ID"));

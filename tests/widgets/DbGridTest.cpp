@@ -6,6 +6,7 @@
 #include "widgets/GridRowsModel.h"
 
 #include "db/Dataset.h"
+#include "db/ReadAside.h"
 #include "db/Statement.h"
 #include "support/TestDatabase.h"
 #include "support/CellEditor.h"
@@ -19,10 +20,13 @@
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
+#include <atomic>
+#include <cstring>
 #include <functional>
 #include <memory>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 using db::Dataset;
 
@@ -666,9 +670,15 @@ namespace {
 
 // The same ledger rows, each copy in a file of its own, in a grid over the whole read and in one
 // over a list read in blocks, whose sort, find text, filters and groups the engine works out.
+// Read in parts, the keys are spread wide and the list names its table: a view's keys are then
+// read in stretches of the key side by side and merged.
 class WindowedGridTest : public ::testing::Test
 {
 protected:
+    bool inParts = false;
+    // The key of the n-th row written.
+    qint64 id(int n) const { return inParts ? qint64(n) * 100 : n; }
+
     struct Side
     {
         TestDatabase tdb;
@@ -699,9 +709,11 @@ protected:
                 QString date = QDate(2020, 1, 1).addDays(i % 300).toString(Qt::ISODate);
                 if (i % 13 == 0)
                     date += QStringLiteral(" 10:15:00");
-                conn.exec(QStringLiteral("Insert Into Accounts (Date, Dep, Wit, AccName, PatID, "
-                                         "PatNo, Date1) Values (:d, :dep, :wit, :n, :p, :no, :d1)"),
-                          {{QStringLiteral("d"), i % 97 == 0 ? QVariant() : QVariant(date)},
+                conn.exec(QStringLiteral("Insert Into Accounts (ID, Date, Dep, Wit, AccName, "
+                                         "PatID, PatNo, Date1) "
+                                         "Values (:id, :d, :dep, :wit, :n, :p, :no, :d1)"),
+                          {{QStringLiteral("id"), id(i + 1)},
+                           {QStringLiteral("d"), i % 97 == 0 ? QVariant() : QVariant(date)},
                            {QStringLiteral("dep"), dep},
                            {QStringLiteral("wit"), 0.01 * (i % 7)},
                            {QStringLiteral("n"), i % 11 == 0 ? QVariant()
@@ -720,7 +732,8 @@ protected:
             Dataset &rows = side->rows;
             rows.setSql(QStringLiteral("Select * From Accounts Order By Date, ID"));
             if (windowed)
-                rows.setWindow({QStringLiteral("From Accounts"), QStringLiteral("ID"), {}});
+                rows.setWindow({QStringLiteral("From Accounts"), QStringLiteral("ID"), {},
+                                inParts ? QStringLiteral("Accounts") : QString()});
             DbGrid &grid = side->grid;
             grid.setColumns({
                 GridColumn::of(QStringLiteral("ID")).hidden(),
@@ -782,12 +795,26 @@ protected:
         return lines;
     }
 
+    // Each sort, find text, filter and grouping shows in the grid over the list read in blocks
+    // what it shows over the whole read.
+    void showWhatTheWholeReadShows();
+
     std::vector<std::unique_ptr<Side>> sides;
 };
 
 } // namespace
 
-TEST_F(WindowedGridTest, SortFindFilterAndGroupShowWhatTheWholeReadShows)
+class WindowedGridInPartsTest : public WindowedGridTest
+{
+protected:
+    void SetUp() override
+    {
+        inParts = true;
+        WindowedGridTest::SetUp();
+    }
+};
+
+void WindowedGridTest::showWhatTheWholeReadShows()
 {
     const QString shownDay = DateEdit::toText(QDate(2020, 3, 5));
     const struct
@@ -830,19 +857,19 @@ TEST_F(WindowedGridTest, SortFindFilterAndGroupShowWhatTheWholeReadShows)
              g.setGroupFields({QStringLiteral("PatID"), QStringLiteral("Date")});
              g.setFindText(QStringLiteral("a"));
          }},
-        {"sorted while a row is typed", [](DbGrid &g) {
+        {"sorted while a row is typed", [this](DbGrid &g) {
              Dataset *rows = g.dataset();
-             ASSERT_TRUE(rows->locate(QStringLiteral("ID"), 40));
+             ASSERT_TRUE(rows->locate(QStringLiteral("ID"), id(40)));
              rows->setValue(QStringLiteral("Dep"), 4321.5);
              g.sortBy(QStringLiteral("Dep"), Qt::DescendingOrder);
              EXPECT_EQ(rows->state(), Dataset::State::Edit);
              EXPECT_EQ(rows->value(QStringLiteral("Dep")).toDouble(), 4321.5);
              rows->post();
          }},
-        {"criteria changed while a row is typed", [](DbGrid &g) {
+        {"criteria changed while a row is typed", [this](DbGrid &g) {
              g.sortBy(QStringLiteral("Dep"));
              Dataset *rows = g.dataset();
-             ASSERT_TRUE(rows->locate(QStringLiteral("ID"), 30));
+             ASSERT_TRUE(rows->locate(QStringLiteral("ID"), id(30)));
              rows->setValue(QStringLiteral("AccName"), QStringLiteral("rent, typed"));
              g.setFindText(QStringLiteral("rent"));
              // The row being typed stays as typed until it is written.
@@ -850,15 +877,15 @@ TEST_F(WindowedGridTest, SortFindFilterAndGroupShowWhatTheWholeReadShows)
              EXPECT_EQ(rows->value(QStringLiteral("AccName")).toString(), "rent, typed");
              rows->post();
          }},
-        {"edited", [](DbGrid &g) {
+        {"edited", [this](DbGrid &g) {
              g.sortBy(QStringLiteral("Dep"), Qt::DescendingOrder);
              g.setGroupFields({QStringLiteral("AccName")});
              Dataset *rows = g.dataset();
-             ASSERT_TRUE(rows->locate(QStringLiteral("ID"), 1500));
+             ASSERT_TRUE(rows->locate(QStringLiteral("ID"), id(1500)));
              rows->setValue(QStringLiteral("Dep"), 1000.005);
              rows->setValue(QStringLiteral("AccName"), QStringLiteral("RENT"));
              rows->post();
-             ASSERT_TRUE(rows->locate(QStringLiteral("ID"), 4));
+             ASSERT_TRUE(rows->locate(QStringLiteral("ID"), id(4)));
              rows->remove();
              rows->append();
              // Placed by its amount: among equal ones a new row held whole stays last.
@@ -887,6 +914,34 @@ TEST_F(WindowedGridTest, SortFindFilterAndGroupShowWhatTheWholeReadShows)
             side->grid.sortBy(QString());
         }
     }
+}
+
+TEST_F(WindowedGridTest, SortFindFilterAndGroupShowWhatTheWholeReadShows)
+{
+    showWhatTheWholeReadShows();
+}
+
+// A long list's view is read in parts side by side and merged: the rows, their order (ties,
+// Nulls, texts of other scripts), the groups and every sum are those of the whole read. A view
+// over a look-up column is read in one statement.
+TEST_F(WindowedGridInPartsTest, SortFindFilterAndGroupShowWhatTheWholeReadShows)
+{
+    std::atomic<int> viewedAside = 0;
+    db::ReadAside::setWatcher([&viewedAside](db::Connection &aside) {
+        sqlite3_trace_v2(
+            aside.handle(), SQLITE_TRACE_STMT,
+            [](unsigned, void *count, void *stmt, void *) {
+                const char *sql = sqlite3_sql(static_cast<sqlite3_stmt *>(stmt));
+                // The grid's own functions, keying and matching the rows aside.
+                if (sql && (std::strstr(sql, "Key(") || std::strstr(sql, "Pass(")))
+                    ++*static_cast<std::atomic<int> *>(count);
+                return 0;
+            },
+            &viewedAside);
+    });
+    showWhatTheWholeReadShows();
+    db::ReadAside::setWatcher({});
+    EXPECT_GT(viewedAside, 0);
 }
 
 // Sorting, finding, filtering and grouping a list read in blocks reads the rows shown, not the
