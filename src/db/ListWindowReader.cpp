@@ -372,24 +372,6 @@ void ListWindowReader::fetch(Connection &conn)
 
 namespace {
 
-QVariant valueOfCell(const PackedRow::Cell &cell)
-{
-    using Type = PackedRow::Cell::Type;
-    switch (cell.type) {
-    case Type::Integer:
-        return QVariant(qlonglong(cell.integer));
-    case Type::Real:
-        return QVariant(cell.real);
-    case Type::Text:
-        return QVariant(QString::fromUtf8(cell.bytes));
-    case Type::Blob:
-        return QVariant(cell.bytes.toByteArray());
-    case Type::Null:
-        break;
-    }
-    return {};
-}
-
 // A key cell as a whole number, as the engine reads one.
 qint64 wholeOfCell(const PackedRow::Cell &cell)
 {
@@ -476,7 +458,7 @@ public:
             std::vector<QVariant> row;
             row.reserve(size_t(m_groups) + 1 + m_sums->size());
             for (int g = 0; g < m_groups; ++g)
-                row.push_back(valueOfCell(cells[1 + g]));
+                row.push_back(PackedRow::valueOf(cells[1 + g]));
             row.push_back(qint64(0));
             for (size_t i = 0; i < m_sums->size(); ++i)
                 row.push_back(QVariant());

@@ -127,21 +127,7 @@ int PackedRow::columnCount(const QByteArray &packed)
 
 QVariant PackedRow::value(const QByteArray &packed, int col)
 {
-    const char *cell = cellAt(packed, col);
-    if (!cell)
-        return {};
-    switch (*cell) {
-    case Integer:
-        return QVariant(qlonglong(read<qint64>(cell + 1)));
-    case Real:
-        return QVariant(read<double>(cell + 1));
-    case Text:
-        return QVariant(QString::fromUtf8(cell + 5, qsizetype(read<quint32>(cell + 1))));
-    case Blob:
-        return QVariant(QByteArray(cell + 5, qsizetype(read<quint32>(cell + 1))));
-    default:
-        return QVariant();
-    }
+    return valueOf(cell(packed, col));
 }
 
 PackedRow::Cell PackedRow::cell(const QByteArray &packed, int col)
@@ -168,6 +154,23 @@ PackedRow::Cell PackedRow::cell(const QByteArray &packed, int col)
         break;
     }
     return made;
+}
+
+QVariant PackedRow::valueOf(const Cell &cell)
+{
+    switch (cell.type) {
+    case Cell::Type::Integer:
+        return QVariant(qlonglong(cell.integer));
+    case Cell::Type::Real:
+        return QVariant(cell.real);
+    case Cell::Type::Text:
+        return QVariant(QString::fromUtf8(cell.bytes));
+    case Cell::Type::Blob:
+        return QVariant(cell.bytes.toByteArray());
+    case Cell::Type::Null:
+        break;
+    }
+    return {};
 }
 
 } // namespace db

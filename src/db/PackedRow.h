@@ -30,6 +30,8 @@ public:
         QByteArrayView bytes; // UTF-8 for a text
     };
     static Cell cell(const QByteArray &packed, int col);
+    // The cell as a value of its own, as value() gives it.
+    static QVariant valueOf(const Cell &cell);
 };
 
 } // namespace db

@@ -4,6 +4,41 @@
 
 namespace db {
 
+namespace {
+
+// Calls visit(i, depth) for each character of sql outside quoted names and texts, depth being
+// the brackets open after it; stops when visit returns false.
+template <typename Visit>
+void walkOutsideQuotes(const QString &sql, Visit visit)
+{
+    int depth = 0;
+    QChar quote;
+    for (int i = 0; i < sql.size(); ++i) {
+        const QChar c = sql[i];
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+            continue;
+        }
+        if (c == u'\'' || c == u'"' || c == u'`') {
+            quote = c;
+            continue;
+        }
+        if (c == u'[') {
+            quote = u']';
+            continue;
+        }
+        if (c == u'(')
+            ++depth;
+        else if (c == u')')
+            --depth;
+        if (!visit(i, depth))
+            return;
+    }
+}
+
+} // namespace
+
 ViewQuery ViewQuery::of(const QString &sql, const Dataset::View &view, const ListWindow &setup)
 {
     ViewQuery query;
@@ -50,29 +85,14 @@ QStringList ViewQuery::splitTerms(const QString &order)
         if (!term.trimmed().isEmpty())
             terms << term.trimmed();
     };
-    int depth = 0;
-    QChar quote;
     int start = 0;
-    for (int i = 0; i < order.size(); ++i) {
-        const QChar c = order[i];
-        if (!quote.isNull()) {
-            if (c == quote)
-                quote = QChar();
-            continue;
-        }
-        if (c == u'\'' || c == u'"' || c == u'`') {
-            quote = c;
-        } else if (c == u'[') {
-            quote = u']';
-        } else if (c == u'(') {
-            ++depth;
-        } else if (c == u')') {
-            --depth;
-        } else if (c == u',' && depth == 0) {
+    walkOutsideQuotes(order, [&](int i, int depth) {
+        if (order[i] == u',' && depth == 0) {
             take(order.mid(start, i - start));
             start = i + 1;
         }
-    }
+        return true;
+    });
     take(order.mid(start));
     return terms;
 }
@@ -100,32 +120,19 @@ std::pair<QString, QString> ViewQuery::splitOrder(const QString &sql)
 {
     // The last "Order By" outside brackets and quotes, with nothing after it but its terms.
     int depth = 0;
-    QChar quote;
     int at = -1;
-    for (int i = 0; i < sql.size(); ++i) {
-        const QChar c = sql[i];
-        if (!quote.isNull()) {
-            if (c == quote)
-                quote = QChar();
-            continue;
-        }
-        if (c == u'\'' || c == u'"' || c == u'`') {
-            quote = c;
-        } else if (c == u'[') {
-            quote = u']';
-        } else if (c == u'(') {
-            ++depth;
-        } else if (c == u')') {
-            --depth;
-            if (depth < 0)
-                return {};
-        } else if (depth == 0 && (i == 0 || !sql[i - 1].isLetterOrNumber())) {
+    walkOutsideQuotes(sql, [&](int i, int open) {
+        depth = open;
+        if (open < 0)
+            return false;
+        if (open == 0 && (i == 0 || !sql[i - 1].isLetterOrNumber())) {
             static const QRegularExpression orderBy(QStringLiteral("^order\\s+by\\s"),
                                                     QRegularExpression::CaseInsensitiveOption);
             if (orderBy.match(sql.mid(i, 16)).hasMatch())
                 at = i;
         }
-    }
+        return true;
+    });
     if (at < 0 || depth != 0)
         return {};
     static const QRegularExpression tail(QStringLiteral("\\b(limit|offset)\\b|;"),

@@ -354,22 +354,7 @@ private:
 
 QVariant RowKeys::CellValue::get() const
 {
-    using Type = db::PackedRow::Cell::Type;
-    if (!hasCell)
-        return value;
-    switch (cell.type) {
-    case Type::Integer:
-        return QVariant(qlonglong(cell.integer));
-    case Type::Real:
-        return QVariant(cell.real);
-    case Type::Text:
-        return QVariant(QString::fromUtf8(cell.bytes));
-    case Type::Blob:
-        return QVariant(cell.bytes.toByteArray());
-    case Type::Null:
-        break;
-    }
-    return {};
+    return hasCell ? db::PackedRow::valueOf(cell) : value;
 }
 
 RowKeys::CellValue RowKeys::cellAt(const db::Dataset &rows, int row, int field)
