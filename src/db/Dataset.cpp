@@ -3,6 +3,7 @@
 #include "ListWindowReader.h"
 #include "MasterLink.h"
 #include "PackedRow.h"
+#include "PartedRead.h"
 #include "ReadAside.h"
 #include "SqlValue.h"
 #include "Statement.h"
@@ -151,7 +152,10 @@ void Dataset::fetch()
         return;
     }
     m_reader->showNoView();
-    takeRows(readRows(*m_conn, m_sql, m_params));
+    if (!m_parted || m_parted->sql() != m_sql)
+        m_parted = std::make_unique<PartedRead>(m_sql);
+    std::optional<ReadRows> parted = m_parted->read(*m_conn, m_params);
+    takeRows(parted ? std::move(*parted) : readRows(*m_conn, m_sql, m_params));
 }
 
 Dataset::ReadRows Dataset::readRows(Connection &conn, const QString &sql, const Params &params)

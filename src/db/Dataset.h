@@ -21,6 +21,7 @@ namespace db {
 class CachedUpdates;
 class ListWindowReader;
 class MasterLink;
+class PartedRead;
 class TableWriter;
 
 // The rows of one query, fetched whole when opened (or in blocks as they are asked for, see
@@ -382,6 +383,8 @@ private:
     mutable bool m_changesHeld = false;
 
     std::unique_ptr<ListWindowReader> m_reader;
+    // How the query is read in parts when its table is long; made at its first read.
+    std::unique_ptr<PartedRead> m_parted;
     View m_view;
 };
 

@@ -10,7 +10,8 @@
 
 namespace db {
 
-KeyParts KeyParts::of(Connection &conn, const QString &table, const QString &key, int most)
+KeyParts KeyParts::of(Connection &conn, const QString &table, const QString &key, int most,
+                      qint64 perPart)
 {
     // Only the table's own row key narrows a pass to a stretch without reading the rest; over
     // any other column each part would read the whole table.
@@ -21,7 +22,7 @@ KeyParts KeyParts::of(Connection &conn, const QString &table, const QString &key
     // A span wider than qint64 holds is no table this program writes: read it whole.
     if (!span || __builtin_sub_overflow(span->second, span->first, &width))
         return evenly(0, 0, 1, key);
-    const qint64 wanted = width / rowsPerPart;
+    const qint64 wanted = width / std::max<qint64>(perPart, 1);
     return evenly(span->first, span->second,
                   int(std::clamp<qint64>(wanted, 1, std::max(most, 1))), key);
 }

@@ -22,11 +22,11 @@ class Connection;
 class KeyParts
 {
 public:
-    // About one stretch for every rowsPerPart keys of the table's span, at most most; one
+    // About one stretch for every perPart keys of the table's span, at most most; one
     // (nothing narrowed) for a small table. The key should be the table's own row key, which
     // the engine reads a stretch of without passing the rest.
     static KeyParts of(Connection &conn, const QString &table, const QString &key,
-                       int most = sideBySide());
+                       int most = sideBySide(), qint64 perPart = rowsPerPart);
     // parts stretches of about the same width over the table's keys as they are now; one for
     // an empty table or keys that are not whole numbers.
     static KeyParts over(Connection &conn, const QString &table, const QString &key, int parts);
