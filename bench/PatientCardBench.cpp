@@ -5,6 +5,7 @@
 #include "SampleData.h"
 #include "core/TfrmGlobals.h"
 #include "db/Dataset.h"
+#include "patients/PatientRecord.h"
 #include "patients/TfrmPatientCard.h"
 
 #include <benchmark/benchmark.h>
@@ -57,6 +58,20 @@ void SelectPatientOnCard(benchmark::State &state)
     state.counters["patients"] = rows;
 }
 BENCHMARK(SelectPatientOnCard)->Unit(benchmark::kMillisecond);
+
+// The part of a selection that is the recency stamp alone: one row updated and committed to the
+// file, which waits for the disk to hold it.
+void StampPatientOnly(benchmark::State &state)
+{
+    db::Connection conn;
+    conn.open(sampleDatabase());
+    qlonglong patId = 0;
+    for (auto _ : state) {
+        patId = (patId + 7919) % 100000 + 1;
+        PatientRecord::stamp(conn, patId);
+    }
+}
+BENCHMARK(StampPatientOnly)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
