@@ -46,9 +46,7 @@ void CachedUpdates::apply()
         row.original.clear();
     }
     ds.m_rows = std::move(rows);
-    ds.m_deleted.clear();
-    ds.rebuildVisible();
-    Q_EMIT ds.rowsReset();
+    ds.rowsReplaced();
     ds.setCurrent(ds.m_current, true);
 }
 
@@ -76,11 +74,7 @@ void CachedUpdates::cancel()
         kept.push_back(std::move(row));
     }
     ds.m_rows = std::move(kept);
-    ds.m_deleted.clear();
-    ds.rebuildVisible();
-    Q_EMIT ds.rowsReset();
-    ds.m_current = -2;
-    ds.setCurrent(ds.m_visible.empty() ? -1 : 0, true);
+    ds.rowsReplacedFromFirst();
 }
 
 } // namespace db

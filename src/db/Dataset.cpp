@@ -145,6 +145,20 @@ void Dataset::showFetched()
     setCurrent(m_visible.empty() ? -1 : 0, true);
 }
 
+void Dataset::rowsReplaced()
+{
+    m_deleted.clear();
+    rebuildVisible();
+    Q_EMIT rowsReset();
+}
+
+void Dataset::rowsReplacedFromFirst()
+{
+    rowsReplaced();
+    m_current = -2;
+    setCurrent(m_visible.empty() ? -1 : 0, true);
+}
+
 void Dataset::fetch()
 {
     if (isWindowed()) {
@@ -243,9 +257,7 @@ void Dataset::refresh()
     const int oldRow = m_current;
     m_masterLink->bindParams();
     fetch();
-    m_deleted.clear();
-    rebuildVisible();
-    Q_EMIT rowsReset();
+    rowsReplaced();
     int row = -1;
     if (!SqlValue::isNull(key))
         row = find(m_keyField, key);

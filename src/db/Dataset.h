@@ -337,6 +337,11 @@ private:
     void takeRows(ReadRows read);
     // Browses the rows just fetched, from the first, and tells the views.
     void showFetched();
+    // The rows were replaced under the views: none is held for deletion any more, the visible
+    // list is made again and the views are told.
+    void rowsReplaced();
+    // The same, then the first row (or none) is current, announced even when at the same place.
+    void rowsReplacedFromFirst();
     // The row at a store index, read from its block first when it was not yet.
     const Row &rowAt(int storeIndex) const;
     // Takes the current row (at store index) out of the list, nothing deleted, and moves on.

@@ -68,18 +68,10 @@ void MasterLink::onMasterChanged()
         // are shown, and the next move of the master queries again.
         m_values.clear();
         ds.m_rows.clear();
-        ds.m_deleted.clear();
-        ds.rebuildVisible();
-        Q_EMIT ds.rowsReset();
-        ds.m_current = -2;
-        ds.setCurrent(-1, true);
+        ds.rowsReplacedFromFirst();
         throw;
     }
-    ds.m_deleted.clear();
-    ds.rebuildVisible();
-    Q_EMIT ds.rowsReset();
-    ds.m_current = -2;
-    ds.setCurrent(ds.m_visible.empty() ? -1 : 0, true);
+    ds.rowsReplacedFromFirst();
 }
 
 } // namespace db

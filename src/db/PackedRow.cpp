@@ -55,28 +55,25 @@ QByteArray PackedRow::pack(sqlite3_stmt *stmt, int columns, std::string &scratch
         return scratch.data();
     };
     char *base = room(size_t(columns) * (1 + sizeof(qint64)));
+    // A whole number or a real: its type, then its bytes.
+    const auto putNumber = [&base, &size, &room](char type, const auto number) {
+        base = room(1 + sizeof(number));
+        base[size] = type;
+        std::memcpy(base + size + 1, &number, sizeof(number));
+        size += 1 + sizeof(number);
+    };
     for (int col = 0; col < columns; ++col) {
         const quint32 place = quint32(size - start);
         std::memcpy(base + sizeof(quint32) * size_t(col), &place, sizeof(place));
         sqlite3_value *value = sqlite3_column_value(stmt, col);
         const int type = sqlite3_value_type(value);
         switch (type) {
-        case SQLITE_INTEGER: {
-            base = room(1 + sizeof(qint64));
-            base[size] = Integer;
-            const qint64 number = sqlite3_value_int64(value);
-            std::memcpy(base + size + 1, &number, sizeof(number));
-            size += 1 + sizeof(number);
+        case SQLITE_INTEGER:
+            putNumber(Integer, qint64(sqlite3_value_int64(value)));
             break;
-        }
-        case SQLITE_FLOAT: {
-            base = room(1 + sizeof(double));
-            base[size] = Real;
-            const double number = sqlite3_value_double(value);
-            std::memcpy(base + size + 1, &number, sizeof(number));
-            size += 1 + sizeof(number);
+        case SQLITE_FLOAT:
+            putNumber(Real, sqlite3_value_double(value));
             break;
-        }
         case SQLITE_TEXT:
         case SQLITE_BLOB: {
             const bool text = type == SQLITE_TEXT;
