@@ -100,6 +100,14 @@ QWidget *PermissionGate::admit(int formId, const std::function<QWidget *()> &cre
         Prompts::instance().message(parent, noPermissionText());
         return nullptr;
     }
+    QWidget *window = make(create, parent, failure);
+    enableButtons(window, granted, mapping);
+    return window;
+}
+
+QWidget *PermissionGate::make(const std::function<QWidget *()> &create, QWidget *parent,
+                              Failure failure)
+{
     QPointer<QWidget> window;
     if (failure == Failure::Report) {
         if (!ErrorReporter::guard(parent, [&] { window = create(); }))
@@ -111,9 +119,6 @@ QWidget *PermissionGate::admit(int formId, const std::function<QWidget *()> &cre
             return nullptr;
         }
     }
-    if (!window)
-        return nullptr;
-    enableButtons(window, granted, mapping);
     return window;
 }
 

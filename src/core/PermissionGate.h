@@ -61,6 +61,10 @@ public:
     static QWidget *admit(int formId, const std::function<QWidget *()> &create,
                           const ButtonMapping &mapping, QWidget *parent,
                           Failure failure = Failure::Report);
+    // Makes the window without asking the rights (a window whose gate is waived, or admitted):
+    // null when the making failed, reported as failure says.
+    static QWidget *make(const std::function<QWidget *()> &create, QWidget *parent,
+                         Failure failure);
 
     // Enables or disables each mapped button of the window from the rights.
     static void enableButtons(QWidget *window, const Rights &rights, const ButtonMapping &mapping);

@@ -1,6 +1,5 @@
 #include "WindowRequests.h"
 
-#include "ErrorReporter.h"
 #include "widgets/Prompts.h"
 #include "widgets/TabHost.h"
 
@@ -72,21 +71,12 @@ bool WindowRequests::open(const WindowRequest &request, QWidget *asker, TabHost 
     const Provision provision = *found;
     const auto make = [&]() -> QWidget * { return provision.create(request, asker); };
 
-    QPointer<QWidget> window;
-    if (request.gate == WindowRequest::Gate::Apply) {
-        window = PermissionGate::admit(provision.formId, make, provision.mapping, asker,
-                                       request.failure);
-    } else if (request.failure == PermissionGate::Failure::Report) {
-        // The gate is waived: the buttons stay as the window made them.
-        if (!ErrorReporter::guard(asker, [&] { window = make(); }))
-            return false;
-    } else {
-        try {
-            window = make();
-        } catch (const std::exception &) {
-            return false;
-        }
-    }
+    // With the gate waived, the buttons stay as the window made them.
+    const QPointer<QWidget> window =
+        request.gate == WindowRequest::Gate::Apply
+            ? PermissionGate::admit(provision.formId, make, provision.mapping, asker,
+                                    request.failure)
+            : PermissionGate::make(make, asker, request.failure);
     if (!window)
         return false;
     if (shown)
