@@ -103,6 +103,15 @@ public:
             found = m_made.emplace(std::string(text), make()).first;
         return &*found;
     }
+    // The same for a column read row after row: recent is the entry of the column's text in the
+    // row before, which rows in order of their start most often share.
+    template <typename Make>
+    const T &of(std::string_view text, const Make &make, const Entry *&recent)
+    {
+        if (!recent || recent->first != text)
+            recent = of(text, make);
+        return recent->second;
+    }
 
 private:
     struct TextHash
@@ -192,30 +201,26 @@ SchedulerEvents AppointmentStore::loadEvents(const QDate &first, const QDate &en
     made.times.beginRead();
     made.texts.beginRead();
     // Stored times are made local times once, the costly part of reading an event; anything but
-    // a text goes through the value, as the record reads it. The rows come by their start, so a
-    // start is most often the one of the row before.
-    const auto timeOf = [&](int col, const QDateTime *&recent, std::string_view &recentText) {
+    // a text goes through the value, as the record reads it.
+    using Time = MadeFromText<QDateTime>::Entry;
+    const auto timeOf = [&](int col, const Time *&recent) {
         const db::PackedRow::Cell cell = cellOf(col);
         if (cell.type != db::PackedRow::Cell::Type::Text)
             return AppointmentRecord::dateTimeOf(valueOf(col));
         const std::string_view text(cell.bytes.data(), size_t(cell.bytes.size()));
-        if (!recent || text != recentText) {
-            const auto *found = made.times.of(
-                text, [&] { return AppointmentRecord::dateTimeOf(valueOf(col)); });
-            recent = &found->second;
-            recentText = found->first;
-        }
-        return *recent;
+        return made.times.of(
+            text, [&] { return AppointmentRecord::dateTimeOf(valueOf(col)); }, recent);
     };
     // Texts as the record reads them: a stored text as it is, anything else through the value.
-    const auto textOf = [&](int col) {
+    using Text = MadeFromText<QString>::Entry;
+    const auto textOf = [&](int col, const Text *&recent) {
         const db::PackedRow::Cell cell = cellOf(col);
         if (cell.type == db::PackedRow::Cell::Type::Null)
             return QString();
         if (cell.type != db::PackedRow::Cell::Type::Text)
             return valueOf(col).toString();
         const std::string_view text(cell.bytes.data(), size_t(cell.bytes.size()));
-        return made.texts.of(text, [&] { return QString::fromUtf8(cell.bytes); })->second;
+        return made.texts.of(text, [&] { return QString::fromUtf8(cell.bytes); }, recent);
     };
     // Few label colours are in use: the last one made serves the rows that share it.
     qint64 lastLabel = -1;
@@ -233,20 +238,18 @@ SchedulerEvents AppointmentStore::loadEvents(const QDate &first, const QDate &en
     SchedulerEvents events;
     // Room for as many as the last days read had, so that a busy week is not moved as it grows.
     events.reserve(m_eventsRead + m_eventsRead / 4);
-    const QDateTime *recentStart = nullptr;
-    const QDateTime *recentFinish = nullptr;
-    std::string_view recentStartText;
-    std::string_view recentFinishText;
+    const Time *recentStart = nullptr;
+    const Time *recentFinish = nullptr;
+    const Text *recentCaption = nullptr;
+    const Text *recentPlace = nullptr;
     while (statement.next()) {
-        SchedulerEvent &event = events.emplace_back();
         const db::PackedRow::Cell key = cellOf(id);
         const bool whole = key.type == db::PackedRow::Cell::Type::Integer;
-        event.id = whole ? key.integer : db::SqlValue::toInt(valueOf(id));
-        event.start = timeOf(start, recentStart, recentStartText);
-        event.finish = timeOf(finish, recentFinish, recentFinishText);
-        event.caption = textOf(caption);
-        event.location = textOf(location);
-        event.label = colorOf(label);
+        // Each event is made whole in its place, not made empty and then filled.
+        events.push_back({whole ? key.integer : db::SqlValue::toInt(valueOf(id)),
+                          timeOf(start, recentStart), timeOf(finish, recentFinish),
+                          textOf(caption, recentCaption), textOf(location, recentPlace),
+                          colorOf(label)});
     }
     m_eventsRead = events.size();
     return events;

@@ -305,20 +305,23 @@ void SchedulerDayView::relayout()
     // Each event goes to the days it touches, then each day is laid out on its own.
     auto parts = std::vector<std::vector<SchedulerGeometry::Span>>(size_t(m_dayCount));
     auto owners = std::vector<std::vector<size_t>>(size_t(m_dayCount));
+    const qint64 firstDay = m_firstDay.toJulianDay();
     for (size_t i = 0; i < m_events.size(); ++i) {
         const SchedulerEvent &event = m_events[i];
-        if (!event.start.isValid())
+        SchedulerGeometry::Moments moments;
+        if (!SchedulerGeometry::momentsOf(event.start, event.finish, &moments))
             continue;
-        // Dates only: comparing the date-times themselves would go through the time zone.
-        const QDate last = event.finish.isValid()
-                               ? std::max(event.finish.date(), event.start.date())
-                               : event.start.date();
-        const qint64 from = std::max<qint64>(0, m_firstDay.daysTo(event.start.date()));
-        const qint64 to = std::min<qint64>(m_dayCount - 1, m_firstDay.daysTo(last));
+        // The days from the start's to the finish's, of those shown.
+        const auto dayOf = [](qint64 minute) {
+            return minute >= 0 ? minute / SchedulerGeometry::minutesPerDay
+                               : -((-minute + SchedulerGeometry::minutesPerDay - 1)
+                                   / SchedulerGeometry::minutesPerDay);
+        };
+        const qint64 from = std::max<qint64>(0, dayOf(moments.from) - firstDay);
+        const qint64 to = std::min<qint64>(m_dayCount - 1, dayOf(moments.to) - firstDay);
         for (qint64 day = from; day <= to; ++day) {
             SchedulerGeometry::Span part;
-            if (SchedulerGeometry::partOnDay(event.start, event.finish, m_firstDay.addDays(day),
-                                             &part)) {
+            if (SchedulerGeometry::partOnDay(moments, firstDay + day, &part)) {
                 parts[size_t(day)].push_back(part);
                 owners[size_t(day)].push_back(i);
             }

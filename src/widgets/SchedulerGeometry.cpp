@@ -89,6 +89,13 @@ QDateTime SchedulerGeometry::shifted(const QDateTime &dateTime, int days, qint64
 bool SchedulerGeometry::partOnDay(const QDateTime &start, const QDateTime &finish, const QDate &day,
                                   Span *part)
 {
+    Moments moments;
+    return momentsOf(start, finish, &moments) && partOnDay(moments, day.toJulianDay(), part);
+}
+
+bool SchedulerGeometry::momentsOf(const QDateTime &start, const QDateTime &finish,
+                                  Moments *moments)
+{
     if (!start.isValid())
         return false;
     // Whole minutes on a scale of days, from the dates and times as they read: no time zone
@@ -97,11 +104,18 @@ bool SchedulerGeometry::partOnDay(const QDateTime &start, const QDateTime &finis
         const int seconds = time.hour() * 3600 + time.minute() * 60 + time.second();
         return date.toJulianDay() * minutesPerDay + (seconds + (roundUp ? 59 : 0)) / 60;
     };
-    const qint64 from = minuteOf(start.date(), start.time(), false);
-    qint64 to = finish.isValid() ? minuteOf(finish.date(), finish.time(), true) : from;
-    if (to < from)
-        to = from;
-    const qint64 dayStart = day.toJulianDay() * minutesPerDay;
+    moments->from = minuteOf(start.date(), start.time(), false);
+    moments->to = finish.isValid() ? minuteOf(finish.date(), finish.time(), true) : moments->from;
+    if (moments->to < moments->from)
+        moments->to = moments->from;
+    return true;
+}
+
+bool SchedulerGeometry::partOnDay(const Moments &moments, qint64 julianDay, Span *part)
+{
+    const qint64 from = moments.from;
+    const qint64 to = moments.to;
+    const qint64 dayStart = julianDay * minutesPerDay;
     const qint64 dayEnd = dayStart + minutesPerDay;
     const bool touches = to > from ? from < dayEnd && to > dayStart
                                    : from >= dayStart && from < dayEnd;
