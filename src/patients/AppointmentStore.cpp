@@ -222,18 +222,11 @@ SchedulerEvents AppointmentStore::loadEvents(const QDate &first, const QDate &en
         const std::string_view text(cell.bytes.data(), size_t(cell.bytes.size()));
         return made.texts.of(text, [&] { return QString::fromUtf8(cell.bytes); }, recent);
     };
-    // Few label colours are in use: the last one made serves the rows that share it.
-    qint64 lastLabel = -1;
-    QColor lastColor;
     const auto colorOf = [&](int col) {
         const db::PackedRow::Cell cell = cellOf(col);
-        if (cell.type != db::PackedRow::Cell::Type::Integer)
-            return AppointmentRecord::colorOf(valueOf(col));
-        if (cell.integer != lastLabel) {
-            lastLabel = cell.integer;
-            lastColor = AppointmentRecord::colorOf(QVariant(qlonglong(cell.integer)));
-        }
-        return lastColor;
+        return cell.type == db::PackedRow::Cell::Type::Integer
+                   ? AppointmentRecord::colorOf(qlonglong(cell.integer))
+                   : AppointmentRecord::colorOf(valueOf(col));
     };
     SchedulerEvents events;
     // Room for as many as the last days read had, so that a busy week is not moved as it grows.
