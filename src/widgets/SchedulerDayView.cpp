@@ -151,7 +151,7 @@ QDateTime SchedulerDayView::selectionFinish() const
 QRect SchedulerDayView::eventRect(qlonglong id) const
 {
     const SchedulerGeometry geo = geometry();
-    for (const Box &box : m_boxes) {
+    for (const Box &box : boxes()) {
         if (m_events[box.event].id == id)
             return boxRect(box, geo);
     }
@@ -283,8 +283,9 @@ int SchedulerDayView::boxAt(const QPoint &pos) const
         return -1;
     const SchedulerGeometry geo = geometry();
     // The last painted is on top.
-    for (int i = int(m_boxes.size()) - 1; i >= 0; --i) {
-        if (boxRect(m_boxes[size_t(i)], geo).contains(pos))
+    const std::vector<Box> &all = boxes();
+    for (int i = int(all.size()) - 1; i >= 0; --i) {
+        if (boxRect(all[size_t(i)], geo).contains(pos))
             return i;
     }
     return -1;
@@ -301,6 +302,16 @@ const SchedulerEvent *SchedulerDayView::findEvent(qlonglong id) const
 
 void SchedulerDayView::relayout()
 {
+    m_boxesStale = true;
+    updateScrollBar();
+    viewport()->update();
+}
+
+const std::vector<SchedulerDayView::Box> &SchedulerDayView::boxes() const
+{
+    if (!m_boxesStale)
+        return m_boxes;
+    m_boxesStale = false;
     m_boxes.clear();
     // Each event goes to the days it touches, then each day is laid out on its own.
     auto parts = std::vector<std::vector<SchedulerGeometry::Span>>(size_t(m_dayCount));
@@ -351,8 +362,7 @@ void SchedulerDayView::relayout()
         for (size_t i = 0; i < dayParts.size(); ++i)
             m_boxes.push_back({owners[size_t(day)][i], day, dayParts[i], placements[i]});
     }
-    updateScrollBar();
-    viewport()->update();
+    return m_boxes;
 }
 
 void SchedulerDayView::updateScrollBar()
@@ -445,7 +455,7 @@ void SchedulerDayView::paintEvent(QPaintEvent *)
     }
 
     // The events, the one being dragged at its new place.
-    for (const Box &box : m_boxes) {
+    for (const Box &box : boxes()) {
         const SchedulerEvent &event = m_events[box.event];
         if (m_dragging && event.id == m_dragId)
             continue;
@@ -595,7 +605,7 @@ void SchedulerDayView::mousePressEvent(QMouseEvent *event)
         return;
     const int boxIndex = boxAt(pos);
     if (boxIndex >= 0) {
-        const Box &box = m_boxes[size_t(boxIndex)];
+        const Box &box = boxes()[size_t(boxIndex)];
         const SchedulerEvent &ev = m_events[box.event];
         selectEvent(ev.id);
         if (event->button() != Qt::LeftButton)
@@ -650,7 +660,7 @@ void SchedulerDayView::mouseMoveEvent(QMouseEvent *event)
         const int boxIndex = boxAt(pos);
         Qt::CursorShape shape = Qt::ArrowCursor;
         if (boxIndex >= 0) {
-            const QRect rect = boxRect(m_boxes[size_t(boxIndex)], geometry());
+            const QRect rect = boxRect(boxes()[size_t(boxIndex)], geometry());
             if (pos.y() >= rect.bottom() - kEdgeGrip || pos.y() <= rect.top() + kEdgeGrip)
                 shape = Qt::SizeVerCursor;
         }
@@ -721,7 +731,7 @@ void SchedulerDayView::mouseDoubleClickEvent(QMouseEvent *event)
     m_dragging = false;
     const int boxIndex = boxAt(pos);
     if (boxIndex >= 0) {
-        const qlonglong id = m_events[m_boxes[size_t(boxIndex)].event].id;
+        const qlonglong id = m_events[boxes()[size_t(boxIndex)].event].id;
         selectEvent(id);
         Q_EMIT editRequested(id);
         return;
@@ -772,7 +782,7 @@ void SchedulerDayView::contextMenuEvent(QContextMenuEvent *event)
 {
     QMenu menu(this);
     const int boxIndex = boxAt(event->pos());
-    const qlonglong id = boxIndex >= 0 ? m_events[m_boxes[size_t(boxIndex)].event].id : 0;
+    const qlonglong id = boxIndex >= 0 ? m_events[boxes()[size_t(boxIndex)].event].id : 0;
     if (id != 0) {
         menu.addAction(tr("&Edit Appointment"), this, [this, id] { Q_EMIT editRequested(id); });
         menu.addAction(tr("&Delete Appointment"), this, [this, id] { Q_EMIT deleteRequested(id); });
