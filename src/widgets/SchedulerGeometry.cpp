@@ -131,11 +131,14 @@ std::vector<SchedulerGeometry::Placement> SchedulerGeometry::layOut(const std::v
     std::vector<Placement> placements(events.size());
     std::vector<size_t> order(events.size());
     std::iota(order.begin(), order.end(), size_t(0));
-    // Earlier first, and the longer of two that start together, so that it takes the left lane.
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    // Earlier first, and the longer of two that start together, so that it takes the left lane;
+    // of two alike, the one handed first.
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
         if (events[a].start != events[b].start)
             return events[a].start < events[b].start;
-        return events[a].end > events[b].end;
+        if (events[a].end != events[b].end)
+            return events[a].end > events[b].end;
+        return a < b;
     });
 
     // A group is a run of events linked by overlaps; its lanes are shared by all its events.
