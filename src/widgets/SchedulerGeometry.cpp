@@ -101,7 +101,7 @@ bool SchedulerGeometry::momentsOf(const QDateTime &start, const QDateTime &finis
     // Whole minutes on a scale of days, from the dates and times as they read: no time zone
     // arithmetic, which is slow and which an appointment book has no use for.
     const auto minuteOf = [](const QDate &date, const QTime &time, bool roundUp) {
-        const int seconds = time.msecsSinceStartOfDay() / 1000; // whole seconds, as the clock
+        const int seconds = time.msecsSinceStartOfDay() / 1000; // whole seconds into the day
         return date.toJulianDay() * minutesPerDay + (seconds + (roundUp ? 59 : 0)) / 60;
     };
     moments->from = minuteOf(start.date(), start.time(), false);
