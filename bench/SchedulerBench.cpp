@@ -42,6 +42,17 @@ TfrmAppointment::Context context(db::Connection &conn, db::Dataset &patients)
     return context;
 }
 
+// What a step leaves to be seen: the events handed to the day view, laid out on its days as
+// painting them would lay them out. The number of events shown.
+size_t shownEvents(TfrmAppointment &window)
+{
+    const SchedulerDayView *view = window.Scheduler1->dayView();
+    const SchedulerEvents &events = view->events();
+    if (!events.empty())
+        benchmark::DoNotOptimize(view->eventRect(events.back().id));
+    return events.size();
+}
+
 void OpenScheduler(benchmark::State &state)
 {
     db::Connection conn;
@@ -51,7 +62,7 @@ void OpenScheduler(benchmark::State &state)
     size_t shown = 0;
     for (auto _ : state) {
         TfrmAppointment window(context(conn, patients));
-        shown = window.Scheduler1->dayView()->events().size();
+        shown = shownEvents(window);
         benchmark::DoNotOptimize(shown);
     }
     state.counters["appointments shown"] = double(shown);
@@ -72,7 +83,7 @@ void StepWeek(benchmark::State &state)
         else
             window.Scheduler1->stepBack();
         forward = !forward;
-        benchmark::DoNotOptimize(window.Scheduler1->dayView()->events().size());
+        benchmark::DoNotOptimize(shownEvents(window));
     }
     state.counters["appointments shown"] = double(window.Scheduler1->dayView()->events().size());
 }
@@ -93,6 +104,7 @@ void StepWeekInThePast(benchmark::State &state)
         else
             window.Scheduler1->stepBack();
         forward = !forward;
+        benchmark::DoNotOptimize(shownEvents(window));
     }
 }
 BENCHMARK(StepWeekInThePast)->Unit(benchmark::kMillisecond);

@@ -180,7 +180,12 @@ QColor AppointmentRecord::colorOf(const QVariant &stored)
 {
     bool ok = false;
     const qlonglong rgb = db::SqlValue::toInt(stored, &ok);
-    if (!ok || rgb < 0 || rgb > 0xFFFFFF)
+    return ok ? colorOf(rgb) : QColor();
+}
+
+QColor AppointmentRecord::colorOf(qlonglong rgb)
+{
+    if (rgb < 0 || rgb > 0xFFFFFF)
         return {};
     return QColor::fromRgb(QRgb(rgb));
 }

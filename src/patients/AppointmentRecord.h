@@ -47,6 +47,7 @@ public:
     // Label colours are stored as 0xRRGGBB.
     static QVariant storedColor(const QColor &color);
     static QColor colorOf(const QVariant &stored);
+    static QColor colorOf(qlonglong rgb); // a stored whole number
 
     // A stored date-time, as the database layer reads it.
     static QDateTime dateTimeOf(const QVariant &stored);

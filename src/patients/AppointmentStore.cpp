@@ -80,12 +80,67 @@ QString minutesBefore(const QDate &day, qint64 minutes)
                  .arg(minuteOfDay % 60, 2, 10, QLatin1Char('0'));
 }
 
+// Values made from stored texts, each distinct text once, kept from one read to the next: a
+// clinic books the same slots, patients and places week after week. The text is the key, so a
+// row changed since reads as its new text does. What was made stays in place for the whole of a
+// read; between reads, more than a clinic's worth is let go.
+template <typename T>
+class MadeFromText
+{
+public:
+    using Entry = std::pair<const std::string, T>;
+
+    void beginRead()
+    {
+        if (m_made.size() > kMost)
+            m_made.clear();
+    }
+    template <typename Make>
+    const Entry *of(std::string_view text, const Make &make)
+    {
+        auto found = m_made.find(text);
+        if (found == m_made.end())
+            found = m_made.emplace(std::string(text), make()).first;
+        return &*found;
+    }
+    // The same for a column read row after row: recent is the entry of the column's text in the
+    // row before, which rows in order of their start most often share.
+    template <typename Make>
+    const T &of(std::string_view text, const Make &make, const Entry *&recent)
+    {
+        if (!recent || recent->first != text)
+            recent = of(text, make);
+        return recent->second;
+    }
+
+private:
+    struct TextHash
+    {
+        using is_transparent = void;
+        size_t operator()(std::string_view text) const
+        {
+            return std::hash<std::string_view>{}(text);
+        }
+    };
+    static constexpr size_t kMost = 50000;
+    std::unordered_map<std::string, T, TextHash, std::equal_to<>> m_made;
+};
+
 } // namespace
 
+struct AppointmentStore::Made
+{
+    MadeFromText<QDateTime> times;
+    MadeFromText<QString> texts; // captions and places
+};
+
 AppointmentStore::AppointmentStore(db::Connection &conn)
-    : m_conn(conn), m_columns(conn.columnsOf(QStringLiteral("Tasks")))
+    : m_conn(conn), m_columns(conn.columnsOf(QStringLiteral("Tasks"))),
+      m_made(std::make_unique<Made>())
 {
 }
+
+AppointmentStore::~AppointmentStore() = default;
 
 QStringList AppointmentStore::writtenColumns() const
 {
@@ -139,78 +194,55 @@ SchedulerEvents AppointmentStore::loadEvents(const QDate &first, const QDate &en
     const auto valueOf = [&statement](int col) {
         return col < 0 ? QVariant() : statement.value(col);
     };
-    // A busy week books the same slots again and again: each stored time is made a local time
-    // once, the costly part of reading an event. Keyed by the stored text as the engine holds it.
-    struct TextHash
-    {
-        using is_transparent = void;
-        size_t operator()(std::string_view text) const
-        {
-            return std::hash<std::string_view>{}(text);
-        }
+    const auto cellOf = [&statement](int col) {
+        return col < 0 ? db::PackedRow::Cell() : statement.cell(col);
     };
-    std::unordered_map<std::string, QDateTime, TextHash, std::equal_to<>> times;
-    // The rows come by their start, so a start is most often the one of the row before.
-    using Made = std::pair<const std::string, QDateTime>;
-    const auto timeOf = [&times, &statement, &valueOf](int col, const Made *&recent) {
-        const db::PackedRow::Cell cell = col < 0 ? db::PackedRow::Cell() : statement.cell(col);
+    Made &made = *m_made;
+    made.times.beginRead();
+    made.texts.beginRead();
+    // Stored times are made local times once, the costly part of reading an event; anything but
+    // a text goes through the value, as the record reads it.
+    using Time = MadeFromText<QDateTime>::Entry;
+    const auto timeOf = [&](int col, const Time *&recent) {
+        const db::PackedRow::Cell cell = cellOf(col);
         if (cell.type != db::PackedRow::Cell::Type::Text)
             return AppointmentRecord::dateTimeOf(valueOf(col));
         const std::string_view text(cell.bytes.data(), size_t(cell.bytes.size()));
-        if (recent && text == recent->first)
-            return recent->second;
-        auto found = times.find(text);
-        if (found == times.end())
-            found = times.emplace(std::string(text), AppointmentRecord::dateTimeOf(valueOf(col)))
-                        .first;
-        recent = &*found;
-        return found->second;
+        return made.times.of(
+            text, [&] { return AppointmentRecord::dateTimeOf(valueOf(col)); }, recent);
     };
-    // Texts are taken from the engine's cell as they are; anything else goes through the value,
-    // as the record reads it. A week has few places, so each is made once.
-    std::unordered_map<std::string, QString, TextHash, std::equal_to<>> places;
-    const auto textOf = [&statement, &valueOf](int col, auto *made) {
-        const db::PackedRow::Cell cell = col < 0 ? db::PackedRow::Cell() : statement.cell(col);
+    // Texts as the record reads them: a stored text as it is, anything else through the value.
+    using Text = MadeFromText<QString>::Entry;
+    const auto textOf = [&](int col, const Text *&recent) {
+        const db::PackedRow::Cell cell = cellOf(col);
         if (cell.type == db::PackedRow::Cell::Type::Null)
             return QString();
         if (cell.type != db::PackedRow::Cell::Type::Text)
             return valueOf(col).toString();
-        if (!made)
-            return QString::fromUtf8(cell.bytes);
         const std::string_view text(cell.bytes.data(), size_t(cell.bytes.size()));
-        auto found = made->find(text);
-        if (found == made->end())
-            found = made->emplace(std::string(text), QString::fromUtf8(cell.bytes)).first;
-        return found->second;
+        return made.texts.of(text, [&] { return QString::fromUtf8(cell.bytes); }, recent);
     };
-    // Few label colours are in use: the last one made serves the rows that share it.
-    qint64 lastLabel = -1;
-    QColor lastColor;
     const auto colorOf = [&](int col) {
-        const db::PackedRow::Cell cell = col < 0 ? db::PackedRow::Cell() : statement.cell(col);
-        if (cell.type != db::PackedRow::Cell::Type::Integer)
-            return AppointmentRecord::colorOf(valueOf(col));
-        if (cell.integer != lastLabel) {
-            lastLabel = cell.integer;
-            lastColor = AppointmentRecord::colorOf(QVariant(qlonglong(cell.integer)));
-        }
-        return lastColor;
+        const db::PackedRow::Cell cell = cellOf(col);
+        return cell.type == db::PackedRow::Cell::Type::Integer
+                   ? AppointmentRecord::colorOf(qlonglong(cell.integer))
+                   : AppointmentRecord::colorOf(valueOf(col));
     };
     SchedulerEvents events;
     // Room for as many as the last days read had, so that a busy week is not moved as it grows.
     events.reserve(m_eventsRead + m_eventsRead / 4);
-    const Made *recentStart = nullptr;
-    const Made *recentFinish = nullptr;
+    const Time *recentStart = nullptr;
+    const Time *recentFinish = nullptr;
+    const Text *recentCaption = nullptr;
+    const Text *recentPlace = nullptr;
     while (statement.next()) {
-        SchedulerEvent &event = events.emplace_back();
-        const db::PackedRow::Cell key = id < 0 ? db::PackedRow::Cell() : statement.cell(id);
+        const db::PackedRow::Cell key = cellOf(id);
         const bool whole = key.type == db::PackedRow::Cell::Type::Integer;
-        event.id = whole ? key.integer : db::SqlValue::toInt(valueOf(id));
-        event.start = timeOf(start, recentStart);
-        event.finish = timeOf(finish, recentFinish);
-        event.caption = textOf(caption, decltype(&places)());
-        event.location = textOf(location, &places);
-        event.label = colorOf(label);
+        // Each event is made whole in its place, not made empty and then filled.
+        events.push_back({whole ? key.integer : db::SqlValue::toInt(valueOf(id)),
+                          timeOf(start, recentStart), timeOf(finish, recentFinish),
+                          textOf(caption, recentCaption), textOf(location, recentPlace),
+                          colorOf(label)});
     }
     m_eventsRead = events.size();
     return events;

@@ -4,6 +4,7 @@
 #include "widgets/SchedulerEvent.h"
 
 #include <QDate>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -21,6 +22,7 @@ class AppointmentStore
 {
 public:
     explicit AppointmentStore(db::Connection &conn);
+    ~AppointmentStore();
 
     QStringList columns() const { return m_columns; }
 
@@ -55,4 +57,7 @@ private:
     QStringList m_columns;
     mutable int m_longestMinutes = -1; // whole minutes; -1 until the first load
     mutable size_t m_eventsRead = 0;    // by the last loadEvents()
+    // What loadEvents() made of the stored texts, kept from one week to the next.
+    struct Made;
+    std::unique_ptr<Made> m_made;
 };

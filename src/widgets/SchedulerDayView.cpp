@@ -151,7 +151,7 @@ QDateTime SchedulerDayView::selectionFinish() const
 QRect SchedulerDayView::eventRect(qlonglong id) const
 {
     const SchedulerGeometry geo = geometry();
-    for (const Box &box : m_boxes) {
+    for (const Box &box : boxes()) {
         if (m_events[box.event].id == id)
             return boxRect(box, geo);
     }
@@ -283,8 +283,9 @@ int SchedulerDayView::boxAt(const QPoint &pos) const
         return -1;
     const SchedulerGeometry geo = geometry();
     // The last painted is on top.
-    for (int i = int(m_boxes.size()) - 1; i >= 0; --i) {
-        if (boxRect(m_boxes[size_t(i)], geo).contains(pos))
+    const std::vector<Box> &all = boxes();
+    for (int i = int(all.size()) - 1; i >= 0; --i) {
+        if (boxRect(all[size_t(i)], geo).contains(pos))
             return i;
     }
     return -1;
@@ -301,24 +302,37 @@ const SchedulerEvent *SchedulerDayView::findEvent(qlonglong id) const
 
 void SchedulerDayView::relayout()
 {
+    m_boxesStale = true;
+    updateScrollBar();
+    viewport()->update();
+}
+
+const std::vector<SchedulerDayView::Box> &SchedulerDayView::boxes() const
+{
+    if (!m_boxesStale)
+        return m_boxes;
+    m_boxesStale = false;
     m_boxes.clear();
     // Each event goes to the days it touches, then each day is laid out on its own.
     auto parts = std::vector<std::vector<SchedulerGeometry::Span>>(size_t(m_dayCount));
     auto owners = std::vector<std::vector<size_t>>(size_t(m_dayCount));
+    const qint64 firstDay = m_firstDay.toJulianDay();
     for (size_t i = 0; i < m_events.size(); ++i) {
         const SchedulerEvent &event = m_events[i];
-        if (!event.start.isValid())
+        SchedulerGeometry::Moments moments;
+        if (!SchedulerGeometry::momentsOf(event.start, event.finish, &moments))
             continue;
-        // Dates only: comparing the date-times themselves would go through the time zone.
-        const QDate last = event.finish.isValid()
-                               ? std::max(event.finish.date(), event.start.date())
-                               : event.start.date();
-        const qint64 from = std::max<qint64>(0, m_firstDay.daysTo(event.start.date()));
-        const qint64 to = std::min<qint64>(m_dayCount - 1, m_firstDay.daysTo(last));
+        // The days from the start's to the finish's, of those shown.
+        const auto dayOf = [](qint64 minute) {
+            return minute >= 0 ? minute / SchedulerGeometry::minutesPerDay
+                               : -((-minute + SchedulerGeometry::minutesPerDay - 1)
+                                   / SchedulerGeometry::minutesPerDay);
+        };
+        const qint64 from = std::max<qint64>(0, dayOf(moments.from) - firstDay);
+        const qint64 to = std::min<qint64>(m_dayCount - 1, dayOf(moments.to) - firstDay);
         for (qint64 day = from; day <= to; ++day) {
             SchedulerGeometry::Span part;
-            if (SchedulerGeometry::partOnDay(event.start, event.finish, m_firstDay.addDays(day),
-                                             &part)) {
+            if (SchedulerGeometry::partOnDay(moments, firstDay + day, &part)) {
                 parts[size_t(day)].push_back(part);
                 owners[size_t(day)].push_back(i);
             }
@@ -348,8 +362,7 @@ void SchedulerDayView::relayout()
         for (size_t i = 0; i < dayParts.size(); ++i)
             m_boxes.push_back({owners[size_t(day)][i], day, dayParts[i], placements[i]});
     }
-    updateScrollBar();
-    viewport()->update();
+    return m_boxes;
 }
 
 void SchedulerDayView::updateScrollBar()
@@ -442,7 +455,7 @@ void SchedulerDayView::paintEvent(QPaintEvent *)
     }
 
     // The events, the one being dragged at its new place.
-    for (const Box &box : m_boxes) {
+    for (const Box &box : boxes()) {
         const SchedulerEvent &event = m_events[box.event];
         if (m_dragging && event.id == m_dragId)
             continue;
@@ -592,7 +605,7 @@ void SchedulerDayView::mousePressEvent(QMouseEvent *event)
         return;
     const int boxIndex = boxAt(pos);
     if (boxIndex >= 0) {
-        const Box &box = m_boxes[size_t(boxIndex)];
+        const Box &box = boxes()[size_t(boxIndex)];
         const SchedulerEvent &ev = m_events[box.event];
         selectEvent(ev.id);
         if (event->button() != Qt::LeftButton)
@@ -647,7 +660,7 @@ void SchedulerDayView::mouseMoveEvent(QMouseEvent *event)
         const int boxIndex = boxAt(pos);
         Qt::CursorShape shape = Qt::ArrowCursor;
         if (boxIndex >= 0) {
-            const QRect rect = boxRect(m_boxes[size_t(boxIndex)], geometry());
+            const QRect rect = boxRect(boxes()[size_t(boxIndex)], geometry());
             if (pos.y() >= rect.bottom() - kEdgeGrip || pos.y() <= rect.top() + kEdgeGrip)
                 shape = Qt::SizeVerCursor;
         }
@@ -718,7 +731,7 @@ void SchedulerDayView::mouseDoubleClickEvent(QMouseEvent *event)
     m_dragging = false;
     const int boxIndex = boxAt(pos);
     if (boxIndex >= 0) {
-        const qlonglong id = m_events[m_boxes[size_t(boxIndex)].event].id;
+        const qlonglong id = m_events[boxes()[size_t(boxIndex)].event].id;
         selectEvent(id);
         Q_EMIT editRequested(id);
         return;
@@ -769,7 +782,7 @@ void SchedulerDayView::contextMenuEvent(QContextMenuEvent *event)
 {
     QMenu menu(this);
     const int boxIndex = boxAt(event->pos());
-    const qlonglong id = boxIndex >= 0 ? m_events[m_boxes[size_t(boxIndex)].event].id : 0;
+    const qlonglong id = boxIndex >= 0 ? m_events[boxes()[size_t(boxIndex)].event].id : 0;
     if (id != 0) {
         menu.addAction(tr("&Edit Appointment"), this, [this, id] { Q_EMIT editRequested(id); });
         menu.addAction(tr("&Delete Appointment"), this, [this, id] { Q_EMIT deleteRequested(id); });

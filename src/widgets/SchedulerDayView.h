@@ -93,8 +93,12 @@ private:
     // Minutes from where the part of a box that a drag takes hold of is drawn to the time it
     // stands for: 0 unless the box is drawn at the edge of the hours shown.
     int heldTimeOffset(const Box &box, Drag drag, const SchedulerGeometry &geo) const;
-    int boxAt(const QPoint &pos) const; // index into m_boxes, -1 when none
+    int boxAt(const QPoint &pos) const; // index into boxes(), -1 when none
     const SchedulerEvent *findEvent(qlonglong id) const;
+    // The boxes of the events on the days shown, laid out when first asked for after the events,
+    // the days or the hours shown changed: a step to other days lays out only the events handed
+    // for them, not those of the days before as well.
+    const std::vector<Box> &boxes() const;
     void relayout();
     void updateScrollBar();
     void scrollToMinute(int minute);
@@ -111,7 +115,8 @@ private:
     SchedulerGeometry::Span m_work;
     bool m_workOnly = false;
     SchedulerEvents m_events;
-    std::vector<Box> m_boxes;
+    mutable std::vector<Box> m_boxes;
+    mutable bool m_boxesStale = false;
     qlonglong m_selectedId = 0;
 
     int m_selDay = -1;

@@ -89,19 +89,33 @@ QDateTime SchedulerGeometry::shifted(const QDateTime &dateTime, int days, qint64
 bool SchedulerGeometry::partOnDay(const QDateTime &start, const QDateTime &finish, const QDate &day,
                                   Span *part)
 {
+    Moments moments;
+    return momentsOf(start, finish, &moments) && partOnDay(moments, day.toJulianDay(), part);
+}
+
+bool SchedulerGeometry::momentsOf(const QDateTime &start, const QDateTime &finish,
+                                  Moments *moments)
+{
     if (!start.isValid())
         return false;
     // Whole minutes on a scale of days, from the dates and times as they read: no time zone
     // arithmetic, which is slow and which an appointment book has no use for.
     const auto minuteOf = [](const QDate &date, const QTime &time, bool roundUp) {
-        const int seconds = time.hour() * 3600 + time.minute() * 60 + time.second();
+        const int seconds = time.msecsSinceStartOfDay() / 1000; // whole seconds into the day
         return date.toJulianDay() * minutesPerDay + (seconds + (roundUp ? 59 : 0)) / 60;
     };
-    const qint64 from = minuteOf(start.date(), start.time(), false);
-    qint64 to = finish.isValid() ? minuteOf(finish.date(), finish.time(), true) : from;
-    if (to < from)
-        to = from;
-    const qint64 dayStart = day.toJulianDay() * minutesPerDay;
+    moments->from = minuteOf(start.date(), start.time(), false);
+    moments->to = finish.isValid() ? minuteOf(finish.date(), finish.time(), true) : moments->from;
+    if (moments->to < moments->from)
+        moments->to = moments->from;
+    return true;
+}
+
+bool SchedulerGeometry::partOnDay(const Moments &moments, qint64 julianDay, Span *part)
+{
+    const qint64 from = moments.from;
+    const qint64 to = moments.to;
+    const qint64 dayStart = julianDay * minutesPerDay;
     const qint64 dayEnd = dayStart + minutesPerDay;
     const bool touches = to > from ? from < dayEnd && to > dayStart
                                    : from >= dayStart && from < dayEnd;
@@ -117,11 +131,14 @@ std::vector<SchedulerGeometry::Placement> SchedulerGeometry::layOut(const std::v
     std::vector<Placement> placements(events.size());
     std::vector<size_t> order(events.size());
     std::iota(order.begin(), order.end(), size_t(0));
-    // Earlier first, and the longer of two that start together, so that it takes the left lane.
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    // Earlier first, and the longer of two that start together, so that it takes the left lane;
+    // of two alike, the one handed first.
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
         if (events[a].start != events[b].start)
             return events[a].start < events[b].start;
-        return events[a].end > events[b].end;
+        if (events[a].end != events[b].end)
+            return events[a].end > events[b].end;
+        return a < b;
     });
 
     // A group is a run of events linked by overlaps; its lanes are shared by all its events.

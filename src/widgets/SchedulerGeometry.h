@@ -63,6 +63,16 @@ public:
     // the event does not touch the day. An event of no length still shows at its start.
     static bool partOnDay(const QDateTime &start, const QDateTime &finish, const QDate &day,
                           Span *part);
+    // The same in two steps, for an event laid out over several days: its whole minutes on a
+    // scale of days (false when it has no valid start), then its part on the day of a Julian
+    // day number.
+    struct Moments
+    {
+        qint64 from = 0;
+        qint64 to = 0;
+    };
+    static bool momentsOf(const QDateTime &start, const QDateTime &finish, Moments *moments);
+    static bool partOnDay(const Moments &moments, qint64 julianDay, Span *part);
 
     // How the events of one day share its column: each event gets a lane and the number of
     // lanes of its group of overlapping events. Events that only touch (one ends as the next

@@ -162,6 +162,57 @@ TEST_F(AppointmentStoreTest, LoadEvents_ShowEachRowAsItsRecordDoes)
     }
 }
 
+// A store reads the same days again and again while other desks change the rows: each read
+// shows the rows as they are stored then, whatever an earlier read made of the texts before.
+TEST_F(AppointmentStoreTest, LoadEvents_ShowRowsChangedElsewhereSinceTheLastRead)
+{
+    const qlonglong a = addTask(QDateTime(today, QTime(9, 0)), 30, "Sara");
+    const qlonglong b = addTask(QDateTime(today, QTime(9, 0)), 30, "Ahmad");
+    AppointmentStore store(db.conn());
+    const auto expectShownAsStored = [&store](const char *step) {
+        const SchedulerEvents events = store.loadEvents(today, today.addDays(2));
+        const SchedulerEvents stored =
+            AppointmentStore::toEvents(store.load(today, today.addDays(2)));
+        ASSERT_EQ(events.size(), stored.size()) << step;
+        for (size_t i = 0; i < events.size(); ++i) {
+            EXPECT_EQ(events[i].id, stored[i].id) << step << ' ' << i;
+            EXPECT_EQ(events[i].start, stored[i].start) << step << ' ' << i;
+            EXPECT_EQ(events[i].finish, stored[i].finish) << step << ' ' << i;
+            EXPECT_EQ(events[i].caption, stored[i].caption) << step << ' ' << i;
+            EXPECT_EQ(events[i].caption.isNull(), stored[i].caption.isNull()) << step << ' ' << i;
+            EXPECT_EQ(events[i].location, stored[i].location) << step << ' ' << i;
+            EXPECT_EQ(events[i].label, stored[i].label) << step << ' ' << i;
+        }
+    };
+    expectShownAsStored("first read");
+
+    const struct {
+        const char *step;
+        const char *sql;
+    } changes[] = {
+        {"caption taken from the other row", "Update Tasks Set Caption = 'Ahmad' Where ID = :A"},
+        {"caption changed back", "Update Tasks Set Caption = 'Sara' Where ID = :A"},
+        {"number for a caption", "Update Tasks Set Caption = 12 Where ID = :B"},
+        {"text of that number", "Update Tasks Set Caption = '12' Where ID = :B"},
+        {"no caption", "Update Tasks Set Caption = NULL Where ID = :B"},
+        {"place set", "Update Tasks Set Location = 'room 2' Where ID In (:A, :B)"},
+        {"place emptied", "Update Tasks Set Location = '' Where ID = :A"},
+        {"same start in another form",
+         "Update Tasks Set Start = '2024-06-01T09:00', Finish = '2024-06-01 09:30' Where ID = :A"},
+        {"start moved, the text of the other row's finish",
+         "Update Tasks Set Start = '2024-06-01 09:30:00.000' Where ID = :B"},
+        {"finish moved a day on",
+         "Update Tasks Set Finish = '2024-06-02 10:00:00.000' Where ID = :B"},
+        {"label changed", "Update Tasks Set LabelColor = 255 Where ID = :A"},
+        {"label of another kind", "Update Tasks Set LabelColor = 'red' Where ID = :A"},
+    };
+    for (const auto &change : changes) {
+        db.conn().exec(QString::fromLatin1(change.sql),
+                       {{QStringLiteral("A"), a}, {QStringLiteral("B"), b}});
+        expectShownAsStored(change.step);
+    }
+}
+
 TEST(AppointmentRecordTest, DateTimeOf_ReadsEveryStoredForm)
 {
     const QDateTime nine(QDate(2024, 6, 1), QTime(9, 0));

@@ -52,6 +52,50 @@ TEST_F(SchedulerDayViewTest, Overlapping_AreSideBySideAndBackToBackFullWidth)
     EXPECT_LE(d.bottom(), e.top());
 }
 
+// A booking shows first on the earliest of the days shown that it reaches into, from where it
+// starts that day (at the top of the hours shown when it began before them); one that only
+// touches the days shown at a midnight, or lies beyond them, shows on none.
+TEST_F(SchedulerDayViewTest, BookingsOverSeveralDays_ShowFromTheFirstDayShownTheyReach)
+{
+    const QDateTime none;
+    const struct {
+        const char *name;
+        QDateTime start;
+        QDateTime finish;
+        int day; // -1: not shown
+        QTime top;
+    } cases[] = {
+        {"from the evening before", QDateTime(kDay.addDays(-1), QTime(22, 0)),
+         QDateTime(kDay, QTime(10, 0)), 0, QTime(8, 0)},
+        {"to the midnight before", QDateTime(kDay.addDays(-1), QTime(20, 0)),
+         QDateTime(kDay, QTime(0, 0)), -1, {}},
+        {"a few seconds past that midnight", QDateTime(kDay.addDays(-1), QTime(23, 0)),
+         QDateTime(kDay, QTime(0, 0, 30)), 0, QTime(8, 0)},
+        {"across every day shown", QDateTime(kDay.addDays(-10), QTime(9, 0)),
+         QDateTime(kDay.addDays(10), QTime(9, 0)), 0, QTime(8, 0)},
+        {"on into the days after", QDateTime(kDay.addDays(1), QTime(11, 0)),
+         QDateTime(kDay.addDays(4), QTime(9, 0)), 1, QTime(11, 0)},
+        {"without a finish", QDateTime(kDay.addDays(1), QTime(9, 0)), none, 1, QTime(9, 0)},
+        {"finishing before it starts", QDateTime(kDay.addDays(2), QTime(10, 0)),
+         QDateTime(kDay, QTime(9, 0)), 2, QTime(10, 0)},
+        {"the day after those shown", QDateTime(kDay.addDays(3), QTime(9, 0)),
+         QDateTime(kDay.addDays(3), QTime(10, 0)), -1, {}},
+        {"without a start", none, QDateTime(kDay, QTime(10, 0)), -1, {}},
+    };
+    for (const auto &c : cases) {
+        view.setEvents({{1, c.start, c.finish, QStringLiteral("A"), {}, QColor(0x4080FF)}});
+        const QRect rect = view.eventRect(1);
+        if (c.day < 0) {
+            EXPECT_TRUE(rect.isEmpty()) << c.name;
+            continue;
+        }
+        const QRect slot = view.slotRect(kDay.addDays(c.day), c.top);
+        EXPECT_GE(rect.left(), slot.left()) << c.name;
+        EXPECT_LE(rect.right(), slot.right()) << c.name;
+        EXPECT_EQ(rect.top(), slot.top()) << c.name;
+    }
+}
+
 TEST_F(SchedulerDayViewTest, NewEvents_KeepTheSelectedOneSelected)
 {
     view.setEvents({event(1, 9, 0, 60, "A"), event(2, 10, 0, 30, "B")});

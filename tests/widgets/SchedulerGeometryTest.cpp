@@ -99,6 +99,16 @@ TEST(SchedulerGeometryTest, LayOut_LanesAreReusedAndGroupsAreSeparate)
     EXPECT_TRUE(SchedulerGeometry::layOut({}).empty());
 }
 
+// Bookings of the same times share the column in the order they are handed, however many.
+TEST(SchedulerGeometryTest, LayOut_AlikeTakeLanesInTheOrderHanded)
+{
+    const std::vector<SchedulerGeometry::Span> alike(40, {at(9), at(10)});
+    std::vector<Placement> expected;
+    for (int lane = 0; lane < 40; ++lane)
+        expected.push_back({lane, 40});
+    EXPECT_EQ(SchedulerGeometry::layOut(alike), expected);
+}
+
 TEST(SchedulerGeometryTest, WorkingDays_TheWeekWithAFriday)
 {
     // Saturday 1 June 2024 to Friday 7 June 2024.
