@@ -3,6 +3,9 @@
 #include "db/Connection.h"
 #include "db/KeyParts.h"
 #include "db/ReadAside.h"
+#include "db/Statement.h"
+
+#include <map>
 
 namespace {
 
@@ -48,13 +51,44 @@ QString summedOnce(const QString &patientsKept, const QString &sumsKept)
         .arg(whereKept, andKept, patients);
 }
 
-// Whether the file has the indexes the view's sub-selects seek the lines and payments in.
-bool hasOwnerIndexes(db::Connection &conn)
+// Whether the file holds the balance view as shipped, and on the lines and payments only the
+// indexes shipped with it, so that the view's sub-selects seek through the owner indexes the
+// passes above walk. A clinic's own view, or another index the engine could seek in instead,
+// is read as the view itself.
+bool shippedView(db::Connection &conn)
 {
-    return conn.scalar(QStringLiteral("Select count(*) From sqlite_master Where type = 'index' "
-                                      "And name In ('EditByPatient', 'AccountsByOwner')"))
-               .toLongLong()
-           == 2;
+    const std::map<QString, QString> shipped{
+        {QStringLiteral("PatSumBal"),
+         QStringLiteral(
+             "CREATE VIEW PatSumBal AS SELECT PatID, PatNo, FirstName, LastName, FatherName, "
+             "Fax, Phone, MainID, sumeditnew, sumnetnew, sumeditnew - sumnetnew AS balnew, "
+             "sumeditold, netold, sumeditold - netold AS balold, sumeditnew + sumeditold AS "
+             "sumeditall, sumnetnew + netold AS netall, (sumeditnew + sumeditold) - (sumnetnew "
+             "+ netold) AS balall FROM ( SELECT p.PatID, p.PatNo, p.FirstName, p.LastName, "
+             "p.FatherName, p.Fax, p.Phone, p.MainID, (SELECT total(e.TotalPrice) FROM Edit e "
+             "WHERE e.PatID = p.PatID AND e.ClrNDX = 0) AS sumeditnew, (SELECT "
+             "total(e.TotalPrice) FROM Edit e WHERE e.PatID = p.PatID AND e.ClrNDX = 3) AS "
+             "sumeditold, (SELECT total(coalesce(a.Dep, 0) + coalesce(a.Del, 0)) FROM Accounts "
+             "a WHERE a.PatID = p.PatID AND coalesce(a.MainID, 0) NOT IN (10, 20) AND a.Posted "
+             "= 0 AND a.ClrIndx = 0) AS sumnetnew, (SELECT total(coalesce(a.Dep, 0) + "
+             "coalesce(a.Del, 0)) FROM Accounts a WHERE a.PatID = p.PatID AND coalesce(a.MainID, "
+             "0) NOT IN (10, 20) AND a.Posted = 1) AS netold FROM Patients p )")},
+        {QStringLiteral("EditByPatient"),
+         QStringLiteral("CREATE INDEX EditByPatient ON Edit (PatID, ClrNDX)")},
+        {QStringLiteral("EditByDate"), QStringLiteral("CREATE INDEX EditByDate ON Edit (Date)")},
+        {QStringLiteral("AccountsByOwner"),
+         QStringLiteral("CREATE INDEX AccountsByOwner ON Accounts (PatID, MainID)")},
+        {QStringLiteral("AccountsByDate"),
+         QStringLiteral("CREATE INDEX AccountsByDate ON Accounts (Date)")},
+    };
+    std::map<QString, QString> held;
+    db::Statement statement(
+        conn, QStringLiteral("Select name, sql From sqlite_master Where (type = 'view' And name = "
+                             "'PatSumBal') Or (type = 'index' And tbl_name In ('Edit', "
+                             "'Accounts'))"));
+    while (statement.next())
+        held[statement.value(0).toString()] = statement.value(1).toString().simplified();
+    return held == shipped;
 }
 
 } // namespace
@@ -69,7 +103,7 @@ db::Dataset::ReadRows PatientBalanceSummary::readSideBySide(db::Connection &conn
     // Each part its own stretch of PatIDs, so that every patient falls in exactly one.
     const db::KeyParts stretches =
         db::KeyParts::over(conn, QStringLiteral("Patients"), QStringLiteral("PatID"), parts);
-    const bool summedHere = hasOwnerIndexes(conn);
+    const bool summedHere = shippedView(conn);
     std::vector<db::Dataset::ReadRows> read(size_t(stretches.count()));
     std::vector<std::function<void(db::Connection &)>> reads;
     for (int i = 0; i < stretches.count(); ++i) {
