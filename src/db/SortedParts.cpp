@@ -193,8 +193,9 @@ void SortedParts::readPart(Connection &on, const QString &sql, const Params &par
         std::unordered_map<std::string_view, quint32> values;
         rankOf.resize(rows);
         for (quint32 row = 0; row < rows && values.size() <= kFewValues; ++row)
-            rankOf[row] = values.emplace(keyAt(row).substr(0, firstEnds[row]), quint32(values.size()))
-                              .first->second;
+            rankOf[row] =
+                values.emplace(keyAt(row).substr(0, firstEnds[row]), quint32(values.size()))
+                    .first->second;
         if (values.size() > kFewValues) {
             rankOf.clear();
         } else {

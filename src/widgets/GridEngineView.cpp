@@ -149,12 +149,15 @@ db::Connection::Function keyFunction(std::shared_ptr<const RowKeys> keys,
     struct Hash
     {
         using is_transparent = void;
-        size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+        size_t operator()(std::string_view text) const
+        {
+            return std::hash<std::string_view>()(text);
+        }
     };
     using Remembered = std::unordered_map<std::string, QVariant, Hash, std::equal_to<>>;
     constexpr size_t kRemembered = 4096;
-    return [keys, made, remember,
-            remembered = std::vector<Remembered>()](std::span<const db::PackedRow::Cell> args) mutable {
+    return [keys, made, remember, remembered = std::vector<Remembered>()](
+               std::span<const db::PackedRow::Cell> args) mutable {
         if (args.size() != 2)
             return QVariant();
         const int level = int(args[0].integer);

@@ -260,9 +260,10 @@ TEST_F(GridRowsModelTest, FootersOfALongListAddEveryRowShownExactly)
     Dataset longRows(&c, QStringLiteral("Select * From Long Order By ID"));
     longRows.open();
     DbGrid shown;
-    shown.setColumns({GridColumn::of(QStringLiteral("Name"), QStringLiteral("Name"), 120),
-                      GridColumn::of(QStringLiteral("No"), QStringLiteral("No"), 50).integer().sum(),
-                      GridColumn::of(QStringLiteral("Dep"), QStringLiteral("Dep"), 80).money().sum()});
+    shown.setColumns(
+        {GridColumn::of(QStringLiteral("Name"), QStringLiteral("Name"), 120),
+         GridColumn::of(QStringLiteral("No"), QStringLiteral("No"), 50).integer().sum(),
+         GridColumn::of(QStringLiteral("Dep"), QStringLiteral("Dep"), 80).money().sum()});
     shown.setDataset(&longRows);
     ASSERT_TRUE(longRows.moveTo(4000));
     longRows.setValue(QStringLiteral("Dep"), 1000000.125);
