@@ -15,7 +15,8 @@ public:
     // "SELECT * From PatSumBal", ordered by PatID.
     static SqlQuery viewQuery();
     // Those rows read in parts of the patients side by side, each on a connection of its own:
-    // the same rows in the same order as viewQuery() read whole.
+    // the same rows in the same order as viewQuery() read whole, each figure to the last bit,
+    // the sums of a patient's lines and payments worked out in one pass over each.
     static db::Dataset::ReadRows readSideBySide(db::Connection &conn, int parts);
     // The nine money columns, in the order the list shows them.
     static QStringList moneyColumns();

@@ -14,6 +14,7 @@
 #include <climits>
 #include <cmath>
 #include <map>
+#include <thread>
 #include <unordered_set>
 
 namespace db {
@@ -364,9 +365,27 @@ void ListWindowReader::fetch(Connection &conn)
     const size_t places = size_t(std::max<qint64>(count, 0));
     if (places < rows.capacity() / 4)
         std::vector<Row>().swap(rows);
-    rows.clear();
+    if (rows.size() > places)
+        rows.erase(rows.begin() + std::ptrdiff_t(places), rows.end());
+    // The rows kept are emptied in place, those of a long list in stretches side by side.
+    const size_t kept = rows.size();
+    const auto empty = [&rows](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) {
+            rows[i] = Row{};
+            rows[i].windowIndex = int(i);
+        }
+    };
+    constexpr size_t kLongList = 65536;
+    const size_t stretches =
+        kept < kLongList ? 1 : size_t(std::clamp(int(std::thread::hardware_concurrency()), 2, 8));
+    std::vector<std::thread> threads;
+    for (size_t stretch = 1; stretch < stretches; ++stretch)
+        threads.emplace_back(empty, kept * stretch / stretches, kept * (stretch + 1) / stretches);
+    empty(0, kept / stretches);
+    for (std::thread &thread : threads)
+        thread.join();
     rows.resize(places);
-    for (size_t i = 0; i < places; ++i)
+    for (size_t i = kept; i < places; ++i)
         rows[i].windowIndex = int(i);
 }
 

@@ -6,12 +6,14 @@
 
 #include <sqlite3.h>
 
+#include <QtEndian>
+
 #include <algorithm>
 #include <cstring>
 #include <exception>
-#include <numeric>
 #include <string_view>
 #include <thread>
+#include <unordered_map>
 
 namespace db {
 
@@ -24,10 +26,6 @@ using Type = PackedRow::Cell::Type;
 void SortedParts::appendKey(const Cell &cell, bool descending, std::string &key)
 {
     const size_t start = key.size();
-    const auto appendWord = [&key](quint64 word) {
-        for (int shift = 56; shift >= 0; shift -= 8)
-            key.push_back(char(uchar(word >> shift)));
-    };
     constexpr quint64 sign = quint64(1) << 63;
     switch (cell.type) {
     case Type::Null:
@@ -38,13 +36,11 @@ void SortedParts::appendKey(const Cell &cell, bool descending, std::string &key)
         // The value as a real, its bits turned to compare as unsigned words; then, among
         // numbers of the same real, the whole number itself, so that a whole number beyond a
         // real's precision keeps its exact place.
-        key.push_back(char(1));
         double value = cell.type == Type::Integer ? double(cell.integer) : cell.real;
         if (value == 0)
             value = 0; // -0 is 0
         quint64 bits = 0;
         std::memcpy(&bits, &value, sizeof bits);
-        appendWord((bits & sign) != 0 ? ~bits : bits | sign);
         quint64 exact = 0;
         bool beyond = false;
         if (cell.type == Type::Integer)
@@ -53,23 +49,33 @@ void SortedParts::appendKey(const Cell &cell, bool descending, std::string &key)
             exact = ~quint64(0), beyond = true;
         else if (value >= -9223372036854775808.0)
             exact = quint64(qint64(value)) ^ sign;
-        appendWord(exact);
-        key.push_back(char(beyond ? 1 : 0));
+        char made[18];
+        made[0] = char(1);
+        qToBigEndian((bits & sign) != 0 ? ~bits : bits | sign, made + 1);
+        qToBigEndian(exact, made + 9);
+        made[17] = char(beyond ? 1 : 0);
+        key.append(made, sizeof made);
         break;
     }
     case Type::Text:
-    case Type::Blob:
+    case Type::Blob: {
         // The bytes, a zero byte written as two so that two zero bytes end the value: a value
         // that begins another comes first.
         key.push_back(char(cell.type == Type::Text ? 2 : 3));
-        for (const char c : cell.bytes) {
-            key.push_back(c);
-            if (c == 0)
-                key.push_back(char(0xff));
+        const char *bytes = cell.bytes.data();
+        const size_t size = size_t(cell.bytes.size());
+        if (size > 0 && std::memchr(bytes, 0, size) == nullptr) {
+            key.append(bytes, size);
+        } else {
+            for (size_t i = 0; i < size; ++i) {
+                key.push_back(bytes[i]);
+                if (bytes[i] == 0)
+                    key.push_back(char(0xff));
+            }
         }
-        key.push_back(char(0));
-        key.push_back(char(0));
+        key.append(2, char(0));
         break;
+    }
     }
     if (descending) {
         for (size_t i = start; i < key.size(); ++i)
@@ -108,6 +114,21 @@ SortedParts SortedParts::read(Connection &conn, const KeyParts &parts,
     return sorted;
 }
 
+namespace {
+
+// Up to 16 bytes of a key from offset on, as two words that compare as the bytes do, a key
+// shorter than that padded with zero bytes: keys in order have their words in order, and keys
+// whose words tie are compared whole.
+std::pair<quint64, quint64> wordsOf(std::string_view key, size_t offset)
+{
+    unsigned char bytes[16] = {};
+    if (offset < key.size())
+        std::memcpy(bytes, key.data() + offset, std::min<size_t>(16, key.size() - offset));
+    return {qFromBigEndian<quint64>(bytes), qFromBigEndian<quint64>(bytes + 8)};
+}
+
+} // namespace
+
 void SortedParts::readPart(Connection &on, const QString &sql, const Params &params,
                            const std::vector<Term> &terms, int kept, Part &into)
 {
@@ -115,9 +136,18 @@ void SortedParts::readPart(Connection &on, const QString &sql, const Params &par
     into = Part{};
     Statement statement(on, sql);
     statement.bind(params);
+    // Each cell is asked of the engine once, for the row kept and for its sort key alike.
+    int columns = kept;
+    for (const Term &term : terms)
+        columns = std::max(columns, term.column + 1);
+    std::vector<Cell> cells(static_cast<size_t>(columns));
+    // Where each row's first term ends in its key, when there are terms after it.
+    std::vector<quint32> firstEnds;
     while (statement.next()) {
+        for (int col = 0; col < columns; ++col)
+            cells[size_t(col)] = statement.cell(col);
         for (int col = 0; col < kept; ++col) {
-            const Cell cell = statement.cell(col);
+            const Cell &cell = cells[size_t(col)];
             Stored stored;
             stored.type = cell.type;
             switch (cell.type) {
@@ -138,8 +168,12 @@ void SortedParts::readPart(Connection &on, const QString &sql, const Params &par
             }
             into.cells.push_back(stored);
         }
-        for (const Term &term : terms)
-            appendKey(statement.cell(term.column), term.descending, into.keys);
+        const size_t begin = into.keys.size();
+        for (size_t t = 0; t < terms.size(); ++t) {
+            appendKey(cells[size_t(terms[t].column)], terms[t].descending, into.keys);
+            if (t == 0 && terms.size() > 1)
+                firstEnds.push_back(quint32(into.keys.size() - begin));
+        }
         into.keyEnds.push_back(into.keys.size());
         ++into.rows;
     }
@@ -149,10 +183,59 @@ void SortedParts::readPart(Connection &on, const QString &sql, const Params &par
         const size_t begin = row == 0 ? 0 : into.keyEnds[row - 1];
         return std::string_view(into.keys.data() + begin, into.keyEnds[row] - begin);
     };
-    into.order.resize(size_t(into.rows));
-    std::iota(into.order.begin(), into.order.end(), 0u);
-    std::sort(into.order.begin(), into.order.end(),
-              [&keyAt](quint32 a, quint32 b) { return keyAt(a) < keyAt(b); });
+    // When the first term has few values (a grouping's), the rows sort by its value's rank
+    // among them and then by the words of the rest of their keys; otherwise by the words their
+    // keys begin with. Rows whose ranks and words tie are compared by their whole keys.
+    const quint32 rows = quint32(into.rows);
+    std::vector<quint32> rankOf;
+    if (!firstEnds.empty()) {
+        constexpr size_t kFewValues = 4096;
+        std::unordered_map<std::string_view, quint32> values;
+        rankOf.resize(rows);
+        for (quint32 row = 0; row < rows && values.size() <= kFewValues; ++row)
+            rankOf[row] =
+                values.emplace(keyAt(row).substr(0, firstEnds[row]), quint32(values.size()))
+                    .first->second;
+        if (values.size() > kFewValues) {
+            rankOf.clear();
+        } else {
+            std::vector<std::string_view> sorted;
+            sorted.reserve(values.size());
+            for (const auto &value : values)
+                sorted.push_back(value.first);
+            std::sort(sorted.begin(), sorted.end());
+            std::vector<quint32> rankOfFirst(values.size());
+            for (quint32 rank = 0; rank < quint32(sorted.size()); ++rank)
+                rankOfFirst[values[sorted[rank]]] = rank;
+            for (quint32 &rank : rankOf)
+                rank = rankOfFirst[rank];
+        }
+    }
+    struct Entry
+    {
+        quint32 rank;
+        quint32 row;
+        quint64 first;
+        quint64 second;
+    };
+    std::vector<Entry> entries(rows);
+    for (quint32 row = 0; row < rows; ++row) {
+        const bool ranked = !rankOf.empty();
+        const auto [first, second] = wordsOf(keyAt(row), ranked ? firstEnds[row] : 0);
+        entries[row] = {ranked ? rankOf[row] : 0, row, first, second};
+    }
+    std::sort(entries.begin(), entries.end(), [&keyAt](const Entry &a, const Entry &b) {
+        if (a.rank != b.rank)
+            return a.rank < b.rank;
+        if (a.first != b.first)
+            return a.first < b.first;
+        if (a.second != b.second)
+            return a.second < b.second;
+        return keyAt(a.row) < keyAt(b.row);
+    });
+    into.order.resize(rows);
+    for (quint32 i = 0; i < rows; ++i)
+        into.order[i] = entries[i].row;
 }
 
 qint64 SortedParts::rowCount() const

@@ -9,6 +9,10 @@
 #include <QTimer>
 #include <algorithm>
 #include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 using db::SqlValue::isNull;
 using Key = RowKeys::Key;
@@ -138,12 +142,36 @@ db::Connection::Function passFunction(std::shared_ptr<const RowKeys> keys,
 }
 
 db::Connection::Function keyFunction(std::shared_ptr<const RowKeys> keys,
-                                     std::shared_ptr<const Made> made)
+                                     std::shared_ptr<const Made> made, bool remember = false)
 {
-    return [keys, made](std::span<const db::PackedRow::Cell> args) {
+    // A copy of the keys for one part keeps the key of each text it was asked for (a grouped
+    // column holds the same few texts many times over): the copy does not change meanwhile.
+    struct Hash
+    {
+        using is_transparent = void;
+        size_t operator()(std::string_view text) const
+        {
+            return std::hash<std::string_view>()(text);
+        }
+    };
+    using Remembered = std::unordered_map<std::string, QVariant, Hash, std::equal_to<>>;
+    constexpr size_t kRemembered = 4096;
+    return [keys, made, remember, remembered = std::vector<Remembered>()](
+               std::span<const db::PackedRow::Cell> args) mutable {
         if (args.size() != 2)
             return QVariant();
         const int level = int(args[0].integer);
+        const bool text = args[1].type == db::PackedRow::Cell::Type::Text;
+        Remembered *known = nullptr;
+        if (remember && text && level >= -1 && level < int(made->groupColumns.size())) {
+            if (remembered.empty())
+                remembered.resize(made->groupColumns.size() + 1);
+            known = &remembered[size_t(level + 1)];
+            const auto found = known->find(std::string_view(args[1].bytes.data(),
+                                                            size_t(args[1].bytes.size())));
+            if (found != known->end())
+                return found->second;
+        }
         CellValue at;
         at.cell = args[1];
         at.hasCell = true;
@@ -152,7 +180,10 @@ db::Connection::Function keyFunction(std::shared_ptr<const RowKeys> keys,
             key = keys->sortKeyOf(made->sortColumn, at);
         else if (level >= 0 && level < int(made->groupColumns.size()))
             key = keys->groupKeyOf(made->groupColumns[size_t(level)], at);
-        return keyValue(key.kind, key.number, key.text);
+        QVariant value = keyValue(key.kind, key.number, key.text);
+        if (known && known->size() < kRemembered)
+            known->emplace(std::string(args[1].bytes.data(), size_t(args[1].bytes.size())), value);
+        return value;
     };
 }
 
@@ -210,7 +241,7 @@ void GridEngineView::addFunctions()
                             : nullptr);
     conn->addFunction(m_functionName + QStringLiteral("Key"), keyFunction(here, made),
                       aside ? std::function<db::Connection::Function()>(
-                                  [copyOf, made] { return keyFunction(copyOf(), made); })
+                                  [copyOf, made] { return keyFunction(copyOf(), made, true); })
                             : nullptr);
 }
 

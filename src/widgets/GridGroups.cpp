@@ -6,6 +6,7 @@
 #include "db/ViewCriteria.h"
 
 #include <algorithm>
+#include <thread>
 
 using db::SqlValue::isNull;
 using Editor = GridColumn::Editor;
@@ -249,6 +250,8 @@ void GridGroups::ensureSums(const db::Dataset *rows, bool narrowedHere) const
     std::vector<int> fields(columns);
     for (size_t i = 0; i < columns; ++i)
         fields[i] = fieldOf(rows, m_sumColumns[i]);
+    if (sumStretchesSideBySide(*rows, fields))
+        return;
     std::vector<int> open;
     for (const Entry &entry : m_entries) {
         if (entry.kind == Kind::GroupCaption) {
@@ -275,6 +278,54 @@ void GridGroups::ensureSums(const db::Dataset *rows, bool narrowedHere) const
             }
         }
     }
+}
+
+bool GridGroups::sumStretchesSideBySide(const db::Dataset &rows,
+                                        const std::vector<int> &fields) const
+{
+    // A long list held whole and not grouped, whose footers add whole numbers only (Money's
+    // thousandths, integers): its rows are added in stretches side by side, which gives the
+    // very sums one pass gives. A list read in blocks reads its rows on this thread only.
+    constexpr size_t kLongList = 4096;
+    const size_t columns = fields.size();
+    if (!m_groups.empty() || rows.isWindowed() || m_entries.size() < kLongList)
+        return false;
+    for (size_t i = 0; i < columns; ++i) {
+        if (sumKind(i) == db::Dataset::SumKind::Real)
+            return false;
+    }
+    const size_t stretches = size_t(std::clamp(int(std::thread::hardware_concurrency()), 2, 8));
+    std::vector<std::vector<Sum>> partial(stretches, std::vector<Sum>(columns));
+    const size_t entries = m_entries.size();
+    const auto addStretch = [&](size_t stretch) {
+        std::vector<Sum> &sums = partial[stretch];
+        for (size_t e = entries * stretch / stretches; e < entries * (stretch + 1) / stretches;
+             ++e) {
+            const Entry &entry = m_entries[e];
+            if (entry.kind != Kind::Data)
+                continue;
+            for (size_t i = 0; i < columns; ++i) {
+                if (fields[i] < 0)
+                    continue;
+                const Sum add = sumOf(i, rows.valueAt(entry.index, fields[i]));
+                sums[i].exact += add.exact;
+                sums[i].count += add.count;
+            }
+        }
+    };
+    std::vector<std::thread> threads;
+    for (size_t stretch = 1; stretch < stretches; ++stretch)
+        threads.emplace_back(addStretch, stretch);
+    addStretch(0);
+    for (std::thread &thread : threads)
+        thread.join();
+    for (const std::vector<Sum> &sums : partial) {
+        for (size_t i = 0; i < columns; ++i) {
+            m_totals[i].exact += sums[i].exact;
+            m_totals[i].count += sums[i].count;
+        }
+    }
+    return true;
 }
 
 GridGroups::Sum GridGroups::sumOf(size_t sumIndex, const QVariant &value) const

@@ -109,6 +109,9 @@ private:
     RowKeys::Key groupKey(const db::Dataset &rows, int column, int row) const;
     void computeOrder(const db::Dataset &rows, const db::ViewCriteria &criteria);
     void ensureSums(const db::Dataset *rows, bool narrowedHere) const;
+    // The totals of a long list held whole and not grouped, added in stretches side by side;
+    // false when the list is not such a one.
+    bool sumStretchesSideBySide(const db::Dataset &rows, const std::vector<int> &fields) const;
     Sum sumOf(size_t sumIndex, const QVariant &value) const;
     db::Dataset::SumKind sumKind(size_t sumIndex) const;
     // The footer of a windowed list shown whole: the engine's sums plus the rows changed here.

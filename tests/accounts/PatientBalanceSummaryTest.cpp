@@ -73,6 +73,54 @@ TEST_F(PatientBalanceSummaryTest, ReadInPartsSideBySide_GivesTheWholeReadsRowsIn
     }
 }
 
+// Every kind of line and payment the view sums or leaves out, several of a patient in an order
+// of their owner index unlike the order they were written in, with amounts whose sums depend on
+// the order they are added in: the parts give the view's rows to the last bit, with the owner
+// indexes the sums are read through, and without them.
+TEST_F(PatientBalanceSummaryTest, ReadInParts_GivesTheViewsFiguresToTheLastBit)
+{
+    auto &c = db.conn();
+    c.exec("Insert Into Patients (PatID, FirstName, PatNo) Values (20, 'Ann', 20)");
+    c.exec("Insert Into Patients (PatID, FirstName, PatNo) Values (21, 'Bo', 21)");
+    c.exec("Insert Into Patients (PatID, FirstName, PatNo) Values (22, 'Only left out', 22)");
+    // Patient 20's open payments come in the index by owner in the reverse of the order they
+    // were written in, and add up to 0 one way and 0.7 the other.
+    const char *amounts[] = {"1e16", "0.1", "-1e16", "0.7", "0.3", "3.3333333333333335", "NULL"};
+    const char *mainIds[] = {"5", "3", "1", "0", "NULL", "10", "20"};
+    for (int i = 0; i < 7; ++i) {
+        c.exec(QStringLiteral("Insert Into Accounts (Date, Dep, PatID, MainID) "
+                              "Values ('2024-02-02', %1, 20, %2)")
+                   .arg(QString::fromLatin1(amounts[i]), QString::fromLatin1(mainIds[i])));
+        c.exec(QStringLiteral("Insert Into Edit (PatID, Date, TotalPrice, ClrNDX) "
+                              "Values (20, '2024-02-02', %1, %2)")
+                   .arg(QString::fromLatin1(amounts[i]))
+                   .arg(i % 3 == 0 ? 3 : i % 3 == 1 ? 0 : 2));
+        // Patient 21's of both periods, coloured or not, with deliveries.
+        c.exec(QStringLiteral("Insert Into Accounts (Date, Dep, Del, PatID, MainID, Posted, "
+                              "ClrIndx) Values ('2024-02-02', %1, %2, 21, %3, %4, %5)")
+                   .arg(QString::fromLatin1(amounts[i]), QString::fromLatin1(amounts[(i + 3) % 7]),
+                        QString::fromLatin1(mainIds[(i * 2) % 7]))
+                   .arg(i % 3 == 2 ? 1 : 0)
+                   .arg(i % 4 == 3 ? 7 : 0));
+    }
+    c.exec("Insert Into Accounts (Date, Dep, PatID, MainID) Values ('2024-02-02', 9, 22, 10)");
+    c.exec("Insert Into Edit (PatID, Date, TotalPrice, ClrNDX) Values (22, '2024-02-02', 9, 1)");
+    for (const bool indexed : {true, false}) {
+        if (!indexed) {
+            c.exec("Drop Index AccountsByOwner");
+            c.exec("Drop Index EditByPatient");
+        }
+        const SqlQuery whole = PatientBalanceSummary::viewQuery();
+        const db::Dataset::ReadRows expected = db::Dataset::readRows(c, whole.sql, whole.params);
+        ASSERT_GE(expected.rows.size(), 3u);
+        for (const int parts : {1, 2, 3}) {
+            const db::Dataset::ReadRows read = PatientBalanceSummary::readSideBySide(c, parts);
+            EXPECT_EQ(read.fields, expected.fields);
+            EXPECT_EQ(read.rows, expected.rows) << parts << " parts, indexed " << indexed;
+        }
+    }
+}
+
 // The first part is open downwards: a patient at the lowest number a key can hold is read too.
 TEST_F(PatientBalanceSummaryTest, ReadInParts_KeepsAPatientAtTheLowestPatID)
 {

@@ -766,6 +766,49 @@ TEST_F(WindowedDatasetTest, LongTableInKeyStretches_GivesTheCountSumsAndRowsOfOn
     }
 }
 
+// A long list read again, longer or shorter than before, its rows read before changed or gone
+// meanwhile: each row shows what the engine holds now, none what was read the time before.
+TEST_F(WindowedDatasetTest, LongListReadAgainShowsEachRowAsItIsNow)
+{
+    conn().exec(QStringLiteral(
+        "With Recursive n(i) As (Select 1 Union All Select i + 1 From n Where i < 80000) "
+        "Insert Into Accounts (Date, Dep, AccName) Select '2016-01-01', i % 89, 'long ' || i "
+        "From n"));
+    const QString sql = QStringLiteral("Select ID, Dep, AccName From Accounts Order By ID");
+    Dataset window(&conn(), sql);
+    db::ListWindow setup;
+    setup.totalsFrom = QStringLiteral("From Accounts");
+    setup.keyField = QStringLiteral("ID");
+    setup.order = QStringLiteral("Order By ID");
+    setup.table = QStringLiteral("Accounts");
+    window.setWindow(setup);
+    window.open();
+    const struct
+    {
+        const char *change;
+    } cases[] = {
+        {"Update Accounts Set Dep = -Dep, AccName = 'again ' || ID Where ID % 3 = 0"},
+        {"Delete From Accounts Where ID % 4 = 1"},
+        {"Insert Into Accounts (Date, Dep, AccName) Select Date, 5, 'more' From Accounts "
+         "Where ID % 2 = 0"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.change);
+        // Rows of every stretch read before the change.
+        for (int row = 0; row < window.rowCount(); row += 9973)
+            window.valueAt(row, 2);
+        conn().exec(QString::fromLatin1(c.change));
+        window.refresh();
+        Dataset whole(&conn(), sql);
+        whole.open();
+        ASSERT_EQ(window.rowCount(), whole.rowCount());
+        for (int row = 0; row < whole.rowCount(); row += 9973 / 7) {
+            for (int col = 0; col < 3; ++col)
+                ASSERT_EQ(window.valueAt(row, col), whole.valueAt(row, col)) << row;
+        }
+    }
+}
+
 // Another desk commits while a long list is counted and summed in stretches side by side: the
 // sums are those of one state of the file, before or after that commit, as one pass gives.
 // A long list's view is read in stretches of the key side by side, each sorted by the engine,

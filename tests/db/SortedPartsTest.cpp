@@ -152,4 +152,67 @@ TEST(SortedParts, PartsMergedComeInTheOrderOfTheWholeStatement)
     }
 }
 
+// A first term with more values than a part ranks (a sort by amount, a sort by the key itself)
+// and one with few (a grouping): merged, the rows come as the one statement gives them.
+TEST(SortedParts, PartsMergedKeepTheOrderWhateverTheFirstTermsValues)
+{
+    TestDatabase tdb;
+    db::Connection &conn = tdb.conn();
+    {
+        db::Transaction tx(conn);
+        for (int i = 0; i < 6000; ++i) {
+            const QVariant dep = i % 97 == 0 ? QVariant()
+                                 : i % 3 == 0 ? QVariant(qlonglong(i * 7 % 5011))
+                                              : QVariant(0.25 * (i * 13 % 6007));
+            conn.exec(QStringLiteral("Insert Into Accounts (ID, AccName, Dep, Date) "
+                                     "Values (:id, :n, :dep, :d)"),
+                      {{QStringLiteral("id"), 1 + qint64(i) * 31},
+                       {QStringLiteral("n"), i % 5 == 0 ? QStringLiteral("Rent")
+                                                        : QStringLiteral("Rent %1").arg(i % 4)},
+                       {QStringLiteral("dep"), dep},
+                       {QStringLiteral("d"), QStringLiteral("2024-01-%1").arg(1 + i % 28)}});
+        }
+        tx.commit();
+    }
+    struct Case
+    {
+        const char *order;
+        std::vector<SortedParts::Term> terms; // over ID, AccName, Dep, Date
+    };
+    const Case cases[] = {
+        {" Order By Dep Desc, ID", {{2, true}, {0, false}}},
+        {" Order By ID Desc", {{0, true}}},
+        {" Order By AccName Desc, Date, ID", {{1, true}, {3, false}, {0, false}}},
+        {" Order By Date, Dep, ID Desc", {{3, false}, {2, false}, {0, true}}},
+    };
+    const QString select = QStringLiteral("Select ID, AccName, Dep, Date From Accounts");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.order);
+        std::vector<qint64> whole;
+        {
+            db::Statement statement(conn, select + QString::fromLatin1(c.order));
+            while (statement.next())
+                whole.push_back(statement.value(0).toLongLong());
+        }
+        for (const int count : {1, 3}) {
+            const db::KeyParts parts =
+                db::KeyParts::over(conn, QStringLiteral("Accounts"), QStringLiteral("ID"), count);
+            const SortedParts sorted = SortedParts::read(
+                conn, parts,
+                [&](const QString &condition) {
+                    return select
+                           + (condition.isEmpty() ? QString()
+                                                  : QStringLiteral(" Where ") + condition)
+                           + QString::fromLatin1(c.order);
+                },
+                {}, c.terms, 1);
+            std::vector<qint64> merged;
+            sorted.forEach([&merged](const db::PackedRow::Cell *cells) {
+                merged.push_back(cells[0].integer);
+            });
+            EXPECT_EQ(merged, whole) << count << " parts";
+        }
+    }
+}
+
 } // namespace

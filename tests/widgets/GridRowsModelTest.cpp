@@ -249,6 +249,48 @@ TEST_F(GridRowsModelTest, FindBoxOverALongListFindsWhatEachRowsCellsShow)
     }
 }
 
+// The footers of a long list held whole add every row shown, to the last thousandth: as read,
+// with a row changed here, and narrowed by the find box.
+TEST_F(GridRowsModelTest, FootersOfALongListAddEveryRowShownExactly)
+{
+    auto &c = tdb.conn();
+    makeLongList(c, 9001);
+    c.exec(QStringLiteral("Update Long Set Dep = -Dep - 0.001 Where ID % 7 = 0"));
+    c.exec(QStringLiteral("Update Long Set Dep = Null, No = Null Where ID % 11 = 0"));
+    Dataset longRows(&c, QStringLiteral("Select * From Long Order By ID"));
+    longRows.open();
+    DbGrid shown;
+    shown.setColumns(
+        {GridColumn::of(QStringLiteral("Name"), QStringLiteral("Name"), 120),
+         GridColumn::of(QStringLiteral("No"), QStringLiteral("No"), 50).integer().sum(),
+         GridColumn::of(QStringLiteral("Dep"), QStringLiteral("Dep"), 80).money().sum()});
+    shown.setDataset(&longRows);
+    ASSERT_TRUE(longRows.moveTo(4000));
+    longRows.setValue(QStringLiteral("Dep"), 1000000.125);
+    longRows.post();
+    const auto expected = [&](const QString &where) {
+        const QString from = QStringLiteral(" From Long Where ") + where;
+        const qint64 thousandths =
+            c.scalar(QStringLiteral("Select sum(Case When ID = 4001 Then 1000000125 Else "
+                                    "cast(round(Dep * 1000) As Integer) End)")
+                     + from)
+                .toLongLong();
+        return std::pair{c.scalar(QStringLiteral("Select sum(No)") + from).toString(),
+                         Money::fromMinor(thousandths).displayText()};
+    };
+    struct Case
+    {
+        const char *find;
+        const char *where;
+    };
+    for (const Case &cs : {Case{"", "1"}, Case{"kh", "Name Like '%kh%'"}}) {
+        shown.setFindText(QString::fromUtf8(cs.find));
+        const auto [no, dep] = expected(QString::fromUtf8(cs.where));
+        EXPECT_EQ(shown.footerText(QStringLiteral("No")), no) << cs.find;
+        EXPECT_EQ(shown.footerText(QStringLiteral("Dep")), dep) << cs.find;
+    }
+}
+
 // The find box of a long list: its texts are made on other threads once the list is shown,
 // from a copy of the rows as read. A row changed before, while or after they are made, and the
 // list read anew meanwhile: the rows shown are those whose cells, as shown, hold the text.
