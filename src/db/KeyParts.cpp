@@ -2,11 +2,11 @@
 
 #include "Connection.h"
 #include "ReadAside.h"
+#include "SideBySide.h"
 #include "Statement.h"
 
 #include <algorithm>
 #include <limits>
-#include <thread>
 
 namespace db {
 
@@ -67,7 +67,7 @@ KeyParts KeyParts::evenly(qint64 first, qint64 last, int parts, const QString &k
 
 int KeyParts::sideBySide()
 {
-    return std::clamp(int(std::thread::hardware_concurrency()), 2, 8);
+    return SideBySide::threads();
 }
 
 std::pair<qint64, qint64> KeyParts::stretch(int part) const

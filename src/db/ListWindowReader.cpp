@@ -3,6 +3,7 @@
 #include "DbError.h"
 #include "KeyParts.h"
 #include "PackedRow.h"
+#include "SideBySide.h"
 #include "SortedParts.h"
 #include "SqlValue.h"
 #include "Statement.h"
@@ -14,7 +15,6 @@
 #include <climits>
 #include <cmath>
 #include <map>
-#include <thread>
 #include <unordered_set>
 
 namespace db {
@@ -376,14 +376,10 @@ void ListWindowReader::fetch(Connection &conn)
         }
     };
     constexpr size_t kLongList = 65536;
-    const size_t stretches =
-        kept < kLongList ? 1 : size_t(std::clamp(int(std::thread::hardware_concurrency()), 2, 8));
-    std::vector<std::thread> threads;
-    for (size_t stretch = 1; stretch < stretches; ++stretch)
-        threads.emplace_back(empty, kept * stretch / stretches, kept * (stretch + 1) / stretches);
-    empty(0, kept / stretches);
-    for (std::thread &thread : threads)
-        thread.join();
+    const size_t stretches = kept < kLongList ? 1 : size_t(SideBySide::threads());
+    SideBySide::run(int(stretches), [&empty, kept, stretches](int stretch) {
+        empty(kept * size_t(stretch) / stretches, kept * size_t(stretch + 1) / stretches);
+    });
     rows.resize(places);
     for (size_t i = kept; i < places; ++i)
         rows[i].windowIndex = int(i);

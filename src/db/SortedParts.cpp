@@ -2,6 +2,7 @@
 
 #include "Connection.h"
 #include "ReadAside.h"
+#include "SideBySide.h"
 #include "Statement.h"
 
 #include <sqlite3.h>
@@ -10,9 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <exception>
 #include <string_view>
-#include <thread>
 #include <unordered_map>
 
 namespace db {
@@ -317,24 +316,10 @@ void SortedParts::forEachInRanges(
             cuts[size_t(cut)].push_back(at);
         }
     }
-    std::vector<std::exception_ptr> errors(static_cast<size_t>(ranges));
-    std::vector<std::thread> threads;
-    for (int range = 0; range < ranges; ++range) {
-        threads.emplace_back([this, range, &cuts, &each, &errors] {
-            try {
-                merge(cuts[size_t(range)], cuts[size_t(range) + 1],
-                      [range, &each](const Cell *cells) { each(range, cells); });
-            } catch (...) {
-                errors[size_t(range)] = std::current_exception();
-            }
-        });
-    }
-    for (std::thread &thread : threads)
-        thread.join();
-    for (const std::exception_ptr &error : errors) {
-        if (error)
-            std::rethrow_exception(error);
-    }
+    SideBySide::run(ranges, [this, &cuts, &each](int range) {
+        merge(cuts[size_t(range)], cuts[size_t(range) + 1],
+              [range, &each](const Cell *cells) { each(range, cells); });
+    });
 }
 
 void SortedParts::merge(std::vector<qint64> next, const std::vector<qint64> &to,

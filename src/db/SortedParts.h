@@ -45,9 +45,9 @@ public:
     // column i of those kept; a text's bytes are valid during the call.
     void forEach(const std::function<void(const Cell *cells)> &each) const;
 
-    // The same, the merged rows cut into at most ranges stretches one after another, each
-    // merged on a thread of its own: each(range, cells) is called on the range's thread, for
-    // its rows in order.
+    // The same, the merged rows cut into at most ranges stretches one after another, merged
+    // side by side (SideBySide): each(range, cells) is called on the range's thread, for its
+    // rows in order.
     void forEachInRanges(int ranges,
                          const std::function<void(int range, const Cell *cells)> &each) const;
 

@@ -2,11 +2,11 @@
 
 #include "db/DatasetModel.h"
 #include "db/Money.h"
+#include "db/SideBySide.h"
 #include "db/SqlValue.h"
 #include "db/ViewCriteria.h"
 
 #include <algorithm>
-#include <thread>
 
 using db::SqlValue::isNull;
 using Editor = GridColumn::Editor;
@@ -294,10 +294,11 @@ bool GridGroups::sumStretchesSideBySide(const db::Dataset &rows,
         if (sumKind(i) == db::Dataset::SumKind::Real)
             return false;
     }
-    const size_t stretches = size_t(std::clamp(int(std::thread::hardware_concurrency()), 2, 8));
+    const size_t stretches = size_t(db::SideBySide::threads());
     std::vector<std::vector<Sum>> partial(stretches, std::vector<Sum>(columns));
     const size_t entries = m_entries.size();
-    const auto addStretch = [&](size_t stretch) {
+    const auto addStretch = [&](int part) {
+        const size_t stretch = size_t(part);
         std::vector<Sum> &sums = partial[stretch];
         for (size_t e = entries * stretch / stretches; e < entries * (stretch + 1) / stretches;
              ++e) {
@@ -313,12 +314,7 @@ bool GridGroups::sumStretchesSideBySide(const db::Dataset &rows,
             }
         }
     };
-    std::vector<std::thread> threads;
-    for (size_t stretch = 1; stretch < stretches; ++stretch)
-        threads.emplace_back(addStretch, stretch);
-    addStretch(0);
-    for (std::thread &thread : threads)
-        thread.join();
+    db::SideBySide::run(int(stretches), addStretch);
     for (const std::vector<Sum> &sums : partial) {
         for (size_t i = 0; i < columns; ++i) {
             m_totals[i].exact += sums[i].exact;

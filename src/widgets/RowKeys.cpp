@@ -5,6 +5,7 @@
 
 #include "db/Dataset.h"
 #include "db/Money.h"
+#include "db/SideBySide.h"
 #include "db/SqlValue.h"
 
 #include <algorithm>
@@ -902,16 +903,7 @@ void RowKeys::ensureFindTexts(const db::Dataset *rows, const Matching &matching)
         makeFindTexts(texts.parts[size_t(part)], end, texts, packedOf,
                       parts == 1 ? rows : nullptr, texts.changed.data(), nullptr);
     };
-    if (parts == 1) {
-        build(0);
-    } else {
-        std::vector<std::thread> others;
-        for (int part = 1; part < parts; ++part)
-            others.emplace_back(build, part);
-        build(0);
-        for (std::thread &other : others)
-            other.join();
-    }
+    db::SideBySide::run(parts, build);
     texts.built = true;
 }
 
