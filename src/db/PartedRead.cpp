@@ -106,9 +106,9 @@ PartedRead::Plan PartedRead::planOf(Connection &conn, const QString &sql, const 
     }
 
     // Each part a stretch of the table read by its key, nothing else.
-    plan.partSql = QStringLiteral("Select * From (") + base + QStringLiteral(") Where %1");
-    const QString sample = plan.partSql.arg(QStringLiteral("%1 > 1 And %1 <= 2")
-                                                .arg(quotedName(keyName)));
+    plan.partSql = QStringLiteral("Select * From (") + base + QStringLiteral(") Where ");
+    const QString sample = plan.partSql + QStringLiteral("%1 > 1 And %1 <= 2")
+                                              .arg(quotedName(keyName));
     const QStringList partSteps = stepsOf(conn, sample, params);
     if (partSteps.size() != 1
         || !partSteps.front().contains(QLatin1String(" USING INTEGER PRIMARY KEY "))
@@ -155,7 +155,7 @@ std::optional<Dataset::ReadRows> PartedRead::read(Connection &conn, const Params
     std::vector<qint64> order;
     std::vector<std::function<void(Connection &)>> reads;
     for (int part = 0; part < parts.count(); ++part) {
-        const QString sql = plan.partSql.arg(parts.condition(part, keyName));
+        const QString sql = plan.partSql + parts.condition(part, keyName);
         reads.push_back([&read, &params, sql, part, columns, keyColumn](Connection &aside) {
             PartRows rows;
             Statement statement(aside, sql);

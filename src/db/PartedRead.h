@@ -41,7 +41,7 @@ private:
         QString table;
         QString key;        // the table's own key
         int keyColumn = -1; // the result column that holds it
-        QString partSql;    // the query without its order, narrowed by %1
+        QString partSql;    // the query without its order, to be followed by a stretch
         QString orderSql;   // the keys in the query's order; empty when that is the key's order
         QStringList fields;
     };

@@ -98,6 +98,7 @@ TEST_F(PartedReadTest, LongListShowsTheRowsAndOrderOfTheWholeRead)
         {" Select * From Patients  Where PatID<>0   And LastName Like :S1 Escape '\\'", likeA,
          true},
         {"Select * From Patients Where Sex = 'M'", {}, true},
+        {"Select * From Patients Where LastName Not Like '%1%'", {}, true},
         {"Select PatNo, PatID, LastName From Patients p Order By PatNo Desc", {}, true},
         {"Select * From Patients Order By LastName, PatID", {}, false},
         {"Select * From Patients Limit 100", {}, false},
