@@ -7,7 +7,7 @@
 #include "accounts/PatientBalanceSummary.h"
 #include "db/Connection.h"
 #include "db/Dataset.h"
-#include "db/KeyParts.h"
+#include "db/SideBySide.h"
 
 #include <benchmark/benchmark.h>
 
@@ -53,7 +53,7 @@ void ReadBalanceViewInParts(benchmark::State &state)
     conn.open(sampleDatabase());
     size_t rows = 0;
     for (auto _ : state)
-        rows = PatientBalanceSummary::readSideBySide(conn, db::KeyParts::sideBySide()).rows.size();
+        rows = PatientBalanceSummary::readSideBySide(conn, db::SideBySide::threads()).rows.size();
     state.counters["rows"] = double(rows);
 }
 BENCHMARK(ReadBalanceViewInParts)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -3,7 +3,7 @@
 #include "PatientBalanceSummary.h"
 
 #include "core/TfrmGlobals.h"
-#include "db/KeyParts.h"
+#include "db/SideBySide.h"
 #include "reports/Report.h"
 #include "widgets/DbGrid.h"
 #include "widgets/Prompts.h"
@@ -64,7 +64,7 @@ TfrmSumPat::TfrmSumPat(QWidget *parent)
     // of the patients side by side; a refresh reads it whole.
     PatientBalanceSummary::viewQuery().applyTo(FDQueryBal);
     FDQueryBal.showRows(PatientBalanceSummary::readSideBySide(TfrmGlobals::required().FDMyCN,
-                                                              db::KeyParts::sideBySide()));
+                                                              db::SideBySide::threads()));
 }
 
 QString TfrmSumPat::templatePath()

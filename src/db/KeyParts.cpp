@@ -2,7 +2,6 @@
 
 #include "Connection.h"
 #include "ReadAside.h"
-#include "SideBySide.h"
 #include "Statement.h"
 
 #include <algorithm>
@@ -63,11 +62,6 @@ KeyParts KeyParts::evenly(qint64 first, qint64 last, int parts, const QString &k
         result.m_bounds.push_back(qint64(bound));
     }
     return result;
-}
-
-int KeyParts::sideBySide()
-{
-    return SideBySide::threads();
 }
 
 std::pair<qint64, qint64> KeyParts::stretch(int part) const

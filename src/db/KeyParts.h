@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Params.h"
+#include "SideBySide.h"
 
 #include <QString>
 #include <QVariantList>
@@ -26,15 +27,13 @@ public:
     // (nothing narrowed) for a small table. The key should be the table's own row key, which
     // the engine reads a stretch of without passing the rest.
     static KeyParts of(Connection &conn, const QString &table, const QString &key,
-                       int most = sideBySide(), qint64 perPart = rowsPerPart);
+                       int most = SideBySide::threads(), qint64 perPart = rowsPerPart);
     // parts stretches of about the same width over the table's keys as they are now; one for
     // an empty table or keys that are not whole numbers.
     static KeyParts over(Connection &conn, const QString &table, const QString &key, int parts);
     // parts stretches of about the same width over first..last of key.
     static KeyParts evenly(qint64 first, qint64 last, int parts, const QString &key = {});
 
-    // How many reads this machine runs well side by side: its cores, at least 2, at most 8.
-    static int sideBySide();
     static constexpr qint64 rowsPerPart = 50000;
 
     int count() const { return int(m_bounds.size()) + 1; }

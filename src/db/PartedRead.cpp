@@ -4,6 +4,7 @@
 #include "DbError.h"
 #include "KeyParts.h"
 #include "ReadAside.h"
+#include "SideBySide.h"
 #include "Statement.h"
 #include "ViewQuery.h"
 
@@ -143,7 +144,7 @@ std::optional<Dataset::ReadRows> PartedRead::read(Connection &conn, const Params
     const Plan &plan = *m_plan;
     if (!plan.parted)
         return std::nullopt;
-    const KeyParts parts = KeyParts::of(conn, plan.table, plan.key, KeyParts::sideBySide(),
+    const KeyParts parts = KeyParts::of(conn, plan.table, plan.key, SideBySide::threads(),
                                         rowsPerPart);
     if (parts.count() < 2)
         return std::nullopt;
