@@ -9,8 +9,10 @@
 #include "patients/TfrmPatientCard.h"
 
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include <QApplication>
+#include <QDateTime>
 #include <QTemporaryDir>
 
 namespace {
@@ -72,6 +74,29 @@ void StampPatientOnly(benchmark::State &state)
     }
 }
 BENCHMARK(StampPatientOnly)->Unit(benchmark::kMillisecond);
+
+// The same update committed by the engine alone: the least a selection that stamps can take on
+// this disk.
+void BareEngineStamp(benchmark::State &state)
+{
+    db::Connection conn;
+    conn.open(sampleDatabase());
+    sqlite3_stmt *update = nullptr;
+    sqlite3_prepare_v2(conn.handle(), "Update Patients Set Date=?1 Where PatID=?2 ", -1, &update,
+                       nullptr);
+    qlonglong patId = 0;
+    for (auto _ : state) {
+        patId = (patId + 7919) % 100000 + 1;
+        const QByteArray now = QDateTime::currentDateTime().toString(Qt::ISODateWithMs).toUtf8();
+        sqlite3_bind_text(update, 1, now.constData(), int(now.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int64(update, 2, patId);
+        if (sqlite3_step(update) != SQLITE_DONE)
+            state.SkipWithError(sqlite3_errmsg(conn.handle()));
+        sqlite3_reset(update);
+    }
+    sqlite3_finalize(update);
+}
+BENCHMARK(BareEngineStamp)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
