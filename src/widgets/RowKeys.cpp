@@ -142,8 +142,20 @@ QByteArray foldedKey(QByteArrayView utf8)
     return key;
 }
 
+// Whether the year, month and day name a day of the calendar the dates are shown in, which
+// has no year 0.
+bool isDay(int year, int month, int day)
+{
+    static constexpr int kDays[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (year == 0 || month < 1 || month > 12 || day < 1 || day > kDays[month - 1])
+        return false;
+    const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+    return month != 2 || day < 29 || leap;
+}
+
 // The day of a stored ISO date ("2024-03-05", with or without a time) as yyyymmdd; 0 when
 // it is none.
+
 int isoDay(QByteArrayView text)
 {
     if (text.size() < 10 || text[4] != '-' || text[7] != '-')
@@ -159,7 +171,8 @@ int isoDay(QByteArrayView text)
             parts[p] = parts[p] * 10 + (c - '0');
         }
     }
-    if (parts[1] < 1 || parts[1] > 12 || parts[2] < 1 || parts[2] > 31)
+    // A day not in the calendar is shown as it is stored, and found and ordered so.
+    if (!isDay(parts[0], parts[1], parts[2]))
         return 0;
     return parts[0] * 10000 + parts[1] * 100 + parts[2];
 }
@@ -280,53 +293,75 @@ public:
             }
             i += run;
         }
-        m_slot.assign(size_t(kYears) * 512, Slot());
+        m_years.resize(size_t(kYears));
+        m_texts.reserve(1 << 16);
     }
 
     QByteArrayView of(int yyyymmdd)
     {
         const int year = yyyymmdd / 10000;
+        const int month = yyyymmdd / 100 % 100;
+        const int day = yyyymmdd % 100;
         Slot *slot = nullptr;
         if (year >= kFirstYear && year < kFirstYear + kYears) {
-            slot = &m_slot[size_t(year - kFirstYear) * 512 + size_t(yyyymmdd % 10000 / 100 * 32)
-                           + size_t(yyyymmdd % 100)];
+            // A year's slots are made when one of its days is first asked for: a list's days
+            // fall in few of the years.
+            std::unique_ptr<Slot[]> &ofYear = m_years[size_t(year - kFirstYear)];
+            if (!ofYear)
+                ofYear = std::make_unique<Slot[]>(size_t(13 * 32));
+            slot = &ofYear[size_t(month * 32 + day)];
             if (slot->length >= 0)
                 return QByteArrayView(m_texts.constData() + slot->from, slot->length);
         } else if (const auto found = m_other.constFind(yyyymmdd); found != m_other.constEnd()) {
             return *found;
         }
-        const QDate date(year, yyyymmdd / 100 % 100, yyyymmdd % 100);
+        char written[64];
+        qsizetype length = 0;
         QByteArray text;
-        if (m_plain && year >= 1000 && year <= 9999 && date.isValid()) {
+        if (m_plain && year >= 1000 && year <= 9999 && isDay(year, month, day)) {
             for (const Token &token : m_tokens) {
-                if (token.kind == 'D' || token.kind == 'N') {
-                    text.append(token.names[size_t(token.kind == 'D' ? date.dayOfWeek() - 1
-                                                                   : date.month() - 1)]);
+                QByteArrayView piece;
+                if (token.kind == 'D')
+                    piece = token.names[size_t(QDate(year, month, day).dayOfWeek() - 1)];
+                else if (token.kind == 'N')
+                    piece = token.names[size_t(month - 1)];
+                else if (token.kind == 0)
+                    piece = token.literal;
+                if (token.kind == 'D' || token.kind == 'N' || token.kind == 0) {
+                    if (length + piece.size() > qsizetype(sizeof(written))) {
+                        length = -1; // a locale's names too long to write here
+                        break;
+                    }
+                    std::memcpy(written + length, piece.data(), size_t(piece.size()));
+                    length += piece.size();
                     continue;
                 }
-                const int number = token.kind == 'd' ? date.day()
-                                   : token.kind == 'M' ? date.month()
-                                                      : year;
-                if (token.kind == 0) {
-                    text.append(token.literal);
-                    continue;
+                const int number = token.kind == 'd' ? day : token.kind == 'M' ? month : year;
+                if (length + 5 > qsizetype(sizeof(written))) {
+                    length = -1;
+                    break;
                 }
-                char digits[8];
-                const auto written = std::to_chars(digits, digits + sizeof(digits), number);
-                if (written.ptr - digits < token.width)
-                    text.append('0');
-                text.append(digits, written.ptr - digits);
+                if (number < 10 && token.width == 2)
+                    written[length++] = '0';
+                length = std::to_chars(written + length, written + sizeof(written), number).ptr
+                         - written;
             }
         } else {
+            length = -1;
+        }
+        if (length < 0) {
+            const QDate date(year, month, day);
             text = m_locale.toString(date, m_format).toCaseFolded().toUtf8();
         }
+        const QByteArrayView made = length < 0 ? QByteArrayView(text)
+                                               : QByteArrayView(written, length);
         if (slot) {
             slot->from = int(m_texts.size());
-            slot->length = int(text.size());
-            m_texts.append(text);
+            slot->length = int(made.size());
+            m_texts.append(made);
             return QByteArrayView(m_texts.constData() + slot->from, slot->length);
         }
-        return *m_other.insert(yyyymmdd, text);
+        return *m_other.insert(yyyymmdd, made.toByteArray());
     }
 
 private:
@@ -348,7 +383,7 @@ private:
         int from = 0;
         int length = -1; // not made
     };
-    std::vector<Slot> m_slot; // by year, month and day: where in m_texts
+    std::vector<std::unique_ptr<Slot[]>> m_years; // by year, then month and day: where in m_texts
     QByteArray m_texts;       // one after another, so that a list's days stay near each other
     QHash<int, QByteArray> m_other;
 };

@@ -208,6 +208,49 @@ TEST_F(GridRowsModelTest, FindBoxFindsTheDayAsShownInEachLocale)
     }
 }
 
+// Every stored day is found as its column shows it, in each locale: leap days, days that are
+// not in the calendar, and years far from today's.
+TEST_F(GridRowsModelTest, FindBoxFindsEveryStoredDayAsItsColumnShowsIt)
+{
+    auto &c = tdb.conn();
+    c.exec(QStringLiteral("Create Table Days (ID Integer Primary Key, Date)"));
+    const char *const stored[] = {"2024-02-29", "2000-02-29", "2023-02-29", "1900-02-29",
+                                  "2024-04-31", "2024-12-31", "2024-01-01", "2024-03-06 16:40",
+                                  "1799-12-31", "1800-01-01", "2199-12-31", "2200-01-01",
+                                  "0999-06-15", "0000-01-01", "9999-12-31", "2024-00-10",
+                                  "2024-01-00"};
+    for (const char *day : stored)
+        c.exec(QStringLiteral("Insert Into Days (Date) Values (:d)"),
+               {{QStringLiteral("d"), QString::fromLatin1(day)}});
+    Dataset days(&c, QStringLiteral("Select * From Days Order By ID"));
+    days.open();
+    const QLocale locales[] = {QLocale(QLocale::English, QLocale::UnitedStates),
+                               QLocale(QLocale::German, QLocale::Germany), QLocale::c(),
+                               QLocale(QLocale::Arabic, QLocale::Iraq),
+                               QLocale(QLocale::French, QLocale::France)};
+    for (const QLocale &locale : locales) {
+        QLocale::setDefault(locale);
+        DbGrid shown;
+        shown.setColumns({GridColumn::of(QStringLiteral("Date"), QStringLiteral("Date"), 90)
+                              .date()});
+        shown.setDataset(&days);
+        for (int row = 0; row < days.rowCount(); ++row) {
+            const QString text = shown.rows()->cellText(row, 0);
+            if (text.isEmpty())
+                continue;
+            shown.setFindText(text);
+            QList<int> expected;
+            for (int other = 0; other < days.rowCount(); ++other) {
+                if (shown.rows()->cellText(other, 0).toCaseFolded().contains(
+                        text.toCaseFolded()))
+                    expected << other;
+            }
+            EXPECT_EQ(shown.shownRows(), expected)
+                << locale.name().toStdString() << " " << stored[row] << " " << text.toStdString();
+        }
+    }
+}
+
 // A long list's find texts are made in parts side by side: every row is found as matching its
 // cells one by one finds it, a row changed since included.
 TEST_F(GridRowsModelTest, FindBoxOverALongListFindsWhatEachRowsCellsShow)

@@ -148,6 +148,8 @@ TEST_F(RowKeysTest, KeysOrderAndGroupCellsAlikeReadOrChanged)
         {Day, By::Group, text("2024-03-05 09:15:00"), Order::Same, text("2024-03-05 16:40:00")},
         {Day, By::Group, text("2024-03-05 16:40:00"), Order::Before, text("2024-03-06 01:00")},
         {Day, By::Group, QVariant(), Order::Before, text("2024-03-05")},
+        // A day not in the calendar is shown as stored, so it groups as a text, after the days.
+        {Day, By::Group, text("2024-12-31"), Order::Before, text("2023-02-29")},
     };
     for (const Case &c : cases) {
         const auto keyOf = [&](const RowKeys::CellValue &at) {
