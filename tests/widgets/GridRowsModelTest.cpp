@@ -21,6 +21,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
+#include <vector>
 
 using db::Dataset;
 
@@ -39,6 +40,15 @@ void makeLongList(db::Connection &c, int rows)
                "Else date('2020-01-01', '+' || (i % 900) || ' days') End, "
                "i % 97, (i % 13) * 1.25 From n")
                .arg(rows));
+}
+
+// Locales that write a day in numbers, with month and weekday names, or in digits of another
+// script.
+std::vector<QLocale> dayLocales()
+{
+    return {QLocale(QLocale::English, QLocale::UnitedStates),
+            QLocale(QLocale::German, QLocale::Germany), QLocale::c(),
+            QLocale(QLocale::Arabic, QLocale::Iraq), QLocale(QLocale::French, QLocale::France)};
 }
 
 void setLongListColumns(DbGrid &shown)
@@ -187,11 +197,7 @@ TEST_F(GridRowsModelTest, FindBoxMatchesTheShownTextOfAnyVisibleColumnLiterally)
 // names, or digits of another script.
 TEST_F(GridRowsModelTest, FindBoxFindsTheDayAsShownInEachLocale)
 {
-    const QLocale locales[] = {QLocale(QLocale::English, QLocale::UnitedStates),
-                               QLocale(QLocale::German, QLocale::Germany), QLocale::c(),
-                               QLocale(QLocale::Arabic, QLocale::Iraq),
-                               QLocale(QLocale::French, QLocale::France)};
-    for (const QLocale &locale : locales) {
+    for (const QLocale &locale : dayLocales()) {
         QLocale::setDefault(locale);
         DbGrid shown;
         shown.setColumns({GridColumn::of(QStringLiteral("Name"), QStringLiteral("Name"), 120),
@@ -224,11 +230,7 @@ TEST_F(GridRowsModelTest, FindBoxFindsEveryStoredDayAsItsColumnShowsIt)
                {{QStringLiteral("d"), QString::fromLatin1(day)}});
     Dataset days(&c, QStringLiteral("Select * From Days Order By ID"));
     days.open();
-    const QLocale locales[] = {QLocale(QLocale::English, QLocale::UnitedStates),
-                               QLocale(QLocale::German, QLocale::Germany), QLocale::c(),
-                               QLocale(QLocale::Arabic, QLocale::Iraq),
-                               QLocale(QLocale::French, QLocale::France)};
-    for (const QLocale &locale : locales) {
+    for (const QLocale &locale : dayLocales()) {
         QLocale::setDefault(locale);
         DbGrid shown;
         shown.setColumns({GridColumn::of(QStringLiteral("Date"), QStringLiteral("Date"), 90)
