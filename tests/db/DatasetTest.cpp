@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QSignalSpy>
+#include <atomic>
 #include <gtest/gtest.h>
 #include <map>
 
@@ -860,7 +861,7 @@ TEST_F(WindowedDatasetTest, ViewInKeyStretches_GivesTheRowsGroupsAndSumsOfOnePas
         };
         Dataset inParts(&conn(), QStringLiteral("Select * From Accounts Order By Date, ID"));
         viewOf(inParts, true);
-        int aside = 0;
+        std::atomic<int> aside = 0; // counted on the threads reading aside
         {
             // The other desk moves money between rows of different stretches.
             std::unique_ptr<CommitMeanwhile> desk;
