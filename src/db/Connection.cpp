@@ -540,6 +540,7 @@ void Connection::close()
     Q_EMIT aboutToClose();
     m_notices->detach();
     dropPrepared();
+    m_keptAside.clear();
     sqlite3_close_v2(m_db);
     m_db = nullptr;
     m_path.clear();
@@ -670,6 +671,56 @@ bool Connection::runsAside(const QString &sql) const
             return false;
     }
     return true;
+}
+
+void Connection::replaceFunctions(std::vector<std::pair<QString, Function>> functions)
+{
+    std::vector<QString> gone;
+    for (const auto &entry : m_functions) {
+        const auto named = [&](const auto &added) { return added.first == entry.first; };
+        const bool kept = std::any_of(functions.begin(), functions.end(), named);
+        if (!kept)
+            gone.push_back(entry.first);
+    }
+    for (const QString &name : gone)
+        removeFunction(name);
+    for (auto &[name, function] : functions)
+        addFunction(name, std::move(function));
+}
+
+std::unique_ptr<Connection> Connection::takeAside()
+{
+    if (m_keptAside.empty())
+        return std::make_unique<Connection>();
+    std::unique_ptr<Connection> aside = std::move(m_keptAside.back());
+    m_keptAside.pop_back();
+    return aside;
+}
+
+void Connection::keepAside(std::unique_ptr<Connection> aside)
+{
+    // As many as reads run side by side; more would only hold files open.
+    constexpr size_t kKept = 16;
+    if (!aside || !m_db || !aside->isOpen() || aside->path() != m_path || aside->holdsFile()
+        || m_keptAside.size() >= kKept)
+        return;
+    // The next read starts from the engine's settings, as on a connection just opened.
+    aside->setMergesSubSelects(true);
+    m_keptAside.push_back(std::move(aside));
+}
+
+bool Connection::holdsFile() const
+{
+    if (!m_db)
+        return false;
+    if (inTransaction())
+        return true;
+    for (sqlite3_stmt *stmt = sqlite3_next_stmt(m_db, nullptr); stmt;
+         stmt = sqlite3_next_stmt(m_db, stmt)) {
+        if (sqlite3_stmt_busy(stmt))
+            return true;
+    }
+    return false;
 }
 
 void Connection::removeFunction(const QString &name)

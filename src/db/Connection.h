@@ -132,6 +132,19 @@ public:
     std::vector<std::pair<QString, Function>> functionsForAside() const;
     // Whether sql calls none of the functions added without a maker: it then runs aside too.
     bool runsAside(const QString &sql) const;
+    // Makes these the functions added, removing the others: those of a read aside.
+    void replaceFunctions(std::vector<std::pair<QString, Function>> functions);
+
+    // A connection to the same file for a read aside (ReadAside), on the thread this one
+    // serves: one kept from an earlier read when there is one, so that a read does not open the
+    // file and read its layout again; else a new one, not open yet.
+    std::unique_ptr<Connection> takeAside();
+    // Keeps a connection a read aside is done with, when it is open and does not hold the file.
+    // Closed with this one.
+    void keepAside(std::unique_ptr<Connection> aside);
+    // Whether a transaction or a statement under way holds the file, for reading at least:
+    // another desk cannot write meanwhile.
+    bool holdsFile() const;
 
     // Whether the engine merges a sub-select of a FROM into the select around it (query
     // flattening), as it does by default. Off, each sub-select runs once as a table of its own:
@@ -193,6 +206,7 @@ private:
     std::map<QString, std::shared_ptr<Function>> m_functions;
     std::map<QString, std::function<Function()>> m_asideMakers;
     std::vector<std::pair<QString, sqlite3_stmt *>> m_prepared; // most recently kept last
+    std::vector<std::unique_ptr<Connection>> m_keptAside;
     friend class Statement;
 
 // What MoneySum adds for one amount stored as a whole number or a real: Money's thousandths,

@@ -28,25 +28,32 @@ ReadAside::ReadAside(Connection &conn, std::function<void(Connection &)> read)
     if (m_inline)
         return;
     const QString path = conn.path();
+    std::function<void(Connection &)> watch;
+    {
+        const std::lock_guard<std::mutex> hold(watcherLock);
+        watch = watcher;
+    }
+    m_keep = !watch;
+    m_aside = m_keep ? conn.takeAside() : std::make_unique<Connection>();
     // The program's functions the read may call, each a copy of its own for this thread.
-    m_thread = std::thread([this, path, functions = conn.functionsForAside()]() mutable {
+    m_thread = std::thread([this, path, watch, aside = m_aside.get(),
+                            functions = conn.functionsForAside()]() mutable {
         try {
-            Connection aside;
-            aside.open(path);
-            aside.exec(QStringLiteral("PRAGMA query_only = 1"));
-            for (auto &[name, function] : functions)
-                aside.addFunction(name, std::move(function));
-            std::function<void(Connection &)> watch;
-            {
-                const std::lock_guard<std::mutex> hold(watcherLock);
-                watch = watcher;
+            if (!aside->isOpen()) {
+                aside->open(path);
+                aside->exec(QStringLiteral("PRAGMA query_only = 1"));
+                if (watch)
+                    watch(*aside);
             }
-            if (watch)
-                watch(aside);
-            m_read(aside);
+            aside->replaceFunctions(std::move(functions));
+            m_read(*aside);
         } catch (...) {
             m_error = std::current_exception();
         }
+        // A connection that is not kept lets go of the file as soon as its read is over: the
+        // other reads, and other desks, may be waiting for it.
+        if (!m_keep || m_error || aside->holdsFile())
+            aside->close();
         const std::lock_guard<std::mutex> hold(m_finishLock);
         m_finished = true;
         m_finishedSignal.notify_all();
@@ -83,6 +90,8 @@ void ReadAside::wait()
     m_thread.join();
     if (m_error)
         std::rethrow_exception(m_error);
+    if (m_keep)
+        m_conn.keepAside(std::move(m_aside));
 }
 
 void ReadAside::sideBySide(Connection &conn,

@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -13,9 +14,9 @@ class Connection;
 
 // A read that runs beside the caller's own statements: on a connection of its own to the same
 // file, on a thread of its own, so that a window waits for the longer of the two instead of
-// for both. The read sees the file as committed; while the caller's connection has a
-// transaction open (rows it wrote that others cannot see yet), the read runs on that connection
-// instead, when waited for.
+// for both; the caller's connection keeps it for the next read aside (takeAside). The read sees
+// the file as committed; while the caller's connection has a transaction open (rows it wrote
+// that others cannot see yet), the read runs on that connection instead, when waited for.
 //
 // The read must touch nothing but the connection it is given and what it fills for the
 // caller, who reads that only after wait(). The connection aside has the program's functions
@@ -41,12 +42,15 @@ public:
                            const std::vector<std::function<void(Connection &)>> &reads);
 
     // Called with each connection a read aside opens, on that read's thread, before the read:
-    // for watching what runs aside (the benchmarks time those statements too). Empty: none.
+    // for watching what runs aside (the benchmarks time those statements too). While one is
+    // set, every read aside opens a connection of its own and none is kept. Empty: none.
     static void setWatcher(std::function<void(Connection &)> watcher);
 
 private:
     Connection &m_conn;
     std::function<void(Connection &)> m_read;
+    std::unique_ptr<Connection> m_aside;
+    bool m_keep = false; // the connection aside goes back to m_conn's once the read is over
     std::thread m_thread;
     std::mutex m_finishLock;
     std::condition_variable m_finishedSignal;
