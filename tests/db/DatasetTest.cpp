@@ -409,6 +409,14 @@ protected:
     }
     db::Connection &conn() { return tdb.conn(); }
 
+    // The window of a list of Accounts keyed by ID in the given order, read in key stretches of
+    // the table.
+    static db::ListWindow accountsWindow(const QString &order,
+                                         const QString &from = QStringLiteral("From Accounts"))
+    {
+        return {from, QStringLiteral("ID"), order, QStringLiteral("Accounts")};
+    }
+
     // Rows read from the last to the first, each block read from its end.
     static void expectSameRowsReadBackwards(const Dataset &whole, const Dataset &window)
     {
@@ -739,13 +747,10 @@ TEST_F(WindowedDatasetTest, LongTableInKeyStretches_GivesTheCountSumsAndRowsOfOn
         whole.open();
         Dataset window(&conn(), sql);
         window.setParam(QStringLiteral("From"), QStringLiteral("2015-03-01"));
-        db::ListWindow setup;
-        setup.totalsFrom = QStringLiteral("From Accounts")
-                           + (c.scan ? QStringLiteral(" Not Indexed") : QString()) + where;
-        setup.keyField = QStringLiteral("ID");
-        setup.order = QStringLiteral("Order By Date, ID");
-        setup.table = QStringLiteral("Accounts");
-        window.setWindow(setup);
+        window.setWindow(accountsWindow(QStringLiteral("Order By Date, ID"),
+                                        QStringLiteral("From Accounts")
+                                            + (c.scan ? QStringLiteral(" Not Indexed") : QString())
+                                            + where));
         window.setWindowSums(wanted);
         window.open();
 
@@ -777,12 +782,7 @@ TEST_F(WindowedDatasetTest, LongListReadAgainShowsEachRowAsItIsNow)
         "From n"));
     const QString sql = QStringLiteral("Select ID, Dep, AccName From Accounts Order By ID");
     Dataset window(&conn(), sql);
-    db::ListWindow setup;
-    setup.totalsFrom = QStringLiteral("From Accounts");
-    setup.keyField = QStringLiteral("ID");
-    setup.order = QStringLiteral("Order By ID");
-    setup.table = QStringLiteral("Accounts");
-    window.setWindow(setup);
+    window.setWindow(accountsWindow(QStringLiteral("Order By ID")));
     window.open();
     const struct
     {
@@ -849,11 +849,9 @@ TEST_F(WindowedDatasetTest, ViewInKeyStretches_GivesTheRowsGroupsAndSumsOfOnePas
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const auto viewOf = [&](Dataset &window, bool inParts) {
-            db::ListWindow setup;
-            setup.totalsFrom = QStringLiteral("From Accounts");
-            setup.keyField = QStringLiteral("ID");
-            setup.order = QStringLiteral("Order By Date, ID");
-            setup.table = inParts ? QStringLiteral("Accounts") : QString();
+            db::ListWindow setup = accountsWindow(QStringLiteral("Order By Date, ID"));
+            if (!inParts)
+                setup.table.clear(); // read in one statement
             window.setWindow(setup);
             window.setWindowSums(c.sums);
             window.setView({QStringLiteral("Posted = 0"),
@@ -926,12 +924,7 @@ TEST_F(WindowedDatasetTest, LongTableInKeyStretches_SumsOneStateWhileAnotherDesk
     });
     const QString sql = QStringLiteral("Select * From Accounts Order By Date, ID");
     Dataset window(&conn(), sql);
-    db::ListWindow setup;
-    setup.totalsFrom = QStringLiteral("From Accounts");
-    setup.keyField = QStringLiteral("ID");
-    setup.order = QStringLiteral("Order By Date, ID");
-    setup.table = QStringLiteral("Accounts");
-    window.setWindow(setup);
+    window.setWindow(accountsWindow(QStringLiteral("Order By Date, ID")));
     window.setWindowSums({{QStringLiteral("Dep"), Dataset::SumKind::Minor}});
     window.open();
 
