@@ -155,7 +155,6 @@ bool isDay(int year, int month, int day)
 
 // The day of a stored ISO date ("2024-03-05", with or without a time) as yyyymmdd; 0 when
 // it is none.
-
 int isoDay(QByteArrayView text)
 {
     if (text.size() < 10 || text[4] != '-' || text[7] != '-')
@@ -315,40 +314,37 @@ public:
         } else if (const auto found = m_other.constFind(yyyymmdd); found != m_other.constEnd()) {
             return *found;
         }
+        // Written here when the format allows; length -1 leaves it to the locale.
         char written[64];
-        qsizetype length = 0;
-        QByteArray text;
-        if (m_plain && year >= 1000 && year <= 9999 && isDay(year, month, day)) {
-            for (const Token &token : m_tokens) {
-                QByteArrayView piece;
-                if (token.kind == 'D')
-                    piece = token.names[size_t(QDate(year, month, day).dayOfWeek() - 1)];
-                else if (token.kind == 'N')
-                    piece = token.names[size_t(month - 1)];
-                else if (token.kind == 0)
-                    piece = token.literal;
-                if (token.kind == 'D' || token.kind == 'N' || token.kind == 0) {
-                    if (length + piece.size() > qsizetype(sizeof(written))) {
-                        length = -1; // a locale's names too long to write here
-                        break;
-                    }
-                    std::memcpy(written + length, piece.data(), size_t(piece.size()));
-                    length += piece.size();
-                    continue;
-                }
-                const int number = token.kind == 'd' ? day : token.kind == 'M' ? month : year;
-                if (length + 5 > qsizetype(sizeof(written))) {
-                    length = -1;
-                    break;
-                }
-                if (number < 10 && token.width == 2)
-                    written[length++] = '0';
-                length = std::to_chars(written + length, written + sizeof(written), number).ptr
-                         - written;
+        const bool plain = m_plain && year >= 1000 && year <= 9999 && isDay(year, month, day);
+        qsizetype length = plain ? 0 : -1;
+        const auto put = [&](QByteArrayView piece) {
+            if (length < 0 || length + piece.size() > qsizetype(sizeof(written))) {
+                length = -1; // a locale's names too long to write here
+                return;
             }
-        } else {
-            length = -1;
+            std::memcpy(written + length, piece.data(), size_t(piece.size()));
+            length += piece.size();
+        };
+        for (const Token &token : m_tokens) {
+            if (length < 0)
+                break;
+            if (token.kind == 'D') {
+                put(token.names[size_t(QDate(year, month, day).dayOfWeek() - 1)]);
+            } else if (token.kind == 'N') {
+                put(token.names[size_t(month - 1)]);
+            } else if (token.kind == 0) {
+                put(token.literal);
+            } else {
+                const int number = token.kind == 'd' ? day : token.kind == 'M' ? month : year;
+                char digits[8];
+                const auto end = std::to_chars(digits, digits + sizeof(digits), number).ptr;
+                if (end - digits < token.width)
+                    put("0");
+                put(QByteArrayView(digits, end - digits));
+            }
         }
+        QByteArray text;
         if (length < 0) {
             const QDate date(year, month, day);
             text = m_locale.toString(date, m_format).toCaseFolded().toUtf8();
