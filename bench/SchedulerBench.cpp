@@ -9,6 +9,7 @@
 #include "widgets/SchedulerDayView.h"
 
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include <QApplication>
 #include <QFileInfo>
@@ -108,6 +109,59 @@ void StepWeekInThePast(benchmark::State &state)
     }
 }
 BENCHMARK(StepWeekInThePast)->Unit(benchmark::kMillisecond);
+
+// The same days read by the engine alone, each column of each row taken as the step takes it:
+// the least a step can take for the rows it shows.
+void BareEngineWeek(benchmark::State &state)
+{
+    db::Connection conn;
+    conn.open(sampleDatabase());
+    db::Dataset patients(&conn, QStringLiteral("Select * From Patients Where PatID = 1"));
+    TfrmAppointment window(context(conn, patients));
+    // The days of the two weeks StepWeek goes between, and how far back a booking may start.
+    std::vector<std::pair<QDate, QDate>> weeks;
+    for (int i = 0; i < 2; ++i) {
+        const QDate first = window.Scheduler1->firstDay();
+        weeks.emplace_back(first, first.addDays(window.Scheduler1->dayCount()));
+        window.Scheduler1->stepForward();
+    }
+    const double longest = conn.scalar(QStringLiteral(
+        "Select Max(julianday(Coalesce(Finish, Start)) - julianday(Start)) From Tasks")).toDouble();
+    if (longest * 1440 >= 1439) {
+        state.SkipWithError("the sample holds bookings of a day or longer");
+        return;
+    }
+    sqlite3_stmt *read = nullptr;
+    sqlite3_prepare_v2(conn.handle(),
+                       "Select ID, Start, Finish, Caption, Location, LabelColor From Tasks "
+                       "Where Start >= ?1 And Start < ?2 "
+                       "And Coalesce(Finish, Start) >= ?3 Order By Start, ID",
+                       -1, &read, nullptr);
+    size_t week = 0;
+    size_t rows = 0;
+    for (auto _ : state) {
+        const auto &[first, end] = weeks[week];
+        week = 1 - week;
+        const QByteArray earliest = first.addDays(-1).toString(Qt::ISODate).toUtf8();
+        const QByteArray from = first.toString(Qt::ISODate).toUtf8();
+        const QByteArray to = end.toString(Qt::ISODate).toUtf8();
+        sqlite3_bind_text(read, 1, earliest.constData(), int(earliest.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(read, 2, to.constData(), int(to.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(read, 3, from.constData(), int(from.size()), SQLITE_TRANSIENT);
+        rows = 0;
+        while (sqlite3_step(read) == SQLITE_ROW) {
+            benchmark::DoNotOptimize(sqlite3_column_int64(read, 0));
+            for (int c = 1; c < 5; ++c)
+                benchmark::DoNotOptimize(sqlite3_column_text(read, c));
+            benchmark::DoNotOptimize(sqlite3_column_int64(read, 5));
+            ++rows;
+        }
+        sqlite3_reset(read);
+    }
+    sqlite3_finalize(read);
+    state.counters["appointments shown"] = double(rows);
+}
+BENCHMARK(BareEngineWeek)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

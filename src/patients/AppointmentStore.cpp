@@ -5,6 +5,8 @@
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "db/GuardedUpdate.h"
+#include "db/ReadAside.h"
+#include "db/SideBySide.h"
 #include "db/StaleRowError.h"
 #include "db/SqlValue.h"
 #include "db/Statement.h"
@@ -15,6 +17,8 @@
 #include <string_view>
 #include <unordered_map>
 #include <cmath>
+#include <functional>
+#include <iterator>
 
 namespace {
 
@@ -90,9 +94,10 @@ class MadeFromText
 public:
     using Entry = std::pair<const std::string, T>;
 
-    void beginRead()
+    // most: how many this one may keep, its share of the clinic's worth.
+    void beginRead(size_t most)
     {
-        if (m_made.size() > kMost)
+        if (m_made.size() > most)
             m_made.clear();
     }
     template <typename Make>
@@ -122,7 +127,6 @@ private:
             return std::hash<std::string_view>{}(text);
         }
     };
-    static constexpr size_t kMost = 50000;
     std::unordered_map<std::string, T, TextHash, std::equal_to<>> m_made;
 };
 
@@ -136,7 +140,7 @@ struct AppointmentStore::Made
 
 AppointmentStore::AppointmentStore(db::Connection &conn)
     : m_conn(conn), m_columns(conn.columnsOf(QStringLiteral("Tasks"))),
-      m_made(std::make_unique<Made>())
+      m_made(size_t(db::SideBySide::threads()))
 {
 }
 
@@ -152,23 +156,28 @@ QStringList AppointmentStore::writtenColumns() const
     return written;
 }
 
-void AppointmentStore::bindRange(db::Statement &statement, const QDate &first,
-                                 const QDate &end) const
+QString AppointmentStore::earliestStart(const QDate &first) const
 {
     if (m_longestMinutes < 0)
         m_longestMinutes = minutesSpanned(m_conn.scalar(QString::fromLatin1(kLongestSql)));
     // A minute more than the longest, for the seconds a stored time may carry; and never less
     // than a day, so that a booking of up to a day that another desk wrote since is found too.
     const qint64 reach = std::max<qint64>(qint64(m_longestMinutes) + 1, 1440);
-    statement.bind({{QStringLiteral("Earliest"), minutesBefore(first, reach)},
-                    {QStringLiteral("First"), db::SqlValue::dateText(first)},
-                    {QStringLiteral("End"), db::SqlValue::dateText(end)}});
+    return minutesBefore(first, reach);
+}
+
+void AppointmentStore::bindRange(db::Statement &statement, const Range &range)
+{
+    statement.bind({{QStringLiteral("Earliest"), range.earliest},
+                    {QStringLiteral("First"), range.first},
+                    {QStringLiteral("End"), range.end}});
 }
 
 std::vector<AppointmentRecord> AppointmentStore::load(const QDate &first, const QDate &end) const
 {
     db::Statement statement(m_conn, QString::fromLatin1(kRangeSql));
-    bindRange(statement, first, end);
+    bindRange(statement, {earliestStart(first), db::SqlValue::dateText(first),
+                          db::SqlValue::dateText(end)});
     // Select * gives the columns in the table's order.
     std::vector<AppointmentRecord> records;
     std::vector<QVariant> values(size_t(m_columns.size()));
@@ -182,8 +191,48 @@ std::vector<AppointmentRecord> AppointmentStore::load(const QDate &first, const 
 
 SchedulerEvents AppointmentStore::loadEvents(const QDate &first, const QDate &end) const
 {
-    db::Statement statement(m_conn, QString::fromLatin1(kEventsSql));
-    bindRange(statement, first, end);
+    const QString earliest = earliestStart(first);
+    const QString from = db::SqlValue::dateText(first);
+    const qint64 days = std::max<qint64>(first.daysTo(end), 0);
+    const size_t parts = m_eventsRead < kManyEvents
+                             ? 1
+                             : size_t(std::min<qint64>(days, qint64(m_made.size())));
+    const size_t most = kMostMade / m_made.size();
+    if (parts < 2) {
+        SchedulerEvents events = readEvents(m_conn, {earliest, from, db::SqlValue::dateText(end)},
+                                            m_made[0], most, m_eventsRead);
+        m_eventsRead = events.size();
+        return events;
+    }
+    // Many appointments: the days are read in stretches side by side, each stretch the bookings
+    // that start within it. The stretches follow one another on Start, so the bookings of one
+    // after those of the one before are in the order of reading them whole.
+    std::vector<QString> starts{earliest};
+    for (size_t p = 1; p < parts; ++p)
+        starts.push_back(db::SqlValue::dateText(first.addDays(days * qint64(p) / qint64(parts))));
+    starts.push_back(db::SqlValue::dateText(end));
+    std::vector<SchedulerEvents> read(parts);
+    std::vector<std::function<void(db::Connection &)>> reads;
+    for (size_t p = 0; p < parts; ++p) {
+        reads.push_back([&, p](db::Connection &conn) {
+            read[p] = readEvents(conn, {starts[p], from, starts[p + 1]}, m_made[p], most,
+                                 m_eventsRead / parts);
+        });
+    }
+    db::ReadAside::sideBySide(m_conn, reads);
+    SchedulerEvents events = std::move(read[0]);
+    for (size_t p = 1; p < parts; ++p)
+        events.insert(events.end(), std::make_move_iterator(read[p].begin()),
+                      std::make_move_iterator(read[p].end()));
+    m_eventsRead = events.size();
+    return events;
+}
+
+SchedulerEvents AppointmentStore::readEvents(db::Connection &conn, const Range &range, Made &made,
+                                             size_t most, size_t expected)
+{
+    db::Statement statement(conn, QString::fromLatin1(kEventsSql));
+    bindRange(statement, range);
     // Only the columns an event shows are read, as toEvent() reads them from a record.
     const int id = statement.columnIndex(QStringLiteral("ID"));
     const int start = statement.columnIndex(QStringLiteral("Start"));
@@ -197,9 +246,8 @@ SchedulerEvents AppointmentStore::loadEvents(const QDate &first, const QDate &en
     const auto cellOf = [&statement](int col) {
         return col < 0 ? db::PackedRow::Cell() : statement.cell(col);
     };
-    Made &made = *m_made;
-    made.times.beginRead();
-    made.texts.beginRead();
+    made.times.beginRead(most);
+    made.texts.beginRead(most);
     // Stored times are made local times once, the costly part of reading an event; anything but
     // a text goes through the value, as the record reads it.
     using Time = MadeFromText<QDateTime>::Entry;
@@ -230,7 +278,7 @@ SchedulerEvents AppointmentStore::loadEvents(const QDate &first, const QDate &en
     };
     SchedulerEvents events;
     // Room for as many as the last days read had, so that a busy week is not moved as it grows.
-    events.reserve(m_eventsRead + m_eventsRead / 4);
+    events.reserve(expected + expected / 4);
     const Time *recentStart = nullptr;
     const Time *recentFinish = nullptr;
     const Text *recentCaption = nullptr;
@@ -244,7 +292,6 @@ SchedulerEvents AppointmentStore::loadEvents(const QDate &first, const QDate &en
                           textOf(caption, recentCaption), textOf(location, recentPlace),
                           colorOf(label)});
     }
-    m_eventsRead = events.size();
     return events;
 }
 

@@ -48,16 +48,35 @@ public:
     static SchedulerEvents toEvents(const std::vector<AppointmentRecord> &records);
 
 private:
+    struct Made;
+    // The bookings read: those that start from earliest up to (not including) end and finish on
+    // or after first; all three are texts as stored.
+    struct Range
+    {
+        QString earliest;
+        QString first;
+        QString end;
+    };
+    // When the days read last held at least this many, the next days are read side by side.
+    static constexpr size_t kManyEvents = 1000;
+    // How many stored texts the reads keep what they made of, all parts together.
+    static constexpr size_t kMostMade = 50000;
+
     QStringList writtenColumns() const; // every column but the key
     void requirePatient(const AppointmentRecord &record);
     void noteSpan(const AppointmentRecord &record);
-    void bindRange(db::Statement &statement, const QDate &first, const QDate &end) const;
+    // The earliest start of a booking that reaches the day first.
+    QString earliestStart(const QDate &first) const;
+    static void bindRange(db::Statement &statement, const Range &range);
+    // The events of the range, made on conn with what made keeps (at most most texts).
+    static SchedulerEvents readEvents(db::Connection &conn, const Range &range, Made &made,
+                                      size_t most, size_t expected);
 
     db::Connection &m_conn;
     QStringList m_columns;
     mutable int m_longestMinutes = -1; // whole minutes; -1 until the first load
     mutable size_t m_eventsRead = 0;    // by the last loadEvents()
-    // What loadEvents() made of the stored texts, kept from one week to the next.
-    struct Made;
-    std::unique_ptr<Made> m_made;
+    // What loadEvents() made of the stored texts, kept from one week to the next: one for each
+    // part the days may be read in, as the parts are read side by side.
+    mutable std::vector<Made> m_made;
 };

@@ -1,10 +1,32 @@
 #include "AppointmentFixture.h"
+#include "db/ReadAside.h"
 #include "patients/AppointmentStore.h"
+
+#include <atomic>
 
 namespace {
 
 class AppointmentStoreTest : public AppointmentFixture
 {
+protected:
+    // The scheduler's events of the days from first up to end are those of the records read
+    // whole, in the same order.
+    static void expectShownAsStored(AppointmentStore &store, const QDate &first, const QDate &end,
+                                    const char *step)
+    {
+        const SchedulerEvents events = store.loadEvents(first, end);
+        const SchedulerEvents stored = AppointmentStore::toEvents(store.load(first, end));
+        ASSERT_EQ(events.size(), stored.size()) << step;
+        for (size_t i = 0; i < events.size(); ++i) {
+            EXPECT_EQ(events[i].id, stored[i].id) << step << ' ' << i;
+            EXPECT_EQ(events[i].start, stored[i].start) << step << ' ' << i;
+            EXPECT_EQ(events[i].finish, stored[i].finish) << step << ' ' << i;
+            EXPECT_EQ(events[i].caption, stored[i].caption) << step << ' ' << i;
+            EXPECT_EQ(events[i].caption.isNull(), stored[i].caption.isNull()) << step << ' ' << i;
+            EXPECT_EQ(events[i].location, stored[i].location) << step << ' ' << i;
+            EXPECT_EQ(events[i].label, stored[i].label) << step << ' ' << i;
+        }
+    }
 };
 
 TEST_F(AppointmentStoreTest, RoundTrip_KeepsColumnsTheProgramDoesNotInterpret)
@@ -170,19 +192,7 @@ TEST_F(AppointmentStoreTest, LoadEvents_ShowRowsChangedElsewhereSinceTheLastRead
     const qlonglong b = addTask(QDateTime(today, QTime(9, 0)), 30, "Ahmad");
     AppointmentStore store(db.conn());
     const auto expectShownAsStored = [&store](const char *step) {
-        const SchedulerEvents events = store.loadEvents(today, today.addDays(2));
-        const SchedulerEvents stored =
-            AppointmentStore::toEvents(store.load(today, today.addDays(2)));
-        ASSERT_EQ(events.size(), stored.size()) << step;
-        for (size_t i = 0; i < events.size(); ++i) {
-            EXPECT_EQ(events[i].id, stored[i].id) << step << ' ' << i;
-            EXPECT_EQ(events[i].start, stored[i].start) << step << ' ' << i;
-            EXPECT_EQ(events[i].finish, stored[i].finish) << step << ' ' << i;
-            EXPECT_EQ(events[i].caption, stored[i].caption) << step << ' ' << i;
-            EXPECT_EQ(events[i].caption.isNull(), stored[i].caption.isNull()) << step << ' ' << i;
-            EXPECT_EQ(events[i].location, stored[i].location) << step << ' ' << i;
-            EXPECT_EQ(events[i].label, stored[i].label) << step << ' ' << i;
-        }
+        AppointmentStoreTest::expectShownAsStored(store, today, today.addDays(2), step);
     };
     expectShownAsStored("first read");
 
@@ -211,6 +221,63 @@ TEST_F(AppointmentStoreTest, LoadEvents_ShowRowsChangedElsewhereSinceTheLastRead
                        {{QStringLiteral("A"), a}, {QStringLiteral("B"), b}});
         expectShownAsStored(change.step);
     }
+}
+
+// A busy clinic's days are read in stretches side by side once the days before held many
+// bookings. What is shown is what one read of the days shows, whatever stretch a booking starts
+// in and however its time is written, and a change another desk made since shows as stored.
+TEST_F(AppointmentStoreTest, LoadEvents_ManyBookingsReadSideBySideShowWhatOneReadShows)
+{
+    auto &conn = db.conn();
+    // 175 bookings a day, every three minutes from eight, from the day before the days shown.
+    conn.exec(QStringLiteral(
+        "With Recursive n(i) As (Select 0 Union All Select i + 1 From n Where i < 1574) "
+        "Insert Into Tasks (Caption, Location, LabelColor, Start, Finish) "
+        "Select 'patient ' || (i % 97), 'room ' || (i % 3), i % 5, "
+        "strftime('%Y-%m-%d %H:%M:%S.000', '2024-05-31 08:00', (i / 175) || ' days', "
+        "((i % 175) * 3) || ' minutes'), "
+        "strftime('%Y-%m-%d %H:%M:%S.000', '2024-05-31 08:30', (i / 175) || ' days', "
+        "((i % 175) * 3) || ' minutes') From n"));
+    // Around each midnight, where the stretches meet: starts in every stored form, bookings
+    // that reach over it, and one lasting days.
+    for (QDate day = today.addDays(-1); day <= today.addDays(8); day = day.addDays(1)) {
+        const QString d = day.toString(Qt::ISODate);
+        const QString before = day.addDays(-1).toString(Qt::ISODate);
+        conn.exec(QStringLiteral(
+                      "Insert Into Tasks (Caption, Location, LabelColor, Start, Finish) Values "
+                      "('day only', NULL, 1, :D, :D || ' 00:30'), "
+                      "('midnight', 'room 1', 2, :D || ' 00:00:00.000', :D || ' 00:10'), "
+                      "('with T', '', 3, :D || 'T00:00', NULL), "
+                      "('over midnight', 'room 2', 4, :B || ' 23:50:00.000', :D || ' 00:20'), "
+                      "('days long', 'room 3', 'red', :B || ' 10:00', :D || ' 10:00'), "
+                      "(12, 3.5, -1, :D || ' 23:59:59.999', :D || ' 23:59:59.999')"),
+                  {{QStringLiteral("D"), d}, {QStringLiteral("B"), before}});
+    }
+    conn.exec(QStringLiteral("Insert Into Tasks (Caption, Start, Finish) Values "
+                             "('a number for a start', 45444.5, 45444.6)"));
+
+    std::atomic<int> readsAside{0};
+    db::ReadAside::setWatcher([&readsAside](db::Connection &) { ++readsAside; });
+    struct Unwatch
+    {
+        ~Unwatch() { db::ReadAside::setWatcher({}); }
+    } unwatch;
+
+    AppointmentStore store(conn);
+    const QDate end = today.addDays(7);
+    expectShownAsStored(store, today, end, "first read");
+    EXPECT_EQ(readsAside.load(), 0) << "a read after none is read whole";
+    expectShownAsStored(store, today, end, "read again");
+    EXPECT_GT(readsAside.load(), 0) << "many bookings are read side by side";
+    expectShownAsStored(store, today.addDays(1), end.addDays(1), "a day on");
+
+    db::Connection otherDesk;
+    otherDesk.open(db.path());
+    otherDesk.exec(QStringLiteral(
+        "Update Tasks Set Caption = 'moved', Start = '2024-06-04', Finish = '2024-06-04 01:00' "
+        "Where ID In (Select ID From Tasks Where Start Like '2024-06-02 1%' Limit 20)"));
+    otherDesk.exec(QStringLiteral("Delete From Tasks Where Start Like '2024-06-05 09%'"));
+    expectShownAsStored(store, today, end, "after another desk's changes");
 }
 
 TEST(AppointmentRecordTest, DateTimeOf_ReadsEveryStoredForm)
