@@ -142,17 +142,6 @@ QByteArray foldedKey(QByteArrayView utf8)
     return key;
 }
 
-// Whether the year, month and day name a day of the calendar the dates are shown in, which
-// has no year 0.
-bool isDay(int year, int month, int day)
-{
-    static constexpr int kDays[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (year == 0 || month < 1 || month > 12 || day < 1 || day > kDays[month - 1])
-        return false;
-    const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
-    return month != 2 || day < 29 || leap;
-}
-
 // The day of a stored ISO date ("2024-03-05", with or without a time) as yyyymmdd; 0 when
 // it is none.
 int isoDay(QByteArrayView text)
@@ -170,8 +159,9 @@ int isoDay(QByteArrayView text)
             parts[p] = parts[p] * 10 + (c - '0');
         }
     }
-    // A day not in the calendar is shown as it is stored, and found and ordered so.
-    if (!isDay(parts[0], parts[1], parts[2]))
+    // A day not in the calendar (which has no year 0) is shown as it is stored, and found and
+    // ordered so.
+    if (!QDate::isValid(parts[0], parts[1], parts[2]))
         return 0;
     return parts[0] * 10000 + parts[1] * 100 + parts[2];
 }
@@ -316,7 +306,8 @@ public:
         }
         // Written here when the format allows; length -1 leaves it to the locale.
         char written[64];
-        const bool plain = m_plain && year >= 1000 && year <= 9999 && isDay(year, month, day);
+        const bool plain = m_plain && year >= 1000 && year <= 9999
+                           && QDate::isValid(year, month, day);
         qsizetype length = plain ? 0 : -1;
         const auto put = [&](QByteArrayView piece) {
             if (length < 0 || length + piece.size() > qsizetype(sizeof(written))) {
