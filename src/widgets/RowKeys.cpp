@@ -760,14 +760,12 @@ bool RowKeys::appendFindTexts(TextsOut &out, const CellValue &at, int column, bo
 void RowKeys::makeFindTexts(FindTexts::Part &into, int end, const FindTexts &kind,
                             const std::function<const QByteArray *(int)> &packedOf,
                             const db::Dataset *valuesOf, char *unmade,
-                            const std::atomic<bool> *cancel) const
+                            const std::atomic<bool> *cancel, DayTexts &days,
+                            QHash<qint64, QByteArray> &amounts) const
 {
     const int first = into.firstRow;
     into.starts.reserve(size_t(end - first) + 1);
     TextsOut out(qsizetype(end - first) * 8 * qsizetype(kind.columns.size() + 1));
-    // Days and amounts repeat over a list: each is made into its texts once.
-    DayTexts days;
-    QHash<qint64, QByteArray> amounts;
     CellValue at;
     for (int row = first; row < end; ++row) {
         if (cancel && (row - first) % 1024 == 0 && cancel->load(std::memory_order_relaxed))
@@ -799,9 +797,49 @@ void RowKeys::makeFindTexts(FindTexts::Part &into, int end, const FindTexts &kin
     into.bytes = out.take();
 }
 
+void RowKeys::makeNextFindTexts(FindTexts &texts, std::atomic<int> &next,
+                                const std::function<const QByteArray *(int)> &packedOf,
+                                const db::Dataset *valuesOf, char *unmade,
+                                const std::atomic<bool> *cancel,
+                                const std::function<void(int part)> &made) const
+{
+    // Days and amounts repeat over a list: each is made into its texts once by each thread.
+    DayTexts days;
+    QHash<qint64, QByteArray> amounts;
+    const int parts = int(texts.parts.size());
+    for (int part = next++; part < parts; part = next++) {
+        if (cancel && cancel->load(std::memory_order_relaxed))
+            return;
+        makeFindTexts(texts.parts[size_t(part)], texts.endOf(size_t(part)), texts, packedOf,
+                      valuesOf, unmade, cancel, days, amounts);
+        if (made)
+            made(part);
+    }
+}
+
+void RowKeys::FindTexts::cut(int rowCount, int threadCount)
+{
+    // Parts of a few thousand rows: small enough for the threads to finish together, big enough
+    // that taking one costs nothing beside making it.
+    constexpr int kRowsPerPart = 4096;
+    rows = rowCount;
+    threads = std::max(threadCount, 1);
+    const int count =
+        threads == 1 ? 1 : std::max(threads, (rowCount + kRowsPerPart - 1) / kRowsPerPart);
+    parts.assign(size_t(count), Part());
+    for (int part = 0; part < count; ++part)
+        parts[size_t(part)].firstRow = int(qint64(rowCount) * part / count);
+}
+
+int RowKeys::FindTexts::endOf(size_t part) const
+{
+    return part + 1 < parts.size() ? parts[part + 1].firstRow : rows;
+}
+
 namespace {
 
-int findTextsParts(const db::Dataset *rows, int count)
+// How many threads make a list's find texts: the machine's, for a long list held whole.
+int findTextsThreads(const db::Dataset *rows, int count)
 {
     return rows && !rows->isWindowed() && count >= 20000
                ? std::clamp(int(std::thread::hardware_concurrency()), 1, 8)
@@ -819,6 +857,7 @@ struct RowKeys::Making
     std::vector<QByteArray> packed;
     std::vector<char> changedSince; // by dataset row, marked here while the threads work
     std::atomic<bool> cancel{false};
+    std::atomic<int> next{0};       // the first part no thread has taken
     std::vector<std::thread> threads;
 
     ~Making()
@@ -833,9 +872,9 @@ void RowKeys::prepareFindTexts(const db::Dataset *rows,
                                const std::vector<std::pair<int, int>> &findColumns)
 {
     const int count = rows ? rows->rowCount() : 0;
-    const int parts = findTextsParts(rows, count);
+    const int threads = findTextsThreads(rows, count);
     const FindTexts &texts = m_findTexts;
-    if (parts < 2 || findColumns.empty()
+    if (threads < 2 || findColumns.empty()
         || (texts.built && texts.ascii == m_asciiTyped && texts.columns == findColumns
             && texts.rows == count)
         || (m_making && m_making->texts.ascii == m_asciiTyped
@@ -845,7 +884,7 @@ void RowKeys::prepareFindTexts(const db::Dataset *rows,
     FindTexts &made = making->texts;
     made.ascii = m_asciiTyped;
     made.columns = findColumns;
-    made.rows = count;
+    made.cut(count, threads);
     made.changed.assign(size_t(count), 0);
     making->changedSince.assign(size_t(count), 0);
     making->packed.resize(size_t(count));
@@ -853,23 +892,22 @@ void RowKeys::prepareFindTexts(const db::Dataset *rows,
         if (const QByteArray *packed = rows->packedRow(row))
             making->packed[size_t(row)] = *packed;
     }
-    made.parts.resize(size_t(parts));
-    for (int part = 0; part < parts; ++part) {
-        made.parts[size_t(part)].firstRow = int(qint64(count) * part / parts);
-        const int end = int(qint64(count) * (part + 1) / parts);
+    for (int thread = 0; thread < threads; ++thread) {
         Making *into = making.get();
-        making->threads.emplace_back([this, into, part, end] {
+        making->threads.emplace_back([this, into] {
             std::vector<QByteArray> &packed = into->packed;
-            FindTexts::Part &made = into->texts.parts[size_t(part)];
-            makeFindTexts(
-                made, end, into->texts,
+            makeNextFindTexts(
+                into->texts, into->next,
                 [&packed](int row) {
                     return packed[size_t(row)].isEmpty() ? nullptr : &packed[size_t(row)];
                 },
-                nullptr, into->texts.changed.data(), &into->cancel);
-            // The copies are let go here, not by the keystroke that takes the texts.
-            for (int row = made.firstRow; row < end; ++row)
-                packed[size_t(row)] = QByteArray();
+                nullptr, into->texts.changed.data(), &into->cancel, [into, &packed](int part) {
+                    // The copies are let go here, not by the keystroke that takes the texts.
+                    for (int row = into->texts.parts[size_t(part)].firstRow,
+                             end = into->texts.endOf(size_t(part));
+                         row < end; ++row)
+                        packed[size_t(row)] = QByteArray();
+                });
         });
     }
     m_making = std::move(making);
@@ -911,21 +949,17 @@ void RowKeys::ensureFindTexts(const db::Dataset *rows, const Matching &matching)
     texts = FindTexts();
     texts.ascii = matching.find.ascii;
     texts.columns = matching.findColumns;
-    texts.rows = count;
     texts.changed.assign(size_t(count), 0);
     // A long list held whole is made in parts side by side, each from the rows as they were
     // read; a cell shown through the grid's own caches (a look-up, a number stored as a text)
     // leaves its row to be matched from its cells. A list read in blocks reads them here.
-    const int parts = findTextsParts(rows, count);
-    texts.parts.resize(size_t(parts));
+    texts.cut(count, findTextsThreads(rows, count));
     const auto packedOf = [rows](int row) { return rows->packedRow(row); };
-    const auto build = [&](int part) {
-        texts.parts[size_t(part)].firstRow = int(qint64(count) * part / parts);
-        const int end = int(qint64(count) * (part + 1) / parts);
-        makeFindTexts(texts.parts[size_t(part)], end, texts, packedOf,
-                      parts == 1 ? rows : nullptr, texts.changed.data(), nullptr);
-    };
-    db::SideBySide::run(parts, build);
+    std::atomic<int> next{0};
+    db::SideBySide::run(texts.threads, [&](int) {
+        makeNextFindTexts(texts, next, packedOf, texts.threads == 1 ? rows : nullptr,
+                          texts.changed.data(), nullptr, {});
+    });
     texts.built = true;
 }
 
@@ -989,20 +1023,20 @@ void RowKeys::findInTexts(const Needle &needle, std::vector<char> &pass) const
             }
         }
     };
-    // Parts with many rows left are looked through side by side, each clearing its own rows.
-    std::vector<std::thread> others;
-    for (size_t part = 0; part < texts.parts.size(); ++part) {
-        const FindTexts::Part &in = texts.parts[part];
+    // Parts with many rows left are looked through side by side, each thread taking the next
+    // part no other has taken and clearing that part's rows; with few rows left, here alone.
+    int busy = 0;
+    for (const FindTexts::Part &in : texts.parts) {
         const int partRows = int(in.starts.size()) - 1;
-        const int stillShown = int(std::count(pass.begin() + in.firstRow,
-                                              pass.begin() + in.firstRow + partRows, 1));
-        if (qint64(stillShown) * 8 >= partRows && part + 1 < texts.parts.size())
-            others.emplace_back(search, std::cref(in));
-        else
-            search(in);
+        const auto from = pass.begin() + in.firstRow;
+        if (qint64(std::count(from, from + partRows, 1)) * 8 >= partRows)
+            ++busy;
     }
-    for (std::thread &other : others)
-        other.join();
+    std::atomic<size_t> next{0};
+    db::SideBySide::run(std::clamp(busy, 1, texts.threads), [&](int) {
+        for (size_t part = next++; part < texts.parts.size(); part = next++)
+            search(texts.parts[part]);
+    });
 }
 
 void RowKeys::narrow(const db::Dataset &rows, const Matching &matching,

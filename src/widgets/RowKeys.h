@@ -119,7 +119,8 @@ private:
     // then looks through them instead of reading each cell again. Each cell gives the texts
     // cellContains() matches it by (for needles of ASCII only, or of other scripts), each
     // followed by a zero byte, so that a needle found in a row's texts is found in one of them.
-    // A long list's texts are made in parts side by side, and kept so.
+    // A long list's texts are made in parts on several threads side by side, each thread taking
+    // the next part no other has taken, and kept so.
     class DayTexts;
     class TextsOut;
     struct FindTexts
@@ -134,15 +135,28 @@ private:
         bool ascii = true;
         std::vector<std::pair<int, int>> columns; // column, field
         int rows = 0;
+        int threads = 1;           // that make the parts, and look through them
         std::vector<Part> parts;   // in the order of their rows
         std::vector<char> changed; // by dataset row: changed since, matched from the cells
+        // Cuts the rows into parts for threads threads: one for one thread, else several for
+        // each, so that a thread held up meanwhile leaves its other parts to the rest.
+        void cut(int rowCount, int threadCount);
+        int endOf(size_t part) const; // the row after the part's last
     };
-    // Makes a part's texts, from into.firstRow to end; a row that cannot be made without
-    // valuesOf is marked in unmade (by dataset row).
+    // Makes a part's texts, from into.firstRow to end, with the days and amounts made before;
+    // a row that cannot be made without valuesOf is marked in unmade (by dataset row).
     void makeFindTexts(FindTexts::Part &into, int end, const FindTexts &kind,
                        const std::function<const QByteArray *(int)> &packedOf,
                        const db::Dataset *valuesOf, char *unmade,
-                       const std::atomic<bool> *cancel) const;
+                       const std::atomic<bool> *cancel, DayTexts &days,
+                       QHash<qint64, QByteArray> &amounts) const;
+    // What each thread making texts' parts runs: makes the next part not taken (next) until
+    // none is left, calling made(part) after each.
+    void makeNextFindTexts(FindTexts &texts, std::atomic<int> &next,
+                           const std::function<const QByteArray *(int)> &packedOf,
+                           const db::Dataset *valuesOf, char *unmade,
+                           const std::atomic<bool> *cancel,
+                           const std::function<void(int part)> &made) const;
     struct Making;
     void stopMaking() const;
     // False, with the cell's texts left unfinished, when it would go through the grid's own
